@@ -1,0 +1,28 @@
+# Debian packages the project builds against (scripts/install-deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem date_time system)
+find_package(fmt 9 CONFIG REQUIRED)
+find_package(log4cxx 1.0 CONFIG REQUIRED)
+find_package(bson-1.0 1.23 CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Iconv)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2)
+find_package(Luabind REQUIRED)
+# pybind11 without its own Python search: the two engine builds name their interpreters themselves.
+set(PYBIND11_NOPYTHON ON)
+find_package(pybind11 2.10 CONFIG REQUIRED)
+if(KD_BUILD_TESTS)
+  find_package(GTest 1.12 CONFIG REQUIRED)
+endif()
+if(KD_BUILD_BENCH)
+  find_package(benchmark 1.7 CONFIG REQUIRED)
+endif()
+
+# Lua 5.2 with Debian's luabind, which is built with the C++11 switch its headers do not state.
+add_library(kd_luabind INTERFACE)
+target_include_directories(kd_luabind INTERFACE ${LUABIND_INCLUDE_DIRS})
+target_link_libraries(kd_luabind INTERFACE ${LUABIND_LIBRARIES} PkgConfig::LUA Boost::headers)
+target_compile_definitions(kd_luabind INTERFACE LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS)
+add_library(kd::luabind ALIAS kd_luabind)

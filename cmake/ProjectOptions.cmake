@@ -1,0 +1,16 @@
+# Warnings and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra)
+
+if(KD_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Programs and shared libraries land in one runtime folder and find each other there.
+set(KD_RUNTIME_DIR ${CMAKE_BINARY_DIR}/runtime)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KD_RUNTIME_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KD_RUNTIME_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_RPATH "$ORIGIN")
+set(CMAKE_INSTALL_RPATH "$ORIGIN")

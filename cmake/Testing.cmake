@@ -1,0 +1,21 @@
+# kd_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; its cases run from the runtime bin folder, where the programs run.
+if(KD_BUILD_TESTS)
+  enable_testing()
+  include(GoogleTest)
+endif()
+
+function(kd_add_test name)
+  if(NOT KD_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${name} kd_runtime_files)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${KD_RUNTIME_DIR}/bin
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

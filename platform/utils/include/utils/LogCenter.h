@@ -1,0 +1,54 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace utils {
+
+// The log centre: when asynchronous, finished lines are queued and written to g_KDStdLogger by one
+// background thread, so that a logging thread never waits on an appender. Reached through
+// CSingletonT<CLogCenter>::instance(). Both switches are off until set.
+class CLogCenter {
+public:
+    CLogCenter() = default;
+    ~CLogCenter();
+    CLogCenter(const CLogCenter&) = delete;
+    CLogCenter& operator=(const CLogCenter&) = delete;
+
+    bool isAsyncLog() const;
+    bool isEncrypt() const;
+    void setAsyncLog(bool on);  // turning it off writes out what is queued first
+    void setEncrypt(bool on);
+
+    // Queues one finished line; the writer thread logs it at the level. Thread-safe.
+    void asyncLog(int level, const std::string& line);
+
+    // Blocks until every line queued before the call has been written.
+    void flush();
+
+private:
+    void run();
+    void stopWriter();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::deque<std::pair<int, std::string>> m_queue;
+    std::thread m_writer;
+    bool m_bAsync = false;
+    bool m_bEncrypt = false;
+    bool m_bStop = false;
+    bool m_bWriting = false;
+};
+
+// Enciphers a finished log line in place. The form hides text from a casual reader of the log file
+// ("E:" followed by the base64 of the bytes); it is not a cipher against a determined reader.
+void encryptLog(std::string& line);
+
+// The current time as "YYYY-MM-DD hh:mm:ss.mmm" (UTC+8).
+std::string getFormatedCurrentMilliseconds();
+
+}  // namespace utils

@@ -1,0 +1,71 @@
+#include "utils/Log.h"
+
+#include "utils/LogCenter.h"
+#include "utils/Singleton.h"
+#include "utils/ThreadName.h"
+
+#include <log4cxx/basicconfigurator.h>
+#include <log4cxx/propertyconfigurator.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+log4cxx::LoggerPtr g_KDStdLogger = log4cxx::Logger::getLogger("KDStd");
+
+namespace utils {
+
+log4cxx::LoggerPtr getLogger(const std::string& name) { return log4cxx::Logger::getLogger(name); }
+
+bool isEnabled(const log4cxx::LoggerPtr& logger, int level) {
+    return logger && logger->isEnabledFor(log4cxx::Level::toLevel(level));
+}
+
+bool initLogging(const std::string& propertiesPath) {
+    if (!std::ifstream(propertiesPath).good()) {
+        log4cxx::BasicConfigurator::configure();
+        return false;
+    }
+    log4cxx::PropertyConfigurator::configure(log4cxx::File(propertiesPath));
+    return true;
+}
+
+void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
+              const log4cxx::spi::LocationInfo& location) {
+    if (!logger) return;
+    CLogCenter* center = CSingletonT<CLogCenter>::instance();
+    if (center->isAsyncLog()) {
+        std::string line = fmt::format("[{0}] [{1}] {2}", getThreadName(), getFormatedCurrentMilliseconds(), text);
+        if (center->isEncrypt()) encryptLog(line);
+        center->asyncLog(level, line);
+        return;
+    }
+    if (center->isEncrypt()) {
+        std::string line = text;
+        encryptLog(line);
+        logger->forcedLog(log4cxx::Level::toLevel(level), line, location);
+        return;
+    }
+    logger->forcedLog(log4cxx::Level::toLevel(level), text, location);
+}
+
+}  // namespace utils
+
+void kdStdLogNew(const log4cxx::LoggerPtr& logger, int level, const char* format, ...) {
+    if (!utils::isEnabled(logger, level) || format == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (size > 0) {
+        std::vector<char> buffer(static_cast<size_t>(size) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        text.assign(buffer.data(), static_cast<size_t>(size));
+    }
+    va_end(args);
+    utils::writeLog(logger, level, text);
+}

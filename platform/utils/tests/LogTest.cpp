@@ -1,0 +1,98 @@
+#include "utils/Clock.h"
+#include "utils/Log.h"
+#include "utils/LogCapture.h"
+#include "utils/LogCenter.h"
+#include "utils/Singleton.h"
+#include "utils/ThreadName.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+namespace {
+
+utils::CLogCenter& center() { return *utils::CSingletonT<utils::CLogCenter>::instance(); }
+
+// Leaves the log centre synchronous and plain whatever a test did.
+class LogTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        center().setAsyncLog(false);
+        center().setEncrypt(false);
+    }
+};
+
+TEST_F(LogTest, CaptureSeesLoggerLevelAndTextOfStandardLine) {
+    utils::ScopedLogCapture capture;
+    KD_LOG_WARN(g_KDStdLogger, "[calcmgr] init calc for [{0}]", "acc1");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].logger, "KDStd");
+    EXPECT_EQ(lines[0].level, utils::LOG_WARN);
+    EXPECT_EQ(lines[0].text, "[calcmgr] init calc for [acc1]");
+}
+
+TEST_F(LogTest, DisabledLevelFormatsNothing) {
+    utils::ScopedLogCapture capture;
+    g_KDStdLogger->setLevel(log4cxx::Level::getError());
+    int evaluated = 0;
+    auto sideEffect = [&] { return ++evaluated; };
+    KD_LOG_INFO(g_KDStdLogger, "{}", sideEffect());
+    g_KDStdLogger->setLevel(nullptr);
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(LogTest, PrintfStyleLine) {
+    utils::ScopedLogCapture capture;
+    kdStdLogNew(g_KDStdLogger, utils::LOG_INFO, "***** %s ***** %3f", "banner", 1.5);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].text, "***** banner ***** 1.500000");
+    EXPECT_EQ(capture.lines()[0].level, utils::LOG_INFO);
+}
+
+TEST_F(LogTest, AsynchronousLineCarriesThreadNameAndMilliseconds) {
+    utils::ScopedTestClock clock(1766280600123);  // 2025-12-21 09:30:00.123 UTC+8
+    utils::ScopedLogCapture capture;
+    center().setAsyncLog(true);
+    std::thread worker([] {
+        utils::setThreadName("tickhub_req_3");
+        KD_LOG_INFO(g_KDStdLogger, "hello {0}", 7);
+    });
+    worker.join();
+    center().flush();
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "[tickhub_req_3] [2025-12-21 09:30:00.123] hello 7");
+    EXPECT_EQ(lines[0].level, utils::LOG_INFO);
+}
+
+TEST_F(LogTest, EncipheredLineHidesText) {
+    utils::ScopedLogCapture capture;
+    center().setEncrypt(true);
+    KD_LOG_ERROR(g_KDStdLogger, "secret {0}", "password");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const std::string text = capture.lines()[0].text;
+    EXPECT_EQ(text.rfind("E:", 0), 0u);
+    EXPECT_EQ(text.find("password"), std::string::npos);
+}
+
+TEST(EncryptLog, Base64Form) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "E:"}, {"f", "E:Zg=="}, {"fo", "E:Zm8="}, {"foo", "E:Zm9v"}, {"foob", "E:Zm9vYg=="}};
+    for (auto& c : cases) {
+        std::string line = c.first;
+        utils::encryptLog(line);
+        EXPECT_EQ(line, c.second) << c.first;
+    }
+}
+
+TEST(FormatedCurrentMilliseconds, UsesUtcPlusEight) {
+    utils::ScopedTestClock clock(0);
+    EXPECT_EQ(utils::getFormatedCurrentMilliseconds(), "1970-01-01 08:00:00.000");
+    clock.clock().setNowMs(-1);
+    EXPECT_EQ(utils::getFormatedCurrentMilliseconds(), "1970-01-01 07:59:59.999");
+}
+
+}  // namespace
