@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 30)
+# from its seed inputs. A crash, leak or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-30}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_FUZZ=ON \
+  -DKD_BUILD_TESTS=OFF -DKD_BUILD_BENCH=OFF
+cmake --build build-fuzz --target kd_fuzz_all -j "$(nproc)"
+shopt -s nullglob
+for fuzzer in build-fuzz/fuzz/*; do
+  [ -x "$fuzzer" ] && [ -f "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  work=$(mktemp -d)
+  seeds=()
+  if [ -f "build-fuzz/fuzz/$name.corpus" ]; then seeds=("$(cat "build-fuzz/fuzz/$name.corpus")"); fi
+  echo "fuzz: $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" "${seeds[@]}"
+  rm -rf "$work"
+done
