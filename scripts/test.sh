@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every
-# test. Exit status is non-zero on any failure.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, runs the
+# fuzzers for a bounded time, then every test. Exit status is non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,5 +9,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKD_SANITIZE=ON -DKD_BUILD_BENCH=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
 bash scripts/fuzz.sh
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
