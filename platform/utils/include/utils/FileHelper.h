@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace utils {
+
+// Whole-file reading and writing.
+class FileHelper {
+public:
+    // Reads the whole file into content; false, with content unchanged, when it cannot be read.
+    static bool open(const std::string& path, std::string& content);
+
+    // Replaces the file with content, atomically: the bytes go to a temporary file beside it, which
+    // then takes the file's name, so a reader sees the old or the new file, never a part. An existing
+    // file keeps its permissions. False, with the file unchanged, when it cannot be written.
+    static bool write(const std::string& path, const std::string& content);
+};
+
+}  // namespace utils

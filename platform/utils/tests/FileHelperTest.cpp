@@ -1,0 +1,70 @@
+#include "utils/FileHelper.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed after it.
+class FileHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kd_filehelper_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator())); }
+
+    fs::path m_dir;
+};
+
+TEST_F(FileHelperTest, WriteThenOpenKeepsEveryByte) {
+    const std::string content("line 1\r\nline 2\0\xFF end", 20);
+    ASSERT_TRUE(utils::FileHelper::write(path("a.txt"), content));
+    std::string read;
+    ASSERT_TRUE(utils::FileHelper::open(path("a.txt"), read));
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+}
+
+TEST_F(FileHelperTest, WriteReplacesAndKeepsPermissions) {
+    ASSERT_TRUE(utils::FileHelper::write(path("a.txt"), "a much longer first content"));
+    ASSERT_EQ(chmod(path("a.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(utils::FileHelper::write(path("a.txt"), "short"));
+    std::string read;
+    ASSERT_TRUE(utils::FileHelper::open(path("a.txt"), read));
+    EXPECT_EQ(read, "short");
+    struct stat st {};
+    ASSERT_EQ(stat(path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FileHelperTest, EmptyFileReadsAsEmptyText) {
+    ASSERT_TRUE(utils::FileHelper::write(path("empty"), ""));
+    std::string read = "stale";
+    ASSERT_TRUE(utils::FileHelper::open(path("empty"), read));
+    EXPECT_EQ(read, "");
+}
+
+TEST_F(FileHelperTest, FailuresLeaveEverythingAsItWas) {
+    std::string content = "unchanged";
+    EXPECT_FALSE(utils::FileHelper::open(path("missing.txt"), content));
+    EXPECT_EQ(content, "unchanged");
+    EXPECT_FALSE(utils::FileHelper::write(path("no/such/folder/a.txt"), "x"));
+    fs::create_directory(path("sub"));
+    EXPECT_FALSE(utils::FileHelper::write(path("sub"), "x"));  // a folder is not replaced
+    EXPECT_TRUE(fs::is_directory(path("sub")));
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
