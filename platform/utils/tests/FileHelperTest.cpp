@@ -1,9 +1,10 @@
 #include "utils/FileHelper.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,20 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed after it.
 class FileHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kd_filehelper_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    std::string path(const std::string& name) const { return m_folder.path(name); }
+    size_t entries() const { return m_folder.entryCount(); }
 
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator())); }
-
-    fs::path m_dir;
+    TempFolder m_folder;
 };
 
 TEST_F(FileHelperTest, WriteThenOpenKeepsEveryByte) {
