@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace p4delta {
+
+// Block decoders: the reading side of BlockEncoder.h, as a client reads the blocks. `data` holds
+// exactly one block of `size` bytes. Malformed input (truncated or over-long bytes, a header field
+// out of range, a flag stream that disagrees with the header's normal count, a trailer that
+// disagrees with the header) throws utils::KDError kErrorBadBlock; nothing is read outside
+// [data, data + size). Magnitudes and delta sums wrap in the value type.
+std::vector<int32_t> decodeInt32Block(const uint8_t* data, size_t size);
+std::vector<int64_t> decodeInt64Block(const uint8_t* data, size_t size);
+std::vector<int64_t> decodeInt64BlockWide(const uint8_t* data, size_t size);
+std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size);
+
+}  // namespace p4delta
