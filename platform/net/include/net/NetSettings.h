@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace net {
+
+// The limits and sizes of the layer, read by RPCEngine::init from its configuration (section
+// [net]; keys in the comments). Every server and client applies the limits of its engine, or
+// these defaults when it has none.
+struct NetSettings {
+    int m_nThreads = 4;                                // "threads": worker threads of the engine
+    std::uint32_t m_nMaxFrameBytes = 64u << 20;        // "max_frame_bytes": largest payload received
+    std::int64_t m_nIdleMs = 300000;                   // "idle_seconds": 0 keeps idle connections
+    std::size_t m_nSendQueueBytes = std::size_t(128) << 20;  // "send_queue_bytes": unsent bytes per connection
+};
+
+}  // namespace net

@@ -1,0 +1,181 @@
+#include "TcpConnection.h"
+
+#include "NetLog.h"
+#include "utils/Clock.h"
+#include "utils/Log.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/make_shared.hpp>
+
+namespace net {
+namespace {
+
+std::int64_t steadyNowMs() { return utils::clockSource()->steadyMs(); }
+
+}  // namespace
+
+boost::shared_ptr<TcpConnection> TcpConnection::create(boost::asio::ip::tcp::socket socket, const NetSettings& settings,
+                                                       unsigned acceptedKinds,
+                                                       boost::shared_ptr<ConnectionHandler> handler) {
+    boost::system::error_code error;
+    const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), error);  // replies are small and awaited
+    return boost::shared_ptr<TcpConnection>(new TcpConnection(std::move(socket), peer.address().to_string(),
+                                                              peer.port(), settings, acceptedKinds,
+                                                              std::move(handler)));
+}
+
+TcpConnection::TcpConnection(boost::asio::ip::tcp::socket socket, std::string address, unsigned short port,
+                             const NetSettings& settings, unsigned acceptedKinds,
+                             boost::shared_ptr<ConnectionHandler> handler)
+    : NetConnection(std::move(address), port),
+      m_socket(std::move(socket)),
+      m_nSendQueueLimit(settings.m_nSendQueueBytes),
+      m_handler(std::move(handler)),
+      m_reader(settings.m_nMaxFrameBytes, acceptedKinds),
+      m_nLastReceiveMs(steadyNowMs()) {}
+
+void TcpConnection::start() {
+    const boost::shared_ptr<NetConnection> self = shared_from_this();
+    m_handler->onOpened(self);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (isOpen()) {
+        readLocked();
+        return;
+    }
+    const std::string reason = m_strCloseReason;
+    lock.unlock();
+    m_handler->onClosed(self, reason);
+}
+
+void TcpConnection::readLocked() {
+    const FrameReader::Space space = m_reader.prepare();
+    m_socket.async_read_some(boost::asio::buffer(space.data, space.size),
+                             [self = shared_from_this()](const boost::system::error_code& error, std::size_t received) {
+                                 self->onRead(error, received);
+                             });
+}
+
+void TcpConnection::onRead(const boost::system::error_code& error, std::size_t received) {
+    if (error) {
+        finishReading(error == boost::asio::error::eof ? "closed by peer" : error.message());
+        return;
+    }
+    m_nLastReceiveMs.store(steadyNowMs(), std::memory_order_relaxed);
+    m_reader.commit(received);
+    const boost::shared_ptr<NetConnection> self = shared_from_this();
+    FrameStatus status;
+    {
+        Frame frame;
+        while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
+    }  // the frame's buffer is let go before the reader prepares the next receive
+    if (status != FRAME_READY && status != FRAME_NEED_MORE) closeForFault(describeFrameStatus(status));
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (isOpen()) {
+        readLocked();
+        return;
+    }
+    lock.unlock();
+    finishReading(std::string());
+}
+
+void TcpConnection::finishReading(const std::string& reason) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (isOpen()) closeLocked(reason);
+    const std::string closeReason = m_strCloseReason;
+    lock.unlock();
+    m_handler->onClosed(shared_from_this(), closeReason);
+}
+
+bool TcpConnection::send(std::vector<unsigned char>& packet, std::size_t length, bool takeOver) {
+    if (length > packet.size()) length = packet.size();
+    if (!takeOver) return enqueue(boost::make_shared<const std::vector<unsigned char>>(packet.begin(), packet.begin() + length));
+    packet.resize(length);
+    SharedPacket taken = boost::make_shared<const std::vector<unsigned char>>(std::move(packet));
+    packet.clear();
+    return enqueue(std::move(taken));
+}
+
+bool TcpConnection::send(const SharedPacket& packet) { return packet && enqueue(packet); }
+
+bool TcpConnection::enqueue(SharedPacket packet) {
+    if (packet->empty()) return isOpen();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!isOpen()) return false;
+        if (packet->size() <= m_nSendQueueLimit - std::min(m_nQueuedBytes, m_nSendQueueLimit)) {
+            m_nQueuedBytes += packet->size();
+            m_queue.push_back(std::move(packet));
+            if (!m_bWriting) writeLocked();
+            return true;
+        }
+    }
+    closeForFault("send queue overflow");
+    return false;
+}
+
+void TcpConnection::writeLocked() {
+    std::size_t count = 0;
+    for (auto it = m_queue.begin(); it != m_queue.end() && count < kMaxGather; ++it, ++count) {
+        const std::size_t skip = count == 0 ? m_nFrontWritten : 0;
+        m_gather[count] = boost::asio::const_buffer((*it)->data() + skip, (*it)->size() - skip);
+    }
+    m_bWriting = true;
+    m_socket.async_write_some(GatherView{m_gather.data(), count},
+                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t written) {
+                                  self->onWritten(error, written);
+                              });
+}
+
+void TcpConnection::onWritten(const boost::system::error_code& error, std::size_t written) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bWriting = false;
+    if (!isOpen()) {
+        m_queue.clear();  // the write that used these buffers has ended
+        return;
+    }
+    if (error) {
+        closeLocked(error.message());
+        return;
+    }
+    while (written > 0) {
+        const std::size_t left = m_queue.front()->size() - m_nFrontWritten;
+        const std::size_t used = std::min(left, written);
+        written -= used;
+        m_nQueuedBytes -= used;
+        m_nFrontWritten += used;
+        if (used == left) {
+            m_queue.pop_front();
+            m_nFrontWritten = 0;
+        }
+    }
+    if (!m_queue.empty()) writeLocked();
+}
+
+void TcpConnection::close() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isOpen()) closeLocked("closed");
+}
+
+void TcpConnection::closeForFault(const std::string& reason) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!isOpen()) return;
+        closeLocked(reason);
+    }
+    KD_LOG_WARN(netLogger(), "connection {0} closed: {1}", peerAddress(), reason);
+}
+
+void TcpConnection::closeLocked(const std::string& reason) {
+    m_bOpen.store(false, std::memory_order_release);
+    m_strCloseReason = reason;
+    boost::system::error_code ignored;
+    m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    m_socket.close(ignored);
+    m_nQueuedBytes = 0;
+    m_nFrontWritten = 0;
+    if (!m_bWriting) m_queue.clear();  // else the write's completion lets the buffers go
+}
+
+}  // namespace net
