@@ -2,8 +2,6 @@
 
 #include "DocumentCheck.h"
 
-#include <boost/smart_ptr/make_shared_array.hpp>
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -52,7 +50,7 @@ FrameReader::Space FrameReader::prepare() {
         if (m_buffer && m_buffer.use_count() == 1 && m_nCapacity >= wanted) {
             std::memmove(m_buffer.get(), m_buffer.get() + m_nBegin, pending);
         } else {
-            SharedBytes grown = boost::make_shared_noinit<unsigned char[]>(wanted);
+            SharedBytes grown(new unsigned char[wanted]);  // left uninitialised: receives overwrite it
             if (pending) std::memcpy(grown.get(), m_buffer.get() + m_nBegin, pending);
             m_buffer = grown;
             m_nCapacity = wanted;

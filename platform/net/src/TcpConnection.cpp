@@ -69,7 +69,7 @@ void TcpConnection::onRead(const boost::system::error_code& error, std::size_t r
         Frame frame;
         while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
     }  // the frame's buffer is let go before the reader prepares the next receive
-    if (status != FRAME_READY && status != FRAME_NEED_MORE) closeForFault(describeFrameStatus(status));
+    if (status != FRAME_READY && status != FRAME_NEED_MORE) closeBecause(describeFrameStatus(status), true);
 
     std::unique_lock<std::mutex> lock(m_mutex);
     if (isOpen()) {
@@ -111,7 +111,7 @@ bool TcpConnection::enqueue(SharedPacket packet) {
             return true;
         }
     }
-    closeForFault("send queue overflow");
+    closeBecause("send queue overflow", true);
     return false;
 }
 
@@ -153,18 +153,15 @@ void TcpConnection::onWritten(const boost::system::error_code& error, std::size_
     if (!m_queue.empty()) writeLocked();
 }
 
-void TcpConnection::close() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (isOpen()) closeLocked("closed");
-}
+void TcpConnection::close() { closeBecause("closed", false); }
 
-void TcpConnection::closeForFault(const std::string& reason) {
+void TcpConnection::closeBecause(const std::string& reason, bool warn) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!isOpen()) return;
         closeLocked(reason);
     }
-    KD_LOG_WARN(netLogger(), "connection {0} closed: {1}", peerAddress(), reason);
+    if (warn) KD_LOG_WARN(netLogger(), "connection {0} closed: {1}", peerAddress(), reason);
 }
 
 void TcpConnection::closeLocked(const std::string& reason) {

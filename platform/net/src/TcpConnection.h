@@ -37,8 +37,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_bOpen.load(std::memory_order_acquire); }
 
-    // Closes with a WARN line that gives the peer and the reason; the reason reaches onClosed.
-    void closeForFault(const std::string& reason);
+    // Closes with the reason that onClosed receives; with warn, also a WARN line giving the peer.
+    void closeBecause(const std::string& reason, bool warn);
 
     // The steady time (utils clock) of the latest bytes received, or of the start.
     std::int64_t lastReceiveMs() const { return m_nLastReceiveMs.load(std::memory_order_relaxed); }

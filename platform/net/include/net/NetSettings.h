@@ -2,6 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace utils {
+class Configuration;
+}
+
 namespace net {
 
 // The limits and sizes of the layer, read by RPCEngine::init from its configuration (section
@@ -13,5 +17,9 @@ struct NetSettings {
     std::int64_t m_nIdleMs = 300000;                   // "idle_seconds": 0 keeps idle connections
     std::size_t m_nSendQueueBytes = std::size_t(128) << 20;  // "send_queue_bytes": unsent bytes per connection
 };
+
+// The settings of [net] in the configuration; a key that is absent keeps its default, and one
+// out of range keeps it too, with a WARN line.
+NetSettings readNetSettings(const utils::Configuration& configuration);
 
 }  // namespace net
