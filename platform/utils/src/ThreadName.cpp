@@ -20,6 +20,18 @@ std::map<boost::thread::id, std::string>& names() {
     return table;
 }
 
+// Forgets the calling thread's name when the thread ends: the system hands a finished thread's id
+// to the next thread it starts, which must not inherit the name. Armed by the thread's own first
+// call of setThreadName or getThreadName.
+struct ForgetNameAtExit {
+    ~ForgetNameAtExit() {
+        std::unique_lock<std::shared_mutex> lock(namesMutex());
+        names().erase(boost::this_thread::get_id());
+    }
+};
+
+void forgetNameAtExit() { thread_local ForgetNameAtExit guard; }
+
 }  // namespace
 
 void setThreadName(boost::thread::id id, const std::string& name) {
@@ -28,6 +40,7 @@ void setThreadName(boost::thread::id id, const std::string& name) {
         names()[id] = name;
     }
     if (id == boost::this_thread::get_id()) {
+        forgetNameAtExit();
         pthread_setname_np(pthread_self(), name.substr(0, kOsNameLimit).c_str());
     }
 }
@@ -46,6 +59,9 @@ std::string getThreadName(boost::thread::id id) {
     return buffer;
 }
 
-std::string getThreadName() { return getThreadName(boost::this_thread::get_id()); }
+std::string getThreadName() {
+    forgetNameAtExit();
+    return getThreadName(boost::this_thread::get_id());
+}
 
 }  // namespace utils

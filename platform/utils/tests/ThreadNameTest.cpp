@@ -56,4 +56,25 @@ TEST(ThreadName, UnnamedThreadFallsBackToOsName) {
     EXPECT_EQ(name, "plain_os_name");
 }
 
+// The system reuses the ids of ended threads (glibc hands the next thread the same one at once):
+// a new thread must not inherit the name of an ended one.
+TEST(ThreadName, EndedThreadsNameIsNotInherited) {
+    for (int i = 0; i < 3; ++i) {
+        boost::thread::id endedId;
+        std::thread named([&] {
+            utils::setThreadName("ended_worker");
+            endedId = boost::this_thread::get_id();
+        });
+        named.join();
+        std::string inherited;
+        boost::thread::id newId;
+        std::thread next([&] {
+            newId = boost::this_thread::get_id();
+            inherited = utils::getThreadName();
+        });
+        next.join();
+        EXPECT_NE(inherited, "ended_worker") << (newId == endedId ? "same id" : "new id");
+    }
+}
+
 }  // namespace
