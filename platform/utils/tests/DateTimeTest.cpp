@@ -66,8 +66,10 @@ TEST_P(DateTimeZoneTest, KnownInstants) {
     EXPECT_EQ(utils::millisecondsToTime(k20261221_093000 * 1000), 20261221093000);
 }
 
+// The named zones need the zone database; the POSIX rule strings take effect without it.
 INSTANTIATE_TEST_SUITE_P(MachineZones, DateTimeZoneTest,
-                         ::testing::Values("UTC", "America/New_York", "Asia/Shanghai", "Pacific/Kiritimati"));
+                         ::testing::Values("UTC", "America/New_York", "Asia/Shanghai", "Pacific/Kiritimati",
+                                           "EST5EDT,M3.2.0,M11.1.0", "<+14>-14"));
 
 // Every day from 1900 to 2100: the first and the last millisecond of a day map back to that day,
 // and consecutive days are exactly 86400000 ms apart (leap years, century rules, month ends).
