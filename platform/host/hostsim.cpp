@@ -1,17 +1,41 @@
-// The host terminal stand-in: loads every deliverable library listed in "../config/deliverables.txt"
-// (one file name a line, beside this program) by path and reports the outcome of each.
-// Exit status 0 when every listed library loaded, 1 otherwise.
+// The host terminal stand-in: loads the deliverable libraries listed in "../config/deliverables.txt"
+// (one file name a line, beside this program) by path, as the terminal does, and reports the
+// outcome of each. Of the two strategy engines it loads only the one for the chosen Python, since a
+// host never loads both; it hands that engine its Python home, starts it and reports the version of
+// the interpreter inside.
+//
+//   hostsim [--python 3.12|3.6]      (3.12 when not given)
+//
+// Exit status 0 when every library it loads loaded and the engine started, 1 otherwise, 2 for a
+// command line it does not understand.
+#include "motorlib/DataRequest.h"
 #include "utils/Log.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <codecvt>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <locale>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A strategy engine build: its library file and the Python home it was built against.
+struct Engine {
+    std::string python;
+    std::string file;
+    std::string home;
+};
+
+const std::vector<Engine>& engines() {
+    static const std::vector<Engine> all = {{"3.12", KD_ENGINE312_FILE, KD_PYTHON312_HOME},
+                                            {"3.6", KD_ENGINE36_FILE, KD_PYTHON36_HOME}};
+    return all;
+}
 
 std::string programFolder() {
     char path[4096] = {0};
@@ -28,23 +52,86 @@ std::vector<std::string> deliverables(const std::string& listPath) {
     return names;
 }
 
+bool isEngine(const std::string& name) {
+    for (const auto& engine : engines())
+        if (engine.file == name) return true;
+    return false;
+}
+
+// Gives the engine its Python home and starts it, as the terminal does once per process.
+bool startEngine(void* handle, const Engine& engine) {
+    using SetRuntimePath = void (*)(const wchar_t*);
+    using InitEnv = int (*)();
+    using PythonVersion = const char* (*)();
+    auto setRuntimePath = reinterpret_cast<SetRuntimePath>(dlsym(handle, "setRuntimePath"));
+    auto initEnv = reinterpret_cast<InitEnv>(dlsym(handle, "initEnv"));
+    // The interpreter's own version text, which sys.version shows too; found through the engine.
+    auto pythonVersion = reinterpret_cast<PythonVersion>(dlsym(handle, "Py_GetVersion"));
+    if (!setRuntimePath || !initEnv || !pythonVersion) {
+        std::cout << "failed " << engine.file << ": it lacks the engine's entry points\n";
+        return false;
+    }
+    const std::wstring home = std::wstring_convert<std::codecvt_utf8<wchar_t>>().from_bytes(engine.home);
+    setRuntimePath(home.c_str());
+    int result = -1;
+    try {
+        result = initEnv();
+    } catch (const std::exception& e) {
+        std::cout << "failed " << engine.file << ": initEnv: " << e.what() << "\n";
+        return false;
+    }
+    std::string version = pythonVersion();
+    for (char& c : version)
+        if (c == '\n') c = ' ';  // 3.6 puts the compiler on a line of its own
+    std::cout << engine.file << ": initEnv returned " << result << ", Python " << version << "\n";
+    return result == 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::string python = "3.12";
+    if (argc == 3 && std::string(argv[1]) == "--python") {
+        python = argv[2];
+    } else if (argc != 1) {
+        std::cerr << "usage: hostsim [--python 3.12|3.6]\n";
+        return 2;
+    }
+    const Engine* chosen = nullptr;
+    for (const auto& engine : engines())
+        if (engine.python == python) chosen = &engine;
+    if (!chosen) {
+        std::cerr << "hostsim: no strategy engine for Python " << python << "; choose 3.12 or 3.6\n";
+        return 2;
+    }
+
     utils::initLogging("../config/log4cxx.properties");
+    se::DataRequest::setMessageHandler(
+        [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
     const std::string folder = programFolder();
     const auto names = deliverables(folder + "/../config/deliverables.txt");
-    int failures = 0;
+    size_t tried = 0, failures = 0;
+    bool engineStarted = false;
     for (const auto& name : names) {
+        if (isEngine(name) && name != chosen->file) {
+            std::cout << "skipped " << name << ": a host loads one strategy engine\n";
+            continue;
+        }
+        ++tried;
         const std::string path = folder + "/" + name;
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle) {
-            std::cout << "loaded " << name << "\n";
-        } else {
+        if (!handle) {
             std::cout << "failed " << name << ": " << dlerror() << "\n";
             ++failures;
+            continue;
+        }
+        std::cout << "loaded " << name << "\n";
+        if (name == chosen->file) {
+            engineStarted = startEngine(handle, *chosen);
+            if (!engineStarted) ++failures;
         }
     }
-    std::cout << "hostsim: " << names.size() - failures << " of " << names.size() << " libraries loaded\n";
-    return failures == 0 ? 0 : 1;
+    std::cout << "hostsim: " << tried - failures << " of " << tried << " libraries loaded\n";
+    if (!engineStarted) std::cout << "hostsim: the strategy engine " << chosen->file << " did not start\n";
+    return failures == 0 && engineStarted ? 0 : 1;
 }

@@ -1,0 +1,7 @@
+#include "bindings/pyregistrars.h"
+
+namespace se {
+
+void registerPyClasses(pybind11::module_& m) { registerPythonIOWrapperClass(m); }
+
+}  // namespace se

@@ -1,0 +1,15 @@
+#pragma once
+// The registrars that make the engine's classes and functions visible to Python. The interpreter
+// set-up runs them once per process, on "python_work_thread", into __main__. A Python error leaves
+// them as pybind11::error_already_set.
+#include <pybind11/pybind11.h>
+
+namespace se {
+
+// Every Python class of the engine, in registration order.
+void registerPyClasses(pybind11::module_& m);
+
+// The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
+void registerPythonIOWrapperClass(pybind11::module_& m);
+
+}  // namespace se

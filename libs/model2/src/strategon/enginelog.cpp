@@ -1,0 +1,12 @@
+#include "enginelog.h"
+
+#include "utils/Log.h"
+
+namespace se {
+
+const log4cxx::LoggerPtr& engineLogger() {
+    static const log4cxx::LoggerPtr logger = utils::getLogger("DERurivorAdor");
+    return logger;
+}
+
+}  // namespace se

@@ -1,0 +1,47 @@
+#pragma once
+// The engine's four event loops, each run by one thread of its own:
+//   g_workLoop     "python_work_thread"     every piece of Python code; this thread initialises the
+//                                           interpreter and holds its lock from then on
+//   g_tradeLoop    "python_trade_thread"    the immediate order sends of quick trading
+//   g_callbackLoop "python_callback_thread" trade pushes and credit replies before they reach Python
+//   g_outputLoop   "python_output_thread"   the flush timers of script output
+// With one thread per loop, the work posted to a loop runs one item at a time in posting order.
+// The loops exist from the library's load on and keep running (a work guard each) until the
+// process ends; nothing stops them.
+#include <boost/asio/io_service.hpp>
+
+#include <functional>
+#include <future>
+#include <memory>
+
+extern boost::asio::io_service& g_workLoop;
+extern boost::asio::io_service& g_tradeLoop;
+extern boost::asio::io_service& g_callbackLoop;
+extern boost::asio::io_service& g_outputLoop;
+
+// Python's thread ident of "python_work_thread", the thread that the stop path interrupts;
+// 0 until startEngineThreads has run.
+extern unsigned long g_workThreadId;
+
+namespace se {
+
+// Starts the four threads in the order work, trade, callback, output. Each names itself with
+// utils::setThreadName before it runs its loop, and the call returns only when all four carry their
+// names and g_workThreadId is set. A thread that cannot be started ends the call with
+// boost::thread_resource_error; the threads started before keep running. The threads are detached:
+// they run until the process ends. Call once per process.
+void startEngineThreads();
+
+// Runs task on the loop's thread and returns its result, or rethrows what it threw; the loop's
+// thread survives either way. Blocks the caller until then. On the loop's own thread the task runs
+// at once, since waiting there would never end.
+template <class T>
+T runOnLoop(boost::asio::io_service& loop, std::function<T()> task) {
+    if (loop.get_executor().running_in_this_thread()) return task();
+    auto packaged = std::make_shared<std::packaged_task<T()>>(std::move(task));
+    std::future<T> result = packaged->get_future();
+    loop.post([packaged] { (*packaged)(); });
+    return result.get();
+}
+
+}  // namespace se

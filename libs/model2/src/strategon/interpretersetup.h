@@ -1,0 +1,12 @@
+#pragma once
+
+namespace se {
+
+// The set-up task of initEnv, run on "python_work_thread": initialises the interpreter, registers
+// the engine's classes in __main__, puts the process-wide PythonIOWrapper in place of sys.stderr and
+// sys.stdout, then runs the start-up script "../python/_PyEnv.init" (relative to the working folder)
+// in __main__. 0 when the interpreter is ready, -1 otherwise; a failure after initialisation is sent
+// to the host as message 23 and logged, and what was done before it stays in place. Never throws.
+int interpreterSetup();
+
+}  // namespace se

@@ -1,0 +1,68 @@
+#include "pythonenv.h"
+
+#include "enginelog.h"
+#include "engineloops.h"
+#include "interpreterconfig.h"
+#include "interpretersetup.h"
+#include "python/pythoncachedata.h"
+#include "utils/Log.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <codecvt>
+#include <locale>
+#include <mutex>
+#include <string>
+
+// The runtime folder as last given to setRuntimePath, absolute and with "/" separators.
+std::string g_runtimePathText;
+
+namespace {
+
+// setRuntimePath and initEnv change process-wide state; the host may call them from any thread.
+std::mutex g_envMutex;
+bool g_envStarted = false;
+int g_envResult = -1;
+
+// Texts convert between the host's wide characters and UTF-8; an unconvertible text becomes empty.
+std::wstring_convert<std::codecvt_utf8<wchar_t>> makeConverter() {
+    return std::wstring_convert<std::codecvt_utf8<wchar_t>>(std::string(), std::wstring());
+}
+
+}  // namespace
+
+extern "C" {
+
+void setRuntimePath(const wchar_t* home) {
+    if (home == nullptr || *home == L'\0') {
+        KD_LOG_ERROR(se::engineLogger(), "set Python Runtime Home Path == empty");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_envMutex);
+    auto converter = makeConverter();
+    boost::system::error_code error;
+    const boost::filesystem::path absolute = boost::filesystem::system_complete(converter.to_bytes(home), error);
+    g_runtimePathText = absolute.generic_string();
+    KD_LOG_INFO(se::engineLogger(), "set Python Runtime Home:{}, err:{}", g_runtimePathText, error.message());
+    // Extension modules are found through the module path; the loader needs no extra folder here.
+    se::configureRuntimeHome(converter.from_bytes(g_runtimePathText));
+}
+
+int initEnv() {
+    std::lock_guard<std::mutex> lock(g_envMutex);
+    // One interpreter and one thread per loop for the whole process: a second call repeats nothing.
+    if (g_envStarted) return g_envResult;
+    g_envStarted = true;
+    se::startEngineThreads();
+    g_envResult = se::runOnLoop<int>(g_workLoop, se::interpreterSetup);
+    return g_envResult;
+}
+
+se::PythonCacheData* getCacheInstance() { return se::PythonCacheData::instance(); }
+
+void registerUnsubscribeFormula() {}
+
+void setPyCacheAlternativeTickEnabled(bool enabled) { se::PythonCacheData::instance()->setAlternativeTickEnabled(enabled); }
+
+}  // extern "C"

@@ -1,0 +1,356 @@
+// The engine's entry points in a test process, against a temporary runtime tree. initEnv sets up
+// one interpreter per process: the cases of ENGINE_TEST share one engine, and each case of
+// STARTUP_DEATH_TEST brings its own engine up in a child process.
+#include "enginelog.h"
+#include "engineloops.h"
+#include "motorlib/DataRequest.h"
+#include "python/pythoncachedata.h"
+#include "pythonenv.h"
+#include "runtimetree.h"
+#include "utils/LogCapture.h"
+#include "utils/Log.h"
+#include "utils/ThreadName.h"
+
+#include <boost/filesystem.hpp>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+// The suites carry the Python version (Strategon312, Strategon36StartupDeathTest, ...), so that the
+// cases of the two builds' test programs keep apart names.
+#define KD_SUITE_NAME_(prefix, major, minor, suffix) prefix##major##minor##suffix
+#define KD_SUITE_NAME(prefix, major, minor, suffix) KD_SUITE_NAME_(prefix, major, minor, suffix)
+#define ENGINE_TEST KD_SUITE_NAME(Strategon, PY_MAJOR_VERSION, PY_MINOR_VERSION, )
+#define STARTUP_DEATH_TEST KD_SUITE_NAME(Strategon, PY_MAJOR_VERSION, PY_MINOR_VERSION, StartupDeathTest)
+
+namespace {
+
+const std::string kHome = KD_TEST_PYTHON_HOME;
+const std::string kVersion = std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
+const std::string kStdlib = kHome + "/lib/python" + kVersion;
+const char* const kStrayPythonPath = "/nonexistent/pythonpath-from-environment";
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// The start-up environment the stop path relies on, plus a record of the streams the script saw.
+const char* const kStartupScript = R"(import sys
+
+class ForceInterrupt(BaseException):
+    pass
+
+seen_streams = (type(sys.stdout).__name__, type(sys.stderr).__name__)
+print("written before any strategy runs")
+)";
+
+// str() of a Python expression evaluated in __main__ on the work thread.
+std::string evalOnWorkThread(const std::string& expression) {
+    return se::runOnLoop<std::string>(g_workLoop, [expression] {
+        py::object scope = py::module_::import("__main__").attr("__dict__");
+        return py::str(py::eval(expression, scope)).cast<std::string>();
+    });
+}
+
+std::string pyQuoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> textsAt(const std::vector<utils::CapturedLine>& lines, int level) {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        if (line.level == level) found.push_back(line.text);
+    return found;
+}
+
+// Threads of this process whose OS name is the given one.
+int threadsNamed(const std::string& osName) {
+    int count = 0;
+    for (const auto& task : boost::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream((task.path() / "comm").string()), comm);
+        if (comm == osName) ++count;
+    }
+    return count;
+}
+
+// Python keeps its small objects in arenas of mapped memory, which LeakSanitizer does not scan:
+// everything referenced only from Python objects would look leaked at exit. With every object on
+// the C heap, the sanitizer follows Python's references like any others. Runs before the engine
+// touches the interpreter.
+void allocatePythonObjectsWithMalloc() {
+#if PY_VERSION_HEX >= 0x03080000
+    PyPreConfig preconfig;
+    PyPreConfig_InitIsolatedConfig(&preconfig);
+    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
+    Py_PreInitialize(&preconfig);
+#else
+    _PyMem_SetupAllocators("malloc");
+#endif
+}
+
+class ENGINE_TEST : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        allocatePythonObjectsWithMalloc();
+        // The machine's Python settings must not reach the engine.
+        setenv("PYTHONPATH", kStrayPythonPath, 1);
+        setenv("PYTHONHOME", "/nonexistent/python-home", 1);
+        s_tree = new RuntimeTree();
+        s_tree->writeStartupScript(kStartupScript);
+        s_tree->enter();
+        s_log = new utils::ScopedLogCapture(se::engineLogger());
+        s_cacheBeforeInit = getCacheInstance();
+        const std::wstring home = wide(kHome);
+        setRuntimePath(home.c_str());
+        setRuntimePath(L"");
+        setRuntimePath(nullptr);
+        s_result = initEnv();
+        s_lines = s_log->lines();
+    }
+
+    static void TearDownTestSuite() {
+        delete s_log;
+        delete s_tree;
+    }
+
+    static RuntimeTree* s_tree;
+    static utils::ScopedLogCapture* s_log;
+    static se::PythonCacheData* s_cacheBeforeInit;
+    static int s_result;
+    static std::vector<utils::CapturedLine> s_lines;
+};
+
+RuntimeTree* ENGINE_TEST::s_tree = nullptr;
+utils::ScopedLogCapture* ENGINE_TEST::s_log = nullptr;
+se::PythonCacheData* ENGINE_TEST::s_cacheBeforeInit = nullptr;
+int ENGINE_TEST::s_result = -1;
+std::vector<utils::CapturedLine> ENGINE_TEST::s_lines;
+
+TEST_F(ENGINE_TEST, InterpreterOfThisBuildIsReady) {
+    EXPECT_EQ(s_result, 0);
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').version.split('.')[0] + '.' + __import__('sys').version.split('.')[1]"),
+              kVersion);
+    EXPECT_EQ(evalOnWorkThread("__import__('os').__file__.startswith(" + pyQuoted(kStdlib + "/") + ")"), "True");
+}
+
+// The two refused calls after the first leave its home in force, as the interpreter's standard
+// library shows.
+TEST_F(ENGINE_TEST, EmptyRuntimePathIsRefusedAndKeepsTheConfiguration) {
+    EXPECT_EQ(textsAt(s_lines, utils::LOG_ERROR),
+              (std::vector<std::string>{"set Python Runtime Home Path == empty", "set Python Runtime Home Path == empty"}));
+    const auto infos = textsAt(s_lines, utils::LOG_INFO);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.front(), "set Python Runtime Home:" + kHome + ", err:Success");
+    EXPECT_EQ(evalOnWorkThread("__import__('os').__file__.startswith(" + pyQuoted(kStdlib + "/") + ")"), "True");
+}
+
+TEST_F(ENGINE_TEST, MachinePythonSettingsDoNotReachTheInterpreter) {
+    EXPECT_EQ(evalOnWorkThread(pyQuoted(kStrayPythonPath) + " in __import__('sys').path"), "False");
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.ignore_environment"), "1");
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.no_user_site"), "1");
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.isolated"), "1");
+}
+
+#if PY_VERSION_HEX < 0x03080000
+TEST_F(ENGINE_TEST, ModulePathBeginsWithTheHomeFolders) {
+    const std::string expected = "[" + pyQuoted(kStdlib) + ", " + pyQuoted(kStdlib + "/lib-dynload") + ", " +
+                                 pyQuoted(kStdlib + "/site-packages") + ", " +
+                                 pyQuoted(kHome + "/lib/python" + std::to_string(PY_MAJOR_VERSION) +
+                                          std::to_string(PY_MINOR_VERSION) + ".zip") +
+                                 "]";
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').path[:4]"), expected);
+}
+#endif
+
+TEST_F(ENGINE_TEST, EachLoopRunsOnItsOwnNamedThread) {
+    struct LoopCase {
+        boost::asio::io_service* loop;
+        std::string name;
+    };
+    const LoopCase cases[] = {{&g_workLoop, "python_work_thread"},
+                              {&g_tradeLoop, "python_trade_thread"},
+                              {&g_callbackLoop, "python_callback_thread"},
+                              {&g_outputLoop, "python_output_thread"}};
+    for (const auto& c : cases) {
+        const auto names = se::runOnLoop<std::pair<std::string, std::string>>(*c.loop, [] {
+            char os[16] = {0};
+            pthread_getname_np(pthread_self(), os, sizeof os);
+            return std::make_pair(utils::getThreadName(), std::string(os));
+        });
+        EXPECT_EQ(names.first, c.name);
+        EXPECT_EQ(names.second, c.name.substr(0, 15)) << "the OS keeps 15 characters";
+        EXPECT_EQ(threadsNamed(c.name.substr(0, 15)), 1) << c.name;
+    }
+}
+
+TEST_F(ENGINE_TEST, WorkThreadIdIsPythonsIdentOfTheWorkThread) {
+    EXPECT_NE(g_workThreadId, 0u);
+    EXPECT_EQ(evalOnWorkThread("__import__('threading').get_ident()"), std::to_string(g_workThreadId));
+}
+
+TEST_F(ENGINE_TEST, StartupScriptRanInMainWithTheWrapperInPlace) {
+    EXPECT_EQ(evalOnWorkThread("seen_streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
+    EXPECT_EQ(evalOnWorkThread("issubclass(ForceInterrupt, BaseException)"), "True");
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').stdout is __import__('sys').stderr"), "True");
+    EXPECT_TRUE(textsAt(s_lines, utils::LOG_INFO).size() == 1) << "no \"read zuenv = empty\" when the script exists";
+}
+
+TEST_F(ENGINE_TEST, CacheInstanceIsTheSameBeforeAndAfterInitEnv) {
+    ASSERT_NE(s_cacheBeforeInit, nullptr);
+    EXPECT_EQ(getCacheInstance(), s_cacheBeforeInit);
+    EXPECT_FALSE(getCacheInstance()->isAlternativeTickEnabled());
+    setPyCacheAlternativeTickEnabled(true);
+    EXPECT_TRUE(getCacheInstance()->isAlternativeTickEnabled());
+    setPyCacheAlternativeTickEnabled(false);
+    EXPECT_FALSE(getCacheInstance()->isAlternativeTickEnabled());
+}
+
+// A second interpreter or a second thread on a loop would break the one-thread-per-loop rule.
+TEST_F(ENGINE_TEST, SecondInitEnvStartsNothing) {
+    EXPECT_EQ(initEnv(), s_result);
+    for (const std::string name : {"python_work_thread", "python_trade_thread", "python_callback_thread", "python_output_thread"})
+        EXPECT_EQ(threadsNamed(name.substr(0, 15)), 1) << name;
+}
+
+TEST_F(ENGINE_TEST, FailingWorkTaskReachesTheCallerAndTheThreadLivesOn) {
+    EXPECT_THROW(se::runOnLoop<int>(g_workLoop, []() -> int { throw std::runtime_error("task failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(evalOnWorkThread("1 + 1"), "2");
+}
+
+// What the host saw of one engine start-up.
+struct Startup {
+    int result = -1;
+    std::vector<std::pair<int, std::string>> messages;
+    std::vector<utils::CapturedLine> lines;
+};
+
+// Runs in a death-test child: brings an engine up against the tree, lets check judge what the host
+// saw, and leaves the process with 0 exactly when check raised no failure. The child's failure
+// lines go to its standard error, which the parent shows.
+[[noreturn]] void startAndCheck(const RuntimeTree& tree, const std::string& home,
+                                const std::function<void(const Startup&)>& check) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    tree.enter();
+    Startup startup;
+    se::DataRequest::setMessageHandler(
+        [&startup](int code, const std::string& text) { startup.messages.emplace_back(code, text); });
+    {
+        utils::ScopedLogCapture log(se::engineLogger());
+        const std::wstring wideHome = wide(home);
+        setRuntimePath(wideHome.c_str());
+        startup.result = initEnv();
+        startup.lines = log.lines();
+    }
+    check(startup);
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+void expectReadyWithoutStartupScript(const Startup& s) {
+    EXPECT_EQ(s.result, 0);
+    const auto infos = textsAt(s.lines, utils::LOG_INFO);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "read zuenv = empty"), 1);
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_TRUE(textsAt(s.lines, utils::LOG_ERROR).empty());
+}
+
+TEST(STARTUP_DEATH_TEST, MissingOrEmptyStartupScriptLeavesTheEngineReady) {
+    for (const bool writeEmptyScript : {false, true}) {
+        RuntimeTree tree;
+        if (writeEmptyScript) tree.writeStartupScript("");
+        EXPECT_EXIT(startAndCheck(tree, kHome, expectReadyWithoutStartupScript), ::testing::ExitedWithCode(0), "")
+            << (writeEmptyScript ? "empty script" : "no script");
+    }
+}
+
+void expectFailureReportedAsMessage23(const Startup& s) {
+    EXPECT_EQ(s.result, -1);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].first, 23);
+    EXPECT_NE(s.messages[0].second.find("RuntimeError: start-up refused"), std::string::npos) << s.messages[0].second;
+    const auto errors = textsAt(s.lines, utils::LOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "initPyEnv failed: " + s.messages[0].second);
+    // The interpreter stays up, with the streams redirected before the script ran.
+    EXPECT_EQ(evalOnWorkThread("streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
+}
+
+TEST(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {
+    RuntimeTree tree;
+    tree.writeStartupScript("import sys\n"
+                            "streams = (type(sys.stdout).__name__, type(sys.stderr).__name__)\n"
+                            "raise RuntimeError('start-up refused')\n");
+    EXPECT_EXIT(startAndCheck(tree, kHome, expectFailureReportedAsMessage23), ::testing::ExitedWithCode(0), "");
+}
+
+// A relative runtime folder is taken from the working folder.
+TEST(STARTUP_DEATH_TEST, RelativeRuntimePathIsMadeAbsolute) {
+    RuntimeTree tree;
+    tree.writeStartupScript(kStartupScript);
+    const std::string cwd = tree.binFolder();
+    const std::string relative = boost::filesystem::relative(kHome, cwd).string();
+    const auto expectAbsoluteHome = [&](const Startup& s) {
+        EXPECT_EQ(s.result, 0);
+        const auto infos = textsAt(s.lines, utils::LOG_INFO);
+        ASSERT_FALSE(infos.empty());
+        EXPECT_EQ(infos.front(), "set Python Runtime Home:" + cwd + "/" + relative + ", err:Success");
+        EXPECT_EQ(evalOnWorkThread("__import__('os').path.realpath(__import__('os').__file__).startswith(" +
+                                   pyQuoted(boost::filesystem::canonical(kStdlib).string() + "/") + ")"),
+                  "True");
+    };
+    EXPECT_EXIT(startAndCheck(tree, relative, expectAbsoluteHome), ::testing::ExitedWithCode(0), "");
+}
+
+// The host finds the entry points by name in the library file. Loaded in a child, so that this
+// process keeps one engine.
+TEST(STARTUP_DEATH_TEST, LibraryExportsTheEntryPointsByName) {
+    const auto expectExports = [] {
+        void* library = dlopen(KD_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            _exit(1);
+        }
+        int missing = 0;
+        for (const char* name : {"setRuntimePath", "initEnv", "getCacheInstance", "registerUnsubscribeFormula",
+                                 "setPyCacheAlternativeTickEnabled"}) {
+            if (!dlsym(library, name)) {
+                std::fprintf(stderr, "not exported: %s\n", name);
+                ++missing;
+            }
+        }
+        _exit(missing == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(expectExports(), ::testing::ExitedWithCode(0), "");
+}
+
+#if PY_VERSION_HEX >= 0x03080000
+void expectInitialisationFailureLogged(const Startup& s) {
+    EXPECT_EQ(s.result, -1);
+    const auto errors = textsAt(s.lines, utils::LOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("initEnv python initialize failed: ", 0), 0u) << errors[0];
+    EXPECT_TRUE(s.messages.empty());
+}
+
+// A home without a standard library: initialisation itself reports the failure.
+TEST(STARTUP_DEATH_TEST, InterpreterThatCannotInitialiseFailsInitEnv) {
+    RuntimeTree tree;
+    tree.writeStartupScript(kStartupScript);
+    EXPECT_EXIT(startAndCheck(tree, "/nonexistent/python-home", expectInitialisationFailureLogged),
+                ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "runtimetree.h"
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+RuntimeTree::RuntimeTree() {
+    std::string pattern = (boost::filesystem::temp_directory_path() / "strategon-runtime-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary runtime tree");
+    m_root = buffer.data();
+    boost::filesystem::create_directories(binFolder());
+    boost::filesystem::create_directories(m_root + "/python");
+}
+
+RuntimeTree::~RuntimeTree() {
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(m_root, ignored);
+}
+
+void RuntimeTree::writeStartupScript(const std::string& text) const {
+    std::ofstream(m_root + "/python/_PyEnv.init", std::ios::binary) << text;
+}
+
+void RuntimeTree::enter() const { boost::filesystem::current_path(binFolder()); }

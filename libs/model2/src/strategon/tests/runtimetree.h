@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+// A temporary runtime tree for one engine, laid out as the programs expect: bin/ is the working
+// folder and python/ holds the start-up script "_PyEnv.init". Removed with the object.
+class RuntimeTree {
+public:
+    RuntimeTree();
+    ~RuntimeTree();
+    RuntimeTree(const RuntimeTree&) = delete;
+    RuntimeTree& operator=(const RuntimeTree&) = delete;
+
+    std::string binFolder() const { return m_root + "/bin"; }
+    void writeStartupScript(const std::string& text) const;
+    // Makes bin/ the working folder of the process, so "../python/_PyEnv.init" is this tree's.
+    void enter() const;
+
+private:
+    std::string m_root;
+};
