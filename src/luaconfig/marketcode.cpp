@@ -1,0 +1,40 @@
+#include "marketcode.h"
+
+namespace broker {
+
+std::string getMarketCode(int market) {
+    // Compared as unsigned, so a negative number falls outside the table like a gap does.
+    switch (static_cast<unsigned>(market)) {
+        case 0: return "SH";
+        case 1: return "SZ";
+        case 2: return "IF";
+        case 3: return "SF";
+        case 4: return "DF";
+        case 5: return "ZF";
+        case 6: return "INE";
+        case 7: return "SHO";
+        case 8: return "HGT";
+        case 11: return "SGT";
+        case 18: return "HK";
+        case 67: return "SZO";
+        case 68: return "BKZS";
+        case 70: return "BJ";
+        case 73: return "QRVN";
+        case 74: return "VIX";
+        case 75: return "GF";
+        case 76: return "BJ";
+        default: return std::string();
+    }
+}
+
+std::string getExchangeId(const std::string& code) {
+    if (code == "SF" || code == "SFO") return "SHFE";
+    if (code == "DF" || code == "DFO") return "DCE";
+    if (code == "ZF" || code == "ZFO") return "CZCE";
+    if (code == "IF" || code == "IFO") return "CFFEX";
+    if (code == "GF" || code == "GFO") return "GFEX";
+    if (code == "HKEX") return "HKIF";
+    return code;
+}
+
+}  // namespace broker
