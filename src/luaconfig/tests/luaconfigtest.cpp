@@ -214,6 +214,14 @@ TEST_F(LuaConfigTest, PrintLogRefusesAnythingButOneString) {
     }
 }
 
+// A second init replaces the first script's state (closing it) instead of leaking it.
+TEST_F(LuaConfigTest, InitAgainReplacesTheScript) {
+    load("function first() return '1' end");
+    load("function second() return '2' end");
+    EXPECT_EQ(m_config.getConfig("second"), "2");
+    EXPECT_EQ(m_config.getConfig("first"), "");
+}
+
 // One instance asked from eight threads: every caller gets its own answer, and the script's state
 // (a global counter) sees every call exactly once.
 TEST_F(LuaConfigTest, ConcurrentQuestionsAllGetTheirAnswers) {
