@@ -173,6 +173,23 @@ TEST_F(ENGINE_TEST, ModulePathBeginsWithTheHomeFolders) {
 }
 #endif
 
+// After initEnv only the 3.6 build still applies a runtime folder: to the running interpreter's
+// module path, where the interpreter lock is held.
+TEST_F(ENGINE_TEST, RuntimePathAfterInitEnvReachesOnlyThe36ModulePath) {
+    const std::string firstEntry = "__import__('sys').path[0]";
+    const std::string before = evalOnWorkThread(firstEntry);
+    const std::wstring otherHome = wide(s_tree->binFolder());
+    setRuntimePath(otherHome.c_str());
+#if PY_VERSION_HEX < 0x03080000
+    EXPECT_EQ(evalOnWorkThread(firstEntry), s_tree->binFolder() + "/lib/python" + kVersion);
+#else
+    EXPECT_EQ(evalOnWorkThread(firstEntry), before);
+#endif
+    const std::wstring home = wide(kHome);
+    setRuntimePath(home.c_str());
+    EXPECT_EQ(evalOnWorkThread(firstEntry), before);
+}
+
 TEST_F(ENGINE_TEST, EachLoopRunsOnItsOwnNamedThread) {
     struct LoopCase {
         boost::asio::io_service* loop;
