@@ -1,5 +1,6 @@
 #include "p4delta/BlockDecoder.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -74,41 +75,34 @@ void readCommonFields(const uint8_t* p, BlockShape& shape) {
     shape.delta = (fields.flags & layout::kDeltaFlagBit) != 0;
 }
 
-// Number of flag entries that mark a normal value; refuses a block whose header says otherwise,
-// which keeps both value streams inside the bytes the header accounts for.
-template <uint32_t F>
-void checkNormalCount(const BlockShape& shape, const uint8_t* streams, const uint8_t* end) {
-    constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
-    BitSource flags(streams, end, 0);
-    uint64_t bits = F * shape.count;
-    uint64_t normals = 0;
-    for (; bits >= 64; bits -= 64) {
-        normals += static_cast<uint64_t>(__builtin_popcountll(flags.read(64) & kNormalBits));
-    }
-    normals += static_cast<uint64_t>(
-        __builtin_popcountll(flags.read(static_cast<uint32_t>(bits)) & kNormalBits));
-    if (normals != shape.normalCount) {
-        refuse("malformed block: the flags mark " + std::to_string(normals) +
-               " normal values, the header says " + std::to_string(shape.normalCount));
-    }
-}
-
-// Reads every stored value (a magnitude with its sign applied) into `out`.
+// Reads every stored value (a magnitude with its sign applied) into `out`, taking the flags a word
+// at a time. Refuses a block whose flags mark a different number of normal values than its header
+// says; the bounded reads keep even such a block from reading outside its bytes.
 template <uint32_t F, typename T>
 void readStreams(const BlockShape& shape, const uint8_t* streams, const uint8_t* end, T* out) {
     using U = std::make_unsigned_t<T>;
-    checkNormalCount<F>(shape, streams, end);
+    constexpr uint64_t kPerWord = 64 / F;
+    constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
     BitSource flags(streams, end, 0);
     BitSource normals(streams, end, F * shape.count);
     BitSource exceptions(streams, end, F * shape.count + shape.normalWidth * shape.normalCount);
-    for (uint64_t i = 0; i < shape.count; ++i) {
-        const auto flag = static_cast<uint32_t>(flags.read(F));
-        U m = static_cast<U>((flag & 1) ? normals.read(shape.normalWidth)
-                                        : exceptions.read(shape.exceptionWidth));
-        if (F == 2 && (flag & 2) == 0) {
-            m = U{0} - m;
+    uint64_t normalsSeen = 0;
+    for (uint64_t first = 0; first < shape.count; first += kPerWord) {
+        const uint64_t entries = std::min(kPerWord, shape.count - first);
+        uint64_t word = flags.read(static_cast<uint32_t>(F * entries));
+        normalsSeen += static_cast<uint64_t>(__builtin_popcountll(word & kNormalBits));
+        for (uint64_t i = first; i < first + entries; ++i, word >>= F) {
+            U m = static_cast<U>((word & 1) ? normals.read(shape.normalWidth)
+                                            : exceptions.read(shape.exceptionWidth));
+            if (F == 2 && (word & 2) == 0) {
+                m = U{0} - m;
+            }
+            out[i] = static_cast<T>(m);
         }
-        out[i] = static_cast<T>(m);
+    }
+    if (normalsSeen != shape.normalCount) {
+        refuse("malformed block: the flags mark " + std::to_string(normalsSeen) +
+               " normal values, the header says " + std::to_string(shape.normalCount));
     }
 }
 

@@ -4,10 +4,47 @@
 
 #include "BitLength.h"
 #include "BitSink.h"
+#include "p4delta/BitWriter.h"
 #include "BlockLayout.h"
 
 namespace p4delta {
 namespace {
+
+// Flag entries of F bits, 64 / F to a 64-bit word.
+template <uint32_t F, typename U>
+void writeFlags(const U* magnitudes, const uint8_t* signs, uint32_t count, U limit,
+                uint8_t* streams) {
+    constexpr uint32_t kPerWord = 64 / F;
+    for (uint32_t first = 0; first < count; first += kPerWord) {
+        const uint32_t end = count - first < kPerWord ? count : first + kPerWord;
+        uint64_t word = 0;
+        for (uint32_t i = first; i < end; ++i) {
+            const uint64_t isNormal = magnitudes[i] <= limit;
+            const uint64_t flag = F == 2 ? (uint64_t{signs[i]} << 1 | isNormal) : isNormal;
+            word |= flag << (F * (i - first));
+        }
+        writeBits(streams, uint64_t{F} * first, 64, word);
+    }
+}
+
+// Both value streams in one pass: each magnitude goes to the normal or the exception stream.
+template <typename U>
+void writeValues(const U* magnitudes, uint32_t count, U limit, uint8_t* streams,
+                 uint64_t normalsAt, uint32_t normalWidth, uint64_t exceptionsAt,
+                 uint32_t exceptionWidth) {
+    BitSink normals(streams, normalsAt);
+    BitSink exceptions(streams, exceptionsAt);
+    for (uint32_t i = 0; i < count; ++i) {
+        const U m = magnitudes[i];
+        if (m <= limit) {
+            normals.put(m, normalWidth);
+        } else {
+            exceptions.put(m, exceptionWidth);
+        }
+    }
+    normals.flush();
+    exceptions.flush();
+}
 
 template <uint32_t F, typename U>
 int32_t packStreams(const U* magnitudes, const uint8_t* signs, uint32_t count, uint8_t* streams,
@@ -19,23 +56,10 @@ int32_t packStreams(const U* magnitudes, const uint8_t* signs, uint32_t count, u
     const uint64_t bytes = layout::streamBytes(count, F, w1, w2, n);
     std::memset(streams, 0, bytes + layout::kZeroedTail);
 
-    BitSink flags(streams, 0);
-    BitSink normals(streams, uint64_t{F} * count);
-    BitSink exceptions(streams, uint64_t{F} * count + w1 * n);
     const U limit = lowMask<U>(w1);
-    for (uint32_t i = 0; i < count; ++i) {
-        const U m = magnitudes[i];
-        const uint32_t isNormal = m <= limit;
-        flags.put(F == 2 ? (uint32_t{signs[i]} << 1 | isNormal) : isNormal, F);
-        if (isNormal) {
-            normals.put(m, w1);
-        } else {
-            exceptions.put(m, w2);
-        }
-    }
-    flags.flush();
-    normals.flush();
-    exceptions.flush();
+    writeFlags<F>(magnitudes, signs, count, limit, streams);
+    writeValues(magnitudes, count, limit, streams, uint64_t{F} * count, w1,
+                uint64_t{F} * count + w1 * n, w2);
     *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
     return 0;
 }
