@@ -9,6 +9,7 @@
 // The loops exist from the library's load on and keep running (a work guard each) until the
 // process ends; nothing stops them.
 #include <boost/asio/io_service.hpp>
+#include <boost/asio/post.hpp>
 
 #include <functional>
 #include <future>
@@ -40,7 +41,7 @@ T runOnLoop(boost::asio::io_service& loop, std::function<T()> task) {
     if (loop.get_executor().running_in_this_thread()) return task();
     auto packaged = std::make_shared<std::packaged_task<T()>>(std::move(task));
     std::future<T> result = packaged->get_future();
-    loop.post([packaged] { (*packaged)(); });
+    boost::asio::post(loop, [packaged] { (*packaged)(); });
     return result.get();
 }
 

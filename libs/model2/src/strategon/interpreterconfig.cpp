@@ -8,12 +8,11 @@
 
 #if PY_VERSION_HEX >= 0x03080000
 
-// The configuration that setRuntimePath fills and the set-up task reads once.
-PyConfig g_pythonConfig;
-
 namespace se {
 namespace {
 
+// The configuration that setRuntimePath fills and the set-up task reads once.
+PyConfig g_pythonConfig;
 bool g_configured = false;
 
 void resetConfig() {

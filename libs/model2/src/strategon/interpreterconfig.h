@@ -7,7 +7,8 @@
 namespace se {
 
 // Starts the configuration afresh from the runtime folder (absolute, or empty when it could not be
-// made absolute). Called from the host's thread, never on "python_work_thread" while it waits.
+// made absolute). Any thread; once the interpreter runs, the 3.6 build applies the module path on
+// "python_work_thread" and waits for it there.
 void configureRuntimeHome(const std::wstring& home);
 
 // Initialises the interpreter on the calling thread, which keeps the interpreter lock from then on.

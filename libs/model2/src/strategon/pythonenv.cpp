@@ -15,10 +15,10 @@
 #include <mutex>
 #include <string>
 
+namespace {
+
 // The runtime folder as last given to setRuntimePath, absolute and with "/" separators.
 std::string g_runtimePathText;
-
-namespace {
 
 // setRuntimePath and initEnv change process-wide state; the host may call them from any thread.
 std::mutex g_envMutex;

@@ -220,7 +220,8 @@ TEST_F(ENGINE_TEST, StartupScriptRanInMainWithTheWrapperInPlace) {
     EXPECT_EQ(evalOnWorkThread("seen_streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
     EXPECT_EQ(evalOnWorkThread("issubclass(ForceInterrupt, BaseException)"), "True");
     EXPECT_EQ(evalOnWorkThread("__import__('sys').stdout is __import__('sys').stderr"), "True");
-    EXPECT_TRUE(textsAt(s_lines, utils::LOG_INFO).size() == 1) << "no \"read zuenv = empty\" when the script exists";
+    const auto infos = textsAt(s_lines, utils::LOG_INFO);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "read zuenv = empty"), 0);
 }
 
 TEST_F(ENGINE_TEST, CacheInstanceIsTheSameBeforeAndAfterInitEnv) {
