@@ -1,0 +1,60 @@
+#include "recbag/StructDes.h"
+
+#include "recbag/FieldOps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace kdservice {
+
+StructDes::StructDes(int id, int baseId, std::string name, std::vector<FieldDes> fields, Factory create,
+                     std::vector<std::unique_ptr<FieldOps>> ownedOps)
+    : m_nId(id),
+      m_nBaseId(baseId),
+      m_strName(std::move(name)),
+      m_fields(std::move(fields)),
+      m_fnCreate(create),
+      m_ownedOps(std::move(ownedOps)) {
+    for (unsigned i = 0; i < m_fields.size(); ++i) {
+        m_byId.push_back(i);
+        m_byDocName.push_back(i);
+    }
+    std::sort(m_byId.begin(), m_byId.end(),
+              [this](unsigned a, unsigned b) { return m_fields[a].m_nId < m_fields[b].m_nId; });
+    std::sort(m_byDocName.begin(), m_byDocName.end(),
+              [this](unsigned a, unsigned b) { return m_fields[a].m_strDocName < m_fields[b].m_strDocName; });
+    for (size_t i = 1; i < m_fields.size(); ++i) {
+        const FieldDes& a = m_fields[m_byId[i - 1]];
+        const FieldDes& b = m_fields[m_byId[i]];
+        if (a.m_nId == b.m_nId) {
+            throw std::logic_error(m_strName + ": fields " + a.m_strName + " and " + b.m_strName +
+                                   " share the id " + std::to_string(a.m_nId));
+        }
+        const FieldDes& c = m_fields[m_byDocName[i - 1]];
+        const FieldDes& d = m_fields[m_byDocName[i]];
+        if (c.m_strDocName == d.m_strDocName) {
+            throw std::logic_error(m_strName + ": two fields are stored as " + c.m_strDocName);
+        }
+    }
+}
+
+StructDes::~StructDes() = default;
+
+const FieldDes* StructDes::findField(int fieldId) const {
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), fieldId,
+                               [this](unsigned i, int id) { return m_fields[i].m_nId < id; });
+    if (it == m_byId.end() || m_fields[*it].m_nId != fieldId) return nullptr;
+    return &m_fields[*it];
+}
+
+const FieldDes* StructDes::findFieldByDocName(const char* docName) const {
+    auto it = std::lower_bound(m_byDocName.begin(), m_byDocName.end(), docName,
+                               [this](unsigned i, const char* key) {
+                                   return std::strcmp(m_fields[i].m_strDocName.c_str(), key) < 0;
+                               });
+    if (it == m_byDocName.end() || m_fields[*it].m_strDocName != docName) return nullptr;
+    return &m_fields[*it];
+}
+
+}  // namespace kdservice
