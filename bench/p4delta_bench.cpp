@@ -95,28 +95,19 @@ int32_t encode(BlockKind kind, bool delta, const std::vector<int64_t>& v, uint8_
                : p4delta::encodeInt64Block(v.data(), n, kRatio, out, length, delta ? 1 : 0);
 }
 
+template <typename Decoder>
+size_t decodeWith(Decoder decoder, const std::vector<uint8_t>& block) {
+    const auto values = decoder(block.data(), block.size());
+    benchmark::DoNotOptimize(values.data());
+    return values.size();
+}
+
 size_t decode(BlockKind kind, const std::vector<uint8_t>& block) {
     switch (kind) {
-        case BlockKind::Int32: {
-            auto v = p4delta::decodeInt32Block(block.data(), block.size());
-            benchmark::DoNotOptimize(v.data());
-            return v.size();
-        }
-        case BlockKind::Int64: {
-            auto v = p4delta::decodeInt64Block(block.data(), block.size());
-            benchmark::DoNotOptimize(v.data());
-            return v.size();
-        }
-        case BlockKind::Int64Wide: {
-            auto v = p4delta::decodeInt64BlockWide(block.data(), block.size());
-            benchmark::DoNotOptimize(v.data());
-            return v.size();
-        }
-        case BlockKind::Int32Delta: {
-            auto v = p4delta::decodeInt32DeltaBlock(block.data(), block.size());
-            benchmark::DoNotOptimize(v.data());
-            return v.size();
-        }
+        case BlockKind::Int32: return decodeWith(p4delta::decodeInt32Block, block);
+        case BlockKind::Int64: return decodeWith(p4delta::decodeInt64Block, block);
+        case BlockKind::Int64Wide: return decodeWith(p4delta::decodeInt64BlockWide, block);
+        case BlockKind::Int32Delta: return decodeWith(p4delta::decodeInt32DeltaBlock, block);
     }
     return 0;
 }

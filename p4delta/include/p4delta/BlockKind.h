@@ -24,7 +24,8 @@ int32_t maxBlockCount(BlockKind kind);
 
 // Bytes the caller must provide at `out` to encode `count` values as a block of `kind`: header,
 // worst-case streams (flag bits plus every value at full width, the most negative value included)
-// and the zeroed area after them. `count` must lie in 0..maxBlockCount(kind).
+// and the zeroed area after them. A count outside 0..maxBlockCount(kind) throws utils::KDError
+// kErrorBlockCount.
 size_t blockBound(BlockKind kind, int32_t count);
 
 }  // namespace p4delta
