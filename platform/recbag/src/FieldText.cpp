@@ -48,6 +48,8 @@ void appendValueText(std::string& out, const TStringMap& value) {
     out += '}';
 }
 
+void appendValueText(std::string& out, const bson::BSONObj& value) { out += value.jsonString(); }
+
 void appendRecordText(std::string& out, const IData* record, bool brief) {
     if (!record) {
         out += "null";

@@ -45,7 +45,8 @@ class CSampleDerived : public CSampleLeaf {
     F(14, std::vector<boost::shared_ptr<IData>>, m_vAny, KD_DEFAULT)              \
     F(15, TStringMap, m_mapInfo, KD_DEFAULT)                                      \
     FX(16, std::string, m_strPassword, "m_strPassword", FF_SECRET, KD_DEFAULT)    \
-    FX(17, std::string, m_strAccountId, "m_strAccountID", FF_NONE, KD_DEFAULT)
+    FX(17, std::string, m_strAccountId, "m_strAccountID", FF_NONE, KD_DEFAULT)   \
+    F(18, bson::BSONObj, m_extra, KD_DEFAULT)
 
 class CSampleAll : public IData {
     KD_RECORD(CSampleAll, IData, 90003, 90003, KD_FIELDS_CSampleAll)

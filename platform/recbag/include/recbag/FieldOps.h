@@ -1,10 +1,14 @@
 #pragma once
 #include "recbag/FieldTypes.h"
 
+#include "bson/BSONElement.h"
+#include "bson/BSONObjBuilder.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kdservice {
@@ -57,6 +61,12 @@ public:
     virtual void move(IData& dst, IData& src) const = 0;
     // Appends the value as text (IData::toString, or IData::toLog when brief).
     virtual void appendText(const IData& record, std::string& out, bool brief) const = 0;
+    // Appends the value to a document under the given name.
+    virtual void appendBson(const IData& record, bson::BSONObjBuilder& builder, std::string_view name) const = 0;
+    // Sets the value from a document element; depth counts the records being read around it.
+    // Throws utils::KDError (RECORD_DOCUMENT_ERROR) for an element that does not fit; the field
+    // may then hold a partial value (IData::bsonValueFromObj reads into a scratch record).
+    virtual void readBson(IData& record, const bson::BSONElement& element, int depth) const = 0;
 };
 
 }  // namespace kdservice

@@ -2,6 +2,8 @@
 #include "recbag/FieldTypes.h"
 #include "recbag/StructDes.h"
 
+#include "bson/BSONObj.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -57,6 +59,15 @@ public:
     // A one-line form for logs: as toString, but nested records show only their type and key
     // and lists of records only their length.
     std::string toLog() const;
+
+    // The record as a document: "_typeId" (the type id) first, then every field under its
+    // document name, nested records as documents of the same form. Credentials are left out.
+    bson::BSONObj toBson() const;
+    // Sets the fields that the document names from their values and keeps the others. Unknown
+    // names are skipped. A document of another record type, a value of the wrong kind or out of
+    // range, an unregistered nested type or nesting deeper than 16 records throws
+    // utils::KDError (RECORD_DOCUMENT_ERROR) naming the field, and leaves the record unchanged.
+    void bsonValueFromObj(const bson::BSONObj& document);
 
     bool getBool(int fieldId) const;
     int getInt(int fieldId) const;

@@ -1,6 +1,8 @@
 #pragma once
 #include "recbag/FieldTypes.h"
 
+#include "bson/BSONObj.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -21,6 +23,8 @@ void appendValueText(std::string& out, double value);
 // Quoted; quotes, backslashes and control characters are escaped so a value cannot break the line.
 void appendValueText(std::string& out, const std::string& value);
 void appendValueText(std::string& out, const TStringMap& value);
+// The document's JSON text.
+void appendValueText(std::string& out, const bson::BSONObj& value);
 // The record's toString(), or when brief its type name and key; "null" for none.
 void appendRecordText(std::string& out, const IData* record, bool brief);
 

@@ -2,6 +2,8 @@
 #include "recbag/FieldDes.h"
 #include "recbag/FieldTypes.h"
 
+#include "bson/BSONObj.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -35,6 +37,7 @@ template <> struct FieldTraits<std::vector<int64_t>> : KindIs<FT_VLONG> {};
 template <> struct FieldTraits<std::vector<double>> : KindIs<FT_VDOUBLE> {};
 template <> struct FieldTraits<std::vector<std::string>> : KindIs<FT_VSTRING> {};
 template <> struct FieldTraits<TStringMap> : KindIs<FT_STRING_MAP> {};
+template <> struct FieldTraits<bson::BSONObj> : KindIs<FT_BSON> {};
 
 // Enumerations are held as int32.
 template <class E>

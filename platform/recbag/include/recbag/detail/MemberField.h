@@ -2,6 +2,7 @@
 #include "recbag/FieldOps.h"
 #include "recbag/IData.h"
 #include "recbag/RecordError.h"
+#include "recbag/detail/BsonValue.h"
 #include "recbag/detail/FieldText.h"
 #include "recbag/detail/FieldTraits.h"
 
@@ -159,6 +160,29 @@ public:
             appendListText(out, ref(r));
         } else {
             appendValueText(out, ref(r));
+        }
+    }
+
+    void appendBson(const IData& r, bson::BSONObjBuilder& b, std::string_view name) const override {
+        if constexpr (kKind == FT_IDATA) {
+            appendRecordValue(b, name, ref(r).get());
+        } else if constexpr (kKind == FT_VIDATA) {
+            appendRecordList(b, name, ref(r));
+        } else if constexpr (kKind >= FT_VBOOL && kKind <= FT_VSTRING) {
+            appendBsonList(b, name, ref(r));
+        } else {
+            appendBsonValue(b, name, ref(r));
+        }
+    }
+    void readBson(IData& r, const bson::BSONElement& e, int depth) const override {
+        if constexpr (kKind == FT_IDATA) {
+            ref(r) = readRecordValue<typename FieldTraits<T>::Record>(e, depth);
+        } else if constexpr (kKind == FT_VIDATA) {
+            readRecordList(e, ref(r), depth);
+        } else if constexpr (kKind >= FT_VBOOL && kKind <= FT_VSTRING) {
+            readBsonList(e, ref(r));
+        } else {
+            readBsonValue(e, ref(r));
         }
     }
 
