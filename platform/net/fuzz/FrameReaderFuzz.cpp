@@ -15,9 +15,8 @@ void readStream(const std::uint8_t* data, std::size_t size, unsigned kinds, std:
         net::Frame frame;
         net::FrameStatus status;
         while ((status = reader.next(frame)) == net::FRAME_READY) {
-            // Touch every payload byte so a bad view is seen by the sanitizer.
-            volatile unsigned char sum = 0;
-            for (std::uint32_t i = 0; i < frame.header.length; ++i) sum = sum + frame.payload[i];
+            // Walk the document so that a bad one reaching this far is seen by the sanitizer.
+            for (bson::BSONObjIterator it(frame.document); it.more();) it.next().toString();
         }
         if (status != net::FRAME_NEED_MORE || at == size) return;
         const net::FrameReader::Space space = reader.prepare();

@@ -1,7 +1,5 @@
 #include "net/FrameReader.h"
 
-#include "DocumentCheck.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -14,8 +12,21 @@ constexpr std::size_t kBufferBytes = 16 * 1024;
 // A larger frame gets a buffer of its full size up to this much at once; beyond it the buffer
 // doubles with what has arrived.
 constexpr std::size_t kUpfrontBytes = 1024 * 1024;
-// Fewer free bytes than this at the end of a buffer start a new one.
+// Fewer free bytes than this at the end of the buffer move the pending bytes to its start.
 constexpr std::size_t kMinReceiveBytes = 2048;
+
+// The payload as an owned document; false when it is not exactly one sound document of `length`
+// bytes (the bson library checks structure and nesting without recursion).
+bool readDocument(const unsigned char* payload, std::uint32_t length, bson::BSONObj& out) {
+    try {
+        const bson::BSONObj borrowed = bson::BSONObj::borrow(payload, length);
+        if (static_cast<std::uint32_t>(borrowed.objsize()) != length) return false;
+        out = borrowed.getOwned();
+        return true;
+    } catch (const bson::assertion&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -39,20 +50,19 @@ FrameReader::Space FrameReader::prepare() {
     // Bytes the frame under way needs in one buffer; 0 while its header is incomplete. next()
     // has checked that header, so its length is within the limit.
     std::size_t frameBytes = 0;
-    if (pending >= kFrameHeaderSize)
-        frameBytes = kFrameHeaderSize + decodeFrameHeader(m_buffer.get() + m_nBegin).length;
+    if (pending >= kFrameHeaderSize) frameBytes = kFrameHeaderSize + decodeFrameHeader(m_buffer.get() + m_nBegin).length;
 
     const bool fitsHere = frameBytes ? m_nCapacity - m_nBegin >= frameBytes && m_nEnd < m_nCapacity
                                      : m_nCapacity - m_nEnd >= kMinReceiveBytes;
     if (!fitsHere) {
         std::size_t wanted = kBufferBytes;
         if (frameBytes) wanted = std::max(wanted, std::min(frameBytes, std::max(kUpfrontBytes, 2 * pending)));
-        if (m_buffer && m_buffer.use_count() == 1 && m_nCapacity >= wanted) {
+        if (m_nCapacity >= wanted) {
             std::memmove(m_buffer.get(), m_buffer.get() + m_nBegin, pending);
         } else {
-            SharedBytes grown(new unsigned char[wanted]);  // left uninitialised: receives overwrite it
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);  // receives overwrite it
             if (pending) std::memcpy(grown.get(), m_buffer.get() + m_nBegin, pending);
-            m_buffer = grown;
+            m_buffer = std::move(grown);
             m_nCapacity = wanted;
         }
         m_nBegin = 0;
@@ -83,14 +93,14 @@ FrameStatus FrameReader::next(Frame& out) {
     if (header.length > m_nMaxPayload) return fail(FRAME_TOO_LARGE);
     if (pending - kFrameHeaderSize < header.length) return FRAME_NEED_MORE;
 
-    const unsigned char* payload = start + kFrameHeaderSize;
+    bson::BSONObj document;
     const bool valid = header.kind == FRAME_HEARTBEAT ? header.length == 0
-                                                      : isWellFormedDocument(payload, header.length);
+                                                      : readDocument(start + kFrameHeaderSize, header.length, document);
     if (!valid) return fail(FRAME_BAD_PAYLOAD);
     out.header = header;
-    out.buffer = m_buffer;
-    out.payload = payload;
+    out.document = document;
     m_nBegin += kFrameHeaderSize + header.length;
+    if (m_nBegin == m_nEnd) m_nBegin = m_nEnd = 0;  // nothing pending: receive at the start again
     return FRAME_READY;
 }
 

@@ -4,6 +4,8 @@
 #include "utils/Configuration.h"
 #include "utils/Log.h"
 
+#include <bson/bson.hpp>
+
 #include <climits>
 
 namespace net {
@@ -34,7 +36,7 @@ NetSettings readNetSettings(const utils::Configuration& configuration) {
     NetSettings settings;
     settings.m_nThreads = static_cast<int>(readBounded(configuration, "threads", settings.m_nThreads, 1, 256));
     settings.m_nMaxFrameBytes = static_cast<std::uint32_t>(
-        readBounded(configuration, "max_frame_bytes", settings.m_nMaxFrameBytes, 5, INT_MAX));
+        readBounded(configuration, "max_frame_bytes", settings.m_nMaxFrameBytes, 5, bson::kMaxObjectSize));
     settings.m_nIdleMs = 1000 * readBounded(configuration, "idle_seconds", settings.m_nIdleMs / 1000, 0, INT_MAX);
     settings.m_nSendQueueBytes = static_cast<std::size_t>(
         readBounded(configuration, "send_queue_bytes", static_cast<long long>(settings.m_nSendQueueBytes), 1, INT_MAX));

@@ -3,6 +3,7 @@
 #include "TcpConnection.h"
 #include "net/NetSettings.h"
 
+#include <boost/asio/io_service.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/enable_shared_from_this.hpp>

@@ -156,12 +156,12 @@ void TcpConnection::onWritten(const boost::system::error_code& error, std::size_
 void TcpConnection::close() { closeBecause("closed", false); }
 
 void TcpConnection::closeBecause(const std::string& reason, bool warn) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!isOpen()) return;
-        closeLocked(reason);
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!isOpen()) return;
+    // Written under the lock, which the read chain takes before it reports the close: the line
+    // comes before "onError". Faults are rare, so the lock is not held long often.
     if (warn) KD_LOG_WARN(netLogger(), "connection {0} closed: {1}", peerAddress(), reason);
+    closeLocked(reason);
 }
 
 void TcpConnection::closeLocked(const std::string& reason) {

@@ -1,26 +1,32 @@
 #include "FrameBytes.h"
 
-#include <bson/bson.h>
+#include <bson/bson.hpp>
 
 #include <cstring>
 
 namespace net {
 namespace test {
 
+Bytes bytesOf(const bson::BSONObj& document) {
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(document.objdata());
+    return Bytes(data, data + document.objsize());
+}
+
 Bytes requestDocument(const std::string& method, int n) {
-    bson_t* document = BCON_NEW("method", BCON_UTF8(method.c_str()), "params", "{", "n", BCON_INT32(n), "}");
-    const Bytes bytes(bson_get_data(document), bson_get_data(document) + document->len);
-    bson_destroy(document);
-    return bytes;
+    bson::BSONObjBuilder builder;
+    builder.append("method", method);
+    {
+        bson::BSONObjBuilder params(builder.subobjStart("params"));
+        params.append("n", n);
+    }
+    return bytesOf(builder.obj());
 }
 
 Bytes sizedDocument(std::size_t size) {
-    bson_t document = BSON_INITIALIZER;
+    bson::BSONObjBuilder builder;
     const Bytes padding(size - 13, 0x5A);
-    bson_append_binary(&document, "b", 1, BSON_SUBTYPE_BINARY, padding.data(), static_cast<std::uint32_t>(padding.size()));
-    const Bytes bytes(bson_get_data(&document), bson_get_data(&document) + document.len);
-    bson_destroy(&document);
-    return bytes;
+    builder.appendBinData("b", static_cast<int>(padding.size()), bson::BinDataGeneral, padding.data());
+    return bytesOf(builder.obj());
 }
 
 Bytes nestedDocument(int depth) {

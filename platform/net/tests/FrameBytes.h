@@ -2,6 +2,8 @@
 // Builders of raw wire bytes for the tests: frames, documents and damaged variants of both.
 #include "net/WireFormat.h"
 
+#include <bson/bson.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,13 +13,16 @@ namespace test {
 
 typedef std::vector<unsigned char> Bytes;
 
+// The bytes of a document.
+Bytes bytesOf(const bson::BSONObj& document);
+
 // A BSON document {"method": method, "params": {"n": n}}.
 Bytes requestDocument(const std::string& method, int n);
 
 // A valid document of exactly `size` bytes (at least 13): one binary field of padding.
 Bytes sizedDocument(std::size_t size);
 
-// A document nested `depth` levels deep, the outermost level counting as 1.
+// A document of `depth` levels, the outermost counting as 1 (so depth - 1 nested inside it).
 Bytes nestedDocument(int depth);
 
 // The header for `payload` followed by the payload.

@@ -37,7 +37,7 @@ Outcome feed(FrameReader& reader, const Bytes& stream, std::size_t step) {
     }
 }
 
-Bytes payloadOf(const Frame& frame) { return Bytes(frame.payload, frame.payload + frame.header.length); }
+Bytes payloadOf(const Frame& frame) { return test::bytesOf(frame.document); }
 
 TEST(FrameReaderTest, FramesSurviveAnySplitOfTheStream) {
     const Bytes first = test::requestDocument("alpha", 1);
@@ -55,19 +55,10 @@ TEST(FrameReaderTest, FramesSurviveAnySplitOfTheStream) {
         EXPECT_EQ(outcome.frames[0].header.flag, 2);
         EXPECT_EQ(payloadOf(outcome.frames[0]), first);
         EXPECT_EQ(outcome.frames[1].header.kind, FRAME_HEARTBEAT);
-        EXPECT_EQ(outcome.frames[1].header.length, 0u);
+        EXPECT_TRUE(outcome.frames[1].document.isEmpty());
         EXPECT_EQ(outcome.frames[2].header.seq, -9);
         EXPECT_EQ(payloadOf(outcome.frames[2]), second);
     }
-}
-
-TEST(FrameReaderTest, FramesReceivedTogetherShareOneBuffer) {
-    Bytes stream = test::frame(FRAME_REQUEST, 1, test::requestDocument("a", 1));
-    test::append(stream, test::frame(FRAME_REQUEST, 2, test::requestDocument("b", 2)));
-    FrameReader reader(kMaxPayload, kServerKinds);
-    const Outcome outcome = feed(reader, stream, stream.size());
-    ASSERT_EQ(outcome.frames.size(), 2u);
-    EXPECT_EQ(outcome.frames[0].buffer, outcome.frames[1].buffer);
 }
 
 struct BadStream {
@@ -97,7 +88,7 @@ std::vector<BadStream> badStreams() {
         {"document without terminator", noTerminator, FRAME_BAD_PAYLOAD},
         {"garbage payload", test::frame(FRAME_REQUEST, 1, Bytes(64, 0xAB)), FRAME_BAD_PAYLOAD},
         {"heartbeat with a payload", test::frame(FRAME_HEARTBEAT, 0, document), FRAME_BAD_PAYLOAD},
-        {"nesting one level too deep", test::frame(FRAME_REQUEST, 1, test::nestedDocument(kMaxNestingDepth + 1)),
+        {"nesting one level too deep", test::frame(FRAME_REQUEST, 1, test::nestedDocument(bson::kMaxNestingDepth + 2)),
          FRAME_BAD_PAYLOAD},
     };
 }
@@ -127,7 +118,7 @@ TEST(FrameReaderTest, EachLimitIsInclusive) {
     const Case cases[] = {
         {"payload of exactly the maximum", test::sizedDocument(kMaxPayload), FRAME_NEED_MORE},
         {"payload one byte above the maximum", test::sizedDocument(kMaxPayload + 1), FRAME_TOO_LARGE},
-        {"nesting of exactly the maximum depth", test::nestedDocument(kMaxNestingDepth), FRAME_NEED_MORE},
+        {"nesting of exactly the maximum depth", test::nestedDocument(bson::kMaxNestingDepth + 1), FRAME_NEED_MORE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,21 +1,18 @@
 #pragma once
 #include "net/WireFormat.h"
 
-#include <boost/shared_ptr.hpp>
+#include <bson/bson.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace net {
 
-// Memory that received frames share; a frame's payload stays valid while a copy of it lives.
-typedef boost::shared_ptr<unsigned char[]> SharedBytes;
-
-// One received, checked frame. The payload points into `buffer`, which it keeps alive.
+// One received, checked frame; a heartbeat carries the empty document.
 struct Frame {
     FrameHeader header;
-    SharedBytes buffer;
-    const unsigned char* payload = nullptr;  // header.length bytes
+    bson::BSONObj document;  // owned: it may outlive the reader
 };
 
 enum FrameStatus {
@@ -31,11 +28,11 @@ enum FrameStatus {
 const char* describeFrameStatus(FrameStatus status);
 
 // Cuts a received byte stream into frames and checks each against the limits of the wire format.
-// Bytes are received straight into the reader's buffer (space, then commit); complete frames that
-// arrive together share one buffer, so no payload is copied out. A frame larger than what is
-// already here grows its buffer as its bytes arrive, so a peer that only announces a large frame
-// makes the reader hold no more than twice what it really sent. After an error the reader gives
-// that error for good. Not thread-safe: one reader belongs to one connection's read loop.
+// Bytes are received straight into the reader's buffer (prepare, then commit), and each payload
+// is checked in place by the bson library once before its document is made. A frame larger than
+// what is already here grows the buffer as its bytes arrive, so a peer that only announces a
+// large frame makes the reader hold no more than twice what it really sent. After an error the
+// reader gives that error for good. Not thread-safe: a reader belongs to one read loop.
 class FrameReader {
 public:
     // acceptedKinds: a bit mask of (1 << kind) for the kinds this receiver takes.
@@ -58,7 +55,7 @@ private:
 
     const std::uint32_t m_nMaxPayload;
     const unsigned m_nAcceptedKinds;
-    SharedBytes m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_nCapacity = 0;
     std::size_t m_nBegin = 0;  // first byte not yet handed out as a frame
     std::size_t m_nEnd = 0;    // one past the last received byte

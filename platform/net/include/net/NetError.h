@@ -9,6 +9,7 @@ enum ENetError : int {
     NET_CONNECT_FAILED,        // the client could not connect
     NET_NOT_CONNECTED,         // the client's connection is closed
     NET_TIMEOUT,               // no reply within the call's time
+    NET_BAD_PACKET,            // makeRequest without a finished document, or of an unknown kind
 };
 
 }  // namespace net

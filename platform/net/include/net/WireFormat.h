@@ -31,7 +31,7 @@
 //     and 2, a client 3 and 4);
 //   - a length above the receiver's maximum frame payload (64 MiB unless configured);
 //   - a payload that is not one well-formed BSON document of exactly `length` bytes, or whose
-//     documents and arrays nest deeper than kMaxNestingDepth; a heartbeat with a payload;
+//     documents and arrays nest more than 100 levels inside it; a heartbeat with a payload;
 //   - no frame at all for longer than the server's idle time (clients send heartbeats to stay);
 //   - more unsent bytes queued for a reader than the send-queue limit (a reader that keeps up
 //     never meets it).
@@ -42,7 +42,6 @@ namespace net {
 
 constexpr std::uint32_t kFrameMagic = 0x31435052u;
 constexpr std::size_t kFrameHeaderSize = 18;
-constexpr int kMaxNestingDepth = 100;
 
 enum FrameKind : std::uint8_t {
     FRAME_REQUEST = 1,
