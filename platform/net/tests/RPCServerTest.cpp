@@ -22,6 +22,8 @@ namespace {
 
 using test::Bytes;
 using test::kWaitMs;
+using test::readFrame;
+using test::serverCloses;
 
 class RPCServerTest : public test::ServerFixture {
 protected:

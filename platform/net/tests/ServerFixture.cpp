@@ -63,14 +63,14 @@ boost::asio::ip::tcp::socket ServerFixture::rawConnection() {
     return socket;
 }
 
-bool ServerFixture::serverCloses(boost::asio::ip::tcp::socket& socket) {
+bool serverCloses(boost::asio::ip::tcp::socket& socket) {
     unsigned char byte = 0;
     boost::system::error_code error;
     boost::asio::read(socket, boost::asio::buffer(&byte, 1), error);
     return static_cast<bool>(error);
 }
 
-Bytes ServerFixture::readFrame(boost::asio::ip::tcp::socket& socket) {
+Bytes readFrame(boost::asio::ip::tcp::socket& socket) {
     Bytes frame(kFrameHeaderSize);
     boost::asio::read(socket, boost::asio::buffer(frame));
     const std::uint32_t length = decodeFrameHeader(frame.data()).length;

@@ -19,6 +19,11 @@ namespace test {
 
 constexpr int kWaitMs = 20000;  // bound of every wait; reached only when something is broken
 
+// True when the peer closes the socket: a read ends with an error before any byte comes.
+bool serverCloses(boost::asio::ip::tcp::socket& socket);
+// Reads one whole frame (header and payload) from a blocking socket.
+Bytes readFrame(boost::asio::ip::tcp::socket& socket);
+
 class ServerFixture : public ::testing::Test {
 protected:
     // Settings of the engine; a test changes them before calling startServer().
@@ -41,10 +46,6 @@ protected:
 
     // A blocking loopback socket connected to the server.
     boost::asio::ip::tcp::socket rawConnection();
-    // True when the server closes the socket: a read ends with an error before any reply comes.
-    static bool serverCloses(boost::asio::ip::tcp::socket& socket);
-    // Reads one whole frame (header and payload) from a raw socket.
-    static Bytes readFrame(boost::asio::ip::tcp::socket& socket);
 
     unsigned short port() const { return m_server->getPort(); }
     RPCEngine& engine() { return m_engine; }
