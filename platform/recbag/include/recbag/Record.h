@@ -45,7 +45,7 @@ public:                                                                         
 
 #define KD_DEFINE_RECORD(Class, FIELDS)                                                       \
     const ::kdservice::StructDes& Class::structDes() {                                        \
-        using ThisRecord = Class;                                                             \
+        using ThisRecord [[maybe_unused]] = Class;                                            \
         static const ::kdservice::StructDes des = ::kdservice::detail::describeRecord<Class>( \
             #Class, {FIELDS(KD_RECORD_FIELD_, KD_RECORD_FIELD_X_)});                          \
         return des;                                                                           \

@@ -1,0 +1,13 @@
+#include "corerecs/OrderResp.h"
+
+namespace kdservice {
+
+KD_DEFINE_RECORD(OrderResp, KD_FIELDS_OrderResp)
+KD_DEFINE_RECORD(StockOrderResp, KD_FIELDS_ORDER_ID_ITEM)
+KD_DEFINE_RECORD(StockSMTOrderResp, KD_FIELDS_ACCEPTED_ORDER_ID_ITEM)
+KD_DEFINE_RECORD(HGTOrderReq, KD_FIELDS_ORDER_ID_ITEM)
+KD_DEFINE_RECORD(SgtOrderReq, KD_FIELDS_ORDER_ID_ITEM)
+KD_DEFINE_RECORD(StockOptionOrderResp, KD_FIELDS_ORDER_ID_ITEM)
+KD_DEFINE_RECORD(StockSMTCashRepayResp, KD_FIELDS_StockSMTCashRepayResp)
+
+}  // namespace kdservice

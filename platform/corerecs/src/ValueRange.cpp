@@ -1,0 +1,7 @@
+#include "corerecs/ValueRange.h"
+
+namespace kdservice {
+
+KD_DEFINE_RECORD(CValueRange, KD_FIELDS_CValueRange)
+
+}  // namespace kdservice
