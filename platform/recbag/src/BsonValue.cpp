@@ -170,9 +170,13 @@ std::vector<bson::BSONElement> arrayElements(const bson::BSONElement& e) {
     return e.Array();
 }
 
+void requireRecordDocument(const bson::BSONElement& e) {
+    if (e.type() != bson::Object) throwExpected("a record document", e);
+}
+
 boost::shared_ptr<IData> readRecordDocument(const bson::BSONElement& e, const StructDes* declared, int depth) {
     if (e.isNull()) return boost::shared_ptr<IData>();
-    if (e.type() != bson::Object) throwExpected("a record document", e);
+    requireRecordDocument(e);
     if (depth >= MAX_RECORD_DEPTH) {
         throw utils::KDError(RECORD_DOCUMENT_ERROR, fmt::format("records nest deeper than {}", MAX_RECORD_DEPTH));
     }

@@ -103,6 +103,8 @@ void readBsonList(const bson::BSONElement& e, std::vector<T>& values) {
     values = std::move(read);
 }
 
+// Throws utils::KDError (RECORD_DOCUMENT_ERROR) unless the element is an embedded document.
+void requireRecordDocument(const bson::BSONElement& e);
 // A new record read from an embedded document (null gives an empty pointer). Its type is the
 // document's "_typeId", looked up in TypeManager unless it is the declared type's own; without
 // one the declared type, which must then be given. Throws for anything that does not fit.
