@@ -67,7 +67,9 @@ long long walkWithoutRecursion(const bson_t& document, bool& tooDeep) {
 }  // namespace
 
 int checkDocument(const char* data, std::size_t bufferSize) {
-    if (bufferSize < 4) invalid(static_cast<long long>(bufferSize), "fewer than 5 bytes given");
+    if (bufferSize < 4)
+        throw assertion(kInvalidObject, "Invalid BSONObj size: only " + std::to_string(bufferSize) +
+                                            " bytes given, fewer than 5");
     const int size = readInt32(data);
     if (size < 5 || size > kMaxObjectSize)
         invalid(size, "the size must be between 5 and " + std::to_string(kMaxObjectSize));

@@ -164,10 +164,16 @@ void appendJsonValue(std::string& out, BSONType type, const char* value) {
             appendJsonDocument(out, value, type == Array);
             return;
         case BinData: {
-            const int size = readInt32(value);
+            int size = readInt32(value);
+            const char* bytes = value + 5;
             const unsigned char subtype = static_cast<unsigned char>(value[4]);
+            if (subtype == ByteArrayDeprecated && size >= 4) {
+                // The old binary subtype repeats the length inside; JSON carries only the payload.
+                bytes += 4;
+                size -= 4;
+            }
             out += R"({"$binary":{"base64":")";
-            appendBase64(out, reinterpret_cast<const unsigned char*>(value + 5), static_cast<std::size_t>(size));
+            appendBase64(out, reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(size));
             out += R"(","subType":")";
             out += kHex[subtype >> 4];
             out += kHex[subtype & 15];
