@@ -1,0 +1,7 @@
+#include "orderrecs/TaskOpRecord.h"
+
+namespace kdservice {
+
+KD_DEFINE_RECORD(CTaskOpRecord, KD_FIELDS_CTaskOpRecord)
+
+}  // namespace kdservice
