@@ -1,0 +1,22 @@
+#include "dealrecs/QueryReplies.h"
+
+namespace kdservice {
+
+KD_DEFINE_RECORD(StockQueryBusinessResp, KD_FIELDS_StockQueryBusinessResp)
+KD_DEFINE_RECORD(StockQueryOrderResp, KD_FIELDS_StockQueryOrderResp)
+KD_DEFINE_RECORD(StockQueryPositionResp, KD_FIELDS_StockQueryPositionResp)
+KD_DEFINE_RECORD(StockSMTQueryPositionResp, KD_FIELDS_StockSMTQueryPositionResp)
+KD_DEFINE_RECORD(HGTQueryBusinessResp, KD_FIELDS_HGTQueryBusinessResp)
+KD_DEFINE_RECORD(HGTQueryOrderResp, KD_FIELDS_HGTQueryOrderResp)
+KD_DEFINE_RECORD(HGTQueryPositionResp, KD_FIELDS_HGTQueryPositionResp)
+KD_DEFINE_RECORD(SgtQueryBusinessResp, KD_FIELDS_SgtQueryBusinessResp)
+KD_DEFINE_RECORD(SgtQueryOrderResp, KD_FIELDS_SgtQueryOrderResp)
+KD_DEFINE_RECORD(SgtQueryPositionResp, KD_FIELDS_SgtQueryPositionResp)
+KD_DEFINE_RECORD(StockOptionQueryBusinessResp, KD_FIELDS_StockOptionQueryBusinessResp)
+KD_DEFINE_RECORD(StockOptionQueryOrderResp, KD_FIELDS_StockOptionQueryOrderResp)
+KD_DEFINE_RECORD(StockOptionQueryPositionResp, KD_FIELDS_StockOptionQueryPositionResp)
+KD_DEFINE_RECORD(SwapQueryBusinessResp, KD_FIELDS_SwapQueryBusinessResp)
+KD_DEFINE_RECORD(SwapQueryOrderResp, KD_FIELDS_SwapQueryOrderResp)
+KD_DEFINE_RECORD(SwapQueryPositionResp, KD_FIELDS_SwapQueryPositionResp)
+
+}  // namespace kdservice
