@@ -195,4 +195,20 @@ std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size) {
     return decodeValues<int32_t>(shape, data, size, header[4]);
 }
 
+std::vector<int64_t> decodeBlock(BlockKind kind, const uint8_t* data, size_t size) {
+    switch (kind) {
+        case BlockKind::Int32: {
+            const auto v = decodeInt32Block(data, size);
+            return {v.begin(), v.end()};
+        }
+        case BlockKind::Int64: return decodeInt64Block(data, size);
+        case BlockKind::Int64Wide: return decodeInt64BlockWide(data, size);
+        case BlockKind::Int32Delta: {
+            const auto v = decodeInt32DeltaBlock(data, size);
+            return {v.begin(), v.end()};
+        }
+    }
+    return {};
+}
+
 }  // namespace p4delta

@@ -33,7 +33,7 @@ int32_t maxBlockCount(BlockKind kind) {
 
 namespace layout {
 
-void checkBlockCount(BlockKind kind, int32_t count) {
+void checkBlockCount(BlockKind kind, int64_t count) {
     if (count < 0 || count > maxBlockCount(kind)) {
         throw utils::KDError(kErrorBlockCount,
                              std::string(traitsOf(kind).name) + " holds 0 to " +
@@ -43,6 +43,11 @@ void checkBlockCount(BlockKind kind, int32_t count) {
 }
 
 }  // namespace layout
+
+int32_t blockCountOf(BlockKind kind, size_t count) {
+    layout::checkBlockCount(kind, count > size_t{INT64_MAX} ? INT64_MAX : static_cast<int64_t>(count));
+    return static_cast<int32_t>(count);
+}
 
 size_t blockBound(BlockKind kind, int32_t count) {
     layout::checkBlockCount(kind, count);

@@ -18,7 +18,7 @@ constexpr uint8_t kSignFlagBit = 0x01;
 constexpr uint8_t kDeltaFlagBit = 0x02;
 
 // Throws utils::KDError kErrorBlockCount unless 0 <= count <= maxBlockCount(kind).
-void checkBlockCount(BlockKind kind, int32_t count);
+void checkBlockCount(BlockKind kind, int64_t count);
 
 // Bytes of the three streams, rounded up to whole bytes. 64-bit, so no count can overflow it.
 inline uint64_t streamBytes(uint64_t count, uint32_t flagBits, uint32_t normalWidth,

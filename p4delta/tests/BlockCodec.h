@@ -60,19 +60,7 @@ inline std::vector<uint8_t> encodeAs(BlockKind kind, const std::vector<int64_t>&
 }
 
 inline std::vector<int64_t> decodeAs(BlockKind kind, const uint8_t* data, size_t size) {
-    switch (kind) {
-        case BlockKind::Int32: {
-            const auto v = decodeInt32Block(data, size);
-            return {v.begin(), v.end()};
-        }
-        case BlockKind::Int64: return decodeInt64Block(data, size);
-        case BlockKind::Int64Wide: return decodeInt64BlockWide(data, size);
-        case BlockKind::Int32Delta: {
-            const auto v = decodeInt32DeltaBlock(data, size);
-            return {v.begin(), v.end()};
-        }
-    }
-    return {};
+    return decodeBlock(kind, data, size);
 }
 
 inline std::vector<int64_t> decodeAs(BlockKind kind, const std::vector<uint8_t>& bytes) {

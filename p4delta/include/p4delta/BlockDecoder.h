@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "p4delta/BlockKind.h"
+
 namespace p4delta {
 
 // Block decoders: the reading side of BlockEncoder.h, as a client reads the blocks. `data` holds
@@ -14,5 +16,8 @@ std::vector<int32_t> decodeInt32Block(const uint8_t* data, size_t size);
 std::vector<int64_t> decodeInt64Block(const uint8_t* data, size_t size);
 std::vector<int64_t> decodeInt64BlockWide(const uint8_t* data, size_t size);
 std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size);
+
+// The decoder of `kind`, its values widened to int64.
+std::vector<int64_t> decodeBlock(BlockKind kind, const uint8_t* data, size_t size);
 
 }  // namespace p4delta

@@ -22,6 +22,10 @@ constexpr int32_t kMaxDeltaBlockCount = 505290263;
 // Largest count a block of `kind` accepts.
 int32_t maxBlockCount(BlockKind kind);
 
+// `count` as a block count of `kind`; a count above maxBlockCount(kind) throws utils::KDError
+// kErrorBlockCount, so that a long column is refused instead of wrapping the header's count.
+int32_t blockCountOf(BlockKind kind, size_t count);
+
 // Bytes the caller must provide at `out` to encode `count` values as a block of `kind`: header,
 // worst-case streams (flag bits plus every value at full width, the most negative value included)
 // and the zeroed area after them. A count outside 0..maxBlockCount(kind) throws utils::KDError

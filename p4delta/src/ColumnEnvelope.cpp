@@ -1,0 +1,62 @@
+#include "ColumnEnvelope.h"
+
+#include <string>
+#include <vector>
+
+#include "p4delta/BlockError.h"
+#include "utils/Compress.h"
+#include "utils/KDError.h"
+
+namespace p4delta {
+namespace {
+
+constexpr int kDefaultLevel = -1;
+
+std::vector<char> compressInner(const bson::BSONObj& inner, const ColumnOptions& options,
+                                EnvelopeForm form) {
+    std::vector<char> compressed;
+    const bool zlibOnly = form == EnvelopeForm::ZlibBlocksFirst;
+    const bool done =
+        zlibOnly ? utils::zlibCompress(inner.objdata(), inner.objsize(), compressed, kDefaultLevel)
+                 : utils::compressData(inner.objdata(), inner.objsize(), compressed,
+                                       kDefaultLevel, options.compressType);
+    if (!done) {
+        throw utils::KDError(kErrorCompress,
+                             "column compression failed (" +
+                                 (zlibOnly ? std::string("zlib")
+                                           : "type " + std::to_string(options.compressType)) +
+                                 ", " + std::to_string(inner.objsize()) + " bytes)");
+    }
+    return compressed;
+}
+
+}  // namespace
+
+bson::BSONObj wrapColumns(const bson::BSONObj& inner, const ColumnOptions& options,
+                          EnvelopeForm form) {
+    const std::vector<char> compressed = compressInner(inner, options, form);
+    const int size = static_cast<int>(compressed.size());
+    bson::BSONObjBuilder outer(size + 60);
+    switch (form) {
+        case EnvelopeForm::BlocksFirst:
+        case EnvelopeForm::ZlibBlocksFirst:
+            outer.appendBinData("B", size, bson::BinDataGeneral, compressed.data());
+            outer.append("T", options.compressType);
+            break;
+        case EnvelopeForm::TypeFirst:
+            outer.append("T", options.compressType);
+            outer.appendBinData("B", size, bson::BinDataGeneral, compressed.data());
+            break;
+        case EnvelopeForm::Container:
+            outer.append("T", options.compressType);
+            outer.appendBinData(options.compressType == 0 ? "Z" : "B", size, bson::BinDataGeneral,
+                                compressed.data());
+            break;
+    }
+    outer.append("HIS", options.his);
+    outer.append("DV", options.dv);
+    outer.append("DT", static_cast<long long>(options.recordCount));
+    return outer.obj();
+}
+
+}  // namespace p4delta

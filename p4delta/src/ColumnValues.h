@@ -1,0 +1,54 @@
+#pragma once
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// The value words of the column encoders: seconds, millisecond remainders, rounding half away from
+// zero, and conversions of a rounded double to a column's integer type.
+namespace p4delta {
+
+// Half away from zero: x < 0: ceil(x - 0.5), else floor(x + 0.5).
+inline double roundHalfAway(double x) { return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5); }
+
+// Truncation toward zero into the integer type, saturating at its bounds: a value the type cannot
+// hold (an unset price of DBL_MAX divided by a tick, an infinity) would otherwise be undefined
+// behaviour and garbage on the wire. NaN gives 0. `saturated`, when given, is set for both.
+template <typename I>
+inline I saturatingCast(double x, bool* saturated = nullptr) {
+    // The bounds as doubles: 2^31 and 2^63 are exact, so `x < upper` excludes every value that
+    // rounds up past the largest integer.
+    constexpr double lower = static_cast<double>(std::numeric_limits<I>::min());
+    constexpr double upper = -lower;
+    if (x >= lower && x < upper) {
+        return static_cast<I>(x);
+    }
+    if (saturated) {
+        *saturated = true;
+    }
+    if (std::isnan(x)) {
+        return 0;
+    }
+    return x < 0 ? std::numeric_limits<I>::min() : std::numeric_limits<I>::max();
+}
+
+// value / divisor in whole units, rounded half away from zero (saturating, see saturatingCast).
+inline int64_t unitsOf64(double value, double divisor, bool* saturated = nullptr) {
+    return saturatingCast<int64_t>(roundHalfAway(value / divisor), saturated);
+}
+inline int32_t unitsOf32(double value, double divisor, bool* saturated = nullptr) {
+    return saturatingCast<int32_t>(roundHalfAway(value / divisor), saturated);
+}
+
+// A time in milliseconds as whole seconds, truncated toward zero.
+inline int64_t secondsOf(int64_t millis) { return millis / 1000; }
+// What secondsOf leaves: millis = seconds * 1000 + remainder, the remainder taking millis' sign.
+inline int64_t millisRemainderOf(int64_t millis) { return millis % 1000; }
+
+// A price field holding the largest double means "no price".
+inline bool isUnsetPrice(double price) { return std::fabs(price - DBL_MAX) <= 0.00001; }
+
+// The low 32 bits of a 64-bit field, read as a signed number.
+inline int32_t low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+}  // namespace p4delta

@@ -1,0 +1,63 @@
+#include "p4delta/QuoteColumns.h"
+
+#include "p4delta/ColumnEncoders.h"
+#include "p4delta/GenericColumns.h"
+#include "quoter/QuoterBsonRaw.h"
+
+namespace p4delta {
+namespace {
+
+// The column container over the records' raw documents {"C": [...]}.
+bson::BSONObj encodeByContainer(const std::string& market, const std::string& code,
+                                int32_t metaId, const quoter::QuoterRecords& records,
+                                ColumnOptions& options) {
+    bson::BSONObjBuilder input;
+    {
+        bson::BSONArrayBuilder documents(input.subarrayStart("C"));
+        for (const auto& record : records) {
+            if (record) {
+                documents.append(quoter::quoterBase2BsonRaw(metaId, record));
+            }
+        }
+    }
+    if (metaId == 5002) {
+        options.compressType = 0;
+    }
+    return encodeGenericColumns(market, code, metaId, input.obj(), options);
+}
+
+// The encoder's elements, then "PT" and "CP".
+bson::BSONObj withTickAndPrecision(const bson::BSONObj& encoded, const ColumnOptions& options) {
+    bson::BSONObjBuilder final(encoded.objsize() + 32);
+    for (bson::BSONObjIterator it(encoded); it.more();) {
+        final.append(it.next());
+    }
+    final.append("PT", options.priceTick);
+    final.append("CP", static_cast<int>(options.pricePrecision));
+    return final.obj();
+}
+
+bool isRawRecordKind(int32_t metaId) {
+    switch (metaId) {
+        case 2009:
+        case 2012:
+        case 4000:
+        case 4015:
+        case 5004: return true;
+        default: return metaId >= 7001 && metaId <= 7011;
+    }
+}
+
+}  // namespace
+
+bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& code,
+                                 int32_t metaId, const quoter::QuoterRecords& records,
+                                 ColumnOptions& options) {
+    options.recordCount = static_cast<int64_t>(records.size());
+    if (isRawRecordKind(metaId)) {
+        return withTickAndPrecision(encodeRawRecords(metaId, records, options), options);
+    }
+    return encodeByContainer(market, code, metaId, records, options);
+}
+
+}  // namespace p4delta
