@@ -2,7 +2,7 @@
 
 #include "Bytes.h"
 #include "JsonWriter.h"
-#include "ValueSize.h"
+#include "RawElement.h"
 #include "bson/Assertion.h"
 #include "bson/BSONObj.h"
 #include "bson/BSONObjIterator.h"
@@ -54,8 +54,9 @@ BSONElement::BSONElement() noexcept
     : m_data(std::shared_ptr<const char>(), kEooBytes), m_fieldNameSize(1), m_totalSize(1) {}
 
 BSONElement::BSONElement(std::shared_ptr<const char> data) noexcept : m_data(std::move(data)) {
-    m_fieldNameSize = static_cast<int>(std::strlen(m_data.get() + 1)) + 1;
-    m_totalSize = 1 + m_fieldNameSize + valueSize(type(), value());
+    const RawElement e = rawElement(m_data.get());
+    m_fieldNameSize = static_cast<int>(e.nameSize) + 1;
+    m_totalSize = static_cast<int>(e.end - m_data.get());
 }
 
 bool BSONElement::isNumber() const {

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 #include "DocumentCheck.h"
 #include "JsonWriter.h"
+#include "RawElement.h"
 #include "bson/BSONObjIterator.h"
 
 #include <cstdlib>
@@ -50,16 +51,17 @@ int BSONObj::objsize() const { return readInt32(objdata()); }
 
 int BSONObj::nFields() const {
     int count = 0;
-    for (BSONObjIterator it(*this); it.more(); it.next()) ++count;
+    for (const char* at = objdata() + 4; *at != EOO; at = rawElement(at).end) ++count;
     return count;
 }
 
+// Scans the bytes and makes an element (which shares the buffer) only for the match.
 BSONElement BSONObj::getField(std::string_view name) const {
-    for (BSONObjIterator it(*this); it.more();) {
-        BSONElement element = it.next();
-        if (static_cast<std::size_t>(element.fieldNameSize() - 1) == name.size() &&
-            std::memcmp(element.fieldName(), name.data(), name.size()) == 0)
-            return element;
+    for (const char* at = objdata() + 4; *at != EOO;) {
+        const RawElement e = rawElement(at);
+        if (e.nameSize == name.size() && std::memcmp(e.name, name.data(), name.size()) == 0)
+            return BSONElement(std::shared_ptr<const char>(m_data, at));
+        at = e.end;
     }
     return BSONElement();
 }

@@ -19,9 +19,12 @@ namespace {
     throw assertion(kInvalidObject, "Invalid BSONObj size: " + std::to_string(size) + " (0x" + hex + "), " + reason);
 }
 
-// Walks every element with an explicit stack of iterators, so that a deep document cannot
-// exhaust the stack (libbson's own validation recurses once per level). Returns the offset of a
-// malformed element, or -1 when the walk is clean; sets tooDeep when it stopped on depth.
+// Steps libbson's iterator over every element of every nested document, array and code scope:
+// the iterator checks each element's type, name and length against its document. An explicit
+// stack of iterators keeps a deep document from exhausting the stack (bson_validate recurses
+// once per level), and unlike bson_validate the walk accepts names that are not UTF-8, as it
+// accepts such texts, so documents holding GBK read back as they were built. Returns the offset
+// of a malformed element, or -1 when the walk is clean; sets tooDeep when it stopped on depth.
 long long walkWithoutRecursion(const bson_t& document, bool& tooDeep) {
     struct Level {  // bson_iter_t is over-aligned; the wrapper lets it be an array element
         bson_iter_t iter;
@@ -85,9 +88,6 @@ int checkDocument(const char* data, std::size_t bufferSize) {
     if (tooDeep) invalid(size, "nested deeper than " + std::to_string(kMaxNestingDepth) + " levels at offset " +
                                    std::to_string(badOffset));
     if (badOffset >= 0) invalid(size, "malformed element at offset " + std::to_string(badOffset));
-    std::size_t errorOffset = 0;
-    if (!bson_validate(&document, BSON_VALIDATE_NONE, &errorOffset))
-        invalid(size, "malformed element at offset " + std::to_string(errorOffset));
     return size;
 }
 

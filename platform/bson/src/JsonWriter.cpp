@@ -1,7 +1,7 @@
 #include "JsonWriter.h"
 
 #include "Bytes.h"
-#include "ValueSize.h"
+#include "RawElement.h"
 
 #include <bson/bson.h>
 
@@ -133,18 +133,15 @@ void appendJsonDocument(std::string& out, const char* document, bool asArray) {
     const char* at = document + 4;
     bool first = true;
     while (*at != EOO) {
-        const BSONType type = typeAt(at);
-        const char* name = at + 1;
-        const std::size_t nameSize = std::strlen(name);
-        const char* value = name + nameSize + 1;
+        const RawElement e = rawElement(at);
         if (!first) out += ',';
         first = false;
         if (!asArray) {
-            appendJsonString(out, name, nameSize);
+            appendJsonString(out, e.name, e.nameSize);
             out += ':';
         }
-        appendJsonValue(out, type, value);
-        at = value + valueSize(type, value);
+        appendJsonValue(out, e.type, e.value);
+        at = e.end;
     }
     out += asArray ? ']' : '}';
 }

@@ -6,6 +6,8 @@
 
 namespace bson {
 
+// The layout of elements of a checked document.
+
 // Size in bytes of the value of an element of a checked document, from its type and the
 // value's first byte. Every length read here was checked against the document when it was made.
 inline int valueSize(BSONType type, const char* value) {
@@ -50,5 +52,24 @@ inline int valueSize(BSONType type, const char* value) {
 }
 
 inline BSONType typeAt(const char* element) { return static_cast<BSONType>(static_cast<signed char>(*element)); }
+
+// The parts of the element that starts at `at` (not the closing NUL of its document).
+struct RawElement {
+    BSONType type;
+    const char* name;
+    std::size_t nameSize;  // without the closing NUL
+    const char* value;
+    const char* end;  // the next element, or the closing NUL of the document
+};
+
+inline RawElement rawElement(const char* at) {
+    RawElement e;
+    e.type = typeAt(at);
+    e.name = at + 1;
+    e.nameSize = std::strlen(e.name);
+    e.value = e.name + e.nameSize + 1;
+    e.end = e.value + valueSize(e.type, e.value);
+    return e;
+}
 
 }  // namespace bson

@@ -69,6 +69,21 @@ std::vector<BadBytes> badCases() {
     shortLength[19] = 0;
     cases.push_back({"element cut by the length", shortLength, good.size(), "malformed element"});
     cases.push_back({"nested too deep", nested(101), nested(101).size(), "nested deeper than 100 levels"});
+
+    // {"o": {"k": 1}}: inner length at 7, inner closing NUL at 18, outer at 19.
+    bson::BSONObjBuilder outer;
+    bson::BSONObjBuilder(outer.subobjStart("o")).append("k", 1);
+    const std::string embedded = bytesOf(outer.obj());
+    std::string innerTerminator = embedded;
+    innerTerminator[18] = 'x';
+    cases.push_back({"embedded document without its NUL", innerTerminator, embedded.size(), "malformed element"});
+    std::string innerPastEnd = embedded;
+    putInt32(innerPastEnd, 7, 100);
+    cases.push_back({"embedded length past the end", innerPastEnd, embedded.size(), "malformed element"});
+    std::string innerIntoOuter = embedded;
+    putInt32(innerIntoOuter, 7, 13);
+    innerIntoOuter[18] = 1;
+    cases.push_back({"embedded length over the outer NUL", innerIntoOuter, embedded.size(), "malformed element"});
     return cases;
 }
 
@@ -100,11 +115,13 @@ TEST(DocumentCheck, SoundBytesAreAccepted) {
     EXPECT_EQ(fromPadded.objsize(), static_cast<int>(good.size()));
     const std::string empty("\x05\x00\x00\x00\x00", 5);
     EXPECT_TRUE(bson::BSONObj(empty.data(), empty.size()).isEmpty());
-    // Text bytes are not required to be UTF-8 (GBK texts travel as they are).
+    // Texts and names are not required to be UTF-8 (GBK travels as it is).
     bson::BSONObjBuilder gbk;
-    gbk.append("name", "\xC9\xCF\xBA\xA3");
+    gbk.append("name", "\xC9\xCF\xBA\xA3").append("\xC9\xCF\xBA\xA3", 1);
     const std::string gbkBytes = bytesOf(gbk.obj());
-    EXPECT_EQ(bson::BSONObj(gbkBytes.data(), gbkBytes.size())["name"].String(), "\xC9\xCF\xBA\xA3");
+    const bson::BSONObj gbkObj(gbkBytes.data(), gbkBytes.size());
+    EXPECT_EQ(gbkObj["name"].String(), "\xC9\xCF\xBA\xA3");
+    EXPECT_EQ(gbkObj["\xC9\xCF\xBA\xA3"].Int(), 1);
     // The deepest nesting allowed.
     const std::string deepest = nested(100);
     EXPECT_NO_THROW(bson::BSONObj(deepest.data(), deepest.size()));

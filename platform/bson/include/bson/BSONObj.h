@@ -13,9 +13,11 @@ namespace bson {
 // The empty document is exactly the bytes 05 00 00 00 00 and needs no allocation.
 //
 // Bytes from outside are checked once, when the BSONObj is made: the leading length must lie
-// within the buffer and between 5 and kMaxObjectSize, libbson must accept the structure and
+// within the buffer and between 5 and kMaxObjectSize, the last byte must be NUL, libbson's
+// iterator must accept every element of every nested document (types, names, lengths), and
 // nesting may not exceed kMaxNestingDepth. Otherwise bson::assertion 10334 is raised, with a
-// text that begins "Invalid BSONObj size:". Nothing ever reads past the given buffer.
+// text that begins "Invalid BSONObj size:". Nothing ever reads past the given buffer. Names and
+// texts need not be UTF-8 (texts in GBK travel as they are).
 //
 // A BSONObj can be thrown and caught as an exception object.
 class BSONObj {
