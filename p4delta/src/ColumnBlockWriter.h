@@ -7,6 +7,13 @@
 
 namespace p4delta {
 
+// A starting size for a document that will hold blocks of `values` values in all (about two bytes
+// a value once packed), capped so that a huge series asks for no absurd buffer up front.
+inline int initialDocumentSize(size_t values) {
+    constexpr size_t kCap = size_t{1} << 24;
+    return static_cast<int>(values < kCap / 2 ? 256 + 2 * values : kCap);
+}
+
 // Writes columns as blocks (exception ratio 0.2), each as a BinData element of subtype 0, through
 // one scratch buffer that serves every block of one encoding call and grows to the largest
 // block bound. A column longer than its block kind holds throws utils::KDError kErrorBlockCount:

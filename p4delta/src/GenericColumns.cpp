@@ -47,11 +47,13 @@ bson::BSONObj encodeGenericColumns(const std::string& market, const std::string&
     if (columns.empty()) {
         return input;
     }
+    const auto recordCount = static_cast<size_t>(records.Obj().nFields());
 
     std::unordered_map<std::string_view, CP4FieldData*> byName;
     byName.reserve(columns.size());
     for (CP4FieldData& column : columns) {
         byName.emplace(column.name(), &column);
+        column.reserve(recordCount);
     }
     for (bson::BSONObjIterator record(records.Obj()); record.more();) {
         for (bson::BSONObjIterator field(record.next().Obj()); field.more();) {

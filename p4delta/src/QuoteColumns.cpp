@@ -1,5 +1,7 @@
 #include "p4delta/QuoteColumns.h"
 
+#include <cmath>
+
 #include "p4delta/ColumnEncoders.h"
 #include "p4delta/GenericColumns.h"
 #include "quoter/QuoterBsonRaw.h"
@@ -54,6 +56,19 @@ bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& c
                                  int32_t metaId, const quoter::QuoterRecords& records,
                                  ColumnOptions& options) {
     options.recordCount = static_cast<int64_t>(records.size());
+    switch (metaId) {
+        case 3000:
+            return withTickAndPrecision(encodeTickColumns(market, code, records, options), options);
+        case 3001:
+            return withTickAndPrecision(encodeKLineColumns(market, code, records, options),
+                                        options);
+        case 4002: return encodeKind4002Columns(market, code, records, options);
+        case 4011:
+            options.priceTick = std::pow(10.0, -options.pricePrecision);
+            return withTickAndPrecision(encodeKLineColumns(market, code, records, options),
+                                        options);
+        default: break;
+    }
     if (isRawRecordKind(metaId)) {
         return withTickAndPrecision(encodeRawRecords(metaId, records, options), options);
     }

@@ -41,5 +41,18 @@ inline std::map<std::string, std::vector<int64_t>> blockColumnsOf(const bson::BS
     return byKey;
 }
 
+// Whether an int32 or int64 block element is delta-coded (bit 1 of its flags byte).
+inline bool isDeltaCoded(const bson::BSONElement& element) {
+    int length = 0;
+    const char* data = element.binData(length);
+    return length >= 12 && (static_cast<uint8_t>(data[11]) & 0x02) != 0;
+}
+
+// The per-type columns of an envelope whose blocks are all of `kind`.
+inline std::map<std::string, std::vector<int64_t>> blockColumnsOfEnvelope(
+    const bson::BSONObj& envelope, BlockKind kind) {
+    return blockColumnsOf(inflateColumns(envelope), kind);
+}
+
 }  // namespace testing
 }  // namespace p4delta

@@ -91,7 +91,7 @@ TEST(QuoteColumns, Kind5002AlwaysUsesTheZlibContainer) {
 }
 
 TEST(QuoteColumns, FailedCompressionLeavesTheCallAsAnError) {
-    for (const int32_t metaId : {7005, 9100}) {
+    for (const int32_t metaId : {3001, 4011, 7005, 9100}) {
         ColumnOptions options;
         options.compressType = 9;
         try {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     // Adds one record's element by the column's type (see EColumnType); an element of another
     // type adds 0, an empty text or an empty array, so a record never breaks the column.
     void append(const bson::BSONElement& element);
+    // Room for `count` numbers.
+    void reserve(size_t count) { m_vecValues.reserve(count); }
     // Adds value / scale, rounded half away from zero and saturated to int32.
     void appendNumber(double value);
     // Adds a value that is already in the column's units.

@@ -23,4 +23,23 @@ namespace p4delta {
 bson::BSONObj encodeRawRecords(int32_t metaId, const quoter::QuoterRecords& records,
                                const ColumnOptions& options);
 
+// metaId 3000, quoter::QuoterAllData: {"L": count, "0".."36": int64 blocks} (prices in ticks of
+// options.priceTick, times in seconds with the millisecond remainder in "26", ten price steps per
+// record in the plain "25"). The empty document for an empty series.
+bson::BSONObj encodeTickColumns(const std::string& market, const std::string& code,
+                                const quoter::QuoterRecords& records,
+                                const ColumnOptions& options);
+
+// metaIds 3001 and 4011, quoter::KLineData: {"L": count, "0".."12": int64 blocks}, open, high and
+// close above the low in the plain "3". The empty document for an empty series.
+bson::BSONObj encodeKLineColumns(const std::string& market, const std::string& code,
+                                 const quoter::QuoterRecords& records,
+                                 const ColumnOptions& options);
+
+// metaId 4002, quoter::BuySellData: the column-container layout (GenericColumns.h) with the ten
+// columns "0".."8", "G", present also for an empty series.
+bson::BSONObj encodeKind4002Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
 }  // namespace p4delta

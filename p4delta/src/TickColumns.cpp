@@ -1,0 +1,102 @@
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ColumnBlockWriter.h"
+#include "ColumnEnvelope.h"
+#include "ColumnValues.h"
+#include "SeriesRecords.h"
+#include "p4delta/ColumnEncoders.h"
+#include "quoter/QuoterAllData.h"
+
+namespace p4delta {
+namespace {
+
+constexpr size_t kColumns = 37;
+constexpr size_t kStepColumn = 25;  // ten price steps per record, a plain block
+constexpr size_t kLevels = 5;
+
+// The price steps of one side: level 0 from the last price, each deeper level from the recorded
+// price of the level above it; an empty level (no price, no volume) gives 0.
+// `sign` is +1 for bids (prices fall with depth) and -1 for asks.
+void priceSteps(const double (&prices)[kLevels], const int64_t (&volumes)[kLevels], double last,
+                double sign, double tick, int64_t* steps) {
+    for (size_t k = 0; k < kLevels; ++k) {
+        const bool empty = std::fabs(prices[k]) <= 0.00001 && volumes[k] == 0;
+        const double above = k == 0 ? last : prices[k - 1];
+        steps[k] = empty ? 0 : unitsOf64(sign * (above - prices[k]), tick);
+    }
+}
+
+}  // namespace
+
+bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,
+                                const quoter::QuoterRecords& records,
+                                const ColumnOptions& options) {
+    const size_t n = countRecords(records);
+    if (n == 0) {
+        return bson::BSONObj();
+    }
+    std::array<std::vector<int64_t>, kColumns> c;
+    for (size_t k = 0; k < kColumns; ++k) {
+        c[k].resize(k == kStepColumn ? 2 * kLevels * n : n);
+    }
+    const double tick = options.priceTick;
+    const double unit = std::pow(10.0, -options.pricePrecision);
+    size_t j = 0;
+    forEachRecord<quoter::QuoterAllData>(
+        records, "quoter::QuoterAllData", [&](const quoter::QuoterAllData& r) {
+            // The client reads the tick's volume as 32 bits: the high half is lost here, and the
+            // average price is taken over the low half.
+            const int32_t volume32 = low32(r.volume);
+            const int64_t average = volume32 <= 0 ? 0 : unitsOf64(r.amount / volume32, tick);
+            c[0][j] = secondsOf(r.time);
+            c[1][j] = 0;
+            c[2][j] = unitsOf64(r.lastPrice, tick);
+            c[3][j] = volume32;
+            c[4][j] = average;
+            c[5][j] = r.openInt;
+            c[6][j] = unitsOf64(r.lastSettlementPrice, tick);
+            c[7][j] = r.transactionNum;
+            c[8][j] = saturatingCast<int64_t>(roundHalfAway(r.pe * 100));
+            c[9][j] = unitsOf64(r.pe, tick);
+            c[10][j] = unitsOf64(r.open, tick);
+            c[11][j] = unitsOf64(r.high, tick);
+            c[12][j] = unitsOf64(r.low, tick);
+            c[13][j] = isUnsetPrice(r.settlementPrice) ? 0 : unitsOf64(r.settlementPrice, tick);
+            c[14][j] = unitsOf64(r.lastClose, tick);
+            for (size_t k = 0; k < kLevels; ++k) {
+                c[15 + 2 * k][j] = r.bidVol[k];
+                c[16 + 2 * k][j] = r.askVol[k];
+            }
+            int64_t* steps = &c[kStepColumn][2 * kLevels * j];
+            priceSteps(r.bidPrice, r.bidVol, r.lastPrice, 1, tick, steps);
+            priceSteps(r.askPrice, r.askVol, r.lastPrice, -1, tick, steps + kLevels);
+            c[26][j] = millisRemainderOf(r.time);
+            // Rounded amount first, then the part the average price does not cover (full volume).
+            c[27][j] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
+                                               static_cast<double>(average) *
+                                                   static_cast<double>(r.volume));
+            c[28][j] = unitsOf64(r.extra1, tick);
+            c[29][j] = r.extra3;
+            c[30][j] = unitsOf64(r.extra2, tick);
+            c[31][j] = unitsOf64(r.extra4, unit);
+            c[32][j] = unitsOf64(r.pe, unit);
+            c[33][j] = r.pvolume;
+            c[34][j] = r.stockStatus;
+            c[35][j] = r.extraVolume;
+            c[36][j] = unitsOf64(r.extra6, tick);
+            ++j;
+        });
+
+    bson::BSONObjBuilder inner(initialDocumentSize(n * (kColumns - 1 + 2 * kLevels)));
+    inner.append("L", static_cast<int>(n));
+    ColumnBlockWriter blocks;
+    for (size_t k = 0; k < kColumns; ++k) {
+        blocks.int64Block(inner, std::to_string(k), c[k], k != kStepColumn);
+    }
+    return wrapColumns(inner.done(), options, EnvelopeForm::BlocksFirst);
+}
+
+}  // namespace p4delta
