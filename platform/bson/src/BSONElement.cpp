@@ -162,7 +162,7 @@ bool BSONElement::valuesEqual(const BSONElement& other) const {
 
 std::string BSONElement::toString(bool includeFieldName) const {
     std::string out;
-    if (includeFieldName) {
+    if (includeFieldName && !eoo()) {
         appendJsonString(out, fieldName(), fieldNameSize() - 1);
         out += ':';
     }

@@ -53,7 +53,7 @@ TEST(Json, ElementToString) {
     const bson::BSONObj obj = bson::fromjson(R"({"name":"v","n":3})");
     EXPECT_EQ(obj["name"].toString(), R"("name":"v")");
     EXPECT_EQ(obj["n"].toString(false), "3");
-    EXPECT_EQ(bson::BSONElement().toString(), R"("":)");
+    EXPECT_EQ(bson::BSONElement().toString(), "");
 }
 
 TEST(Json, ReaderTypes) {

@@ -69,7 +69,8 @@ public:
     // not compared.
     bool valuesEqual(const BSONElement& other) const;
 
-    // `"name":value` in the JSON form of BSONObj::jsonString, or only the value.
+    // `"name":value` in the JSON form of BSONObj::jsonString, or only the value; the empty text
+    // for the end-of-object element.
     std::string toString(bool includeFieldName = true) const;
 
 private:

@@ -64,8 +64,6 @@ public:
 
     // Bytes written so far by this builder, its length field included.
     int len() const;
-    bool isDone() const { return m_done; }
-    BufBuilder& bb() { return m_buf; }
 
 private:
     // Writes the type and name with room for the value after them; returns where it goes.

@@ -2,8 +2,6 @@
 #include "bson/BufAllocator.h"
 
 #include <cstddef>
-#include <cstring>
-#include <string_view>
 
 namespace bson {
 
@@ -31,18 +29,7 @@ public:
         m_length += static_cast<int>(by);
         return at;
     }
-    void appendBuf(const void* bytes, std::size_t size) {
-        if (size != 0) std::memcpy(grow(size), bytes, size);
-    }
     void appendChar(char c) { *grow(1) = c; }
-    // Little-endian integers and doubles, as BSON stores them.
-    void appendNum(int value) { appendBuf(&value, sizeof value); }
-    void appendNum(long long value) { appendBuf(&value, sizeof value); }
-    void appendNum(double value) { appendBuf(&value, sizeof value); }
-    void appendStr(std::string_view text, bool includeEndingNull = true) {
-        appendBuf(text.data(), text.size());
-        if (includeEndingNull) appendChar('\0');
-    }
 
     // Keeps `count` bytes free for a later claimReservedBytes, so that finishing a document
     // never needs memory (and never throws from a destructor).
