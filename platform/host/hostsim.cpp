@@ -2,12 +2,14 @@
 // (one file name a line, beside this program) by path, as the terminal does, and reports the
 // outcome of each. Of the two strategy engines it loads only the one for the chosen Python, since a
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
-// the interpreter inside.
+// the interpreter inside. Before loading, it wires the service locator with its own services and
+// reports which services are wired.
 //
 //   hostsim [--python 3.12|3.6]      (3.12 when not given)
 //
 // Exit status 0 when every library it loads loaded and the engine started, 1 otherwise, 2 for a
 // command line it does not understand.
+#include "HostServices.h"
 #include "motorlib/DataRequest.h"
 #include "utils/Log.h"
 
@@ -108,6 +110,10 @@ int main(int argc, char** argv) {
     utils::initLogging("../config/log4cxx.properties");
     se::DataRequest::setMessageHandler(
         [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
+    // The terminal wires the trading libraries' service locator before any of them runs.
+    const auto locator = kdservice::TraderCenter::instance();
+    host::wireHostServices(*locator);
+    std::cout << "hostsim: services " << host::describeWiredServices(*locator) << "\n";
     const std::string folder = programFolder();
     const auto names = deliverables(folder + "/../config/deliverables.txt");
     size_t tried = 0, failures = 0;

@@ -1,0 +1,71 @@
+#include "HostServices.h"
+
+#include "corerecs/TradeCodes.h"
+
+#include "utils/DateTime.h"
+#include "utils/Log.h"
+
+#include <boost/make_shared.hpp>
+
+namespace host {
+namespace {
+
+const char kNoBroker[] = "the host stand-in has no broker connection";
+
+}  // namespace
+
+void HostPrimitive::order(const boost::shared_ptr<kdservice::CAccountInfo>&,
+                          const boost::shared_ptr<kdservice::COrderInfo>&, const ReplyCallback& callback, bool,
+                          bool) {
+    if (callback) callback(utils::KDError(HOST_NO_BROKER_ERROR, kNoBroker), {});
+}
+
+void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>&,
+                           const boost::shared_ptr<kdservice::IData>&, const ReplyCallback& callback, bool, bool) {
+    if (callback) callback(utils::KDError(HOST_NO_BROKER_ERROR, kNoBroker), {});
+}
+
+boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t) { return {}; }
+
+void HostDataCenter::getExchangeStatus(const std::string&, const std::string&, const std::string&,
+                                       boost::shared_ptr<kdservice::CExchangeStatus>&) {}
+
+void HostDataCenter::reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) {
+    if (taskDetail) KD_LOG_INFO(g_KDStdLogger, "task report: {0}", taskDetail->toLog());
+}
+
+int HostDataCenter::getMarketTradeStatus(const std::string&) { return kdservice::EXCHANGE_STATUS_UNKNOWN; }
+
+std::string HostDataCenter::getTradingDay() { return utils::getFormatedCurrentDate(); }
+
+kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeData(int, const DataCallback&) { return {}; }
+
+kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeAccountData(const std::string&, int,
+                                                                                const DataCallback&) {
+    return {};
+}
+
+std::shared_ptr<kdservice::CInstrumentDetail> HostInstrumentCenter::getInstrument(const std::string&,
+                                                                                  const std::string&) {
+    return {};
+}
+
+bool HostInstrumentCenter::isInstrumentOfKindA(const std::string&, const std::string&) { return false; }
+
+bool HostInstrumentCenter::isInstrumentOfKindB(const std::string&, const std::string&) { return false; }
+
+void wireHostServices(kdservice::TraderCenter& locator) {
+    locator.setDataCenter(boost::make_shared<HostDataCenter>());
+    locator.setInstCenter(boost::make_shared<HostInstrumentCenter>());
+    locator.setPrimitive(boost::make_shared<HostPrimitive>());
+}
+
+std::string describeWiredServices(const kdservice::TraderCenter& locator) {
+    const auto state = [](bool wired) { return wired ? "wired" : "not wired"; };
+    return std::string("data centre ") + state(bool(locator.getDataCenter())) + ", instrument centre " +
+           state(bool(locator.getInstCenter())) + ", primitive " + state(bool(locator.getPrimitive())) +
+           ", task centre " + state(bool(locator.getTaskCenter())) + ", calculator manager " +
+           state(locator.getCalculatorMgr() != nullptr);
+}
+
+}  // namespace host

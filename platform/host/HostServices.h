@@ -1,0 +1,59 @@
+#pragma once
+// The host stand-in's own implementations of the services that the host terminal hands to the
+// trading libraries through the locator. The stand-in has no broker connection, no account data
+// and no instrument database: its services say so instead of pretending.
+#include "tbfunc/TraderCenter.h"
+
+#include <string>
+
+namespace host {
+
+// Orders and cancels are answered at once with HOST_NO_BROKER_ERROR; everything else keeps the
+// primitive's default answers.
+class HostPrimitive final : public kdservice::IPrimitive {
+public:
+    static constexpr int HOST_NO_BROKER_ERROR = -1;
+
+    void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+               const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
+               bool) override;
+    void cancel(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+                const boost::shared_ptr<kdservice::IData>& order, const ReplyCallback& callback, bool, bool) override;
+    bool isConnected() const override { return false; }
+};
+
+// No account data and no exchange status; the trading day is today's date; task reports go to
+// g_KDStdLogger; subscriptions are accepted but nothing is ever pushed, so the handles are empty.
+class HostDataCenter final : public kdservice::IDataCenter {
+public:
+    boost::shared_ptr<kdservice::CAccountData> getAccountData(uint64_t accountHashKey) override;
+    void getExchangeStatus(const std::string& accountKey, const std::string& market, const std::string& code,
+                           boost::shared_ptr<kdservice::CExchangeStatus>& status) override;
+    void reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) override;
+    void reserved3() override {}
+    // EXCHANGE_STATUS_UNKNOWN: the stand-in hears from no exchange.
+    int getMarketTradeStatus(const std::string& market) override;
+    std::string getTradingDay() override;
+    SubscriptionHandle subscribeData(int dataType, const DataCallback& callback) override;
+    SubscriptionHandle subscribeAccountData(const std::string& accountKey, int dataType,
+                                            const DataCallback& callback) override;
+};
+
+// Knows no instrument.
+class HostInstrumentCenter final : public kdservice::IInstrumentCenter {
+public:
+    void reserved0() override {}
+    std::shared_ptr<kdservice::CInstrumentDetail> getInstrument(const std::string& market,
+                                                                const std::string& code) override;
+    bool isInstrumentOfKindA(const std::string& market, const std::string& code) override;
+    bool isInstrumentOfKindB(const std::string& market, const std::string& code) override;
+};
+
+// Wires the stand-in's data centre, instrument centre and primitive into the locator. Call at
+// start-up, before any library runs (the locator's setters take no lock).
+void wireHostServices(kdservice::TraderCenter& locator);
+
+// One line that names each slot of the locator as wired or not wired.
+std::string describeWiredServices(const kdservice::TraderCenter& locator);
+
+}  // namespace host
