@@ -45,7 +45,8 @@ void checkBlockCount(BlockKind kind, int64_t count) {
 }  // namespace layout
 
 int32_t blockCountOf(BlockKind kind, size_t count) {
-    layout::checkBlockCount(kind, count > size_t{INT64_MAX} ? INT64_MAX : static_cast<int64_t>(count));
+    const int64_t wide = count > size_t{INT64_MAX} ? INT64_MAX : static_cast<int64_t>(count);
+    layout::checkBlockCount(kind, wide);
     return static_cast<int32_t>(count);
 }
 

@@ -28,7 +28,8 @@ bool isArrayType(int32_t type) { return type >= COLUMN_INT32_ARRAY && type <= CO
 
 }  // namespace
 
-CP4FieldData::CP4FieldData(const std::string& name, int32_t type) : m_strName(name), m_nType(type) {}
+CP4FieldData::CP4FieldData(const std::string& name, int32_t type)
+    : m_strName(name), m_nType(type) {}
 
 void CP4FieldData::appendNumber(double value) {
     bool saturated = false;

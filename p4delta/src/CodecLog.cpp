@@ -20,4 +20,14 @@ void warnIfSaturated(const CP4FieldData& column, int32_t metaId, const std::stri
     }
 }
 
+void warnIfNegativeVolumes(int64_t negativeVolumes, int32_t metaId, const std::string& market,
+                           const std::string& code) {
+    if (negativeVolumes > 0) {
+        KD_LOG_WARN(codecLogger(),
+                    "metaId {0} ({1}.{2}): {3} negative volumes; the client decodes them to "
+                    "other values",
+                    metaId, code, market, negativeVolumes);
+    }
+}
+
 }  // namespace p4delta

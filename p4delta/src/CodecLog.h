@@ -16,4 +16,9 @@ const log4cxx::LoggerPtr& codecLogger();
 void warnIfSaturated(const CP4FieldData& column, int32_t metaId, const std::string& market,
                      const std::string& code);
 
+// One WARN for a series whose negative volumes cannot be coded faithfully (see codedVolume);
+// nothing when it holds none.
+void warnIfNegativeVolumes(int64_t negativeVolumes, int32_t metaId, const std::string& market,
+                           const std::string& code);
+
 }  // namespace p4delta

@@ -51,4 +51,12 @@ inline bool isUnsetPrice(double price) { return std::fabs(price - DBL_MAX) <= 0.
 // The low 32 bits of a 64-bit field, read as a signed number.
 inline int32_t low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
+// The client's code for a level-2 volume: volume / 100 for a multiple of 100, else -volume; the
+// client reads v >= 0 as v * 100 and v < 0 as -v. A negative volume therefore decodes to another
+// value (its magnitude, or a hundred times it); the code is the client's and stays as it is.
+inline int64_t codedVolume(int64_t volume) {
+    return volume % 100 == 0 ? volume / 100
+                             : static_cast<int64_t>(uint64_t{0} - static_cast<uint64_t>(volume));
+}
+
 }  // namespace p4delta

@@ -22,10 +22,10 @@ int64_t rounded(double x) { return saturatingCast<int64_t>(roundHalfAway(x)); }
 bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::string& /*code*/,
                                  const quoter::QuoterRecords& records,
                                  const ColumnOptions& options) {
-    const size_t n = countRecords(records);
-    if (n == 0) {
+    if (records.empty()) {
         return bson::BSONObj();
     }
+    const size_t n = countRecords(records);
     std::array<std::vector<int64_t>, kColumns> c;
     for (size_t k = 0; k < kColumns; ++k) {
         c[k].resize(k == kShapeColumn ? 3 * n : n);
@@ -46,7 +46,8 @@ bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::strin
         c[6][j] = rounded(static_cast<double>(r.openInterest));
         c[7][j] = unitsOf64(r.settlementPrice, tick);
         // The part of the amount the average price does not cover, rounded as a whole.
-        c[8][j] = r.volume == 0 ? 0 : rounded(r.amount / tick - static_cast<double>(average) * volume);
+        c[8][j] =
+            r.volume == 0 ? 0 : rounded(r.amount / tick - static_cast<double>(average) * volume);
         c[9][j] = unitsOf64(r.preClose - r.low, tick);
         c[10][j] = r.suspendFlag;
         c[11][j] = unitsOf64(r.extra1, tick);

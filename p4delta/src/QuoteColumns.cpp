@@ -50,24 +50,42 @@ bool isRawRecordKind(int32_t metaId) {
     }
 }
 
+using ColumnEncoder = bson::BSONObj (*)(const std::string& market, const std::string& code,
+                                        const quoter::QuoterRecords& records,
+                                        const ColumnOptions& options);
+
+// The encoders of the kinds whose result ends with "PT" and "CP" and that take (market, code,
+// records, options); null for every other kind.
+ColumnEncoder columnEncoderOf(int32_t metaId) {
+    switch (metaId) {
+        case 1010: return encodeDepthQuoteColumns;
+        case 1011: return encodeQuoteAuxColumns;
+        case 1801: return encodeTransactionColumns;
+        case 1802: return encodeOrderColumns;
+        case 1806:
+        case 1808: return encodeTransactionCountColumns;
+        case 1812: return encodeKind1812Columns;
+        case 3000: return encodeTickColumns;
+        case 3001:
+        case 4011: return encodeKLineColumns;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& code,
                                  int32_t metaId, const quoter::QuoterRecords& records,
                                  ColumnOptions& options) {
     options.recordCount = static_cast<int64_t>(records.size());
-    switch (metaId) {
-        case 3000:
-            return withTickAndPrecision(encodeTickColumns(market, code, records, options), options);
-        case 3001:
-            return withTickAndPrecision(encodeKLineColumns(market, code, records, options),
-                                        options);
-        case 4002: return encodeKind4002Columns(market, code, records, options);
-        case 4011:
-            options.priceTick = std::pow(10.0, -options.pricePrecision);
-            return withTickAndPrecision(encodeKLineColumns(market, code, records, options),
-                                        options);
-        default: break;
+    if (metaId == 4011) {
+        options.priceTick = std::pow(10.0, -options.pricePrecision);
+    }
+    if (metaId == 4002) {
+        return encodeKind4002Columns(market, code, records, options);
+    }
+    if (const ColumnEncoder encoder = columnEncoderOf(metaId)) {
+        return withTickAndPrecision(encoder(market, code, records, options), options);
     }
     if (isRawRecordKind(metaId)) {
         return withTickAndPrecision(encodeRawRecords(metaId, records, options), options);

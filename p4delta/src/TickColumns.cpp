@@ -6,6 +6,7 @@
 #include "ColumnBlockWriter.h"
 #include "ColumnEnvelope.h"
 #include "ColumnValues.h"
+#include "PriceSteps.h"
 #include "SeriesRecords.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/QuoterAllData.h"
@@ -17,27 +18,15 @@ constexpr size_t kColumns = 37;
 constexpr size_t kStepColumn = 25;  // ten price steps per record, a plain block
 constexpr size_t kLevels = 5;
 
-// The price steps of one side: level 0 from the last price, each deeper level from the recorded
-// price of the level above it; an empty level (no price, no volume) gives 0.
-// `sign` is +1 for bids (prices fall with depth) and -1 for asks.
-void priceSteps(const double (&prices)[kLevels], const int64_t (&volumes)[kLevels], double last,
-                double sign, double tick, int64_t* steps) {
-    for (size_t k = 0; k < kLevels; ++k) {
-        const bool empty = std::fabs(prices[k]) <= 0.00001 && volumes[k] == 0;
-        const double above = k == 0 ? last : prices[k - 1];
-        steps[k] = empty ? 0 : unitsOf64(sign * (above - prices[k]), tick);
-    }
-}
-
 }  // namespace
 
 bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,
                                 const quoter::QuoterRecords& records,
                                 const ColumnOptions& options) {
-    const size_t n = countRecords(records);
-    if (n == 0) {
+    if (records.empty()) {
         return bson::BSONObj();
     }
+    const size_t n = countRecords(records);
     std::array<std::vector<int64_t>, kColumns> c;
     for (size_t k = 0; k < kColumns; ++k) {
         c[k].resize(k == kStepColumn ? 2 * kLevels * n : n);

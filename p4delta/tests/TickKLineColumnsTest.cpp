@@ -177,7 +177,8 @@ TEST(TickColumnsEdges, UnrepresentablePricesSaturate) {
 TEST(TickColumnsEdges, EmptySeriesIsTheEmptyDocument) {
     ColumnOptions options;
     EXPECT_TRUE(encodeTickColumns("SH", "600000", {}, options).isEmpty());
-    EXPECT_TRUE(encodeTickColumns("SH", "600000", {nullptr}, options).isEmpty());
+    EXPECT_EQ(inflateColumns(encodeTickColumns("SH", "600000", {nullptr}, options))["L"].Int(), 0)
+        << "a list of null slots is no empty list: its envelope counts no record";
     const bson::BSONObj viaDispatcher = encodeQuoteColumns("SH", "600000", 3000, {}, options);
     EXPECT_EQ(keysOf(viaDispatcher), (std::vector<std::string>{"PT", "CP"}));
 }

@@ -7,6 +7,6 @@ constexpr int kErrorBlockCount = 310001;  // a count the block kind cannot hold
 constexpr int kErrorBadBlock = 310002;    // bytes that are not a well-formed block (decoder)
 constexpr int kErrorCompress = 310003;    // the compressor refused or failed: no columns to send
 constexpr int kErrorRecordKind = 310004;  // a record of another kind than the series' metaId names
-constexpr int kErrorBadColumns = 310005;  // a document that is not a well-formed column envelope (decoder)
+constexpr int kErrorBadColumns = 310005;  // not a well-formed column envelope (decoder)
 
 }  // namespace p4delta

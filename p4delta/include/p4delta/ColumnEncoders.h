@@ -42,4 +42,44 @@ bson::BSONObj encodeKind4002Columns(const std::string& market, const std::string
                                     const quoter::QuoterRecords& records,
                                     const ColumnOptions& options);
 
+// The level-2 encoders below write {"SIZE" or "L": encoded records, <key>: int64 block, ...} and
+// give the empty document for an empty list (a list of null slots alone gives count 0).
+
+// metaId 1010, quoter::QuoterDepthData: {"L", "0".."46"}, twenty price steps per record in the
+// plain "35"; compressed by zlib whatever compressType says ("T" still reports compressType).
+bson::BSONObj encodeDepthQuoteColumns(const std::string& market, const std::string& code,
+                                      const quoter::QuoterRecords& records,
+                                      const ColumnOptions& options);
+
+// metaId 1011, quoter::QuoteAux: {"SIZE", "G", "0".."3"}, average prices in ticks (as int32).
+bson::BSONObj encodeQuoteAuxColumns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaIds 1806 and 1808, quoter::TransactionCount: {"SIZE", "G" and 85 field columns}, amounts
+// truncated toward zero, ddx, ddy and ddz truncated after multiplying by 100.
+bson::BSONObj encodeTransactionCountColumns(const std::string& market, const std::string& code,
+                                            const quoter::QuoterRecords& records,
+                                            const ColumnOptions& options);
+
+// The tick-by-tick encoders code each volume as the client reads it (volume / 100 for a multiple
+// of 100, else -volume); a series holding negative volumes, which that code cannot carry, logs
+// one WARN.
+
+// metaId 1801, quoter::TransactionData:
+// {"SIZE", "G", "0", "1", "3", "4", "6", "5", "7", "MS", "Q"}.
+bson::BSONObj encodeTransactionColumns(const std::string& market, const std::string& code,
+                                       const quoter::QuoterRecords& records,
+                                       const ColumnOptions& options);
+
+// metaId 1802, quoter::OrderData: {"SIZE", "G", "0".."4", "MS", "Q"}.
+bson::BSONObj encodeOrderColumns(const std::string& market, const std::string& code,
+                                 const quoter::QuoterRecords& records,
+                                 const ColumnOptions& options);
+
+// metaId 1812, quoter::Kind1812Data: {"SIZE", "G" (milliseconds), "0".."4", "Q", "t"}.
+bson::BSONObj encodeKind1812Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
 }  // namespace p4delta
