@@ -39,8 +39,7 @@ bool listenAt(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::t
 
 RPCListener::RPCListener(boost::asio::io_service& loop, const std::string& name, const std::string& host,
                          unsigned short port, bool reuseAddress, boost::shared_ptr<RPCRequestProcessor> processor)
-    : m_loop(loop),
-      m_strName(name),
+    : m_strName(name),
       m_processor(std::move(processor)),
       m_acceptor(loop),
       m_retryTimer(loop),

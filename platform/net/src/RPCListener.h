@@ -48,7 +48,6 @@ private:
     void sweepLocked();
     void onSweep(const boost::system::error_code& error);
 
-    boost::asio::io_service& m_loop;
     const std::string m_strName;
     const boost::shared_ptr<RPCRequestProcessor> m_processor;
     unsigned short m_nPort = 0;

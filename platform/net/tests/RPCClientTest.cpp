@@ -54,24 +54,14 @@ TEST_F(RPCClientTest, CallsFromSeveralThreadsEachGetTheirOwnReply) {
 }
 
 TEST_F(RPCClientTest, CallWithoutAReplyTimesOutAndALateReplyIsDropped) {
-    std::mutex mutex;
-    boost::shared_ptr<NetConnection> connection;
-    long long seq = 0;
-    registerFunc("silent", [&](const bson::BSONObj&, long long requestSeq, const boost::shared_ptr<NetConnection>& from,
-                               const bson::BSONObj&) {
-        std::lock_guard<std::mutex> lock(mutex);
-        connection = from;
-        seq = requestSeq;
-        return bson::BSONObj();
-    });
+    registerParking("silent");
     RPCClient client;
     client.connect("127.0.0.1", port());
     EXPECT_EQ(errorOf([&] { client.call("silent", bson::BSONObj(), 50); }), NET_TIMEOUT);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ASSERT_TRUE(connection);
-        EXPECT_TRUE(sendRPCResponse(bson::BSONObj(), bson::BSONObj(), seq, connection, FRAME_REPLY, 0));
-    }
+    boost::shared_ptr<NetConnection> connection;
+    long long seq = 0;
+    ASSERT_TRUE(waitForParked(connection, seq));
+    EXPECT_TRUE(sendRPCResponse(bson::BSONObj(), bson::BSONObj(), seq, connection, FRAME_REPLY, 0));
     bson::BSONObjBuilder params;
     params.append("after", 1);
     EXPECT_EQ(client.call("echo", params.obj(), kWaitMs)["params"].Obj()["after"].Int(), 1);

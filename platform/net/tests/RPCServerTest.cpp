@@ -120,31 +120,27 @@ TEST_F(RPCServerTest, RegisteredFunctionGetsTheWholeRequestAndComesBeforeTheTabl
 TEST_F(RPCServerTest, LateReplyFromAnotherThreadReachesItsOwnCall) {
     startServer();
     registerPing();
-    std::mutex mutex;
-    std::condition_variable parked;
-    boost::shared_ptr<NetConnection> parkedConnection;
-    long long parkedSeq = 0;
-    registerFunc("later", [&](const bson::BSONObj&, long long seq, const boost::shared_ptr<NetConnection>& connection,
-                              const bson::BSONObj&) {
-        std::lock_guard<std::mutex> lock(mutex);
-        parkedConnection = connection;
-        parkedSeq = seq;
-        parked.notify_all();
-        return bson::BSONObj();  // answered later, from the test thread
-    });
+    registerParking("later");
     RPCClient client;
     client.connect("127.0.0.1", port());
     bson::BSONObj lateReply;
-    std::thread caller([&] { lateReply = client.call("later", bson::BSONObj(), kWaitMs); });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(parked.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return parkedConnection != nullptr; }));
-    }
+    std::thread caller([&] {
+        try {
+            lateReply = client.call("later", bson::BSONObj(), kWaitMs);
+        } catch (const utils::KDError&) {
+            // no reply: the checks below fail
+        }
+    });
+    boost::shared_ptr<NetConnection> parkedConnection;
+    long long parkedSeq = 0;
+    const bool parked = waitForParked(parkedConnection, parkedSeq);
+    EXPECT_TRUE(parked);
     EXPECT_TRUE(pingWorks(client));  // a later request is answered first
     bson::BSONObjBuilder result;
     result.append("late", true);
     EXPECT_TRUE(sendRPCResponse(result.obj(), bson::BSONObj(), parkedSeq, parkedConnection, FRAME_REPLY, 0));
     caller.join();
+    ASSERT_TRUE(parked);
     EXPECT_TRUE(lateReply["params"].Obj()["late"].Bool());
 }
 

@@ -34,6 +34,26 @@ void ServerFixture::registerFunc(const std::string& name, const RPCRegisteredFun
     m_server->getRequestProcessor()->registerFunc(name, func);
 }
 
+void ServerFixture::registerParking(const std::string& name) {
+    registerFunc(name, [this](const bson::BSONObj&, long long seq, const boost::shared_ptr<NetConnection>& connection,
+                              const bson::BSONObj&) {
+        recordEvent([&] {
+            m_parkedConnection = connection;
+            m_nParkedSeq = seq;
+        });
+        return bson::BSONObj();
+    });
+}
+
+bool ServerFixture::waitForParked(boost::shared_ptr<NetConnection>& connection, long long& seq) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_parkedConnection != nullptr; }))
+        return false;
+    connection = m_parkedConnection;
+    seq = m_nParkedSeq;
+    return true;
+}
+
 void ServerFixture::recordEvent(const std::function<void()>& change) {
     std::lock_guard<std::mutex> lock(m_mutex);
     change();

@@ -37,6 +37,12 @@ protected:
     // Adds a registered function.
     void registerFunc(const std::string& name, const RPCRegisteredFunc& func);
 
+    // Registers `name` as a function that answers nothing and keeps its latest request's
+    // connection and seq, for an answer sent later from the test.
+    void registerParking(const std::string& name);
+    // Waits for a parked request; false after kWaitMs.
+    bool waitForParked(boost::shared_ptr<NetConnection>& connection, long long& seq);
+
     // Waits until at least this many "onConnected" and "onError" events have run; false after kWaitMs.
     bool waitForEvents(std::size_t connectedCount, std::size_t lostCount);
 
@@ -61,6 +67,8 @@ private:
     std::condition_variable m_changed;
     std::vector<boost::shared_ptr<NetConnection>> m_connected;
     std::vector<std::string> m_lostReasons;
+    boost::shared_ptr<NetConnection> m_parkedConnection;
+    long long m_nParkedSeq = 0;
 };
 
 }  // namespace test
