@@ -85,16 +85,25 @@ std::string IData::toString() const { return recordText(*this, false); }
 
 std::string IData::toLog() const { return recordText(*this, true); }
 
-const FieldDes& IData::fieldOfKind(int fieldId, int kind, bool orInt) const {
-    const StructDes& des = getStructDes();
-    const FieldDes* field = des.findField(fieldId);
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void throwFieldError(const StructDes& des, const FieldDes* field,
+                                                            int fieldId, int kind) {
     if (!field) {
         throw utils::KDError(RECORD_FIELD_ERROR, fmt::format("{} has no field {}", des.m_strName, fieldId));
     }
-    if (field->m_nType != kind && !(orInt && field->m_nType == FT_INT)) {
-        throw utils::KDError(RECORD_FIELD_ERROR,
-                             fmt::format("field {} ({}) of {} holds a {}, not a {}", fieldId, field->m_strName,
-                                         des.m_strName, kindName(field->m_nType), kindName(kind)));
+    throw utils::KDError(RECORD_FIELD_ERROR, fmt::format("field {} ({}) of {} holds a {}, not a {}", fieldId,
+                                                         field->m_strName, des.m_strName, kindName(field->m_nType),
+                                                         kindName(kind)));
+}
+
+}  // namespace
+
+const FieldDes& IData::fieldOfKind(int fieldId, int kind, bool orInt) const {
+    const StructDes& des = getStructDes();
+    const FieldDes* field = des.findField(fieldId);
+    if (!field || (field->m_nType != kind && !(orInt && field->m_nType == FT_INT))) {
+        throwFieldError(des, field, fieldId, kind);
     }
     return *field;
 }

@@ -7,6 +7,12 @@
 #include <stdexcept>
 
 namespace kdservice {
+namespace {
+
+// The largest field id that the direct table covers: a table of at most 1 KiB per type.
+constexpr int kMaxDirectFieldId = 511;
+
+}  // namespace
 
 StructDes::StructDes(int id, int baseId, std::string name, std::vector<FieldDes> fields, Factory create,
                      std::vector<std::unique_ptr<FieldOps>> ownedOps)
@@ -17,16 +23,15 @@ StructDes::StructDes(int id, int baseId, std::string name, std::vector<FieldDes>
       m_fnCreate(create),
       m_ownedOps(std::move(ownedOps)) {
     for (unsigned i = 0; i < m_fields.size(); ++i) {
-        m_byId.push_back(i);
+        m_byId.emplace_back(m_fields[i].m_nId, i);
         m_byDocName.push_back(i);
     }
-    std::sort(m_byId.begin(), m_byId.end(),
-              [this](unsigned a, unsigned b) { return m_fields[a].m_nId < m_fields[b].m_nId; });
+    std::sort(m_byId.begin(), m_byId.end());
     std::sort(m_byDocName.begin(), m_byDocName.end(),
               [this](unsigned a, unsigned b) { return m_fields[a].m_strDocName < m_fields[b].m_strDocName; });
     for (size_t i = 1; i < m_fields.size(); ++i) {
-        const FieldDes& a = m_fields[m_byId[i - 1]];
-        const FieldDes& b = m_fields[m_byId[i]];
+        const FieldDes& a = m_fields[m_byId[i - 1].second];
+        const FieldDes& b = m_fields[m_byId[i].second];
         if (a.m_nId == b.m_nId) {
             throw std::logic_error(m_strName + ": fields " + a.m_strName + " and " + b.m_strName +
                                    " share the id " + std::to_string(a.m_nId));
@@ -37,15 +42,20 @@ StructDes::StructDes(int id, int baseId, std::string name, std::vector<FieldDes>
             throw std::logic_error(m_strName + ": two fields are stored as " + c.m_strDocName);
         }
     }
+    // Most records number their fields densely from 1: a table then finds a field in one step.
+    if (!m_byId.empty() && m_byId.front().first >= 0 && m_byId.back().first <= kMaxDirectFieldId) {
+        m_directIndex.assign(m_byId.back().first + 1, -1);
+        for (const auto& entry : m_byId) m_directIndex[entry.first] = static_cast<int16_t>(entry.second);
+    }
 }
 
 StructDes::~StructDes() = default;
 
-const FieldDes* StructDes::findField(int fieldId) const {
+const FieldDes* StructDes::searchField(int fieldId) const {
     auto it = std::lower_bound(m_byId.begin(), m_byId.end(), fieldId,
-                               [this](unsigned i, int id) { return m_fields[i].m_nId < id; });
-    if (it == m_byId.end() || m_fields[*it].m_nId != fieldId) return nullptr;
-    return &m_fields[*it];
+                               [](const std::pair<int, unsigned>& entry, int id) { return entry.first < id; });
+    if (it == m_byId.end() || it->first != fieldId) return nullptr;
+    return &m_fields[it->second];
 }
 
 const FieldDes* StructDes::findFieldByDocName(const char* docName) const {

@@ -19,8 +19,9 @@ namespace kdservice {
 //
 // Typed access by field id takes no lock and allocates nothing except where a list of records
 // has to be built (getVIData). Callers that share a record between threads hold IData::Lock
-// around reads and writes that may race; copy(), toString() and toLog() take that lock
-// themselves (it is recursive, so holding it already is fine).
+// around reads and writes that may race; copy(), toString(), toLog() and toBson() take that lock
+// themselves (it is recursive, so holding it already is fine), and then the lock of each nested
+// record in turn: a thread that holds a nested record's lock must not wait for its parent's.
 //
 // Reads and writes throw utils::KDError (RECORD_FIELD_ERROR) for a field id the record does
 // not have or a value of another kind than the field's; getLong also reads int fields.

@@ -37,19 +37,23 @@ public:                                                                         
     static constexpr int TYPE_ID = typeId;                                                    \
     static constexpr int BASE_ID = baseId;                                                    \
     static const ::kdservice::StructDes& structDes();                                         \
-    const ::kdservice::StructDes& getStructDes() const override { return structDes(); }       \
+    const ::kdservice::StructDes& getStructDes() const override;                              \
     FIELDS(KD_RECORD_MEMBER_, KD_RECORD_MEMBER_X_)
 
 #define KD_RECORD_MEMBER_(id, type, member, ...) type member{__VA_ARGS__};
 #define KD_RECORD_MEMBER_X_(id, type, member, docName, flags, ...) type member{__VA_ARGS__};
 
+// The descriptor lives in a function of this file only, so that getStructDes, which typed access
+// calls on every read, reaches it without a call through the symbol table.
 #define KD_DEFINE_RECORD(Class, FIELDS)                                                       \
-    const ::kdservice::StructDes& Class::structDes() {                                        \
+    static const ::kdservice::StructDes& kdRecordDes_##Class() {                              \
         using ThisRecord [[maybe_unused]] = Class;                                            \
         static const ::kdservice::StructDes des = ::kdservice::detail::describeRecord<Class>( \
             #Class, {FIELDS(KD_RECORD_FIELD_, KD_RECORD_FIELD_X_)});                          \
         return des;                                                                           \
-    }
+    }                                                                                         \
+    const ::kdservice::StructDes& Class::structDes() { return kdRecordDes_##Class(); }       \
+    const ::kdservice::StructDes& Class::getStructDes() const { return kdRecordDes_##Class(); }
 
 #define KD_RECORD_FIELD_(id, type, member, ...) \
     ::kdservice::detail::fieldSpec(id, #member, #member, ::kdservice::FF_NONE, &ThisRecord::member, #type),

@@ -3,6 +3,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +32,26 @@ public:
     StructDes(const StructDes&) = delete;
     StructDes& operator=(const StructDes&) = delete;
 
-    // The field with this id, or nullptr. A binary search: no allocation.
-    const FieldDes* findField(int fieldId) const;
+    // The field with this id, or nullptr. One table step for densely numbered fields, else a
+    // binary search; no allocation.
+    const FieldDes* findField(int fieldId) const {
+        if (m_directIndex.empty()) return searchField(fieldId);
+        if (fieldId < 0 || static_cast<size_t>(fieldId) >= m_directIndex.size()) return nullptr;
+        const int16_t index = m_directIndex[fieldId];
+        return index < 0 ? nullptr : &m_fields[index];
+    }
     // The field stored under this document key, or nullptr.
     const FieldDes* findFieldByDocName(const char* docName) const;
     // A new record of this type holding its default values.
     boost::shared_ptr<IData> create() const { return m_fnCreate(); }
 
 private:
+    const FieldDes* searchField(int fieldId) const;
+
     Factory m_fnCreate;
     std::vector<std::unique_ptr<FieldOps>> m_ownedOps;
-    std::vector<unsigned> m_byId;       // indexes into m_fields, ordered by field id
+    std::vector<std::pair<int, unsigned>> m_byId;  // field id and index into m_fields, by id
+    std::vector<int16_t> m_directIndex;             // index by field id (-1 none) when ids are small
     std::vector<unsigned> m_byDocName;  // indexes into m_fields, ordered by document name
 };
 
