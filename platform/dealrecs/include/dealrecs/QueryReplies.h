@@ -99,18 +99,20 @@ class StockSMTQueryPositionResp : public StockQueryPositionResp {
     KD_RECORD(StockSMTQueryPositionResp, StockQueryPositionResp, 20243, 20242, KD_FIELDS_StockSMTQueryPositionResp)
 };
 
-#define KD_FIELDS_HGTQueryBusinessResp(F, FX)               \
+// The deals of the two Hong Kong connect channels share their labels; their whole numbers are
+// int64 for Shanghai (HGT) and int32 for Shenzhen (Sgt).
+#define KD_FIELDS_CONNECT_BUSINESS(F, N)                    \
     F(1, std::string, m_strFundAccount, KD_DEFAULT)         \
     F(2, std::string, m_strExchangeType, KD_DEFAULT)        \
     F(3, std::string, m_strStockCode, KD_DEFAULT)           \
     F(4, std::string, m_strBusinessId, KD_DEFAULT)          \
-    F(5, int64_t, m_nBusinessAmount, 0)                     \
+    F(5, N, m_nBusinessAmount, 0)                           \
     F(6, double, m_dBusinessPrice, DBL_MAX)                 \
     F(7, double, m_dBusinessBalance, DBL_MAX)               \
     F(8, std::string, m_strEntrustNo, KD_DEFAULT)           \
     F(9, std::string, m_strRemark, KD_DEFAULT)              \
-    F(10, int64_t, m_nBusinessDate, 0)                      \
-    F(11, int64_t, m_nBusinessTime, 0)                      \
+    F(10, N, m_nBusinessDate, 0)                            \
+    F(11, N, m_nBusinessTime, 0)                            \
     F(12, std::string, m_strEntrustBs, KD_DEFAULT)          \
     F(13, std::string, m_strEntrustProp, KD_DEFAULT)        \
     F(14, std::string, m_strEntrustPropName, KD_DEFAULT)    \
@@ -118,23 +120,26 @@ class StockSMTQueryPositionResp : public StockQueryPositionResp {
     F(16, std::string, m_strInfo, KD_DEFAULT)               \
     F(17, std::string, m_strPositionStr, KD_DEFAULT)        \
     F(18, std::string, m_strSecuAccount, KD_DEFAULT)
+#define KD_FIELDS_HGTQueryBusinessResp(F, FX) KD_FIELDS_CONNECT_BUSINESS(F, int64_t)
 
 class HGTQueryBusinessResp : public IData {
     KD_RECORD(HGTQueryBusinessResp, IData, 20244, 20244, KD_FIELDS_HGTQueryBusinessResp)
 };
 
-#define KD_FIELDS_HGTQueryOrderResp(F, FX)                  \
+// The orders of the two Hong Kong connect channels share their labels; their whole numbers are
+// int64 for Shanghai (HGT) and int32 for Shenzhen (Sgt).
+#define KD_FIELDS_CONNECT_ORDER(F, N)                       \
     F(1, std::string, m_strFundAccount, KD_DEFAULT)         \
     F(2, std::string, m_strExchangeType, KD_DEFAULT)        \
     F(3, std::string, m_strStockCode, KD_DEFAULT)           \
     F(4, std::string, m_strEntrustStatus, KD_DEFAULT)       \
-    F(5, int64_t, m_nEntrustAmount, 0)                      \
-    F(6, int64_t, m_nBusinessAmount, 0)                     \
-    F(7, int64_t, m_nCancelAmount, 0)                       \
+    F(5, N, m_nEntrustAmount, 0)                            \
+    F(6, N, m_nBusinessAmount, 0)                           \
+    F(7, N, m_nCancelAmount, 0)                             \
     F(8, double, m_dEntrustPrice, DBL_MAX)                  \
     F(9, double, m_dBusinessPrice, DBL_MAX)                 \
-    F(10, int64_t, m_nEntrustDate, 0)                       \
-    F(11, int64_t, m_nEntrustTime, 0)                       \
+    F(10, N, m_nEntrustDate, 0)                             \
+    F(11, N, m_nEntrustTime, 0)                             \
     F(12, std::string, m_strEntrustType, KD_DEFAULT)        \
     F(13, std::string, m_strEntrustNo, KD_DEFAULT)          \
     F(14, std::string, m_strEntrustProp, KD_DEFAULT)        \
@@ -145,6 +150,7 @@ class HGTQueryBusinessResp : public IData {
     F(19, std::string, m_strEntrustBsName, KD_DEFAULT)      \
     F(20, std::string, m_strPositionStr, KD_DEFAULT)        \
     F(21, std::string, m_strSecuAccount, KD_DEFAULT)
+#define KD_FIELDS_HGTQueryOrderResp(F, FX) KD_FIELDS_CONNECT_ORDER(F, int64_t)
 
 class HGTQueryOrderResp : public IData {
     KD_RECORD(HGTQueryOrderResp, IData, 20245, 20245, KD_FIELDS_HGTQueryOrderResp)
@@ -168,52 +174,13 @@ class HGTQueryPositionResp : public IData {
     KD_RECORD(HGTQueryPositionResp, IData, 20246, 20246, KD_FIELDS_HGTQueryPositionResp)
 };
 
-#define KD_FIELDS_SgtQueryBusinessResp(F, FX)               \
-    F(1, std::string, m_strFundAccount, KD_DEFAULT)         \
-    F(2, std::string, m_strExchangeType, KD_DEFAULT)        \
-    F(3, std::string, m_strStockCode, KD_DEFAULT)           \
-    F(4, std::string, m_strBusinessId, KD_DEFAULT)          \
-    F(5, int, m_nBusinessAmount, 0)                         \
-    F(6, double, m_dBusinessPrice, DBL_MAX)                 \
-    F(7, double, m_dBusinessBalance, DBL_MAX)               \
-    F(8, std::string, m_strEntrustNo, KD_DEFAULT)           \
-    F(9, std::string, m_strRemark, KD_DEFAULT)              \
-    F(10, int, m_nBusinessDate, 0)                          \
-    F(11, int, m_nBusinessTime, 0)                          \
-    F(12, std::string, m_strEntrustBs, KD_DEFAULT)          \
-    F(13, std::string, m_strEntrustProp, KD_DEFAULT)        \
-    F(14, std::string, m_strEntrustPropName, KD_DEFAULT)    \
-    F(15, std::string, m_strFlag, KD_DEFAULT)               \
-    F(16, std::string, m_strInfo, KD_DEFAULT)               \
-    F(17, std::string, m_strPositionStr, KD_DEFAULT)        \
-    F(18, std::string, m_strSecuAccount, KD_DEFAULT)
+#define KD_FIELDS_SgtQueryBusinessResp(F, FX) KD_FIELDS_CONNECT_BUSINESS(F, int)
 
 class SgtQueryBusinessResp : public IData {
     KD_RECORD(SgtQueryBusinessResp, IData, 20247, 20247, KD_FIELDS_SgtQueryBusinessResp)
 };
 
-#define KD_FIELDS_SgtQueryOrderResp(F, FX)                  \
-    F(1, std::string, m_strFundAccount, KD_DEFAULT)         \
-    F(2, std::string, m_strExchangeType, KD_DEFAULT)        \
-    F(3, std::string, m_strStockCode, KD_DEFAULT)           \
-    F(4, std::string, m_strEntrustStatus, KD_DEFAULT)       \
-    F(5, int, m_nEntrustAmount, 0)                          \
-    F(6, int, m_nBusinessAmount, 0)                         \
-    F(7, int, m_nCancelAmount, 0)                           \
-    F(8, double, m_dEntrustPrice, DBL_MAX)                  \
-    F(9, double, m_dBusinessPrice, DBL_MAX)                 \
-    F(10, int, m_nEntrustDate, 0)                           \
-    F(11, int, m_nEntrustTime, 0)                           \
-    F(12, std::string, m_strEntrustType, KD_DEFAULT)        \
-    F(13, std::string, m_strEntrustNo, KD_DEFAULT)          \
-    F(14, std::string, m_strEntrustProp, KD_DEFAULT)        \
-    F(15, std::string, m_strEntrustPropName, KD_DEFAULT)    \
-    F(16, std::string, m_strFlag, KD_DEFAULT)               \
-    F(17, std::string, m_strInfo, KD_DEFAULT)               \
-    F(18, std::string, m_strEntrustBs, KD_DEFAULT)          \
-    F(19, std::string, m_strEntrustBsName, KD_DEFAULT)      \
-    F(20, std::string, m_strPositionStr, KD_DEFAULT)        \
-    F(21, std::string, m_strSecuAccount, KD_DEFAULT)
+#define KD_FIELDS_SgtQueryOrderResp(F, FX) KD_FIELDS_CONNECT_ORDER(F, int)
 
 class SgtQueryOrderResp : public IData {
     KD_RECORD(SgtQueryOrderResp, IData, 20248, 20248, KD_FIELDS_SgtQueryOrderResp)
