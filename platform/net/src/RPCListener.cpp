@@ -60,9 +60,8 @@ bool RPCListener::start(const NetSettings& settings, bool idleLimit) {
     if (m_bStarted || m_bStopped) return false;
     m_bStarted = true;
     m_settings = settings;
-    m_bIdleLimit = idleLimit && settings.m_nIdleMs > 0;
     acceptLocked();
-    if (m_bIdleLimit) sweepLocked();
+    if (idleLimit && settings.m_nIdleMs > 0) sweepLocked();
     return true;
 }
 

@@ -57,7 +57,6 @@ private:
     boost::asio::steady_timer m_retryTimer;  // re-arms accepting after a failed accept
     boost::asio::steady_timer m_sweepTimer;
     NetSettings m_settings;
-    bool m_bIdleLimit = false;
     bool m_bStarted = false;
     bool m_bStopped = false;
     std::map<const NetConnection*, boost::weak_ptr<TcpConnection>> m_connections;

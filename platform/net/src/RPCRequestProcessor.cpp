@@ -8,8 +8,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <exception>
-
 namespace net {
 namespace {
 

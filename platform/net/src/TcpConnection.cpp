@@ -64,11 +64,9 @@ void TcpConnection::onRead(const boost::system::error_code& error, std::size_t r
     m_nLastReceiveMs.store(steadyNowMs(), std::memory_order_relaxed);
     m_reader.commit(received);
     const boost::shared_ptr<NetConnection> self = shared_from_this();
+    Frame frame;
     FrameStatus status;
-    {
-        Frame frame;
-        while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
-    }  // the frame's buffer is let go before the reader prepares the next receive
+    while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
     if (status != FRAME_READY && status != FRAME_NEED_MORE) closeBecause(describeFrameStatus(status), true);
 
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -96,8 +94,6 @@ bool TcpConnection::send(std::vector<unsigned char>& packet, std::size_t length,
     packet.clear();
     return enqueue(std::move(taken));
 }
-
-bool TcpConnection::send(const SharedPacket& packet) { return packet && enqueue(packet); }
 
 bool TcpConnection::enqueue(SharedPacket packet) {
     if (packet->empty()) return isOpen();

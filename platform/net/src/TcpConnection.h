@@ -16,6 +16,9 @@
 
 namespace net {
 
+// A queued packet; taken over from its sender, so the bytes are never copied.
+typedef boost::shared_ptr<const std::vector<unsigned char>> SharedPacket;
+
 // A framed TCP connection. Every call on the socket (starting a read or a write, closing) is made
 // under m_mutex, so senders on any thread start writes themselves: a send costs no thread hop,
 // and while a write is in flight later sends only join the queue, to be gathered into the next
@@ -33,7 +36,6 @@ public:
     void start();
 
     bool send(std::vector<unsigned char>& packet, std::size_t length, bool takeOver) override;
-    bool send(const SharedPacket& packet) override;
     void close() override;
     bool isOpen() const override { return m_bOpen.load(std::memory_order_acquire); }
 

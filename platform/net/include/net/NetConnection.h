@@ -8,9 +8,6 @@
 
 namespace net {
 
-// A whole packet (frame header and payload) that several connections may send without copies.
-typedef boost::shared_ptr<const std::vector<unsigned char>> SharedPacket;
-
 // One client connection as handlers and senders see it. Every operation is safe from any thread
 // at once. The object stays usable after the connection is gone: sends then return false.
 // A connection must not outlive the event loop it runs on.
@@ -35,7 +32,6 @@ public:
     // False when the connection is closed, or when the packet would take the unsent bytes over the
     // send-queue limit, which closes the connection.
     virtual bool send(std::vector<unsigned char>& packet, std::size_t length, bool takeOver) = 0;
-    virtual bool send(const SharedPacket& packet) = 0;
 
     // Closes the connection; queued bytes not yet written are dropped. The server's "onError"
     // follows once, on its event loop.

@@ -24,7 +24,7 @@ class ClientCore;
 // 0 it sends a heartbeat every third of it, so a server with that idle time keeps it.
 class RPCClient {
 public:
-    // (push document {"method", "params"}, seq, flag); runs on the client's thread.
+    // (push document, seq, flag); runs on the client's thread, so it must not wait for a call.
     typedef boost::function<void(const bson::BSONObj& push, long long seq, unsigned char flag)> PushHandler;
 
     explicit RPCClient(const NetSettings& settings = NetSettings());
