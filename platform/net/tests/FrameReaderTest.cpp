@@ -136,6 +136,18 @@ TEST(FrameReaderTest, VeryDeepDocumentIsRefusedWithoutRecursion) {
     EXPECT_EQ(outcome.last, FRAME_BAD_PAYLOAD);
 }
 
+TEST(FrameReaderTest, LargeFrameArrivesWholeWhileItsBufferGrows) {
+    const Bytes large = test::sizedDocument(5u << 20);
+    Bytes stream = test::frame(FRAME_REQUEST, 1, large);
+    test::append(stream, test::frame(FRAME_REQUEST, 2, test::requestDocument("after", 2)));
+    FrameReader reader(64u << 20, kServerKinds);
+    const Outcome outcome = feed(reader, stream, 64 * 1024);
+    EXPECT_EQ(outcome.last, FRAME_NEED_MORE);
+    ASSERT_EQ(outcome.frames.size(), 2u);
+    EXPECT_EQ(payloadOf(outcome.frames[0]), large);
+    EXPECT_EQ(outcome.frames[1].header.seq, 2);
+}
+
 TEST(FrameReaderTest, AnnouncedLargeFrameDoesNotReserveItsWholeSize) {
     FrameReader reader(64u << 20, kServerKinds);
     const Bytes header = test::withLength(test::frame(FRAME_REQUEST, 1, {}), 64u << 20);
