@@ -62,12 +62,23 @@ ColumnEncoder columnEncoderOf(int32_t metaId) {
         case 1011: return encodeQuoteAuxColumns;
         case 1801: return encodeTransactionColumns;
         case 1802: return encodeOrderColumns;
+        case 1804: return encodeOrderQueueColumns;
         case 1806:
         case 1808: return encodeTransactionCountColumns;
         case 1812: return encodeKind1812Columns;
+        case 1820: return encodeBidAskLevelColumns;
+        case 2016: return encodeKind2016Columns;
+        case 2017: return encodeKind2017Columns;
+        case 2018: return encodeKind2018Columns;
+        case 2020: return encodeKind2020Columns;
+        case 2026: return encodeKind2026Columns;
+        case 2032: return encodeKind2032Columns;
         case 3000: return encodeTickColumns;
         case 3001:
         case 4011: return encodeKLineColumns;
+        case 3006: return encodeMoneyFlowColumns;
+        case 3010:
+        case 3011: return encodeKind3010Columns;
         default: return nullptr;
     }
 }
@@ -78,6 +89,9 @@ bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& c
                                  int32_t metaId, const quoter::QuoterRecords& records,
                                  ColumnOptions& options) {
     options.recordCount = static_cast<int64_t>(records.size());
+    if (metaId == 2020) {
+        options.priceTick = 0.00001;
+    }
     if (metaId == 4011) {
         options.priceTick = std::pow(10.0, -options.pricePrecision);
     }

@@ -82,4 +82,64 @@ bson::BSONObj encodeKind1812Columns(const std::string& market, const std::string
                                     const quoter::QuoterRecords& records,
                                     const ColumnOptions& options);
 
+// metaId 1804, quoter::LevelOrderData: {"SIZE", "G", "BL", "OL", "0", "1", "2", "3", "4", "5"}
+// as int64 blocks, the flattened bid volumes "1" only when there is one, likewise the offer
+// volumes "3".
+bson::BSONObj encodeOrderQueueColumns(const std::string& market, const std::string& code,
+                                      const quoter::QuoterRecords& records,
+                                      const ColumnOptions& options);
+
+// metaId 1820, quoter::Kind1820Data: {"SIZE", "BG", "AG", "BID", "AID", "G", "1", "2", then the
+// bid entry blocks "3".."6" when there are bid items and the ask entry blocks "7".."10" when
+// there are ask items} as int32 blocks.
+bson::BSONObj encodeBidAskLevelColumns(const std::string& market, const std::string& code,
+                                       const quoter::QuoterRecords& records,
+                                       const ColumnOptions& options);
+
+// The fixed-field encoders: {"SIZE", "G", "0", ...}, one value per record in every block; the
+// empty document for an empty list.
+
+// metaId 2016, quoter::Kind2016Data: wide int64 blocks "G" (seconds), "0".."7".
+bson::BSONObj encodeKind2016Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2017, quoter::Kind2017Data: wide int64 blocks "G" (milliseconds), "0" (the decimal in
+// units of 0.0001), "1".."3".
+bson::BSONObj encodeKind2017Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2018, quoter::Kind2018Data: wide int64 blocks "G" (milliseconds), "0".."3".
+bson::BSONObj encodeKind2018Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2020, quoter::Kind2020Data: int32 blocks "G", "0", "1" (the dispatcher sets the tick to
+// 0.00001).
+bson::BSONObj encodeKind2020Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2026, quoter::Kind2026Data: int32 blocks "G", "0", "1", "2" (the third price, the only
+// delta-coded block), "3" (prices relative to the third), "4" (0 for every record).
+bson::BSONObj encodeKind2026Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2032, quoter::Kind2032Data: int64 blocks "G", "0".
+bson::BSONObj encodeKind2032Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 3006, quoter::SgtHgtMoneyFlowInfoData: wide int64 blocks "G", "0".."9", "a".."f".
+bson::BSONObj encodeMoneyFlowColumns(const std::string& market, const std::string& code,
+                                     const quoter::QuoterRecords& records,
+                                     const ColumnOptions& options);
+
+// metaIds 3010 and 3011, quoter::Kind3010Data: int64 blocks "G", "0", and the plain "1".."3".
+bson::BSONObj encodeKind3010Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
 }  // namespace p4delta
