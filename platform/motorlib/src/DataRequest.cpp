@@ -1,5 +1,7 @@
 #include "motorlib/DataRequest.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace se {
@@ -13,6 +15,11 @@ std::mutex& handlerMutex() {
 DataRequest::MessageHandler& handler() {
     static auto* h = new DataRequest::MessageHandler();  // never destroyed: messages may come during exit
     return *h;
+}
+
+std::shared_ptr<quoter::IQuoteSub>& quoteSubscriber() {
+    static auto* subscriber = new std::shared_ptr<quoter::IQuoteSub>();  // never destroyed, like the handler
+    return *subscriber;
 }
 
 }  // namespace
@@ -33,6 +40,12 @@ void DataRequest::sendMessage(int code, const std::string& text) {
         current = handler();
     }
     if (current) current(code, text);
+}
+
+std::shared_ptr<quoter::IQuoteSub> DataRequest::getIQuoteSub() { return std::atomic_load(&quoteSubscriber()); }
+
+void DataRequest::setIQuoteSub(std::shared_ptr<quoter::IQuoteSub> subscriber) {
+    std::atomic_store(&quoteSubscriber(), std::move(subscriber));
 }
 
 }  // namespace se

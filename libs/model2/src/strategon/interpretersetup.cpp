@@ -1,7 +1,8 @@
 #include "interpretersetup.h"
 
-#include "bindings/pyregistrars.h"
+#include "python/pyregistrars.h"
 #include "enginelog.h"
+#include "errortext.h"
 #include "interpreterconfig.h"
 #include "motorlib/DataRequest.h"
 #include "python/pythoniowrapper.h"
@@ -11,7 +12,6 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
-#include <exception>
 #include <string>
 
 namespace py = pybind11;
@@ -51,12 +51,8 @@ int interpreterSetup() {
         bindAndRedirect(mainModule);
         runStartupScript(mainModule);
         return 0;
-    } catch (const py::error_already_set& e) {
-        failure = e.what();
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
-        failure = "Unknown error";
+        failure = currentErrorText();
     }
     DataRequest::sendMessage(kErrorMessageCode, failure);
     KD_LOG_ERROR(engineLogger(), "initPyEnv failed: {}", failure);

@@ -2,9 +2,11 @@
 
 #include "enginelog.h"
 #include "engineloops.h"
+#include "errortext.h"
 #include "interpreterconfig.h"
 #include "interpretersetup.h"
 #include "python/pythoncachedata.h"
+#include "python/strategon.h"
 #include "utils/Log.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -28,6 +30,28 @@ int g_envResult = -1;
 // Texts convert between the host's wide characters and UTF-8; an unconvertible text becomes empty.
 std::wstring_convert<std::codecvt_utf8<wchar_t>> makeConverter() {
     return std::wstring_convert<std::codecvt_utf8<wchar_t>>(std::string(), std::wstring());
+}
+
+// createStrategon's task on "python_work_thread": the strategy of one run and, for a back-test
+// run, its back-test object. A failure is logged and gives an empty pointer; nothing of it leaves
+// the work thread, where the Python error it may carry must also be released.
+std::shared_ptr<se::IFormula> makeFormula(const se::RPCFormulaParam& param) {
+    std::string failure = "the interpreter is not initialised";
+    if (Py_IsInitialized()) {
+        try {
+            auto strategy = std::make_shared<se::Strategon>(param);
+            if (param.m_pBackTestParam) {
+                auto backTest = std::make_shared<se::BackTest>(param.m_pBackTestParam);
+                backTest->setFormula(strategy);
+                strategy->setBackTest(std::move(backTest));
+            }
+            return strategy;
+        } catch (...) {
+            failure = se::currentErrorText();
+        }
+    }
+    KD_LOG_ERROR(se::engineLogger(), "createStrategon failed, reqid = {}: {}", param.m_strRequestId, failure);
+    return nullptr;
 }
 
 }  // namespace
@@ -57,6 +81,15 @@ int initEnv() {
     se::startEngineThreads();
     g_envResult = se::runOnLoop<int>(g_workLoop, se::interpreterSetup);
     return g_envResult;
+}
+
+std::shared_ptr<se::IFormula> createStrategon(const se::RPCFormulaParam& param) {
+    if (g_workThreadId == 0) {
+        // Without the engine's threads nothing would ever run the task.
+        KD_LOG_ERROR(se::engineLogger(), "createStrategon failed, reqid = {}: initEnv has not run", param.m_strRequestId);
+        return nullptr;
+    }
+    return se::runOnLoop<std::shared_ptr<se::IFormula>>(g_workLoop, [&param] { return makeFormula(param); });
 }
 
 se::PythonCacheData* getCacheInstance() { return se::PythonCacheData::instance(); }

@@ -27,7 +27,10 @@ STRATEGON_EXPORT void setRuntimePath(const wchar_t* home);
 // started.
 STRATEGON_EXPORT int initEnv();
 
-// Builds the strategy object of one run on "python_work_thread" and waits for it.
+// Builds the strategy object of one run on "python_work_thread" and waits for it; with back-test
+// parameters the strategy gets its back-test object. Empty when the strategy cannot be built
+// (initEnv has not run or failed, or the construction raised): the failure is logged. Must not be
+// called on "python_work_thread".
 #ifdef __clang__
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"  // called by C++ hosts only, by name

@@ -1,6 +1,9 @@
 #pragma once
-// The host terminal's message channel, as the strategy engine sees it.
+// The host terminal's message channel and quote subscriber, as the strategy engine sees them.
+#include "quoter/IQuoteSub.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace se {
@@ -17,6 +20,11 @@ public:
     // Calls the handler on the calling thread. Any thread; the handler runs without a lock of
     // ours held, so it may itself send messages or replace the handler.
     static void sendMessage(int code, const std::string& text);
+
+    // The process's quote subscriber, which every new strategy context starts with; empty until
+    // the host sets one. Any thread.
+    static std::shared_ptr<quoter::IQuoteSub> getIQuoteSub();
+    static void setIQuoteSub(std::shared_ptr<quoter::IQuoteSub> subscriber);
 };
 
 }  // namespace se

@@ -1,4 +1,4 @@
-#include "bindings/pyregistrars.h"
+#include "python/pyregistrars.h"
 
 namespace se {
 

@@ -1,4 +1,4 @@
-#include "bindings/pyregistrars.h"
+#include "python/pyregistrars.h"
 #include "python/pythoniowrapper.h"
 
 namespace py = pybind11;

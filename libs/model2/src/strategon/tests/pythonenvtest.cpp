@@ -2,8 +2,10 @@
 // one interpreter per process: the cases of ENGINE_TEST share one engine, and each case of
 // STARTUP_DEATH_TEST brings its own engine up in a child process.
 #include "enginelog.h"
+#include "enginetest.h"
 #include "engineloops.h"
 #include "motorlib/DataRequest.h"
+#include "motorlib/RPCFormulaParam.h"
 #include "python/pythoncachedata.h"
 #include "pythonenv.h"
 #include "runtimetree.h"
@@ -30,12 +32,8 @@
 
 namespace py = pybind11;
 
-// The suites carry the Python version (Strategon312, Strategon36StartupDeathTest, ...), so that the
-// cases of the two builds' test programs keep apart names.
-#define KD_SUITE_NAME_(prefix, major, minor, suffix) prefix##major##minor##suffix
-#define KD_SUITE_NAME(prefix, major, minor, suffix) KD_SUITE_NAME_(prefix, major, minor, suffix)
-#define ENGINE_TEST KD_SUITE_NAME(Strategon, PY_MAJOR_VERSION, PY_MINOR_VERSION, )
-#define STARTUP_DEATH_TEST KD_SUITE_NAME(Strategon, PY_MAJOR_VERSION, PY_MINOR_VERSION, StartupDeathTest)
+#define ENGINE_TEST KD_ENGINE_SUITE()
+#define STARTUP_DEATH_TEST KD_ENGINE_SUITE(StartupDeathTest)
 
 namespace {
 
@@ -82,21 +80,6 @@ int threadsNamed(const std::string& osName) {
         if (comm == osName) ++count;
     }
     return count;
-}
-
-// Python keeps its small objects in arenas of mapped memory, which LeakSanitizer does not scan:
-// everything referenced only from Python objects would look leaked at exit. With every object on
-// the C heap, the sanitizer follows Python's references like any others. Runs before the engine
-// touches the interpreter.
-void allocatePythonObjectsWithMalloc() {
-#if PY_VERSION_HEX >= 0x03080000
-    PyPreConfig preconfig;
-    PyPreConfig_InitIsolatedConfig(&preconfig);
-    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
-    Py_PreInitialize(&preconfig);
-#else
-    _PyMem_SetupAllocators("malloc");
-#endif
 }
 
 class ENGINE_TEST : public ::testing::Test {
@@ -313,6 +296,26 @@ TEST(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {
     EXPECT_EXIT(startAndCheck(tree, kHome, expectFailureReportedAsMessage23), ::testing::ExitedWithCode(0), "");
 }
 
+// A strategy whose construction raises (here: traceback cannot be imported) gives the host an
+// empty pointer, and the work thread lives on.
+TEST(STARTUP_DEATH_TEST, CreateStrategonWhoseConstructionRaisesGivesNothing) {
+    RuntimeTree tree;
+    tree.writeStartupScript("import sys\nsys.modules['traceback'] = None\n");
+    const auto expectNoStrategy = [](const Startup& s) {
+        ASSERT_EQ(s.result, 0);
+        utils::ScopedLogCapture log(se::engineLogger());
+        se::RPCFormulaParam param;
+        param.m_strRequestId = "doomed";
+        EXPECT_FALSE(createStrategon(param));
+        const auto errors = textsAt(log.lines(), utils::LOG_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("createStrategon failed, reqid = doomed: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("traceback"), std::string::npos) << errors[0];
+        EXPECT_EQ(evalOnWorkThread("1 + 1"), "2");
+    };
+    EXPECT_EXIT(startAndCheck(tree, kHome, expectNoStrategy), ::testing::ExitedWithCode(0), "");
+}
+
 // A relative runtime folder is taken from the working folder.
 TEST(STARTUP_DEATH_TEST, RelativeRuntimePathIsMadeAbsolute) {
     RuntimeTree tree;
@@ -341,8 +344,8 @@ TEST(STARTUP_DEATH_TEST, LibraryExportsTheEntryPointsByName) {
             _exit(1);
         }
         int missing = 0;
-        for (const char* name : {"setRuntimePath", "initEnv", "getCacheInstance", "registerUnsubscribeFormula",
-                                 "setPyCacheAlternativeTickEnabled"}) {
+        for (const char* name : {"setRuntimePath", "initEnv", "createStrategon", "getCacheInstance",
+                                 "registerUnsubscribeFormula", "setPyCacheAlternativeTickEnabled"}) {
             if (!dlsym(library, name)) {
                 std::fprintf(stderr, "not exported: %s\n", name);
                 ++missing;

@@ -1,0 +1,244 @@
+#include "python/strategon.h"
+
+#include "enginelog.h"
+#include "engineloops.h"
+#include "python/pythoncachedata.h"
+#include "utils/Encoding.h"
+#include "utils/Log.h"
+
+#include <boost/make_shared.hpp>
+#include <pybind11/pybind11.h>
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+constexpr int kTickMetaId = 3000;
+constexpr int kKLineMetaId = 3001;
+constexpr int kSecondMetaId = 1803;  // a period of exactly one second is read as this kind
+constexpr int64_t kSecondPeriodMs = 1000;
+constexpr int kTickDataType = 2;
+
+// The modules every strategy uses, imported by the first strategy of the process and kept (never
+// released) for the life of the interpreter. Touched on "python_work_thread" only.
+struct ProcessModules {
+    py::module_ sys;
+    py::module_ traceback;
+    py::module_ main;
+};
+ProcessModules* g_processModules = nullptr;
+
+void importProcessModules() {
+    if (g_processModules) return;
+    py::module_ sys = py::module_::import("sys");
+    py::module_ traceback = py::module_::import("traceback");
+    py::module_ main = py::module_::import("__main__");
+    g_processModules = new ProcessModules{std::move(sys), std::move(traceback), std::move(main)};
+}
+
+}  // namespace
+
+Strategon::Strategon(const RPCFormulaParam& param)
+    : m_pCacheData(PythonCacheData::instance()),
+      m_strFilePath(param.m_strFilePath),
+      m_strRequestId(param.m_strRequestId),
+      m_nDividendType(param.m_nDividendType),
+      m_nDataDemand(param.m_nDataDemand),
+      m_pMetaResult(std::make_shared<RPCFormulaMetaResult>()),
+      m_pResult(std::make_shared<RPCFormulaResult>()),
+      m_bTradeFuncEnabled(param.m_bTradeFuncEnabled),
+      m_mapFormulaArgs(param.m_mapFormulaArgs),
+      m_strProductCode(param.m_strProductCode),
+      m_pRefreshStrand(std::make_shared<boost::asio::io_context::strand>(g_workLoop)),
+      m_pRefreshTimer(boost::make_shared<boost::asio::deadline_timer>(g_workLoop)),
+      m_nRefreshInterval(param.m_nRefreshInterval),
+      m_nHistoryKeep(param.m_nHistoryKeep),
+      m_nRunMode(param.m_nRunMode) {
+    if (param.m_nPeriod == kSecondPeriodMs) {
+        m_nMainMetaId = kSecondMetaId;
+        m_mainMeta = {param.m_strMarket, param.m_strCode, m_nMainMetaId, 0};
+    } else {
+        m_nMainMetaId = param.m_nDataType == kTickDataType ? kTickMetaId : kKLineMetaId;
+        m_mainMeta = {param.m_strMarket, param.m_strCode, m_nMainMetaId, param.m_nPeriod};
+    }
+    m_nMainTickLike = (m_nMainMetaId == kTickMetaId || m_nMainMetaId == kSecondMetaId) ? 1 : 0;
+    KD_LOG_INFO(engineLogger(), "[Strategon] Strategon construct, reqid = {}", m_strRequestId);
+
+    importProcessModules();
+
+    ContextInfo& context = m_contextInfo;
+    context.market = param.m_strMarket;
+    context.stockcode = param.m_strCode;
+    context.meta_id = m_nMainMetaId;
+    context.period_ms = m_mainMeta.m_nPeriod;
+    context.dividend_code = m_nDividendType;
+    context.period = context.millisecondsToPeriod(context.period_ms, -1);
+    context.dividend_type = context.dividendTypeName(m_nDividendType);
+    context.data_demand = m_nDataDemand;
+    context.start = "-1";
+    context.end = "-1";
+    context.request_id = m_strRequestId;
+    context.do_back_test = false;
+    context.fund_name = utf8ToGbkCopy(param.m_strCode);
+    context.link_fund_name = utf8ToGbkCopy(param.m_strProductCode);
+
+    m_pCacheData->addFormula(m_strRequestId);
+}
+
+Strategon::~Strategon() {
+    KD_LOG_INFO(engineLogger(), "[Strategon] Strategon destruct, reqid = {}", m_strRequestId);
+    // A run destroyed without a stop would otherwise leave its back-test object in the cache for
+    // good; an entry that another run has registered under the same id since is left alone.
+    if (m_bSyncRun || (m_pBackTest && m_pCacheData->getBackTest(m_strRequestId) == m_pBackTest))
+        m_pCacheData->removeRequests(m_strRequestId);
+    m_pBackTest.reset();
+    boost::system::error_code error;
+    m_pRefreshTimer->cancel(error);
+    if (error)
+        KD_LOG_ERROR(engineLogger(), "[Strategon] cancel refresh timer failed, reqid = {}, error: {}", m_strRequestId,
+                     error.message());
+    // The Python members post their release to the work thread when this is another thread.
+}
+
+bool Strategon::runFormula(quoter::TimeSeq, quoter::TimeSeq, int, std::string) {
+    KD_LOG_ERROR(engineLogger(), "[Strategon] runFormula refused, this engine runs no scripts yet, reqid = {}",
+                 m_strRequestId);
+    return false;
+}
+
+bool Strategon::runFormulaSync(quoter::TimeSeq, quoter::TimeSeq, int, std::string) {
+    KD_LOG_ERROR(engineLogger(), "[Strategon] runFormulaSync refused, this engine runs no scripts yet, reqid = {}",
+                 m_strRequestId);
+    return false;
+}
+
+std::shared_ptr<RPCFormulaMetaResult> Strategon::getMetaResult() {
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    if (!m_pMetaResult) m_pMetaResult = std::make_shared<RPCFormulaMetaResult>();
+    return m_pMetaResult;
+}
+
+std::shared_ptr<RPCFormulaResult> Strategon::getResult() {
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    if (!m_pResult) m_pResult = std::make_shared<RPCFormulaResult>();
+    return m_pResult;
+}
+
+void Strategon::unsubscribe() {
+    if (m_bTradeFuncEnabled)
+        KD_LOG_INFO(engineLogger(), "Strategon::unsubscribe cp, requestID:{}", m_strRequestId);
+    else
+        KD_LOG_DEBUG(engineLogger(), "Strategon::unsubscribe cp, requestID:{}", m_strRequestId);
+    m_bStopped = true;
+    m_contextInfo.stop_requested.set(true);
+}
+
+int64_t Strategon::getTimetag(int n) {
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    const std::vector<int64_t>& bars = m_contextInfo.bar_timetags;
+    if (bars.empty()) return 0;
+    if (n < 0) return bars.front();
+    if (static_cast<size_t>(n) >= bars.size()) return bars.back();
+    return bars[static_cast<size_t>(n)];
+}
+
+int Strategon::subscribeTradingRecoder(TradingRecordCallback) { return 0; }
+
+std::vector<std::shared_ptr<RPCGroupResult>> Strategon::getGroupResult() {
+    if (m_pBackTest) return m_pBackTest->getGroupResult();
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    std::vector<std::shared_ptr<RPCGroupResult>> results;
+    results.reserve(m_pResult->timetags.size());
+    for (const quoter::TimeSeq& bar : m_pResult->timetags) {
+        const auto found = m_mapGroupResults.find(bar.m_nTime);
+        results.push_back(found != m_mapGroupResults.end() && found->second ? found->second
+                                                                            : std::make_shared<RPCGroupResult>());
+    }
+    return results;
+}
+
+void Strategon::getProgress(int& position, int& total) {
+    total = m_contextInfo.time_tick_size;
+    const int current = m_contextInfo.current_bar;
+    if (m_bFinished)
+        position = -1;
+    else if (m_bStopped)
+        position = total;
+    else if (total > 0 && current < total)
+        position = current + 1;
+    else
+        position = current;
+}
+
+int Strategon::subscribeResult(FullResultCallback onFull, InstantResultCallback onInstant) {
+    const int id = ++m_nResultSubscriptionCount;
+    m_resultSignal.connect(id, std::move(onFull));
+    m_instantSignal.connect(id, std::move(onInstant));
+    return id;
+}
+
+void Strategon::unsubscribeResult(int id) {
+    m_resultSignal.disconnect(id);
+    m_instantSignal.disconnect(id);
+}
+
+void Strategon::enableTradeFunc() {
+    KD_LOG_INFO(engineLogger(), "Strategon::enableTradeFunc requestID:{}", m_strRequestId);
+    m_bTradeFuncEnabled = true;
+}
+
+void Strategon::disableTradeFunc() {
+    KD_LOG_INFO(engineLogger(), "Strategon::disableTradeFunc requestID:{}", m_strRequestId);
+    m_bTradeFuncEnabled = false;
+}
+
+void Strategon::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) {
+    m_contextInfo.quote_subscriber.set(subscriber);
+    std::atomic_store(&m_pQuoteSubscriber, std::move(subscriber));
+}
+
+std::shared_ptr<quoter::IQuoteSub> Strategon::getQuoteSubscriber() { return std::atomic_load(&m_pQuoteSubscriber); }
+
+// The data time line comes with the script runs; until then no run has bars.
+std::vector<quoter::TimeSeq> Strategon::getTimetags() { return {}; }
+
+void Strategon::sendOutputInfo(const std::string&, EStdDataInfoLevel) {}
+
+// The script's context object comes with the script runs; without it the level is 0.
+int Strategon::getDataInfoLevel() { return 0; }
+
+void Strategon::registerStdIOCallback(StdIOCallback) {}
+
+void Strategon::setBackTest(std::shared_ptr<BackTest> backTest) {
+    m_contextInfo.do_back_test = true;
+    m_pBackTest = backTest;
+    m_contextInfo.back_test = backTest;
+    if (backTest) {
+        applyBackTestParam(backTest->getBackTestParam());
+        m_nHistoryKeep = 0;
+    }
+    m_pCacheData->registerBackTest(m_strRequestId, std::move(backTest));
+}
+
+void Strategon::applyBackTestParam(std::shared_ptr<BackTestParam> param) {
+    if (!param) return;
+    m_pBackTestParam = param;
+    TradeCostSettings& costs = *m_contextInfo.trade_costs;
+    costs.slippage_type = param->m_nSlippageType;
+    costs.slippage() = param->m_dSlippage;
+    costs.commission_type = param->m_nCommissionType;
+    costs.open_tax = param->m_dOpenTax;
+    costs.close_tax = param->m_dCloseTax;
+    costs.open_commission = param->m_dOpenCommission;
+    costs.close_commission = param->m_dCloseCommission;
+    costs.close_tdaycommission = param->m_dCloseTodayCommission;
+    costs.min_commission = param->m_dMinCommission;
+    costs.margin_ratio = param->m_dMarginRatio;
+    std::string benchmark = param->m_strBenchmark;
+    utils::safeGbk2Utf8(benchmark);
+    m_contextInfo.benchmark = std::move(benchmark);
+    m_contextInfo.capital = param->m_dCapital;
+}
+
+}  // namespace se

@@ -1,0 +1,207 @@
+#pragma once
+// One running Python strategy. The host obtains it from createStrategon and drives it only through
+// the operations of se::IFormula, from threads of its own; everything that touches the script runs
+// on "python_work_thread". The object is always owned by std::shared_ptr, and every task it posts
+// to another thread holds a strong reference (shared_from_this). The host may drop its last
+// reference on any thread: the destructor never waits for the work thread, and the Python objects
+// the strategy holds are released there.
+#include "motorlib/BackTest.h"
+#include "motorlib/CSmartAlgoParam.h"
+#include "motorlib/IFormula.h"
+#include "motorlib/RPCFormulaParam.h"
+#include "python/contextinfo.h"
+#include "python/orderarguments.h"
+#include "python/workthreadobject.h"
+#include "quoter/TSMetaInfo.h"
+
+#include <boost/asio/deadline_timer.hpp>
+#include <boost/asio/io_context_strand.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/shared_mutex.hpp>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace se {
+
+class PythonCacheData;
+
+class Strategon : public IFormula, public std::enable_shared_from_this<Strategon> {
+public:
+    using TradingRecords = std::vector<std::shared_ptr<PassorderArguments>>;
+
+    // On "python_work_thread", holding the interpreter lock. The first strategy of the process
+    // imports sys, traceback and __main__ and keeps them for the process; a failed import leaves
+    // the constructor with pybind11::error_already_set.
+    explicit Strategon(const RPCFormulaParam& param);
+    // Any thread; never throws and never waits for the work thread.
+    ~Strategon() override;
+    Strategon(const Strategon&) = delete;
+    Strategon& operator=(const Strategon&) = delete;
+
+    // se::IFormula, in slot order.
+    bool runFormula(quoter::TimeSeq start, quoter::TimeSeq end, int, std::string) override;
+    bool runFormulaSync(quoter::TimeSeq start, quoter::TimeSeq end, int, std::string) override;
+    // The last full output; an empty record before the first. Under m_resultsLock.
+    std::shared_ptr<RPCFormulaMetaResult> getMetaResult() override;
+    std::shared_ptr<RPCFormulaResult> getResult() override;
+    // Marks the strategy stopped; nothing of it reaches the script any more.
+    void unsubscribe() override;
+    // The time of bar n: the first bar for n < 0, the last for n at or past the count, 0 without
+    // bars. Under m_resultsLock, which the bar loop holds while it extends the bars.
+    int64_t getTimetag(int n) override;
+    int64_t reserved7() override { return 0; }
+    bool reserved8() override { return false; }
+    int64_t reserved9() override { return 0; }
+    int64_t reserved10() override { return 0; }
+    std::vector<int64_t> reserved11() override { return {}; }
+    std::string reserved12() override { return {}; }
+    std::shared_ptr<void> reserved13() override { return {}; }
+    int subscribeTradingRecoder(TradingRecordCallback callback) override;
+    void reserved15(std::shared_ptr<void>) override {}
+    void reserved16() override {}
+    // In a back test the back-test object's; otherwise one per bar of the last full output (an
+    // empty record for a bar without one). Under m_resultsLock.
+    std::vector<std::shared_ptr<RPCGroupResult>> getGroupResult() override;
+    // total: the number of bars; position: -1 after a failure, total once stopped, else the
+    // number of bars run so far.
+    void getProgress(int& position, int& total) override;
+    // Ids count from 1 and are never reused.
+    int subscribeResult(FullResultCallback onFull, InstantResultCallback onInstant) override;
+    void unsubscribeResult(int id) override;
+    std::string reserved21() override { return {}; }
+    std::string getMarket() override { return m_contextInfo.market; }
+    std::string getStockCode() override { return m_contextInfo.stockcode; }
+    std::string getRequestId() override { return m_strRequestId; }
+    std::string reserved25() override { return {}; }
+    int getPeriodInt() override { return static_cast<int>(m_mainMeta.m_nPeriod); }
+    int64_t getPeriod() override { return m_mainMeta.m_nPeriod; }
+    void enableTradeFunc() override;
+    void disableTradeFunc() override;
+    // Order sending is enabled and the strategy is not stopped.
+    bool isRequested() override { return m_bTradeFuncEnabled.load() && !m_bStopped.load(); }
+    void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) override;
+    std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() override;
+    std::vector<quoter::TimeSeq> getTimetags() override;
+    void sendOutputInfo(const std::string& text, EStdDataInfoLevel level) override;
+    int getCurrentBar() override { return m_contextInfo.current_bar; }
+    int getDividendType() override { return m_nDividendType; }
+    int getMetaId() override { return m_nMainMetaId; }
+    int getDataInfoLevel() override;
+    void registerStdIOCallback(StdIOCallback callback) override;
+    int64_t periodToMilliseconds(const std::string& periodName) override {
+        return m_contextInfo.periodToMilliseconds(periodName);
+    }
+    int dividendTypeCode(const std::string& name) override { return m_contextInfo.dividendTypeCode(name); }
+
+    // Attaches the back-test object of a back-test run: the context becomes a back test, the
+    // object's parameters reach the context and the cache knows it under the request id. On
+    // "python_work_thread", before the run starts.
+    void setBackTest(std::shared_ptr<BackTest> backTest);
+    // The attached back-test object; empty outside a back test.
+    std::shared_ptr<BackTest> getBackTest() const { return m_pBackTest; }
+    // The context handed to the script; "python_work_thread".
+    ContextInfo& getContextInfo() { return m_contextInfo; }
+
+private:
+    friend class StrategonTestAccess;
+
+    // The per-bar senders, run by the bar loop on "python_work_thread" under m_formulaLock before
+    // the script's handlebar: each hands what its queue holds to the host's trade commander.
+    // doPassorder and doSmartAlgoPassorder run when the bar's data is realtime (arrived data type
+    // 1); doOrder only on the last bar as well. The records of the passorder family are sent only
+    // while isRequested (sentFlag 1), yet all of them are reported to the trading-record
+    // subscribers and kept in m_vecTradingRecords; a stopped strategy logs a skip line instead.
+    void doPassorder();
+    void doOrder();
+    void doSmartAlgoPassorder();
+    // Run after the script's handlebar: hands the back-test queue to the back-test object and
+    // empties it.
+    void doBacktestPassorder();
+
+    // Copies the back-test parameters into the context (costs, benchmark, capital).
+    void applyBackTestParam(std::shared_ptr<BackTestParam> param);
+    // The order code as the host receives it: futures orders name the main contract.
+    std::string orderCodeToSend(const PassorderArguments& record) const;
+    // Decides sentFlag, hands the record to the commander through send when sending is enabled
+    // and a commander exists, and keeps the record in m_vecTradingRecords.
+    template <class Send>
+    void dispatchRecord(const std::shared_ptr<PassorderArguments>& record, Send send);
+    // Emits the trading-record signal for a non-empty batch; false for an empty one.
+    bool reportTradingRecords(const TradingRecords& batch);
+
+    PythonCacheData* m_pCacheData;  // the process-wide cache, not owned
+    std::shared_ptr<BackTestParam> m_pBackTestParam;
+    boost::signals2::signal<void(const std::string&, const TradingRecords&), boost::signals2::optional_last_value<void>, int>
+        m_tradingRecordSignal;
+    // The script module and its callbacks, found when the script is loaded.
+    WorkThreadObject m_pyModule;
+    WorkThreadObject m_pyBeforeInit;
+    WorkThreadObject m_pyInit;
+    WorkThreadObject m_pyAfterInit;
+    WorkThreadObject m_pyHandlebar;
+    WorkThreadObject m_pyResumeContextInfo;
+    WorkThreadObject m_pyStop;
+    WorkThreadObject m_loginCallback;
+    WorkThreadObject m_accountCallback;
+    WorkThreadObject m_taskCallback;
+    WorkThreadObject m_orderCallback;
+    WorkThreadObject m_dealCallback;
+    WorkThreadObject m_positionCallback;
+    WorkThreadObject m_creditAccountCallback;
+    WorkThreadObject m_creditOpVolumeCallback;
+    WorkThreadObject m_orderErrorCallback;
+    ContextInfo m_contextInfo;
+    std::shared_ptr<BackTest> m_pBackTest;
+    WorkThreadObject m_pyContext;  // the script's context object around m_contextInfo
+    std::string m_strFilePath;
+    std::string m_strRequestId;
+    int m_nDividendType;
+    int m_nDataDemand;
+    quoter::TSMetaInfo m_mainMeta;  // main instrument, meta id and period
+    std::atomic<bool> m_bStopped{false};
+    std::shared_ptr<RPCFormulaMetaResult> m_pMetaResult;
+    std::shared_ptr<RPCFormulaResult> m_pResult;
+    std::atomic<bool> m_bTradeFuncEnabled;
+    std::map<std::string, std::string> m_mapFormulaArgs;
+    boost::recursive_mutex m_resultsLock;  // results, the bar list and the bar loop
+    boost::shared_mutex m_tradingRecordsLock;  // m_vecTradingRecords
+    bool m_bFinished = false;  // the run ended or failed
+    std::string m_strProductCode;
+    // The orders of the current bar by order key; sent in key order by the next bar run. Touched
+    // on "python_work_thread" only.
+    std::map<std::string, std::shared_ptr<PassorderArguments>> m_mapPassorderArgs;
+    std::map<std::string, std::pair<std::string, std::shared_ptr<PassorderArguments>>> m_mapAlgoPassorderArgs;
+    std::map<std::string, std::pair<boost::shared_ptr<CSmartAlgoParam>, std::shared_ptr<PassorderArguments>>>
+        m_mapSmartAlgoPassorderArgs;
+    std::map<std::string, std::shared_ptr<OrderArguments>> m_mapOrderArgs;
+    std::map<std::string, std::shared_ptr<PassorderArguments>> m_mapBacktestPassorderArgs;
+    boost::signals2::signal<void(std::string, const std::shared_ptr<RPCFormulaMetaResult>&,
+                                 const std::shared_ptr<RPCFormulaResult>&),
+                            boost::signals2::optional_last_value<void>, int>
+        m_resultSignal;
+    boost::signals2::signal<void(std::string, int, const std::shared_ptr<RPCFormulaInstantResult>&),
+                            boost::signals2::optional_last_value<void>, int>
+        m_instantSignal;
+    TradingRecords m_vecTradingRecords;  // every record sent so far, in sending order
+    std::atomic<int> m_nResultSubscriptionCount{0};
+    int m_nMainMetaId;
+    int m_nMainTickLike;  // 1 for the tick-like meta ids 3000 and 1803
+    std::shared_ptr<quoter::IQuoteSub> m_pQuoteSubscriber;  // std::atomic_load / atomic_store only
+    std::shared_ptr<boost::asio::io_context::strand> m_pRefreshStrand;
+    boost::shared_ptr<boost::asio::deadline_timer> m_pRefreshTimer;
+    bool m_bRefreshDue = true;
+    int m_nRefreshInterval;  // seconds
+    int m_nHistoryKeep;
+    int m_nRunMode;  // 0 quote mode, other values trade mode
+    std::map<int64_t, std::shared_ptr<RPCGroupResult>> m_mapGroupResults;  // product group results by bar time
+    bool m_bSyncRun = false;  // the current run is synchronous
+};
+
+}  // namespace se

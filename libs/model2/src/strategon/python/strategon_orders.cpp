@@ -1,0 +1,134 @@
+// The per-bar order senders of the strategy object.
+#include "enginelog.h"
+#include "function/pyfunction.h"
+#include "motorlib/FormulaEnv.h"
+#include "python/markethelpers.h"
+#include "python/strategon.h"
+#include "utils/DateTime.h"
+#include "utils/Log.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/locks.hpp>
+
+namespace se {
+namespace {
+
+int64_t nowMilliseconds() { return static_cast<int64_t>(utils::getTime() * 1000.0); }
+
+// Futures orders (order types 1000 to 1999, 11 and 12) are sent for the main contract.
+bool sendsMainContract(int orderType) { return (orderType >= 1000 && orderType <= 1999) || orderType == 11 || orderType == 12; }
+
+constexpr int kRealtimeData = 1;  // arrived data type of a run of bars driven by realtime data
+
+}  // namespace
+
+std::string Strategon::orderCodeToSend(const PassorderArguments& record) const {
+    if (!sendsMainContract(record.orderType)) return record.orderCode;
+    std::string market, code;
+    if (!splitStockCode(record.orderCode, market, code) || market.empty() || code.empty()) return record.orderCode;
+    const auto subscriber = std::atomic_load(&m_pQuoteSubscriber);
+    if (!subscriber) return record.orderCode;  // the host sets one before it starts a run
+    const std::string mainContract = subscriber->getMainContract(market, code);
+    return isFutureMarket(market) ? mainContract : market + mainContract;
+}
+
+template <class Send>
+void Strategon::dispatchRecord(const std::shared_ptr<PassorderArguments>& record, Send send) {
+    record->sentFlag = 0;
+    const std::string code = orderCodeToSend(*record);
+    if (isRequested()) {
+        record->sentFlag = 1;
+        if (const std::shared_ptr<TradeCommander> commander = FormulaEnv::s_tradeCommander) send(*commander, code);
+    }
+    boost::unique_lock<boost::shared_mutex> lock(m_tradingRecordsLock);
+    record->currentTime = nowMilliseconds();
+    m_vecTradingRecords.push_back(record);
+}
+
+bool Strategon::reportTradingRecords(const TradingRecords& batch) {
+    if (batch.empty()) return false;
+    m_tradingRecordSignal(m_strRequestId, batch);
+    return true;
+}
+
+void Strategon::doPassorder() {
+    if (m_contextInfo.arrived_data_type != kRealtimeData) return;
+    if (m_bStopped) {
+        KD_LOG_INFO(engineLogger(), "Strategon::doPassorder skip, formula has been unrequested, requestID:{}", m_strRequestId);
+        return;
+    }
+    TradingRecords batch;
+    for (const auto& entry : m_mapPassorderArgs) {
+        const std::shared_ptr<PassorderArguments>& r = entry.second;
+        dispatchRecord(r, [&r](TradeCommander& commander, const std::string& code) {
+            commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
+                                "passorder", r->strategyName, std::string(), r->extraId, r->extraParam);
+        });
+        batch.push_back(r);
+    }
+    if (reportTradingRecords(batch))
+        KD_LOG_INFO(engineLogger(), "Send Trading Record, passorder, requestId = {}", m_strRequestId);
+
+    batch.clear();
+    for (const auto& entry : m_mapAlgoPassorderArgs) {
+        const std::string& algoParam = entry.second.first;
+        const std::shared_ptr<PassorderArguments>& r = entry.second.second;
+        dispatchRecord(r, [&r, &algoParam](TradeCommander& commander, const std::string& code) {
+            commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
+                                "algo_passorder", r->strategyName, algoParam, r->extraId, r->extraParam);
+        });
+        batch.push_back(r);
+    }
+    if (reportTradingRecords(batch))
+        KD_LOG_INFO(engineLogger(), "Send Trading  Record, algo passorder, requestId = {}", m_strRequestId);
+}
+
+void Strategon::doSmartAlgoPassorder() {
+    if (m_contextInfo.arrived_data_type != kRealtimeData) return;
+    if (m_bStopped) {
+        KD_LOG_INFO(engineLogger(), "Strategon::doSmartAlgoPassorder skip, formula has been unrequested, requestID:{}",
+                    m_strRequestId);
+        return;
+    }
+    TradingRecords batch;
+    for (const auto& entry : m_mapSmartAlgoPassorderArgs) {
+        const boost::shared_ptr<CSmartAlgoParam>& smartParam = entry.second.first;
+        const std::shared_ptr<PassorderArguments>& r = entry.second.second;
+        dispatchRecord(r, [&r, &smartParam](TradeCommander& commander, const std::string& code) {
+            // The host gets its own copy of the parameters.
+            auto copy = smartParam ? boost::make_shared<CSmartAlgoParam>(*smartParam) : smartParam;
+            commander.smartAlgoPassOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice,
+                                         r->modelVolume, "SMARTALGOPYPASSORDER", r->strategyName, copy, r->extraParam);
+        });
+        batch.push_back(r);
+    }
+    if (reportTradingRecords(batch))
+        KD_LOG_INFO(engineLogger(), "Send Trading Record, smartalgopassorder, requestId = {}", m_strRequestId);
+}
+
+void Strategon::doOrder() {
+    if (!m_contextInfo.last_bar || m_contextInfo.arrived_data_type != kRealtimeData || m_mapOrderArgs.empty()) return;
+    if (m_bStopped) {
+        KD_LOG_INFO(engineLogger(), "Strategon::doOrder skip, formula has been unrequested, requestID:{}", m_strRequestId);
+        return;
+    }
+    for (const auto& entry : m_mapOrderArgs) {
+        const std::shared_ptr<TradeCommander> commander = FormulaEnv::s_tradeCommander;
+        if (!isRequested() || !commander) continue;
+        const OrderArguments& order = *entry.second;
+        commander->placeOrder(order.opType, order.orderType, order.orderCode, order.orderParam, entry.first, "placeorder");
+    }
+}
+
+void Strategon::doBacktestPassorder() {
+    if (m_pBackTest) {
+        for (const auto& entry : m_mapBacktestPassorderArgs) {
+            const PassorderArguments& r = *entry.second;
+            m_pBackTest->passOrder(r.opType, r.orderType, r.accountID, r.orderCode, r.prType, r.modelPrice,
+                                   r.modelVolume, "passorder", r.strategyName, std::string(), 0, bson::BSONObj());
+        }
+    }
+    m_mapBacktestPassorderArgs.clear();
+}
+
+}  // namespace se

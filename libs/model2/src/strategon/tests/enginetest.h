@@ -1,0 +1,42 @@
+#pragma once
+// What the engine's test programs share: suite names that carry the Python version, the bring-up
+// of one engine per test process, and a way to hold the work thread.
+#include <Python.h>
+
+#include <future>
+#include <memory>
+
+// The suites carry the Python version (Strategon312, Strategon36StartupDeathTest, ...), so that the
+// cases of the two builds' test programs keep apart names.
+#define KD_SUITE_NAME_(prefix, major, minor, suffix) prefix##major##minor##suffix
+#define KD_SUITE_NAME(prefix, major, minor, suffix) KD_SUITE_NAME_(prefix, major, minor, suffix)
+#define KD_ENGINE_SUITE(suffix) KD_SUITE_NAME(Strategon, PY_MAJOR_VERSION, PY_MINOR_VERSION, suffix)
+
+// Python keeps its small objects in arenas of mapped memory, which LeakSanitizer does not scan:
+// everything referenced only from Python objects would look leaked at exit. With every object on
+// the C heap, the sanitizer follows Python's references like any others. Call before the engine
+// touches the interpreter.
+void allocatePythonObjectsWithMalloc();
+
+// Brings this build's engine up once per process (later calls return at once): Python objects on
+// the C heap, a temporary runtime tree whose start-up script defines ForceInterrupt as the working
+// folder, the build's Python home, initEnv. The result of initEnv.
+int startEngineOnce();
+
+// Keeps "python_work_thread" busy from construction until release() (or destruction), so a test
+// can show that something completes without it.
+class WorkThreadHold {
+public:
+    WorkThreadHold();
+    ~WorkThreadHold();
+    WorkThreadHold(const WorkThreadHold&) = delete;
+    WorkThreadHold& operator=(const WorkThreadHold&) = delete;
+    void release();
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
+// Returns once every task posted to the work thread before the call has run.
+void drainWorkThread();

@@ -1,0 +1,32 @@
+#pragma once
+// The tests' view of a strategy's internals: its queues, records and senders, which scripts reach
+// only through the module functions and the bar loop.
+#include "python/strategon.h"
+
+namespace se {
+
+class StrategonTestAccess {
+public:
+    explicit StrategonTestAccess(Strategon& strategy) : m_s(strategy) {}
+
+    auto& passorders() { return m_s.m_mapPassorderArgs; }
+    auto& algoPassorders() { return m_s.m_mapAlgoPassorderArgs; }
+    auto& smartAlgoPassorders() { return m_s.m_mapSmartAlgoPassorderArgs; }
+    auto& orders() { return m_s.m_mapOrderArgs; }
+    auto& backtestPassorders() { return m_s.m_mapBacktestPassorderArgs; }
+    auto& tradingRecordSignal() { return m_s.m_tradingRecordSignal; }
+    Strategon::TradingRecords tradingRecords() { return m_s.m_vecTradingRecords; }
+    auto& groupResults() { return m_s.m_mapGroupResults; }
+    int historyKeep() const { return m_s.m_nHistoryKeep; }
+    void setFinished() { m_s.m_bFinished = true; }
+
+    void doPassorder() { m_s.doPassorder(); }
+    void doOrder() { m_s.doOrder(); }
+    void doSmartAlgoPassorder() { m_s.doSmartAlgoPassorder(); }
+    void doBacktestPassorder() { m_s.doBacktestPassorder(); }
+
+private:
+    Strategon& m_s;
+};
+
+}  // namespace se

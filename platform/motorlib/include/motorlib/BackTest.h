@@ -1,0 +1,42 @@
+#pragma once
+// The back-test object of a back-test run: it carries the run's parameters and, as the run's trade
+// commander, receives the run's orders. This edition has no back-test simulator: orders are
+// accepted and not executed, and a run produces no group results.
+#include "motorlib/BackTestParam.h"
+#include "motorlib/RPCGroupResult.h"
+#include "motorlib/TradeCommander.h"
+
+#include <memory>
+#include <vector>
+
+namespace se {
+
+class IFormula;
+
+class BackTest : public TradeCommander {
+public:
+    explicit BackTest(std::shared_ptr<BackTestParam> param);
+    ~BackTest() override;
+
+    // The strategy under test. Kept by weak reference: the strategy holds its back test.
+    void setFormula(const std::shared_ptr<IFormula>& formula);
+    std::shared_ptr<BackTestParam> getBackTestParam() const { return m_pParam; }
+    // The group result of every bar of the run, in bar order.
+    virtual std::vector<std::shared_ptr<RPCGroupResult>> getGroupResult();
+
+    int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
+                   const std::string& orderKey, const std::string& kind) override;
+    int passOrder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                  double price, double volume, const std::string& kind, const std::string& strategyName,
+                  const std::string& extraText, int64_t extraId, const bson::BSONObj& extraParam) override;
+    int smartAlgoPassOrder(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
+                           int prType, double price, double volume, const std::string& kind,
+                           const std::string& strategyName, boost::shared_ptr<CSmartAlgoParam> smartParam,
+                           const bson::BSONObj& extraParam) override;
+
+private:
+    std::shared_ptr<BackTestParam> m_pParam;
+    std::weak_ptr<IFormula> m_formula;
+};
+
+}  // namespace se

@@ -1,0 +1,30 @@
+#include "motorlib/BackTest.h"
+
+#include "motorlib/IFormula.h"
+
+namespace se {
+
+BackTest::BackTest(std::shared_ptr<BackTestParam> param) : m_pParam(std::move(param)) {}
+
+BackTest::~BackTest() = default;
+
+void BackTest::setFormula(const std::shared_ptr<IFormula>& formula) { m_formula = formula; }
+
+std::vector<std::shared_ptr<RPCGroupResult>> BackTest::getGroupResult() { return {}; }
+
+int BackTest::placeOrder(int, int, const std::string&, const std::string&, const std::string&, const std::string&) {
+    return 0;
+}
+
+int BackTest::passOrder(int, int, const std::string&, const std::string&, int, double, double, const std::string&,
+                        const std::string&, const std::string&, int64_t, const bson::BSONObj&) {
+    return 0;
+}
+
+int BackTest::smartAlgoPassOrder(int, int, const std::string&, const std::string&, int, double, double,
+                                 const std::string&, const std::string&, boost::shared_ptr<CSmartAlgoParam>,
+                                 const bson::BSONObj&) {
+    return 0;
+}
+
+}  // namespace se

@@ -1,0 +1,7 @@
+#include "motorlib/ICacheData.h"
+
+namespace se {
+
+ICacheData::~ICacheData() = default;
+
+}  // namespace se

@@ -1,0 +1,7 @@
+#include "motorlib/IFormula.h"
+
+namespace se {
+
+IFormula::~IFormula() = default;
+
+}  // namespace se

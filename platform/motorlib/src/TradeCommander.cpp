@@ -1,0 +1,7 @@
+#include "motorlib/TradeCommander.h"
+
+namespace se {
+
+TradeCommander::~TradeCommander() = default;
+
+}  // namespace se
