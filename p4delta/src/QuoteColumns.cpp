@@ -39,6 +39,10 @@ bson::BSONObj withTickAndPrecision(const bson::BSONObj& encoded, const ColumnOpt
     return final.obj();
 }
 
+bool isSizeOnlyKind(int32_t metaId) { return metaId == 2013 || metaId == 2014 || metaId == 9000; }
+
+bool isPayloadKind(int32_t metaId) { return metaId >= 8000 && metaId <= 8999; }
+
 bool isRawRecordKind(int32_t metaId) {
     switch (metaId) {
         case 2009:
@@ -73,12 +77,15 @@ ColumnEncoder columnEncoderOf(int32_t metaId) {
         case 2020: return encodeKind2020Columns;
         case 2026: return encodeKind2026Columns;
         case 2032: return encodeKind2032Columns;
+        case 2033: return encodeKind2033Columns;
         case 3000: return encodeTickColumns;
         case 3001:
         case 4011: return encodeKLineColumns;
         case 3006: return encodeMoneyFlowColumns;
         case 3010:
         case 3011: return encodeKind3010Columns;
+        case 4003: return encodeKind4003Columns;
+        case 5008: return encodeKind5008Columns;
         default: return nullptr;
     }
 }
@@ -103,6 +110,15 @@ bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& c
     }
     if (isRawRecordKind(metaId)) {
         return withTickAndPrecision(encodeRawRecords(metaId, records, options), options);
+    }
+    if (metaId == 3004) {
+        return withTickAndPrecision(encodeRecordDocuments(metaId, records, options), options);
+    }
+    if (isSizeOnlyKind(metaId)) {
+        return withTickAndPrecision(encodeSizeOnlyDocument(market, records, options), options);
+    }
+    if (isPayloadKind(metaId)) {
+        return encodePayloadDocuments(market, records, options);
     }
     return encodeByContainer(market, code, metaId, records, options);
 }

@@ -142,4 +142,49 @@ bson::BSONObj encodeKind3010Columns(const std::string& market, const std::string
                                     const quoter::QuoterRecords& records,
                                     const ColumnOptions& options);
 
+// The list encoders: record columns (one value per record) and entry columns (one value per
+// entry, all records' entries end to end), int64 blocks; the empty document for an empty list.
+
+// metaId 4003, quoter::Kind4003Data: {"SIZE", "G" (seconds), "COUNT", "0" (prices in ticks),
+// "1", "2"}, the entry columns also without entries. A record whose arrays differ in length
+// throws utils::KDError kErrorBadRecord.
+bson::BSONObj encodeKind4003Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 5008, quoter::Kind5008Data: {"SIZE", "TC", "BC", "SC", "name" (the entry names in order
+// of first appearance), "G" (milliseconds), "1".."3" (entries per list), then per list with
+// entries its first values, second values and name indexes: "4".."6", "7".."9", "10".."12"}.
+bson::BSONObj encodeKind5008Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaId 2033, quoter::Kind2033Data: {"SIZE", "v1" (names), "n1" (entries), "n2": 100, "n3":
+// 10000, "G" (milliseconds), "a" (entries per record), then with entries "0" (name indexes),
+// "1", "2", "3" (integer and first two decimals x 100, less those of the previous record's entry
+// at the same position), "4" (third decimal x 10000)}.
+bson::BSONObj encodeKind2033Columns(const std::string& market, const std::string& code,
+                                    const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// The document array encoders: no column packing.
+
+// metaId 3004: {"SIZE", "ELEMENTS": [quoter::quoterBase2BsonRaw(metaId, record), ...]} in the
+// envelope "B", "T", "HIS", "DV", "DT"; the empty document for an empty list.
+bson::BSONObj encodeRecordDocuments(int32_t metaId, const quoter::QuoterRecords& records,
+                                    const ColumnOptions& options);
+
+// metaIds 2013, 2014 and 9000: {"SIZE": number of records, "ELEMENTS": []} in the same envelope;
+// no record is read. The empty document for an empty list.
+bson::BSONObj encodeSizeOnlyDocument(const std::string& market,
+                                     const quoter::QuoterRecords& records,
+                                     const ColumnOptions& options);
+
+// metaIds 8000 to 8999, quoter::BsonPayloadData: {"C": [payload document, ...]} in the envelope
+// "T", "B", "HIS", "DV", "DT", also for an empty list. A payload that is not one sound document
+// within its bytes raises bson::assertion 10334 ("Invalid BSONObj size: ...").
+bson::BSONObj encodePayloadDocuments(const std::string& market,
+                                     const quoter::QuoterRecords& records,
+                                     const ColumnOptions& options);
+
 }  // namespace p4delta

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ColumnReading.h"
+#include "p4delta/BlockError.h"
+#include "p4delta/CP4FieldData.h"
+#include "p4delta/QuoteColumns.h"
+#include "quoter/BsonPayloadData.h"
+#include "quoter/BuySellData.h"
+#include "quoter/KLineData.h"
+#include "quoter/Kind1812Data.h"
+#include "quoter/Kind1820Data.h"
+#include "quoter/Kind2016Data.h"
+#include "quoter/Kind2017Data.h"
+#include "quoter/Kind2018Data.h"
+#include "quoter/Kind2020Data.h"
+#include "quoter/Kind2026Data.h"
+#include "quoter/Kind2032Data.h"
+#include "quoter/Kind2033Data.h"
+#include "quoter/Kind3010Data.h"
+#include "quoter/Kind4003Data.h"
+#include "quoter/Kind5008Data.h"
+#include "quoter/LevelOrderData.h"
+#include "quoter/OrderData.h"
+#include "quoter/QuoteAux.h"
+#include "quoter/QuoterAllData.h"
+#include "quoter/QuoterDepthData.h"
+#include "quoter/SgtHgtMoneyFlowInfoData.h"
+#include "quoter/SgtHgtOwnShareStatistic.h"
+#include "quoter/SgtHgtOwnSharesDetail.h"
+#include "quoter/TransactionCount.h"
+#include "quoter/TransactionData.h"
+#include "utils/KDError.h"
+
+namespace p4delta {
+namespace {
+
+using testing::keysOf;
+
+// What the dispatcher returns for a kind.
+enum class Form {
+    Blocks,      // per-type envelope of blocks, then "PT" and "CP"
+    Documents,   // per-type envelope of whole documents, then "PT" and "CP"
+    Container,   // the container layout, unchanged (4002 and kinds without an encoder)
+    Payloads,    // "T" first, unchanged
+};
+
+struct Kind {
+    int32_t metaId;
+    Form form;
+    BlockKind blocks;  // for Form::Blocks
+    std::shared_ptr<quoter::QuoterBase> (*make)(int64_t time);
+};
+
+template <class Record>
+std::shared_ptr<quoter::QuoterBase> plain(int64_t time) {
+    return std::make_shared<Record>(time);
+}
+
+std::shared_ptr<quoter::QuoterBase> tick(int64_t time) {
+    auto r = std::make_shared<quoter::QuoterAllData>(time);
+    r->lastPrice = 10.01;
+    r->volume = 300;
+    r->amount = 3003;
+    r->bidPrice[0] = 10.0;
+    r->askPrice[0] = 10.02;
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> queue(int64_t time) {
+    auto r = std::make_shared<quoter::LevelOrderData>(time);
+    r->bidLevelVolume = {100, 200};
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> levels(int64_t time) {
+    auto r = std::make_shared<quoter::Kind1820Data>(time);
+    r->bidLevels.resize(1);
+    r->bidLevels[0].items = {3, 4};
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> flow(int64_t time) {
+    auto r = std::make_shared<quoter::Kind4003Data>(time);
+    r->prices = {10.0};
+    r->firstQuantities = {1};
+    r->secondQuantities = {2};
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> namedLists(int64_t time) {
+    auto r = std::make_shared<quoter::Kind5008Data>(time);
+    r->secondList.resize(1);
+    r->secondList[0].name = "n";
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> holdings(int64_t time) {
+    auto r = std::make_shared<quoter::Kind2033Data>(time);
+    r->entries.resize(2);
+    r->entries[0].name = "a";
+    r->entries[1].name = "b";
+    return r;
+}
+
+std::shared_ptr<quoter::QuoterBase> payload(int64_t time) {
+    auto r = std::make_shared<quoter::BsonPayloadData>(time);
+    const bson::BSONObj document = bson::fromjson(R"({"t": 1})");
+    r->payload.assign(document.objdata(), static_cast<size_t>(document.objsize()));
+    return r;
+}
+
+std::vector<Kind> allKinds() {
+    using B = BlockKind;
+    std::vector<Kind> kinds = {
+        {1010, Form::Blocks, B::Int64, plain<quoter::QuoterDepthData>},
+        {1011, Form::Blocks, B::Int64, plain<quoter::QuoteAux>},
+        {1801, Form::Blocks, B::Int64, plain<quoter::TransactionData>},
+        {1802, Form::Blocks, B::Int64, plain<quoter::OrderData>},
+        {1804, Form::Blocks, B::Int64, queue},
+        {1806, Form::Blocks, B::Int64, plain<quoter::TransactionCount>},
+        {1808, Form::Blocks, B::Int64, plain<quoter::TransactionCount>},
+        {1812, Form::Blocks, B::Int64, plain<quoter::Kind1812Data>},
+        {1820, Form::Blocks, B::Int32, levels},
+        {2009, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {2012, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {2013, Form::Documents, B::Int64, plain<quoter::SgtHgtOwnShareStatistic>},
+        {2014, Form::Documents, B::Int64, plain<quoter::SgtHgtOwnSharesDetail>},
+        {2016, Form::Blocks, B::Int64Wide, plain<quoter::Kind2016Data>},
+        {2017, Form::Blocks, B::Int64Wide, plain<quoter::Kind2017Data>},
+        {2018, Form::Blocks, B::Int64Wide, plain<quoter::Kind2018Data>},
+        {2020, Form::Blocks, B::Int32, plain<quoter::Kind2020Data>},
+        {2026, Form::Blocks, B::Int32, plain<quoter::Kind2026Data>},
+        {2032, Form::Blocks, B::Int64, plain<quoter::Kind2032Data>},
+        {2033, Form::Blocks, B::Int64, holdings},
+        {3000, Form::Blocks, B::Int64, tick},
+        {3001, Form::Blocks, B::Int64, plain<quoter::KLineData>},
+        {3004, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {3006, Form::Blocks, B::Int64Wide, plain<quoter::SgtHgtMoneyFlowInfoData>},
+        {3010, Form::Blocks, B::Int64, plain<quoter::Kind3010Data>},
+        {3011, Form::Blocks, B::Int64, plain<quoter::Kind3010Data>},
+        {4000, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {4002, Form::Container, B::Int32Delta, plain<quoter::BuySellData>},
+        {4003, Form::Blocks, B::Int64, flow},
+        {4011, Form::Blocks, B::Int64, plain<quoter::KLineData>},
+        {4015, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {5004, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {5008, Form::Blocks, B::Int64, namedLists},
+        {8000, Form::Payloads, B::Int64, payload},
+        {8500, Form::Payloads, B::Int64, payload},
+        {8999, Form::Payloads, B::Int64, payload},
+        {9000, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        // Kinds without an encoder of their own take the container.
+        {1803, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
+        {5002, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
+        {7999, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
+        {9001, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
+    };
+    for (int32_t metaId = 7001; metaId <= 7011; ++metaId) {
+        kinds.push_back({metaId, Form::Documents, BlockKind::Int64, plain<quoter::KLineData>});
+    }
+    return kinds;
+}
+
+std::vector<std::string> withTickAndPrecision(std::vector<std::string> keys) {
+    keys.push_back("PT");
+    keys.push_back("CP");
+    return keys;
+}
+
+// Every kind of the table with a two-record series (and a null slot): the envelope its form
+// gives, an inner document the decoder reads, and blocks that all decode to two records' worth.
+TEST(DispatchTable, EveryKindGivesAnEnvelopeThatDecodes) {
+    for (const Kind& kind : allKinds()) {
+        SCOPED_TRACE("metaId " + std::to_string(kind.metaId));
+        const quoter::QuoterRecords records = {kind.make(1700000000000), nullptr,
+                                               kind.make(1700000003000)};
+        ColumnOptions options;
+        const bson::BSONObj result =
+            encodeQuoteColumns("SH", "600000", kind.metaId, records, options);
+        EXPECT_EQ(options.recordCount, 3);
+        const std::vector<std::string> perType = {"B", "T", "HIS", "DV", "DT"};
+        switch (kind.form) {
+            case Form::Blocks:
+            case Form::Documents:
+                EXPECT_EQ(keysOf(result), withTickAndPrecision(perType));
+                break;
+            case Form::Container:
+                EXPECT_EQ(keysOf(result), (std::vector<std::string>{"T", "Z", "HIS", "DV", "DT"}));
+                break;
+            case Form::Payloads:
+                EXPECT_EQ(keysOf(result), (std::vector<std::string>{"T", "B", "HIS", "DV", "DT"}));
+                break;
+        }
+        EXPECT_EQ(result["DT"].Long(), 3);
+        const bson::BSONObj inner = inflateColumns(result);
+        if (kind.form == Form::Container) {
+            const std::vector<ContainerColumn> columns = decodeContainerColumns(inner);
+            ASSERT_FALSE(columns.empty());
+            for (const ContainerColumn& column : columns) {
+                if (column.type == COLUMN_INT32 || column.type == COLUMN_INT64 ||
+                    column.type == COLUMN_DOUBLE) {
+                    EXPECT_EQ(column.values.size(), 2u) << column.name;
+                }
+            }
+        } else if (kind.form == Form::Blocks) {
+            const auto blocks = testing::blockColumnsOf(inner, kind.blocks);
+            ASSERT_FALSE(blocks.empty());
+            const bson::BSONElement count = inner.hasField("SIZE") ? inner["SIZE"] : inner["L"];
+            EXPECT_EQ(count.Int(), 2) << "the null slot is not counted";
+            // The first block is the per-record time column of every kind.
+            bson::BSONObjIterator it(inner);
+            bson::BSONElement first = it.next();
+            while (first.type() != bson::BinData && it.more()) first = it.next();
+            EXPECT_EQ(decodeBlockColumn(kind.blocks, first).size(), 2u) << first.fieldName();
+        } else {
+            EXPECT_FALSE(inner.isEmpty());
+        }
+    }
+}
+
+// A failed compression leaves every kind as an error, except the two that always use zlib.
+TEST(DispatchTable, FailedCompressionIsAnErrorForEveryKind) {
+    for (const Kind& kind : allKinds()) {
+        SCOPED_TRACE("metaId " + std::to_string(kind.metaId));
+        ColumnOptions options;
+        options.compressType = 9;
+        const quoter::QuoterRecords records = {kind.make(1000)};
+        if (kind.metaId == 1010 || kind.metaId == 5002) {
+            EXPECT_FALSE(
+                encodeQuoteColumns("SH", "600000", kind.metaId, records, options).isEmpty());
+            continue;
+        }
+        try {
+            encodeQuoteColumns("SH", "600000", kind.metaId, records, options);
+            ADD_FAILURE() << "sent columns it could not compress";
+        } catch (const utils::KDError& e) {
+            EXPECT_EQ(e.errorID(), kErrorCompress) << e.errorMsg();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace p4delta
