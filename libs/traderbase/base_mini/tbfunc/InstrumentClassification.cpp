@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace kdservice {
 namespace {
@@ -19,12 +20,6 @@ template <class T>
 bool isOneOf(const T& value, std::initializer_list<T> candidates) {
     for (const T& candidate : candidates)
         if (value == candidate) return true;
-    return false;
-}
-
-bool isOneOfTexts(const std::string& text, std::initializer_list<const char*> candidates) {
-    for (const char* candidate : candidates)
-        if (text == candidate) return true;
     return false;
 }
 
@@ -56,24 +51,28 @@ bool isDoubleTurnLoanCode(const std::string& market, const std::string& code) {
 }
 
 bool isFtOptionInstrument(const std::string& code) {
-    // A spread code "leg1&leg2" is judged by the text after its first '&' (from index 2 on);
-    // a loop, not recursion, so that no code text can exhaust the stack.
-    std::string rest = code;
-    while (!rest.empty()) {
-        const bool optionPrefix = rest.rfind("m", 0) == 0 ||
-                                  isOneOfTexts(rest.substr(0, 2), {"CF", "SR", "cu", "au", "IO", "HO"});
-        if (optionPrefix && rest.find_first_of("CP", 2) != std::string::npos) return true;
-        const size_t ampersand = rest.size() > 2 ? rest.find('&', 2) : std::string::npos;
-        if (ampersand == std::string::npos) return false;
-        rest.erase(0, ampersand + 1);
+    // A spread code "leg1&leg2" is judged by the text after its first '&' (from index 2 on).
+    // Walked as offsets into the code, not by recursion over copies, so that no code text can
+    // exhaust the stack or take quadratic time.
+    static const std::string_view kOptionPrefixes[] = {"CF", "SR", "m", "cu", "au", "IO", "HO"};
+    const std::string_view whole = code;
+    const size_t lastCallOrPut = whole.find_last_of("CP");
+    for (size_t start = 0; start < whole.size();) {
+        const std::string_view leg = whole.substr(start);
+        bool optionPrefix = false;
+        for (std::string_view prefix : kOptionPrefixes) optionPrefix |= leg.substr(0, prefix.size()) == prefix;
+        if (optionPrefix && lastCallOrPut != std::string_view::npos && lastCallOrPut >= start + 2) return true;
+        const size_t ampersand = leg.size() > 2 ? leg.find('&', 2) : std::string_view::npos;
+        if (ampersand == std::string_view::npos) return false;
+        start += ampersand + 1;
     }
     return false;
 }
 
-bool isFutureCode(const std::string& typeCode) { return isOneOfTexts(typeCode, {"1", "3"}); }
+bool isFutureCode(const std::string& typeCode) { return isTextOneOf(typeCode, {"1", "3"}); }
 bool isFutureInstrument(const std::string& typeCode) { return isFutureCode(typeCode); }
 bool isFutureCode(const std::shared_ptr<CInstrumentDetail>& record) { return record && isFutureCode(record->TypeCode); }
-bool isFutureOptionCode(const std::string& typeCode) { return isOneOfTexts(typeCode, {"2", "6"}); }
+bool isFutureOptionCode(const std::string& typeCode) { return isTextOneOf(typeCode, {"2", "6"}); }
 bool isFutureOptionCode(const std::shared_ptr<CInstrumentDetail>& record) {
     return record && isFutureOptionCode(record->TypeCode);
 }
@@ -83,7 +82,7 @@ bool isStockInstrument(const std::string& typeCode) { return typeCode == "201"; 
 
 bool isDayTrading(const std::shared_ptr<CInstrumentDetail>& record) {
     if (!record) return false;
-    if (isOneOfTexts(record->ExchangeID, {"SGT", "HK", "HGT", "SHO", "SZO"})) return true;
+    if (isTextOneOf(record->ExchangeID, {"SGT", "HK", "HGT", "SHO", "SZO"})) return true;
     return hasSecuAttriBit(*record, 8);
 }
 
@@ -99,7 +98,7 @@ bool isNewRulesBondMatchDealBlack(const std::shared_ptr<CInstrumentDetail>& reco
 }
 
 bool isZhongjinProduct(const std::string& market, const std::string& code) {
-    return isOneOfTexts(market, {"IF", "CFFEX"}) && isOneOfTexts(code, {"IF", "IC", "IH", "IM"});
+    return isTextOneOf(market, {"IF", "CFFEX"}) && isTextOneOf(code, {"IF", "IC", "IH", "IM"});
 }
 
 bool isAlgoTradeType(EOrderType orderType) { return isOneOf<int>(orderType, {8, 13, 17, 18, 26, 109}); }
@@ -120,8 +119,9 @@ bool isMasterRootInstitutionUser(boost::shared_ptr<CUserInfo>& user) {
 
 bool isSpecifiedValue(const std::string& value, int position, char ch) {
     if (value.size() != 8 || value[0] != '1' || position < 0 || position > 7) return false;
-    long number = 0;  // the leading digits; at most 8 of them, so no overflow
-    for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) number = number * 10 + (value[i] - '0');
+    int number = 0;  // the leading digits: at most 8 of them, so no overflow
+    for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        number = number * 10 + (value[i] - '0');
     return number < 19700000 && value[static_cast<size_t>(position)] == ch;
 }
 

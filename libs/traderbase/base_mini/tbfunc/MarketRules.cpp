@@ -3,22 +3,21 @@
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
 
-#include <initializer_list>
 
 namespace kdservice {
 namespace {
 
-bool isOneOf(const std::string& market, std::initializer_list<const char*> markets) {
-    for (const char* candidate : markets)
-        if (market == candidate) return true;
-    return false;
-}
-
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 const StockTypeCenter& classifier() { return *utils::CSingletonT<StockTypeCenter>::instance(); }
 
 }  // namespace
+
+bool isTextOneOf(const std::string& text, std::initializer_list<const char*> candidates) {
+    for (const char* candidate : candidates)
+        if (text == candidate) return true;
+    return false;
+}
+
+bool textStartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool isMarketSH(const std::string& market) { return market == "SH"; }
 bool isMarketSZ(const std::string& market) { return market == "SZ"; }
@@ -29,16 +28,16 @@ bool isMarketSZO(const std::string& market) { return market == "SZO"; }
 bool isMarketNEEQ(const std::string& market) { return market == "NEEQ"; }
 bool isMarketOTC(const std::string& market) { return market == "OTC"; }
 
-bool isAShareMarket(const std::string& market) { return isOneOf(market, {"SH", "SZ", "BJ", "SSE", "SZSE"}); }
-bool isShanghaiConnectMarket(const std::string& market) { return isOneOf(market, {"HGT", "SSEHKEX"}); }
-bool isShenzhenConnectMarket(const std::string& market) { return isOneOf(market, {"SGT", "SZSEHKEX"}); }
+bool isAShareMarket(const std::string& market) { return isTextOneOf(market, {"SH", "SZ", "BJ", "SSE", "SZSE"}); }
+bool isShanghaiConnectMarket(const std::string& market) { return isTextOneOf(market, {"HGT", "SSEHKEX"}); }
+bool isShenzhenConnectMarket(const std::string& market) { return isTextOneOf(market, {"SGT", "SZSEHKEX"}); }
 bool isConnectMarket(const std::string& market) {
     return isShanghaiConnectMarket(market) || isShenzhenConnectMarket(market);
 }
-bool isInterbankMarket(const std::string& market) { return isOneOf(market, {"YHJ", "BANK", "CFETS"}); }
-bool isGoldExchangeMarket(const std::string& market) { return isOneOf(market, {"SHGE", "SGE"}); }
+bool isInterbankMarket(const std::string& market) { return isTextOneOf(market, {"YHJ", "BANK", "CFETS"}); }
+bool isGoldExchangeMarket(const std::string& market) { return isTextOneOf(market, {"SHGE", "SGE"}); }
 bool isCommodityFuturesMarket(const std::string& market) {
-    return isOneOf(market, {"SHFE", "DCE", "CZCE", "INE", "GFEX"});
+    return isTextOneOf(market, {"SHFE", "DCE", "CZCE", "INE", "GFEX"});
 }
 bool isFuturesMarket(const std::string& market) { return isCommodityFuturesMarket(market) || market == "CFFEX"; }
 
@@ -49,8 +48,8 @@ bool isGoldDeferredCode(const std::string& market, const std::string& code) {
     return isGoldExchangeMarket(market) && code.find("(T+") != std::string::npos;
 }
 
-bool isNameST(const std::string& name) { return startsWith(name, "ST"); }
-bool isNameStarST(const std::string& name) { return startsWith(name, "*ST"); }
+bool isNameST(const std::string& name) { return textStartsWith(name, "ST"); }
+bool isNameStarST(const std::string& name) { return textStartsWith(name, "*ST"); }
 
 bool isStockType(int classifierId, const std::string& market, const std::string& code) {
     return classifier().isTypedStock(classifierId, market, code);

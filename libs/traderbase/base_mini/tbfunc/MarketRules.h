@@ -1,11 +1,16 @@
 #pragma once
 // Market, name and classifier tests shared by the classification and trade-unit rules inside
 // fieldbank; not exported. Every market and code comparison is exact and case-sensitive.
+#include <initializer_list>
 #include <string>
 
 #define FIELDBANK_LOCAL __attribute__((visibility("hidden")))
 
 namespace kdservice {
+
+// The text equals one of the candidates / begins with the prefix.
+FIELDBANK_LOCAL bool isTextOneOf(const std::string& text, std::initializer_list<const char*> candidates);
+FIELDBANK_LOCAL bool textStartsWith(const std::string& text, const char* prefix);
 
 FIELDBANK_LOCAL bool isMarketSH(const std::string& market);
 FIELDBANK_LOCAL bool isMarketSZ(const std::string& market);

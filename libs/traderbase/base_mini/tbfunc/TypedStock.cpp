@@ -43,14 +43,10 @@ public:
     bool R() const { return m_record != nullptr; }
 
     bool marketIs(const char* market) const { return m_market == market; }
-    bool marketIsOneOf(std::initializer_list<const char*> markets) const {
-        for (const char* market : markets)
-            if (m_market == market) return true;
-        return false;
-    }
-    bool codeStartsWith(const char* prefix) const { return m_code.rfind(prefix, 0) == 0; }
+    bool marketIsOneOf(std::initializer_list<const char*> markets) const { return isTextOneOf(m_market, markets); }
+    bool codeStartsWith(const char* prefix) const { return textStartsWith(m_code, prefix); }
     bool codeContains(const char* part) const { return m_code.find(part) != std::string::npos; }
-    bool nameStartsWith(const char* prefix) const { return m_name.rfind(prefix, 0) == 0; }
+    bool nameStartsWith(const char* prefix) const { return textStartsWith(m_name, prefix); }
     bool nameFirstIs(char c) const { return !m_name.empty() && m_name[0] == c; }
 
     // DayCountFromIPO is, or is not, the value.
