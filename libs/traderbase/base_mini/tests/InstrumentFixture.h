@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -25,8 +26,12 @@ public:
         const auto found = m_records.find({market, code});
         return found == m_records.end() ? nullptr : found->second;
     }
-    bool isInstrumentOfKindA(const std::string&, const std::string&) override { return false; }
-    bool isInstrumentOfKindB(const std::string&, const std::string&) override { return false; }
+    bool isInstrumentOfKindA(const std::string& market, const std::string& code) override {
+        return m_kindA.count({market, code}) > 0;
+    }
+    bool isInstrumentOfKindB(const std::string& market, const std::string& code) override {
+        return m_kindB.count({market, code}) > 0;
+    }
 
     void put(const std::string& market, const std::string& code, std::shared_ptr<CInstrumentDetail> record) {
         m_records[{market, code}] = std::move(record);
@@ -34,6 +39,9 @@ public:
     void clear() { m_records.clear(); }
 
     int m_nLookups = 0;
+    // The instruments the host counts as of its kind A / kind B.
+    std::set<std::pair<std::string, std::string>> m_kindA;
+    std::set<std::pair<std::string, std::string>> m_kindB;
 
 private:
     std::map<std::pair<std::string, std::string>, std::shared_ptr<CInstrumentDetail>> m_records;
