@@ -36,6 +36,11 @@ std::string doubleLogText(double value) {
 
 bool auditLogOn() { return utils::isEnabled(g_KDStdLogger, utils::LOG_INFO); }
 
+// A writer called without its record writes this instead of failing on the empty pointer.
+void reportMissingRecord(const char* writer, const std::string& prefix) {
+    KD_LOG_ERROR(g_KDStdLogger, "{0}[{1}] no record to write", prefix, writer);
+}
+
 // The business (deal) lines of the two Hong Kong connect channels share one layout.
 template <class Reply>
 std::string connectBusinessLine(const Reply& r) {
@@ -74,6 +79,7 @@ std::string stockPositionLine(const StockQueryPositionResp& r) {
 
 void BizLogPrint(const std::string& prefix, const boost::shared_ptr<CDealDetail>& deal) {
     if (!auditLogOn()) return;
+    if (!deal) return reportMissingRecord("BizLogPrint", prefix);
     const CDealDetail& d = *deal;
     utils::writeLog(
         g_KDStdLogger, utils::LOG_INFO,
@@ -87,6 +93,7 @@ void BizLogPrint(const std::string& prefix, const boost::shared_ptr<CDealDetail>
 
 void OrderLogPrint(const std::string& prefix, const boost::shared_ptr<COrderDetail>& order) {
     if (!auditLogOn()) return;
+    if (!order) return reportMissingRecord("OrderLogPrint", prefix);
     const COrderDetail& o = *order;
     utils::writeLog(
         g_KDStdLogger, utils::LOG_INFO,
@@ -103,6 +110,7 @@ void OrderLogPrint(const std::string& prefix, const boost::shared_ptr<COrderDeta
 void FundPrint(const std::string& prefix, const boost::shared_ptr<CAccountDetail>& detail,
                const boost::shared_ptr<CAccountInfo>& account) {
     if (!auditLogOn()) return;
+    if (!detail || !account) return reportMissingRecord("FundPrint", prefix);
     const CAccountDetail& f = *detail;
     const std::string key = accountLogKey(account);
     // The prefix goes in through "%s", so that a '%' in it is written, not read as a conversion.

@@ -38,7 +38,7 @@ class SwapQueryPositionResp;
 namespace LOGPRINT {
 
 // The log writers format nothing unless g_KDStdLogger is enabled for INFO; the prefix is written
-// unchanged in front of the line. The records must not be empty.
+// unchanged in front of the line. An empty record (or account) writes an ERROR line instead.
 void BizLogPrint(const std::string& prefix, const boost::shared_ptr<kdservice::CDealDetail>& deal);
 void OrderLogPrint(const std::string& prefix, const boost::shared_ptr<kdservice::COrderDetail>& order);
 // Accounts of type code 6 get the margin layout (28 amounts), every other account the stock

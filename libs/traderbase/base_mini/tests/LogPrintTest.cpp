@@ -199,6 +199,19 @@ TEST_F(LogPrintTest, PrefixIsWrittenUnchanged) {
     EXPECT_EQ(onlyLine([&] { LOGPRINT::FundPrint(prefix, funds(1), account(2)); }).text.rfind(prefix + " {{ ", 0), 0u);
 }
 
+TEST_F(LogPrintTest, MissingRecordIsReportedNotWritten) {
+    utils::ScopedLogCapture capture(g_KDStdLogger);
+    LOGPRINT::BizLogPrint("p ", nullptr);
+    LOGPRINT::OrderLogPrint("p ", nullptr);
+    LOGPRINT::FundPrint("p ", funds(1), nullptr);
+    LOGPRINT::FundPrint("p ", nullptr, account(2));
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "p [BizLogPrint] no record to write");
+    EXPECT_EQ(lines[1].text, "p [OrderLogPrint] no record to write");
+    for (const auto& line : lines) EXPECT_EQ(line.level, utils::LOG_ERROR);
+}
+
 TEST_F(LogPrintTest, NothingIsWrittenWhenInfoIsOff) {
     utils::ScopedLogCapture capture(g_KDStdLogger);
     g_KDStdLogger->setLevel(log4cxx::Level::getWarn());
