@@ -1,10 +1,8 @@
 #include "net/FrameReader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
-#include <utility>
 
 namespace net {
 namespace {
@@ -17,13 +15,13 @@ constexpr std::size_t kUpfrontBytes = 1024 * 1024;
 // Fewer free bytes than this at the end of the buffer move the pending bytes to its start.
 constexpr std::size_t kMinReceiveBytes = 2048;
 
-// The payload as a document over the reader's buffer; false when it is not exactly one sound
-// document of `length` bytes (the bson library checks structure and nesting without recursion).
-bool readDocument(std::shared_ptr<const char> payload, std::uint32_t length, bson::BSONObj& out) {
+// The payload as an owned document; false when it is not exactly one sound document of `length`
+// bytes (the bson library checks structure and nesting without recursion).
+bool readDocument(const unsigned char* payload, std::uint32_t length, bson::BSONObj& out) {
     try {
-        bson::BSONObj document = bson::BSONObj::share(std::move(payload), length);
-        if (static_cast<std::uint32_t>(document.objsize()) != length) return false;
-        out = std::move(document);
+        const bson::BSONObj borrowed = bson::BSONObj::borrow(payload, length);
+        if (static_cast<std::uint32_t>(borrowed.objsize()) != length) return false;
+        out = borrowed.getOwned();
         return true;
     } catch (const bson::assertion&) {
         return false;
@@ -47,18 +45,8 @@ const char* describeFrameStatus(FrameStatus status) {
 FrameReader::FrameReader(std::uint32_t maxPayloadBytes, unsigned acceptedKinds)
     : m_nMaxPayload(maxPayloadBytes), m_nAcceptedKinds(acceptedKinds) {}
 
-bool FrameReader::bufferIsOwnOnly() const {
-    if (m_buffer.use_count() > 1) return false;
-    // Pairs with the release of the last document that let the buffer go (on any thread), so
-    // that its reads come before the receives that overwrite those bytes.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
-}
-
 FrameReader::Space FrameReader::prepare() {
     const std::size_t pending = m_nEnd - m_nBegin;
-    const bool reusable = bufferIsOwnOnly();
-    if (pending == 0 && reusable) m_nBegin = m_nEnd = 0;  // receive at the start again
     // Bytes the frame under way needs in one buffer; 0 while its header is incomplete. next()
     // has checked that header, so its length is within the limit.
     std::size_t frameBytes = 0;
@@ -69,10 +57,10 @@ FrameReader::Space FrameReader::prepare() {
     if (!fitsHere) {
         std::size_t wanted = kBufferBytes;
         if (frameBytes) wanted = std::max(wanted, std::min(frameBytes, std::max(kUpfrontBytes, 2 * pending)));
-        if (m_nCapacity >= wanted && reusable) {
+        if (m_nCapacity >= wanted) {
             std::memmove(m_buffer.get(), m_buffer.get() + m_nBegin, pending);
         } else {
-            std::shared_ptr<unsigned char[]> grown(new unsigned char[wanted]);  // receives overwrite it
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);  // receives overwrite it
             if (pending) std::memcpy(grown.get(), m_buffer.get() + m_nBegin, pending);
             m_buffer = std::move(grown);
             m_nCapacity = wanted;
@@ -106,15 +94,13 @@ FrameStatus FrameReader::next(Frame& out) {
     if (pending - kFrameHeaderSize < header.length) return FRAME_NEED_MORE;
 
     bson::BSONObj document;
-    const bool valid =
-        header.kind == FRAME_HEARTBEAT
-            ? header.length == 0
-            : readDocument(std::shared_ptr<const char>(m_buffer, reinterpret_cast<const char*>(start + kFrameHeaderSize)),
-                           header.length, document);
+    const bool valid = header.kind == FRAME_HEARTBEAT ? header.length == 0
+                                                      : readDocument(start + kFrameHeaderSize, header.length, document);
     if (!valid) return fail(FRAME_BAD_PAYLOAD);
     out.header = header;
-    out.document = std::move(document);
+    out.document = document;
     m_nBegin += kFrameHeaderSize + header.length;
+    if (m_nBegin == m_nEnd) m_nBegin = m_nEnd = 0;  // nothing pending: receive at the start again
     return FRAME_READY;
 }
 

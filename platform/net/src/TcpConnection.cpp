@@ -63,14 +63,11 @@ void TcpConnection::onRead(const boost::system::error_code& error, std::size_t r
     }
     m_nLastReceiveMs.store(steadyNowMs(), std::memory_order_relaxed);
     m_reader.commit(received);
-    {
-        // Gone before the next receive, so that the reader may reuse the buffer the frame shares.
-        const boost::shared_ptr<NetConnection> self = shared_from_this();
-        Frame frame;
-        FrameStatus status;
-        while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
-        if (status != FRAME_READY && status != FRAME_NEED_MORE) closeBecause(describeFrameStatus(status), true);
-    }
+    const boost::shared_ptr<NetConnection> self = shared_from_this();
+    Frame frame;
+    FrameStatus status;
+    while ((status = m_reader.next(frame)) == FRAME_READY && isOpen()) m_handler->onFrame(self, frame);
+    if (status != FRAME_READY && status != FRAME_NEED_MORE) closeBecause(describeFrameStatus(status), true);
 
     std::unique_lock<std::mutex> lock(m_mutex);
     if (isOpen()) {

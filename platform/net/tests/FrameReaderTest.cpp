@@ -61,44 +61,6 @@ TEST(FrameReaderTest, FramesSurviveAnySplitOfTheStream) {
     }
 }
 
-// A handler may keep a document for as long as it likes: the reader hands out the payload bytes in
-// place and receives later frames around the documents still held, never over them.
-TEST(FrameReaderTest, KeptDocumentsStayIntactWhileLaterFramesArrive) {
-    std::vector<Bytes> documents;
-    Bytes stream;
-    for (int i = 0; i < 200; ++i) {
-        documents.push_back(test::requestDocument(std::string(700, static_cast<char>('a' + i % 26)), i));  // all one size
-        test::append(stream, test::frame(FRAME_REQUEST, i, documents.back()));
-    }
-    const std::size_t frameSize = stream.size() / documents.size();
-    // One frame per receive (nothing left over), and pieces that end inside frames.
-    for (std::size_t step : {frameSize, std::size_t(1000)}) {
-        SCOPED_TRACE(step);
-        FrameReader reader(kMaxPayload, kServerKinds);
-        std::vector<Frame> kept;
-        std::size_t at = 0;
-        std::int64_t expectedSeq = 0;
-        while (at < stream.size()) {
-            const FrameReader::Space space = reader.prepare();
-            const std::size_t n = std::min(step, stream.size() - at);
-            ASSERT_GE(space.size, n);
-            std::memcpy(space.data, stream.data() + at, n);
-            reader.commit(n);
-            at += n;
-            Frame frame;
-            while (reader.next(frame) == FRAME_READY) {
-                ASSERT_EQ(frame.header.seq, expectedSeq++);
-                if (step == frameSize) {  // the payload is read where it was received
-                    EXPECT_EQ(frame.document.objdata(), reinterpret_cast<const char*>(space.data) + kFrameHeaderSize);
-                }
-                if (frame.header.seq % 7 == 0) kept.push_back(frame);
-            }
-        }
-        EXPECT_EQ(expectedSeq, 200);
-        for (const Frame& frame : kept) EXPECT_EQ(payloadOf(frame), documents[frame.header.seq]) << frame.header.seq;
-    }
-}
-
 struct BadStream {
     const char* name;
     Bytes bytes;

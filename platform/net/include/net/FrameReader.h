@@ -12,7 +12,7 @@ namespace net {
 // One received, checked frame; a heartbeat carries the empty document.
 struct Frame {
     FrameHeader header;
-    bson::BSONObj document;  // shares the reader's buffer: it may outlive the reader
+    bson::BSONObj document;  // owned: it may outlive the reader
 };
 
 enum FrameStatus {
@@ -29,9 +29,7 @@ const char* describeFrameStatus(FrameStatus status);
 
 // Cuts a received byte stream into frames and checks each against the limits of the wire format.
 // Bytes are received straight into the reader's buffer (prepare, then commit), and each payload
-// is checked in place by the bson library once and handed out without a copy: its document shares
-// the buffer, which the reader never overwrites while a document still holds it (it receives into
-// a new buffer instead, and the old one goes with its last document). A frame larger than
+// is checked in place by the bson library once before its document is made. A frame larger than
 // what is already here grows the buffer as its bytes arrive, so a peer that only announces a
 // large frame makes the reader hold no more than twice what it really sent. After an error the
 // reader gives that error for good. Not thread-safe: a reader belongs to one read loop.
@@ -54,12 +52,10 @@ public:
 
 private:
     FrameStatus fail(FrameStatus status);
-    // Whether no document holds the buffer any more, so its bytes may be overwritten.
-    bool bufferIsOwnOnly() const;
 
     const std::uint32_t m_nMaxPayload;
     const unsigned m_nAcceptedKinds;
-    std::shared_ptr<unsigned char[]> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_nCapacity = 0;
     std::size_t m_nBegin = 0;  // first byte not yet handed out as a frame
     std::size_t m_nEnd = 0;    // one past the last received byte
