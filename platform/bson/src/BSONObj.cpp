@@ -10,7 +10,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 
 namespace bson {
 namespace {
@@ -39,11 +38,6 @@ BSONObj BSONObj::borrow(const void* data, std::size_t bufferSize) {
     const char* bytes = static_cast<const char*>(data);
     checkDocument(bytes, bufferSize);
     return BSONObj(unowned(bytes));
-}
-
-BSONObj BSONObj::share(std::shared_ptr<const char> data, std::size_t bufferSize) {
-    checkDocument(data.get(), bufferSize);
-    return BSONObj(std::move(data));
 }
 
 bool BSONObj::isOwned() const { return m_data.use_count() != 0 || m_data.get() == kEmptyDocument; }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -199,33 +198,6 @@ TEST(BSONObj, BorrowedBytesAreReadInPlaceUntilOwned) {
     EXPECT_TRUE(owned.isOwned());
     EXPECT_NE(owned.objdata(), bytes.data());
     EXPECT_EQ(owned, view);
-}
-
-TEST(BSONObj, SharedBufferIsReadInPlaceAndKeptAlive) {
-    const std::string bytes = bytesOf(sample());
-    // The document sits after a prefix, as a payload sits in a receive buffer.
-    const std::string received = "header" + bytes + "next";
-    std::shared_ptr<const char> buffer = bsontest::sharedCopy(received.data(), received.size());
-    const std::weak_ptr<const char> watch = buffer;
-    const char* start = buffer.get() + 6;
-
-    bson::BSONElement text;
-    {
-        const bson::BSONObj shared =
-            bson::BSONObj::share(std::shared_ptr<const char>(buffer, start), received.size() - 6);
-        EXPECT_EQ(shared.objdata(), start);
-        EXPECT_EQ(shared.objsize(), static_cast<int>(bytes.size()));
-        EXPECT_TRUE(shared.isOwned());
-        EXPECT_EQ(shared.getOwned().objdata(), start);  // already owned: no copy
-        buffer.reset();
-        EXPECT_EQ(shared, sample());  // outlives the caller's pointer
-        text = shared["o"].Obj()["k"];
-    }
-    // Anything taken from the document keeps the buffer too, and only it.
-    EXPECT_FALSE(watch.expired());
-    EXPECT_EQ(text.String(), "v");
-    text = bson::BSONElement();
-    EXPECT_TRUE(watch.expired());
 }
 
 // Equality as the market-status comparison needs it: names and values by position, the three

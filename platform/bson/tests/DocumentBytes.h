@@ -1,8 +1,6 @@
 #pragma once
 #include <bson/bson.hpp>
 
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace bsontest {
@@ -13,14 +11,6 @@ inline std::string bytesOf(const bson::BSONObj& obj) { return std::string(obj.ob
 // Overwrites the int32 at offset (little-endian).
 inline void putInt32(std::string& bytes, std::size_t offset, int value) {
     for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(static_cast<unsigned>(value) >> (8 * i));
-}
-
-// A shared buffer of exactly size bytes holding a copy of data, so that the sanitizer sees any
-// read past what a reader was given.
-inline std::shared_ptr<const char> sharedCopy(const char* data, std::size_t size) {
-    std::shared_ptr<char> buffer(new char[size], std::default_delete<char[]>());
-    std::memcpy(buffer.get(), data, size);
-    return buffer;
 }
 
 }  // namespace bsontest

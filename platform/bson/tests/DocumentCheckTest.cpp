@@ -87,26 +87,14 @@ std::vector<BadBytes> badCases() {
     return cases;
 }
 
-// Every way of making a document from outside bytes: a copy, a borrow, a shared buffer.
-struct Form {
-    const char* name;
-    void (*make)(const std::string& bytes, std::size_t bufferSize);
-};
-const Form kForms[] = {
-    {"copy", [](const std::string& bytes, std::size_t bufferSize) { bson::BSONObj(bytes.data(), bufferSize); }},
-    {"borrow", [](const std::string& bytes, std::size_t bufferSize) { bson::BSONObj::borrow(bytes.data(), bufferSize); }},
-    {"share",
-     [](const std::string& bytes, std::size_t bufferSize) {
-         bson::BSONObj::share(bsontest::sharedCopy(bytes.data(), bufferSize), bufferSize);
-     }},
-};
-
 TEST(DocumentCheck, BadBytesRaiseInvalidSize) {
     for (const BadBytes& c : badCases()) {
-        for (const Form& form : kForms) {
-            SCOPED_TRACE(form.name);
+        for (bool borrowed : {false, true}) {
             try {
-                form.make(c.bytes, c.bufferSize);
+                if (borrowed)
+                    bson::BSONObj::borrow(c.bytes.data(), c.bufferSize);
+                else
+                    bson::BSONObj(c.bytes.data(), c.bufferSize);
                 ADD_FAILURE() << c.what << " was accepted";
             } catch (const bson::assertion& e) {
                 const std::string message = e.what();

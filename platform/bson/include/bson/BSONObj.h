@@ -30,11 +30,6 @@ public:
     // A checked document that reads data in place, without a copy: the caller keeps the bytes
     // alive and unchanged as long as this BSONObj, its copies or anything taken from it lives.
     static BSONObj borrow(const void* data, std::size_t bufferSize);
-    // A checked document that reads the caller's shared buffer in place, without a copy: this
-    // BSONObj, its copies and anything taken from it hold a reference to the buffer, so the caller
-    // may drop its own, but must not change the bytes while any of them lives. data may point
-    // into a larger buffer (the aliasing constructor of std::shared_ptr); the whole buffer stays.
-    static BSONObj share(std::shared_ptr<const char> data, std::size_t bufferSize);
 
     // Whether the buffer is owned (shared) rather than borrowed.
     bool isOwned() const;
