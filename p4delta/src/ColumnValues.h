@@ -32,10 +32,11 @@ inline I saturatingCast(double x, bool* saturated = nullptr) {
     return x < 0 ? std::numeric_limits<I>::min() : std::numeric_limits<I>::max();
 }
 
+// x rounded half away from zero, as int64 (saturating, see saturatingCast).
+inline int64_t rounded64(double x) { return saturatingCast<int64_t>(roundHalfAway(x)); }
+
 // value / divisor in whole units, rounded half away from zero (saturating, see saturatingCast).
-inline int64_t unitsOf64(double value, double divisor, bool* saturated = nullptr) {
-    return saturatingCast<int64_t>(roundHalfAway(value / divisor), saturated);
-}
+inline int64_t unitsOf64(double value, double divisor) { return rounded64(value / divisor); }
 inline int32_t unitsOf32(double value, double divisor, bool* saturated = nullptr) {
     return saturatingCast<int32_t>(roundHalfAway(value / divisor), saturated);
 }

@@ -18,8 +18,6 @@
 namespace p4delta {
 namespace {
 
-int64_t rounded(double x) { return saturatingCast<int64_t>(roundHalfAway(x)); }
-
 // a - b with two's-complement wrap-around, so that no difference is undefined.
 int64_t wrappingDifference(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
@@ -165,9 +163,9 @@ bson::BSONObj encodeKind2033Columns(const std::string& /*market*/, const std::st
                 }
                 entryColumns[0].push_back(names.indexOf(entry.name));
                 entryColumns[1].push_back(integer);
-                entryColumns[2].push_back(rounded(first * 100));
-                entryColumns[3].push_back(rounded(second * 100));
-                entryColumns[4].push_back(rounded(entry.thirdDecimal * 10000));
+                entryColumns[2].push_back(rounded64(first * 100));
+                entryColumns[3].push_back(rounded64(second * 100));
+                entryColumns[4].push_back(rounded64(entry.thirdDecimal * 10000));
             }
             previous = &r;
         });

@@ -1,11 +1,9 @@
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ColumnBlockWriter.h"
-#include "ColumnEnvelope.h"
 #include "ColumnValues.h"
+#include "NumberedColumns.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
 #include "p4delta/ColumnEncoders.h"
@@ -27,10 +25,7 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
         return bson::BSONObj();
     }
     const size_t n = countRecords(records);
-    std::array<std::vector<int64_t>, kColumns> c;
-    for (size_t k = 0; k < kColumns; ++k) {
-        c[k].resize(k == kStepColumn ? 2 * kLevels * n : n);
-    }
+    NumberedColumns<kColumns> c(n, kStepColumn, 2 * kLevels);
     const double tick = options.priceTick;
     const double unit = std::pow(10.0, -options.pricePrecision);
     size_t j = 0;
@@ -48,7 +43,7 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
             c[5][j] = r.openInt;
             c[6][j] = unitsOf64(r.lastSettlementPrice, tick);
             c[7][j] = r.transactionNum;
-            c[8][j] = saturatingCast<int64_t>(roundHalfAway(r.pe * 100));
+            c[8][j] = rounded64(r.pe * 100);
             c[9][j] = unitsOf64(r.pe, tick);
             c[10][j] = unitsOf64(r.open, tick);
             c[11][j] = unitsOf64(r.high, tick);
@@ -59,7 +54,7 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
                 c[15 + 2 * k][j] = r.bidVol[k];
                 c[16 + 2 * k][j] = r.askVol[k];
             }
-            int64_t* steps = &c[kStepColumn][2 * kLevels * j];
+            int64_t* steps = c.wideSlots(j);
             priceSteps(r.bidPrice, r.bidVol, r.lastPrice, 1, tick, steps);
             priceSteps(r.askPrice, r.askVol, r.lastPrice, -1, tick, steps + kLevels);
             c[26][j] = millisRemainderOf(r.time);
@@ -79,13 +74,7 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
             ++j;
         });
 
-    bson::BSONObjBuilder inner(initialDocumentSize(n * (kColumns - 1 + 2 * kLevels)));
-    inner.append("L", static_cast<int>(n));
-    ColumnBlockWriter blocks;
-    for (size_t k = 0; k < kColumns; ++k) {
-        blocks.int64Block(inner, std::to_string(k), c[k], k != kStepColumn);
-    }
-    return wrapColumns(inner.done(), options, EnvelopeForm::BlocksFirst);
+    return c.wrap(options, EnvelopeForm::BlocksFirst);
 }
 
 }  // namespace p4delta

@@ -1,10 +1,13 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bson/bson.hpp"
 #include "p4delta/ColumnDecoder.h"
+#include "p4delta/QuoteColumns.h"
 
 // Reading helpers over the codec's own decoder, for the encoder tests.
 namespace p4delta {
@@ -52,6 +55,35 @@ inline bool isDeltaCoded(const bson::BSONElement& element) {
 inline std::map<std::string, std::vector<int64_t>> blockColumnsOfEnvelope(
     const bson::BSONObj& envelope, BlockKind kind) {
     return blockColumnsOf(inflateColumns(envelope), kind);
+}
+
+// first, then "0", "1", ... up to count - 1: the keys of the tick, K-line and snapshot layouts.
+inline std::vector<std::string> numberedKeys(const char* first, int count) {
+    std::vector<std::string> keys = {first};
+    for (int k = 0; k < count; ++k) keys.push_back(std::to_string(k));
+    return keys;
+}
+
+// A series encoded through the dispatcher and read back.
+struct EncodedSeries {
+    bson::BSONObj result;
+    bson::BSONObj inner;
+    std::map<std::string, std::vector<int64_t>> columns;  // the blocks, decoded as one kind
+};
+
+// Encodes for instrument SH 600000 with the default options but the tick, expects the per-type
+// envelope followed by "PT" and "CP", and decodes every block as `kind`.
+inline EncodedSeries encodeSeries(int32_t metaId, const quoter::QuoterRecords& records,
+                                  BlockKind kind, double priceTick = 0.01) {
+    ColumnOptions options;
+    options.priceTick = priceTick;
+    EncodedSeries e;
+    e.result = encodeQuoteColumns("SH", "600000", metaId, records, options);
+    EXPECT_EQ(keysOf(e.result),
+              (std::vector<std::string>{"B", "T", "HIS", "DV", "DT", "PT", "CP"}));
+    e.inner = inflateColumns(e.result);
+    e.columns = blockColumnsOf(e.inner, kind);
+    return e;
 }
 
 }  // namespace testing

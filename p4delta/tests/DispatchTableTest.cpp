@@ -39,6 +39,7 @@ namespace p4delta {
 namespace {
 
 using testing::keysOf;
+namespace q = quoter;
 
 // What the dispatcher returns for a kind.
 enum class Form {
@@ -48,11 +49,19 @@ enum class Form {
     Payloads,    // "T" first, unchanged
 };
 
+// What the dispatcher returns for an empty series of a kind.
+enum class Empty {
+    TickOnly,  // {"PT", "CP"}: the encoder gives the empty document
+    Envelope,  // the kind's full envelope all the same
+    CList,     // the container's input {"C": []} itself
+};
+
 struct Kind {
     int32_t metaId;
     Form form;
     BlockKind blocks;  // for Form::Blocks
     std::shared_ptr<quoter::QuoterBase> (*make)(int64_t time);
+    Empty empty;
 };
 
 template <class Record>
@@ -116,51 +125,52 @@ std::shared_ptr<quoter::QuoterBase> payload(int64_t time) {
 std::vector<Kind> allKinds() {
     using B = BlockKind;
     std::vector<Kind> kinds = {
-        {1010, Form::Blocks, B::Int64, plain<quoter::QuoterDepthData>},
-        {1011, Form::Blocks, B::Int64, plain<quoter::QuoteAux>},
-        {1801, Form::Blocks, B::Int64, plain<quoter::TransactionData>},
-        {1802, Form::Blocks, B::Int64, plain<quoter::OrderData>},
-        {1804, Form::Blocks, B::Int64, queue},
-        {1806, Form::Blocks, B::Int64, plain<quoter::TransactionCount>},
-        {1808, Form::Blocks, B::Int64, plain<quoter::TransactionCount>},
-        {1812, Form::Blocks, B::Int64, plain<quoter::Kind1812Data>},
-        {1820, Form::Blocks, B::Int32, levels},
-        {2009, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {2012, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {2013, Form::Documents, B::Int64, plain<quoter::SgtHgtOwnShareStatistic>},
-        {2014, Form::Documents, B::Int64, plain<quoter::SgtHgtOwnSharesDetail>},
-        {2016, Form::Blocks, B::Int64Wide, plain<quoter::Kind2016Data>},
-        {2017, Form::Blocks, B::Int64Wide, plain<quoter::Kind2017Data>},
-        {2018, Form::Blocks, B::Int64Wide, plain<quoter::Kind2018Data>},
-        {2020, Form::Blocks, B::Int32, plain<quoter::Kind2020Data>},
-        {2026, Form::Blocks, B::Int32, plain<quoter::Kind2026Data>},
-        {2032, Form::Blocks, B::Int64, plain<quoter::Kind2032Data>},
-        {2033, Form::Blocks, B::Int64, holdings},
-        {3000, Form::Blocks, B::Int64, tick},
-        {3001, Form::Blocks, B::Int64, plain<quoter::KLineData>},
-        {3004, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {3006, Form::Blocks, B::Int64Wide, plain<quoter::SgtHgtMoneyFlowInfoData>},
-        {3010, Form::Blocks, B::Int64, plain<quoter::Kind3010Data>},
-        {3011, Form::Blocks, B::Int64, plain<quoter::Kind3010Data>},
-        {4000, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {4002, Form::Container, B::Int32Delta, plain<quoter::BuySellData>},
-        {4003, Form::Blocks, B::Int64, flow},
-        {4011, Form::Blocks, B::Int64, plain<quoter::KLineData>},
-        {4015, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {5004, Form::Documents, B::Int64, plain<quoter::KLineData>},
-        {5008, Form::Blocks, B::Int64, namedLists},
-        {8000, Form::Payloads, B::Int64, payload},
-        {8500, Form::Payloads, B::Int64, payload},
-        {8999, Form::Payloads, B::Int64, payload},
-        {9000, Form::Documents, B::Int64, plain<quoter::KLineData>},
+        {1010, Form::Blocks, B::Int64, plain<q::QuoterDepthData>, Empty::TickOnly},
+        {1011, Form::Blocks, B::Int64, plain<q::QuoteAux>, Empty::TickOnly},
+        {1801, Form::Blocks, B::Int64, plain<q::TransactionData>, Empty::TickOnly},
+        {1802, Form::Blocks, B::Int64, plain<q::OrderData>, Empty::TickOnly},
+        {1804, Form::Blocks, B::Int64, queue, Empty::TickOnly},
+        {1806, Form::Blocks, B::Int64, plain<q::TransactionCount>, Empty::TickOnly},
+        {1808, Form::Blocks, B::Int64, plain<q::TransactionCount>, Empty::TickOnly},
+        {1812, Form::Blocks, B::Int64, plain<q::Kind1812Data>, Empty::TickOnly},
+        {1820, Form::Blocks, B::Int32, levels, Empty::TickOnly},
+        {2009, Form::Documents, B::Int64, plain<q::KLineData>, Empty::Envelope},
+        {2012, Form::Documents, B::Int64, plain<q::KLineData>, Empty::Envelope},
+        {2013, Form::Documents, B::Int64, plain<q::SgtHgtOwnShareStatistic>, Empty::TickOnly},
+        {2014, Form::Documents, B::Int64, plain<q::SgtHgtOwnSharesDetail>, Empty::TickOnly},
+        {2016, Form::Blocks, B::Int64Wide, plain<q::Kind2016Data>, Empty::TickOnly},
+        {2017, Form::Blocks, B::Int64Wide, plain<q::Kind2017Data>, Empty::TickOnly},
+        {2018, Form::Blocks, B::Int64Wide, plain<q::Kind2018Data>, Empty::TickOnly},
+        {2020, Form::Blocks, B::Int32, plain<q::Kind2020Data>, Empty::TickOnly},
+        {2026, Form::Blocks, B::Int32, plain<q::Kind2026Data>, Empty::TickOnly},
+        {2032, Form::Blocks, B::Int64, plain<q::Kind2032Data>, Empty::TickOnly},
+        {2033, Form::Blocks, B::Int64, holdings, Empty::TickOnly},
+        {3000, Form::Blocks, B::Int64, tick, Empty::TickOnly},
+        {3001, Form::Blocks, B::Int64, plain<q::KLineData>, Empty::TickOnly},
+        {3004, Form::Documents, B::Int64, plain<q::KLineData>, Empty::TickOnly},
+        {3006, Form::Blocks, B::Int64Wide, plain<q::SgtHgtMoneyFlowInfoData>, Empty::TickOnly},
+        {3010, Form::Blocks, B::Int64, plain<q::Kind3010Data>, Empty::TickOnly},
+        {3011, Form::Blocks, B::Int64, plain<q::Kind3010Data>, Empty::TickOnly},
+        {4000, Form::Documents, B::Int64, plain<q::KLineData>, Empty::Envelope},
+        {4002, Form::Container, B::Int32Delta, plain<q::BuySellData>, Empty::Envelope},
+        {4003, Form::Blocks, B::Int64, flow, Empty::TickOnly},
+        {4011, Form::Blocks, B::Int64, plain<q::KLineData>, Empty::TickOnly},
+        {4015, Form::Documents, B::Int64, plain<q::KLineData>, Empty::Envelope},
+        {5004, Form::Documents, B::Int64, plain<q::KLineData>, Empty::Envelope},
+        {5008, Form::Blocks, B::Int64, namedLists, Empty::TickOnly},
+        {8000, Form::Payloads, B::Int64, payload, Empty::Envelope},
+        {8500, Form::Payloads, B::Int64, payload, Empty::Envelope},
+        {8999, Form::Payloads, B::Int64, payload, Empty::Envelope},
+        {9000, Form::Documents, B::Int64, plain<q::KLineData>, Empty::TickOnly},
         // Kinds without an encoder of their own take the container.
-        {1803, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
-        {5002, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
-        {7999, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
-        {9001, Form::Container, B::Int32Delta, plain<quoter::KLineData>},
+        {1803, Form::Container, B::Int32Delta, plain<q::KLineData>, Empty::CList},
+        {5002, Form::Container, B::Int32Delta, plain<q::KLineData>, Empty::CList},
+        {7999, Form::Container, B::Int32Delta, plain<q::KLineData>, Empty::CList},
+        {9001, Form::Container, B::Int32Delta, plain<q::KLineData>, Empty::CList},
     };
     for (int32_t metaId = 7001; metaId <= 7011; ++metaId) {
-        kinds.push_back({metaId, Form::Documents, BlockKind::Int64, plain<quoter::KLineData>});
+        kinds.push_back(
+            {metaId, Form::Documents, BlockKind::Int64, plain<q::KLineData>, Empty::Envelope});
     }
     return kinds;
 }
@@ -218,6 +228,26 @@ TEST(DispatchTable, EveryKindGivesAnEnvelopeThatDecodes) {
             EXPECT_EQ(decodeBlockColumn(kind.blocks, first).size(), 2u) << first.fieldName();
         } else {
             EXPECT_FALSE(inner.isEmpty());
+        }
+    }
+}
+
+TEST(DispatchTable, EmptySeriesPerKind) {
+    for (const Kind& kind : allKinds()) {
+        SCOPED_TRACE("metaId " + std::to_string(kind.metaId));
+        ColumnOptions options;
+        const bson::BSONObj result = encodeQuoteColumns("SH", "600000", kind.metaId, {}, options);
+        switch (kind.empty) {
+            case Empty::TickOnly:
+                EXPECT_EQ(keysOf(result), (std::vector<std::string>{"PT", "CP"}));
+                break;
+            case Empty::CList:
+                EXPECT_EQ(result, bson::fromjson(R"({"C": []})"));
+                break;
+            case Empty::Envelope:
+                EXPECT_EQ(result["DT"].Long(), 0);
+                EXPECT_FALSE(inflateColumns(result).isEmpty());
+                break;
         }
     }
 }

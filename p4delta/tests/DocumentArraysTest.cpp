@@ -112,14 +112,5 @@ TEST(PayloadDocuments, LyingLengthsAreRefused) {
     }
 }
 
-TEST(DocumentArrays, EmptyListGivesOnlyTickAndPrecision) {
-    for (const int32_t metaId : {3004, 2013, 2014, 9000}) {
-        ColumnOptions options;
-        EXPECT_EQ(keysOf(encodeQuoteColumns("SH", "600000", metaId, {}, options)),
-                  (std::vector<std::string>{"PT", "CP"}))
-            << metaId;
-    }
-}
-
 }  // namespace
 }  // namespace p4delta

@@ -25,29 +25,16 @@ namespace {
 using testing::blockColumnsOf;
 using testing::isDeltaCoded;
 using testing::keysOf;
+using testing::numberedKeys;
 using Columns = std::map<std::string, std::vector<int64_t>>;
 
 const std::vector<std::string> kTickAndPrecision = {"PT", "CP"};
 
-// The inner document of a dispatcher result, which must be the per-type envelope and "PT", "CP".
-bson::BSONObj innerOf(const bson::BSONObj& result) {
-    EXPECT_EQ(keysOf(result), (std::vector<std::string>{"B", "T", "HIS", "DV", "DT", "PT", "CP"}));
-    return inflateColumns(result);
-}
-
 Columns encodeAndDecode(int32_t metaId, const quoter::QuoterRecords& records,
                         bson::BSONObj* inner = nullptr) {
-    ColumnOptions options;
-    const bson::BSONObj decoded =
-        innerOf(encodeQuoteColumns("SH", "600000", metaId, records, options));
-    if (inner) *inner = decoded;
-    return blockColumnsOf(decoded, BlockKind::Int64);
-}
-
-std::vector<std::string> numberedKeys(const char* first, int count) {
-    std::vector<std::string> keys = {first};
-    for (int k = 0; k < count; ++k) keys.push_back(std::to_string(k));
-    return keys;
+    testing::EncodedSeries e = testing::encodeSeries(metaId, records, BlockKind::Int64);
+    if (inner) *inner = e.inner;
+    return e.columns;
 }
 
 // ---- 1010: ten-level snapshots ----
@@ -301,15 +288,6 @@ TEST(Kind1812Columns, MillisecondTimesAndTwoTrailingIntegers) {
     EXPECT_EQ(c.at("1"), std::vector<int64_t>{12});
     EXPECT_EQ(c.at("Q"), std::vector<int64_t>{6});
     EXPECT_EQ(c.at("t"), std::vector<int64_t>{7});
-}
-
-TEST(Level2Columns, EmptyListGivesOnlyTickAndPrecision) {
-    for (const int32_t metaId : {1010, 1011, 1801, 1802, 1806, 1808, 1812}) {
-        ColumnOptions options;
-        EXPECT_EQ(keysOf(encodeQuoteColumns("SH", "600000", metaId, {}, options)),
-                  kTickAndPrecision)
-            << metaId;
-    }
 }
 
 }  // namespace

@@ -21,19 +21,8 @@ using testing::isDeltaCoded;
 using testing::keysOf;
 using Columns = std::map<std::string, std::vector<int64_t>>;
 
-struct Encoded {
-    bson::BSONObj inner;
-    Columns columns;
-};
-
-Encoded encode(int32_t metaId, const quoter::QuoterRecords& records) {
-    ColumnOptions options;
-    const bson::BSONObj result = encodeQuoteColumns("SH", "600000", metaId, records, options);
-    EXPECT_EQ(keysOf(result), (std::vector<std::string>{"B", "T", "HIS", "DV", "DT", "PT", "CP"}));
-    Encoded e;
-    e.inner = inflateColumns(result);
-    e.columns = blockColumnsOf(e.inner, BlockKind::Int64);
-    return e;
+testing::EncodedSeries encode(int32_t metaId, const quoter::QuoterRecords& records) {
+    return testing::encodeSeries(metaId, records, BlockKind::Int64);
 }
 
 std::vector<std::string> namesOf(const bson::BSONObj& inner, const char* key) {
@@ -55,7 +44,7 @@ std::shared_ptr<quoter::Kind4003Data> flow(int64_t time, std::vector<double> pri
 }
 
 TEST(Kind4003Columns, EntriesEndToEnd) {
-    const Encoded e = encode(4003, {flow(60500, {10.0, 10.01}, {5, 6}, {-1, -2}), nullptr,
+    const testing::EncodedSeries e = encode(4003, {flow(60500, {10.0, 10.01}, {5, 6}, {-1, -2}), nullptr,
                                     flow(120000, {}, {}, {}), flow(180000, {9.99}, {7}, {8})});
     EXPECT_EQ(keysOf(e.inner), (std::vector<std::string>{"SIZE", "G", "COUNT", "0", "1", "2"}));
     EXPECT_EQ(e.inner["SIZE"].Int(), 3);
@@ -70,7 +59,7 @@ TEST(Kind4003Columns, EntriesEndToEnd) {
 }
 
 TEST(Kind4003Columns, EmptyArraysStillWriteTheEntryBlocks) {
-    const Encoded e = encode(4003, {flow(1000, {}, {}, {}), flow(2000, {}, {}, {})});
+    const testing::EncodedSeries e = encode(4003, {flow(1000, {}, {}, {}), flow(2000, {}, {}, {})});
     EXPECT_EQ(keysOf(e.inner), (std::vector<std::string>{"SIZE", "G", "COUNT", "0", "1", "2"}));
     EXPECT_EQ(e.columns.at("COUNT"), (std::vector<int64_t>{0, 0}));
     for (const char* key : {"0", "1", "2"}) EXPECT_TRUE(e.columns.at(key).empty()) << key;
@@ -108,7 +97,7 @@ std::shared_ptr<quoter::Kind5008Data> lists(int64_t time, std::vector<quoter::Ki
 }
 
 TEST(Kind5008Columns, SharedNamesAreListedOnce) {
-    const Encoded e = encode(5008, {lists(1500, {named("X", 1, 2)}, {}, {named("Y", 3, 4)}),
+    const testing::EncodedSeries e = encode(5008, {lists(1500, {named("X", 1, 2)}, {}, {named("Y", 3, 4)}),
                                     lists(2500, {}, {named("Z", 5, 6)}, {named("X", 7, 8)})});
     EXPECT_EQ(keysOf(e.inner),
               (std::vector<std::string>{"SIZE", "TC", "BC", "SC", "name", "G", "1", "2", "3", "4",
@@ -132,12 +121,12 @@ TEST(Kind5008Columns, SharedNamesAreListedOnce) {
 }
 
 TEST(Kind5008Columns, ListsWithoutEntriesLeaveTheirBlocksOut) {
-    const Encoded second = encode(5008, {lists(1000, {}, {named("B", 1, 1)}, {})});
+    const testing::EncodedSeries second = encode(5008, {lists(1000, {}, {named("B", 1, 1)}, {})});
     EXPECT_EQ(keysOf(second.inner), (std::vector<std::string>{"SIZE", "TC", "BC", "SC", "name",
                                                               "G", "1", "2", "3", "7", "8", "9"}));
     EXPECT_EQ(second.columns.at("1"), std::vector<int64_t>{0});
     EXPECT_EQ(second.columns.at("3"), std::vector<int64_t>{0});
-    const Encoded none = encode(5008, {lists(1000, {}, {}, {})});
+    const testing::EncodedSeries none = encode(5008, {lists(1000, {}, {}, {})});
     EXPECT_EQ(keysOf(none.inner),
               (std::vector<std::string>{"SIZE", "TC", "BC", "SC", "name", "G", "1", "2", "3"}));
     EXPECT_TRUE(namesOf(none.inner, "name").empty());
@@ -164,7 +153,7 @@ std::shared_ptr<quoter::Kind2033Data> holdings(int64_t time,
 }
 
 TEST(Kind2033Columns, DifferencedByPositionAgainstThePreviousRecord) {
-    const Encoded e = encode(
+    const testing::EncodedSeries e = encode(
         2033, {holdings(1000, {holding("X", 100, 1.25, 2.0, 0.00005), holding("Y", 50, 0.5, 1.0, 0.1)}),
                holdings(2000, {holding("Y", 130, 1.375, 2.5, 0.2), holding("X", 40, 0.25, 1.0, 0),
                                holding("Z", 9, 0.1, 0.2, 0.3)}),
@@ -192,20 +181,11 @@ TEST(Kind2033Columns, DifferencedByPositionAgainstThePreviousRecord) {
 }
 
 TEST(Kind2033Columns, WithoutEntriesOnlyTheRecordColumns) {
-    const Encoded e = encode(2033, {holdings(1000, {}), holdings(2000, {})});
+    const testing::EncodedSeries e = encode(2033, {holdings(1000, {}), holdings(2000, {})});
     EXPECT_EQ(keysOf(e.inner),
               (std::vector<std::string>{"SIZE", "v1", "n1", "n2", "n3", "G", "a"}));
     EXPECT_EQ(e.inner["n1"].Int(), 0);
     EXPECT_TRUE(namesOf(e.inner, "v1").empty());
-}
-
-TEST(ListColumns, EmptyListGivesOnlyTickAndPrecision) {
-    for (const int32_t metaId : {4003, 5008, 2033}) {
-        ColumnOptions options;
-        EXPECT_EQ(keysOf(encodeQuoteColumns("SH", "600000", metaId, {}, options)),
-                  (std::vector<std::string>{"PT", "CP"}))
-            << metaId;
-    }
 }
 
 }  // namespace

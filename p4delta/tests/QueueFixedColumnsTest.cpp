@@ -26,25 +26,6 @@ using testing::isDeltaCoded;
 using testing::keysOf;
 using Columns = std::map<std::string, std::vector<int64_t>>;
 
-struct Encoded {
-    bson::BSONObj result;
-    bson::BSONObj inner;
-    Columns columns;
-};
-
-Encoded encode(int32_t metaId, const quoter::QuoterRecords& records, BlockKind kind,
-               double priceTick = 0.01) {
-    ColumnOptions options;
-    options.priceTick = priceTick;
-    Encoded e;
-    e.result = encodeQuoteColumns("SH", "600000", metaId, records, options);
-    EXPECT_EQ(keysOf(e.result),
-              (std::vector<std::string>{"B", "T", "HIS", "DV", "DT", "PT", "CP"}));
-    e.inner = inflateColumns(e.result);
-    e.columns = blockColumnsOf(e.inner, kind);
-    return e;
-}
-
 // ---- 1804: order queues ----
 
 std::shared_ptr<quoter::LevelOrderData> queue(int64_t time, std::vector<int32_t> bids,
@@ -60,7 +41,7 @@ std::shared_ptr<quoter::LevelOrderData> queue(int64_t time, std::vector<int32_t>
 }
 
 TEST(OrderQueueColumns, ListsFlattenWithTheirLengths) {
-    const Encoded e = encode(1804, {queue(1000, {100, 200}, {5}), queue(2000, {300}, {})},
+    const testing::EncodedSeries e = testing::encodeSeries(1804, {queue(1000, {100, 200}, {5}), queue(2000, {300}, {})},
                              BlockKind::Int64);
     EXPECT_EQ(keysOf(e.inner), (std::vector<std::string>{"SIZE", "G", "BL", "OL", "0", "1", "2",
                                                          "3", "4", "5"}));
@@ -79,7 +60,7 @@ TEST(OrderQueueColumns, ListsFlattenWithTheirLengths) {
 }
 
 TEST(OrderQueueColumns, NoBidVolumesLeavesOutTheirBlock) {
-    const Encoded e = encode(1804, {queue(1000, {}, {7}), nullptr, queue(2000, {}, {8, 9})},
+    const testing::EncodedSeries e = testing::encodeSeries(1804, {queue(1000, {}, {7}), nullptr, queue(2000, {}, {8, 9})},
                              BlockKind::Int64);
     EXPECT_EQ(keysOf(e.inner),
               (std::vector<std::string>{"SIZE", "G", "BL", "OL", "0", "2", "3", "4", "5"}));
@@ -107,7 +88,7 @@ std::shared_ptr<quoter::Kind1820Data> levels(int64_t time, std::vector<quoter::K
 }
 
 TEST(BidAskLevelColumns, EntriesAndItemsFlatten) {
-    const Encoded e = encode(
+    const testing::EncodedSeries e = testing::encodeSeries(
         1820,
         {levels(1500, {entry(1, 10.0, {7, 8}), entry(2, 9.99, {})}, {entry(3, 10.01, {9})}),
          levels(2500, {entry(4, 9.98, {6})}, {})},
@@ -135,7 +116,7 @@ TEST(BidAskLevelColumns, EntriesAndItemsFlatten) {
 
 TEST(BidAskLevelColumns, BlocksFollowTheItemTotalsNotTheEntries) {
     // No lists at all: the totals are 0 and only the per-record blocks follow.
-    const Encoded empty = encode(1820, {levels(1000, {}, {}), levels(2000, {}, {})},
+    const testing::EncodedSeries empty = testing::encodeSeries(1820, {levels(1000, {}, {}), levels(2000, {}, {})},
                                  BlockKind::Int32);
     EXPECT_EQ(keysOf(empty.inner),
               (std::vector<std::string>{"SIZE", "BG", "AG", "BID", "AID", "G", "1", "2"}));
@@ -144,7 +125,7 @@ TEST(BidAskLevelColumns, BlocksFollowTheItemTotalsNotTheEntries) {
         EXPECT_EQ(empty.inner[total].Int(), 0) << total;
     }
     // Bid entries without items: BG counts them, BID is 0, and none of "3".."6" is written.
-    const Encoded itemless = encode(
+    const testing::EncodedSeries itemless = testing::encodeSeries(
         1820, {levels(1000, {entry(1, 10.0, {}), entry(2, 9.9, {})}, {entry(3, 10.1, {4})})},
         BlockKind::Int32);
     EXPECT_EQ(itemless.inner["BG"].Int(), 2);
@@ -160,7 +141,7 @@ TEST(BidAskLevelColumns, ManyRecordsWithFewItems) {
         records.push_back(levels(i * 1000, {}, {}));
     }
     records.push_back(levels(9000000, {entry(1, 1.0, {5})}, {}));
-    const Encoded e = encode(1820, records, BlockKind::Int32);
+    const testing::EncodedSeries e = testing::encodeSeries(1820, records, BlockKind::Int32);
     EXPECT_EQ(e.columns.at("G").size(), 5001u);
     EXPECT_EQ(e.columns.at("6"), std::vector<int64_t>{5});
 }
@@ -173,7 +154,7 @@ TEST(FixedFieldColumns, Kind2026PricesRelativeToTheThird) {
     r->price2 = 10.30;
     r->price3 = 9.90;
     r->price4 = 10.10;
-    const Encoded e = encode(2026, {r}, BlockKind::Int32);
+    const testing::EncodedSeries e = testing::encodeSeries(2026, {r}, BlockKind::Int32);
     EXPECT_EQ(keysOf(e.inner), (std::vector<std::string>{"SIZE", "G", "0", "1", "2", "3", "4"}));
     const std::map<std::string, int64_t> expected = {{"G", -1}, {"0", 10}, {"1", 40},
                                                      {"2", 990}, {"3", 20}, {"4", 0}};
@@ -203,7 +184,7 @@ TEST(FixedFieldColumns, Kind2017DecimalInUnitsOfATenThousandth) {
     r->smallInteger1 = -1;
     r->smallInteger2 = 2;
     r->smallInteger3 = 3;
-    const Encoded e = encode(2017, {r}, BlockKind::Int64Wide);
+    const testing::EncodedSeries e = testing::encodeSeries(2017, {r}, BlockKind::Int64Wide);
     EXPECT_EQ(e.columns.at("G"), std::vector<int64_t>{61523}) << "milliseconds";
     EXPECT_EQ(e.columns.at("0"), std::vector<int64_t>{123456}) << "the tick does not apply";
     EXPECT_EQ(e.columns.at("1"), std::vector<int64_t>{-1});
@@ -214,7 +195,7 @@ TEST(FixedFieldColumns, Kind2016And2018WideBlocks) {
     auto a = std::make_shared<quoter::Kind2016Data>(5000);
     a->integer1 = 1;
     a->integer8 = 8000000000;
-    const Encoded e16 = encode(2016, {a}, BlockKind::Int64Wide);
+    const testing::EncodedSeries e16 = testing::encodeSeries(2016, {a}, BlockKind::Int64Wide);
     EXPECT_EQ(keysOf(e16.inner),
               (std::vector<std::string>{"SIZE", "G", "0", "1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(e16.columns.at("G"), std::vector<int64_t>{5});
@@ -226,7 +207,7 @@ TEST(FixedFieldColumns, Kind2016And2018WideBlocks) {
     b->quantity1 = 300;
     b->price2 = 10.55;
     b->quantity2 = -4;
-    const Encoded e18 = encode(2018, {b}, BlockKind::Int64Wide);
+    const testing::EncodedSeries e18 = testing::encodeSeries(2018, {b}, BlockKind::Int64Wide);
     EXPECT_EQ(e18.columns.at("G"), std::vector<int64_t>{5001});
     EXPECT_EQ(e18.columns.at("0"), std::vector<int64_t>{1050});
     EXPECT_EQ(e18.columns.at("1"), std::vector<int64_t>{300});
@@ -245,7 +226,7 @@ TEST(FixedFieldColumns, MoneyFlowColumnOrder) {
                            &r->sgtSouthNetInFlow, &r->sgtSouthBalanceByDay}) {
         *field = value++;  // record order: 100, 101, ...
     }
-    const Encoded e = encode(3006, {r}, BlockKind::Int64Wide);
+    const testing::EncodedSeries e = testing::encodeSeries(3006, {r}, BlockKind::Int64Wide);
     const std::vector<std::pair<const char*, int64_t>> expected = {
         {"G", 3},    {"0", 100}, {"1", 101}, {"2", 102}, {"3", 103}, {"4", 108},
         {"5", 109},  {"6", 110}, {"7", 111}, {"8", 104}, {"9", 105}, {"a", 106},
@@ -265,7 +246,7 @@ TEST(FixedFieldColumns, Kind3010KeepsItsIntegersPlain) {
     r->integer2 = 6;
     r->smallInteger = 7;
     for (const int32_t metaId : {3010, 3011}) {
-        const Encoded e = encode(metaId, {r}, BlockKind::Int64);
+        const testing::EncodedSeries e = testing::encodeSeries(metaId, {r}, BlockKind::Int64);
         EXPECT_EQ(e.columns.at("0"), std::vector<int64_t>{333}) << metaId;
         EXPECT_EQ(e.columns.at("1"), std::vector<int64_t>{-5}) << metaId;
         EXPECT_EQ(e.columns.at("3"), std::vector<int64_t>{7}) << metaId;
@@ -282,22 +263,12 @@ TEST(FixedFieldColumns, RoundingTimesAndEmptySlots) {
         prices.push_back(std::make_shared<quoter::Kind2032Data>(-1500));
         prices.back()->price = price;
     }
-    const Encoded e = encode(2032, {prices[0], nullptr, prices[1], prices[2]}, BlockKind::Int64,
+    const testing::EncodedSeries e = testing::encodeSeries(2032, {prices[0], nullptr, prices[1], prices[2]}, BlockKind::Int64,
                              /*priceTick=*/1);
     EXPECT_EQ(e.inner["SIZE"].Int(), 3);
     EXPECT_EQ(e.result["DT"].Long(), 4);
     EXPECT_EQ(e.columns.at("0"), (std::vector<int64_t>{3, -3, 2}));
     EXPECT_EQ(e.columns.at("G"), (std::vector<int64_t>{-1, -1, -1}));
-}
-
-TEST(QueueFixedColumns, EmptyListGivesOnlyTickAndPrecision) {
-    for (const int32_t metaId :
-         {1804, 1820, 2016, 2017, 2018, 2020, 2026, 2032, 3006, 3010, 3011}) {
-        ColumnOptions options;
-        EXPECT_EQ(keysOf(encodeQuoteColumns("SH", "600000", metaId, {}, options)),
-                  (std::vector<std::string>{"PT", "CP"}))
-            << metaId;
-    }
 }
 
 }  // namespace

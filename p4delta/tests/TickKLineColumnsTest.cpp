@@ -21,13 +21,8 @@ namespace {
 using testing::blockColumnsOfEnvelope;
 using testing::isDeltaCoded;
 using testing::keysOf;
+using testing::numberedKeys;
 using Columns = std::map<std::string, std::vector<int64_t>>;
-
-std::vector<std::string> numberedKeys(const char* first, int count) {
-    std::vector<std::string> keys = {first};
-    for (int k = 0; k < count; ++k) keys.push_back(std::to_string(k));
-    return keys;
-}
 
 // A tick with every column's source set: a volume above 2^32, an unset settlement price, empty
 // and half-empty depth levels.
