@@ -7,14 +7,15 @@
 #include "quoter/QuoterBase.h"
 
 // The per-type column encoders that encodeQuoteColumns dispatches to, one per record kind. Each
-// reads the records of one series (all of the kind its metaId names; null slots are skipped and
-// not counted), packs its columns into blocks and returns the compressed envelope, or the empty
-// document for an empty series where its kind says so. They keep no state: any number of calls
-// may run at once on different series.
+// reads the records of one series (all of the kind its metaId names; null slots are skipped and,
+// but by encodeSizeOnlyDocument, not counted), packs its columns into blocks and returns the
+// compressed envelope, or the empty document for an empty series where its kind says so. They
+// keep no state: any number of calls may run at once on different series.
 //
 // Errors leave the call: utils::KDError kErrorRecordKind for a record of another kind,
-// kErrorBlockCount for a column longer than its block holds, kErrorCompress for a failed
-// compression; bson::assertion from the document library.
+// kErrorBadRecord for a record whose fields contradict each other, kErrorBlockCount for a column
+// longer than its block holds, kErrorCompress for a failed compression; bson::assertion from the
+// document library.
 namespace p4delta {
 
 // metaIds 2009, 2012, 4000, 4015, 5004, 7001 to 7011: no column packing; the compressed
