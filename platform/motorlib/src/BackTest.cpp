@@ -2,6 +2,8 @@
 
 #include "motorlib/IFormula.h"
 
+#include <atomic>
+
 namespace se {
 
 BackTest::BackTest(std::shared_ptr<BackTestParam> param) : m_pParam(std::move(param)) {}
@@ -9,6 +11,12 @@ BackTest::BackTest(std::shared_ptr<BackTestParam> param) : m_pParam(std::move(pa
 BackTest::~BackTest() = default;
 
 void BackTest::setFormula(const std::shared_ptr<IFormula>& formula) { m_formula = formula; }
+
+void BackTest::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) {
+    std::atomic_store(&m_pQuoteSubscriber, std::move(subscriber));
+}
+
+std::shared_ptr<quoter::IQuoteSub> BackTest::getQuoteSubscriber() const { return std::atomic_load(&m_pQuoteSubscriber); }
 
 std::vector<std::shared_ptr<RPCGroupResult>> BackTest::getGroupResult() { return {}; }
 

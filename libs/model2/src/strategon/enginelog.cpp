@@ -9,4 +9,9 @@ const log4cxx::LoggerPtr& engineLogger() {
     return logger;
 }
 
+const log4cxx::LoggerPtr& outputLogger() {
+    static const log4cxx::LoggerPtr logger = utils::getLogger("KDFormulaOutputFile");
+    return logger;
+}
+
 }  // namespace se

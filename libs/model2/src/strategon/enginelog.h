@@ -7,4 +7,8 @@ namespace se {
 // KD_LOG_* macros of utils/Log.h.
 const log4cxx::LoggerPtr& engineLogger();
 
+// The logger of strategy output, "KDFormulaOutputFile". Its lines go straight to log4cxx with
+// their source location (LOG4CXX_* macros), never through the log centre, never enciphered.
+const log4cxx::LoggerPtr& outputLogger();
+
 }  // namespace se

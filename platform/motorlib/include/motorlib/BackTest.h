@@ -5,6 +5,7 @@
 #include "motorlib/BackTestParam.h"
 #include "motorlib/RPCGroupResult.h"
 #include "motorlib/TradeCommander.h"
+#include "quoter/IQuoteSub.h"
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // The strategy under test. Kept by weak reference: the strategy holds its back test.
     void setFormula(const std::shared_ptr<IFormula>& formula);
     std::shared_ptr<BackTestParam> getBackTestParam() const { return m_pParam; }
+    // The quote subscriber the back test reads its quotes through. Any thread.
+    void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber);
+    std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() const;
     // The group result of every bar of the run, in bar order.
     virtual std::vector<std::shared_ptr<RPCGroupResult>> getGroupResult();
 
@@ -37,6 +41,7 @@ public:
 private:
     std::shared_ptr<BackTestParam> m_pParam;
     std::weak_ptr<IFormula> m_formula;
+    std::shared_ptr<quoter::IQuoteSub> m_pQuoteSubscriber;  // std::atomic_load / atomic_store only
 };
 
 }  // namespace se

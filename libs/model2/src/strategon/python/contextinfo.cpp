@@ -91,6 +91,10 @@ std::string ContextInfo::dividendTypeName(int code) const {
     return found == dividend_names.end() ? "none" : found->second;
 }
 
+void ContextInfo::setOutputCallback(OutputCallback callback) {
+    output_callback.swap(callback);  // the previous one goes with the argument
+}
+
 std::string utf8ToGbkCopy(const std::string& text) {
     std::string copy = text;
     utils::safeUtf82Gbk(copy);

@@ -6,11 +6,14 @@
 // the fields that cross threads. Copies (module functions receive the context by value) hold
 // their own copies of every field; trade_costs, the quote subscriber and back_test refer to the
 // same objects as the original.
+#include "motorlib/EStdDataInfoLevel.h"
 #include "python/sharedflag.h"
 #include "python/sharedhandle.h"
 #include "python/tradecostsettings.h"
 #include "quoter/DataDemand.h"
 #include "quoter/IQuoteSub.h"
+
+#include <boost/function.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +27,9 @@ class BackTest;
 
 class ContextInfo {
 public:
+    // Writes a text to the strategy's output at a level (2 for error notices).
+    using OutputCallback = boost::function<void(const std::string&, EStdDataInfoLevel)>;
+
     // Fills the vocabulary tables and starts with the process's quote subscriber
     // (DataRequest::getIQuoteSub).
     ContextInfo();
@@ -44,10 +50,15 @@ public:
     // Name of a dividend type code; "none" for a code not in the table.
     std::string dividendTypeName(int code) const;
 
+    // Replaces the output callback; an empty one sends the context's notices nowhere. Set when
+    // the host registers its output callback, before the script runs.
+    void setOutputCallback(OutputCallback callback);
+
     std::unordered_map<std::string, int64_t> period_lengths;  // period name -> ms (-1: custom)
     std::unordered_map<int64_t, std::string> period_names;    // ms * 10000 + kind -> period name
     std::unordered_map<std::string, int> dividend_codes;      // dividend type name -> code
     std::unordered_map<int, std::string> dividend_names;      // code -> dividend type name
+    OutputCallback output_callback;                           // the context's notices
     std::string benchmark;                                    // benchmark code of a back test
     std::vector<int64_t> bar_timetags;                        // bar times (epoch ms), ascending
     int time_tick_size = 0;                                   // number of bars

@@ -45,6 +45,7 @@ Strategon::Strategon(const RPCFormulaParam& param)
       m_strRequestId(param.m_strRequestId),
       m_nDividendType(param.m_nDividendType),
       m_nDataDemand(param.m_nDataDemand),
+      m_pStdIoRedirect(boost::make_shared<PythonStdIoRedirect>()),
       m_pMetaResult(std::make_shared<RPCFormulaMetaResult>()),
       m_pResult(std::make_shared<RPCFormulaResult>()),
       m_bTradeFuncEnabled(param.m_bTradeFuncEnabled),
@@ -88,6 +89,9 @@ Strategon::Strategon(const RPCFormulaParam& param)
 
 Strategon::~Strategon() {
     KD_LOG_INFO(engineLogger(), "[Strategon] Strategon destruct, reqid = {}", m_strRequestId);
+    // A flush still pending delivers nothing to the host. Never waits: the host may drop its last
+    // reference from inside its own output callback.
+    m_pStdIoRedirect->releaseCallback();
     // A run destroyed without a stop would otherwise leave its back-test object in the cache for
     // good; an entry that another run has registered under the same id since is left alone.
     if (m_bSyncRun || (m_pBackTest && m_pCacheData->getBackTest(m_strRequestId) == m_pBackTest))
@@ -143,7 +147,20 @@ int64_t Strategon::getTimetag(int n) {
     return bars[static_cast<size_t>(n)];
 }
 
-int Strategon::subscribeTradingRecoder(TradingRecordCallback) { return 0; }
+int Strategon::subscribeTradingRecoder(TradingRecordCallback callback) {
+    // Connected, an empty callback would fail every later report on the work thread.
+    if (!callback) throw std::bad_function_call();
+    const int id = m_nTradingRecordSubscriptionCount++;
+    m_tradingRecordSignal.connect(id, callback);
+    TradingRecords sentSoFar;
+    {
+        boost::shared_lock<boost::shared_mutex> lock(m_tradingRecordsLock);
+        sentSoFar = m_vecTradingRecords;
+    }
+    callback(m_strRequestId, sentSoFar);
+    KD_LOG_INFO(engineLogger(), "Subscribe Trading Record, requestId = {}, subID = {}", m_strRequestId, id);
+    return id;
+}
 
 std::vector<std::shared_ptr<RPCGroupResult>> Strategon::getGroupResult() {
     if (m_pBackTest) return m_pBackTest->getGroupResult();
@@ -194,8 +211,10 @@ void Strategon::disableTradeFunc() {
 }
 
 void Strategon::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) {
+    std::atomic_store(&m_pQuoteSubscriber, subscriber);
     m_contextInfo.quote_subscriber.set(subscriber);
-    std::atomic_store(&m_pQuoteSubscriber, std::move(subscriber));
+    m_pCacheData->setQuoteSubscriber(subscriber);
+    if (m_pBackTest) m_pBackTest->setQuoteSubscriber(subscriber);
 }
 
 std::shared_ptr<quoter::IQuoteSub> Strategon::getQuoteSubscriber() { return std::atomic_load(&m_pQuoteSubscriber); }
@@ -203,12 +222,31 @@ std::shared_ptr<quoter::IQuoteSub> Strategon::getQuoteSubscriber() { return std:
 // The data time line comes with the script runs; until then no run has bars.
 std::vector<quoter::TimeSeq> Strategon::getTimetags() { return {}; }
 
-void Strategon::sendOutputInfo(const std::string&, EStdDataInfoLevel) {}
-
 // The script's context object comes with the script runs; without it the level is 0.
 int Strategon::getDataInfoLevel() { return 0; }
 
-void Strategon::registerStdIOCallback(StdIOCallback) {}
+void Strategon::showRunMode() {
+    if (m_contextInfo.do_back_test) {
+        sendOutputInfo("start back test mode", STD_DATA_INFO);
+        KD_LOG_INFO(engineLogger(), "start back test mode, reqid = {}", m_strRequestId);
+        return;
+    }
+    const std::string text =
+        fmt::format("[{}]start {} mode", m_nRunMode != 0 ? "trade" : "quote", m_bTradeFuncEnabled ? "trading" : "simulation");
+    sendOutputInfo(text, STD_DATA_INFO);
+    KD_LOG_INFO(engineLogger(), "{}, reqid = {}", text, m_strRequestId);
+}
+
+void Strategon::purgeModule(const std::string& name) {
+    if (!Py_IsInitialized()) return;
+    py::dict modules = py::reinterpret_borrow<py::dict>(PySys_GetObject("modules"));
+    const std::string packagePrefix = name + ".";
+    for (const py::handle key : py::list(modules.attr("keys")())) {
+        if (!py::isinstance<py::str>(key)) continue;
+        const std::string moduleName = key.cast<std::string>();
+        if (moduleName == name || moduleName.compare(0, packagePrefix.size(), packagePrefix) == 0) modules.attr("pop")(key);
+    }
+}
 
 void Strategon::setBackTest(std::shared_ptr<BackTest> backTest) {
     m_contextInfo.do_back_test = true;

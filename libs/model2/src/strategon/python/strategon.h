@@ -11,6 +11,7 @@
 #include "motorlib/RPCFormulaParam.h"
 #include "python/contextinfo.h"
 #include "python/orderarguments.h"
+#include "python/pythonstdioredirect.h"
 #include "python/workthreadobject.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,9 @@ public:
     std::vector<int64_t> reserved11() override { return {}; }
     std::string reserved12() override { return {}; }
     std::shared_ptr<void> reserved13() override { return {}; }
+    // Connects the callback to the trading-record reports and at once hands it every record sent
+    // so far (also none); a report sent meanwhile may reach it twice. Ids count from 0. An empty
+    // callback is refused with std::bad_function_call and not connected.
     int subscribeTradingRecoder(TradingRecordCallback callback) override;
     void reserved15(std::shared_ptr<void>) override {}
     void reserved16() override {}
@@ -86,14 +91,19 @@ public:
     void disableTradeFunc() override;
     // Order sending is enabled and the strategy is not stopped.
     bool isRequested() override { return m_bTradeFuncEnabled.load() && !m_bStopped.load(); }
+    // Hands the subscriber to the context, the cache and, in a back test, the back-test object.
     void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) override;
     std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() override;
     std::vector<quoter::TimeSeq> getTimetags() override;
+    // Passes a text straight to the host's output callback, logging it on "KDFormulaOutputFile";
+    // nothing at all before the host registered one.
     void sendOutputInfo(const std::string& text, EStdDataInfoLevel level) override;
     int getCurrentBar() override { return m_contextInfo.current_bar; }
     int getDividendType() override { return m_nDividendType; }
     int getMetaId() override { return m_nMainMetaId; }
     int getDataInfoLevel() override;
+    // From now on the script's output (level 0, in blocks) and the context's notices reach the
+    // callback, each logged on "KDFormulaOutputFile".
     void registerStdIOCallback(StdIOCallback callback) override;
     int64_t periodToMilliseconds(const std::string& periodName) override {
         return m_contextInfo.periodToMilliseconds(periodName);
@@ -112,7 +122,7 @@ public:
 private:
     friend class StrategonTestAccess;
 
-    // The per-bar senders, run by the bar loop on "python_work_thread" under m_formulaLock before
+    // The per-bar senders, run by the bar loop on "python_work_thread" under the formula lock before
     // the script's handlebar: each hands what its queue holds to the host's trade commander.
     // doPassorder and doSmartAlgoPassorder run when the bar's data is realtime (arrived data type
     // 1); doOrder only on the last bar as well. The records of the passorder family are sent only
@@ -135,6 +145,16 @@ private:
     void dispatchRecord(const std::shared_ptr<PassorderArguments>& record, Send send);
     // Emits the trading-record signal for a non-empty batch; false for an empty one.
     bool reportTradingRecords(const TradingRecords& batch);
+
+    // Writes the run mode to the strategy's output and the log, at the start of each data request.
+    void showRunMode();
+    // Takes the module and its submodules (name, then name followed by ".") out of sys.modules, so
+    // that the next import loads and checks them afresh. "python_work_thread".
+    static void purgeModule(const std::string& name);
+    // The receiver of one strategy's output: logs the text on "KDFormulaOutputFile" and hands it
+    // to the host callback held since registration (when set).
+    static void forwardOutput(const std::string& requestId, const std::string& filePath, const StdIOCallback& host,
+                              const std::string& text, EStdDataInfoLevel level);
 
     PythonCacheData* m_pCacheData;  // the process-wide cache, not owned
     std::shared_ptr<BackTestParam> m_pBackTestParam;
@@ -166,6 +186,9 @@ private:
     int m_nDataDemand;
     quoter::TSMetaInfo m_mainMeta;  // main instrument, meta id and period
     std::atomic<bool> m_bStopped{false};
+    boost::shared_ptr<PythonStdIoRedirect> m_pStdIoRedirect;  // the script's output buffer
+    std::mutex m_stdIOCallbackLock;  // m_stdIOCallback: the host registers on its thread, the engine reads on others
+    StdIOCallback m_stdIOCallback;   // the host's output callback
     std::shared_ptr<RPCFormulaMetaResult> m_pMetaResult;
     std::shared_ptr<RPCFormulaResult> m_pResult;
     std::atomic<bool> m_bTradeFuncEnabled;
@@ -190,6 +213,7 @@ private:
                             boost::signals2::optional_last_value<void>, int>
         m_instantSignal;
     TradingRecords m_vecTradingRecords;  // every record sent so far, in sending order
+    std::atomic<int> m_nTradingRecordSubscriptionCount{0};  // the next trading-record subscription id
     std::atomic<int> m_nResultSubscriptionCount{0};
     int m_nMainMetaId;
     int m_nMainTickLike;  // 1 for the tick-like meta ids 3000 and 1803

@@ -33,23 +33,23 @@ int startEngineOnce() {
     return result;
 }
 
-WorkThreadHold::WorkThreadHold() {
+LoopHold::LoopHold(boost::asio::io_service& loop) {
     auto released = std::make_shared<std::shared_future<void>>(m_release.get_future().share());
     std::promise<void> holding;
     std::future<void> held = holding.get_future();
-    boost::asio::post(g_workLoop, [released, holding = std::move(holding)]() mutable {
+    boost::asio::post(loop, [released, holding = std::move(holding)]() mutable {
         holding.set_value();
         released->wait();
     });
     held.wait();
 }
 
-WorkThreadHold::~WorkThreadHold() { release(); }
+LoopHold::~LoopHold() { release(); }
 
-void WorkThreadHold::release() {
+void LoopHold::release() {
     if (m_released) return;
     m_released = true;
     m_release.set_value();
 }
 
-void drainWorkThread() { se::runOnLoop<void>(g_workLoop, [] {}); }
+void drainLoop(boost::asio::io_service& loop) { se::runOnLoop<void>(loop, [] {}); }

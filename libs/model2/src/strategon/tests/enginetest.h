@@ -2,6 +2,7 @@
 // What the engine's test programs share: suite names that carry the Python version, the bring-up
 // of one engine per test process, and a way to hold the work thread.
 #include <Python.h>
+#include <boost/asio/io_service.hpp>
 
 #include <future>
 #include <memory>
@@ -23,14 +24,14 @@ void allocatePythonObjectsWithMalloc();
 // folder, the build's Python home, initEnv. The result of initEnv.
 int startEngineOnce();
 
-// Keeps "python_work_thread" busy from construction until release() (or destruction), so a test
-// can show that something completes without it.
-class WorkThreadHold {
+// Keeps the thread of an engine loop busy from construction until release() (or destruction), so
+// a test can show that something completes without it, or make work wait for it.
+class LoopHold {
 public:
-    WorkThreadHold();
-    ~WorkThreadHold();
-    WorkThreadHold(const WorkThreadHold&) = delete;
-    WorkThreadHold& operator=(const WorkThreadHold&) = delete;
+    explicit LoopHold(boost::asio::io_service& loop);
+    ~LoopHold();
+    LoopHold(const LoopHold&) = delete;
+    LoopHold& operator=(const LoopHold&) = delete;
     void release();
 
 private:
@@ -38,5 +39,5 @@ private:
     bool m_released = false;
 };
 
-// Returns once every task posted to the work thread before the call has run.
-void drainWorkThread();
+// Returns once every task posted to the loop before the call has run.
+void drainLoop(boost::asio::io_service& loop);

@@ -344,12 +344,12 @@ TEST_F(STRATEGON_TEST, HundredStrategiesMadeAndDroppedOnHostThreadsNeverWait) {
         }
     ASSERT_EQ(watched.size(), 100u);
 
-    WorkThreadHold hold;
+    LoopHold hold(g_workLoop);
     std::vector<std::thread> droppers;
     for (int t = 0; t < kThreads; ++t) droppers.emplace_back([&made, t] { made[t].clear(); });
     for (auto& dropper : droppers) dropper.join();  // would hang if a drop waited for the work thread
     hold.release();
-    drainWorkThread();
+    drainLoop(g_workLoop);
     EXPECT_TRUE(std::all_of(watched.begin(), watched.end(), [](const auto& w) { return w.expired(); }));
 }
 

@@ -18,12 +18,15 @@ public:
     Strategon::TradingRecords tradingRecords() { return m_s.m_vecTradingRecords; }
     auto& groupResults() { return m_s.m_mapGroupResults; }
     int historyKeep() const { return m_s.m_nHistoryKeep; }
+    const boost::shared_ptr<PythonStdIoRedirect>& outputRedirect() { return m_s.m_pStdIoRedirect; }
     void setFinished() { m_s.m_bFinished = true; }
 
     void doPassorder() { m_s.doPassorder(); }
     void doOrder() { m_s.doOrder(); }
     void doSmartAlgoPassorder() { m_s.doSmartAlgoPassorder(); }
     void doBacktestPassorder() { m_s.doBacktestPassorder(); }
+    void showRunMode() { m_s.showRunMode(); }
+    static void purgeModule(const std::string& name) { Strategon::purgeModule(name); }
 
 private:
     Strategon& m_s;

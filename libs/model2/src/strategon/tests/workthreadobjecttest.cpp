@@ -59,12 +59,12 @@ TEST_F(WORK_OBJECT_TEST, HostThreadsDropReferencesWithoutWaitingAndPythonRelease
     std::vector<std::vector<se::WorkThreadObject>> perThread;
     for (int t = 0; t < 4; ++t) perThread.push_back(makeMortals(25));
     {
-        WorkThreadHold hold;
+        LoopHold hold(g_workLoop);
         std::vector<std::thread> droppers;
         for (auto& objects : perThread) droppers.emplace_back([&objects] { objects.clear(); });
         for (auto& dropper : droppers) dropper.join();  // would hang if a drop waited for the work thread
     }
-    drainWorkThread();
+    drainLoop(g_workLoop);
     const auto deaths = deathsSoFar();
     EXPECT_EQ(deaths.size(), 100u);
     for (unsigned long ident : deaths) EXPECT_EQ(ident, g_workThreadId);
