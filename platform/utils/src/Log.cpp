@@ -7,8 +7,10 @@
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/propertyconfigurator.h>
 
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -23,6 +25,12 @@ bool isEnabled(const log4cxx::LoggerPtr& logger, int level) {
 }
 
 bool initLogging(const std::string& propertiesPath) {
+    // log4cxx converts text through the C library's multibyte functions: under the "C" locale every
+    // non-ASCII byte of a line would become '?', so a program that has not chosen a UTF-8 character
+    // type logs in UTF-8.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (ctype == nullptr || (std::strstr(ctype, "UTF-8") == nullptr && std::strstr(ctype, "utf8") == nullptr))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!std::ifstream(propertiesPath).good()) {
         log4cxx::BasicConfigurator::configure();
         return false;

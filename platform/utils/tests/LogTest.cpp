@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
 #include <thread>
 
@@ -93,6 +94,19 @@ TEST(FormatedCurrentMilliseconds, UsesUtcPlusEight) {
     EXPECT_EQ(utils::getFormatedCurrentMilliseconds(), "1970-01-01 08:00:00.000");
     clock.clock().setNowMs(-1);
     EXPECT_EQ(utils::getFormatedCurrentMilliseconds(), "1970-01-01 07:59:59.999");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InitLogging, ChineseTextSurvivesUnderTheCLocale) {
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_FALSE(utils::initLogging("/nonexistent/log4cxx.properties"));
+    utils::ScopedLogCapture capture;
+    KD_LOG_INFO(g_KDStdLogger, "买入 {0}", "系统");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].text, "买入 系统");
 }
 
 }  // namespace

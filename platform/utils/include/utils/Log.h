@@ -27,7 +27,9 @@ log4cxx::LoggerPtr getLogger(const std::string& name);
 // True when the logger writes lines of this level.
 bool isEnabled(const log4cxx::LoggerPtr& logger, int level);
 
-// Loads a log4cxx properties file; false (and a basic console set-up) when it cannot be read.
+// Program start-up: switches the C library to a UTF-8 character type unless one is chosen (log4cxx
+// converts text through it), then loads a log4cxx properties file; false (and a basic console
+// set-up) when the file cannot be read.
 bool initLogging(const std::string& propertiesPath);
 
 // The common log path: see the file comment. The text is written as given (no formatting).
