@@ -15,6 +15,13 @@ for fuzzer in build-fuzz/fuzz/*; do
   seeds=()
   if [ -f "build-fuzz/fuzz/$name.corpus" ]; then seeds=("$(cat "build-fuzz/fuzz/$name.corpus")"); fi
   echo "fuzz: $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" "${seeds[@]}"
-  rm -rf "$work"
+  # The fuzzer's progress lines go to a log; only a failure prints it (its last lines hold the report).
+  if ! "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" "${seeds[@]}" \
+      > "$work.log" 2>&1; then
+    tail -n 80 "$work.log"
+    echo "fuzz: $name FAILED" >&2
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units' "$work.log" || true
+  rm -rf "$work" "$work.log"
 done
