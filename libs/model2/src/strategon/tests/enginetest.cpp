@@ -1,6 +1,7 @@
 #include "enginetest.h"
 
 #include "engineloops.h"
+#include "python/strategon.h"
 #include "pythonenv.h"
 #include "runtimetree.h"
 
@@ -31,6 +32,20 @@ int startEngineOnce() {
         return initEnv();
     }();
     return result;
+}
+
+se::RPCFormulaParam testRunParam(const std::string& requestId) {
+    se::RPCFormulaParam param;
+    param.m_strMarket = "SH";
+    param.m_strCode = "600000";
+    param.m_nPeriod = 86400000;
+    param.m_strFilePath = "/strategies/" + requestId + ".py";
+    param.m_strRequestId = requestId;
+    return param;
+}
+
+std::shared_ptr<se::Strategon> createTestStrategy(const se::RPCFormulaParam& param) {
+    return std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
 }
 
 LoopHold::LoopHold(boost::asio::io_service& loop) {

@@ -1,11 +1,18 @@
 #pragma once
 // What the engine's test programs share: suite names that carry the Python version, the bring-up
 // of one engine per test process, and a way to hold the work thread.
+#include "motorlib/RPCFormulaParam.h"
+
 #include <Python.h>
 #include <boost/asio/io_service.hpp>
 
 #include <future>
 #include <memory>
+#include <string>
+
+namespace se {
+class Strategon;
+}
 
 // The suites carry the Python version (Strategon312, Strategon36StartupDeathTest, ...), so that the
 // cases of the two builds' test programs keep apart names.
@@ -23,6 +30,12 @@ void allocatePythonObjectsWithMalloc();
 // the C heap, a temporary runtime tree whose start-up script defines ForceInterrupt as the working
 // folder, the build's Python home, initEnv. The result of initEnv.
 int startEngineOnce();
+
+// The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
+se::RPCFormulaParam testRunParam(const std::string& requestId);
+
+// The strategy createStrategon builds for the parameters; empty when it builds none.
+std::shared_ptr<se::Strategon> createTestStrategy(const se::RPCFormulaParam& param);
 
 // Keeps the thread of an engine loop busy from construction until release() (or destruction), so
 // a test can show that something completes without it, or make work wait for it.

@@ -89,13 +89,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
 
     void SetUp() override {
-        se::RPCFormulaParam param;
-        param.m_strMarket = "SH";
-        param.m_strCode = "600000";
-        param.m_nPeriod = 86400000;
-        param.m_strRequestId = "dispatch";
+        se::RPCFormulaParam param = testRunParam("dispatch");
         param.m_bTradeFuncEnabled = true;
-        m_strategy = std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
+        m_strategy = createTestStrategy(param);
         ASSERT_TRUE(m_strategy);
         m_strategy->setQuoteSubscriber(std::make_shared<MainContracts>());
         m_strategy->getContextInfo().arrived_data_type = 1;

@@ -66,16 +66,6 @@ private:
     std::vector<Block> m_blocks;
 };
 
-std::shared_ptr<se::Strategon> makeStrategy(const std::string& requestId) {
-    se::RPCFormulaParam param;
-    param.m_strMarket = "SH";
-    param.m_strCode = "600000";
-    param.m_nPeriod = 86400000;
-    param.m_strFilePath = "/strategies/" + requestId + ".py";
-    param.m_strRequestId = requestId;
-    return std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
-}
-
 // Runs Python statements on the work thread with the strategy's buffer as the output target, as
 // every engine step that runs a script does.
 // A Python error becomes a std::runtime_error on the work thread: the error object may only be
@@ -115,7 +105,7 @@ protected:
 };
 
 TEST_F(OUTPUT_TEST, QuickPrintsReachTheHostAsOneBlockNoSoonerThan16Ms) {
-    auto strategy = makeStrategy("printer");
+    auto strategy = createTestStrategy(testRunParam("printer"));
     ASSERT_TRUE(strategy);
     OutputRecorder host;
     strategy->registerStdIOCallback(host.callback());
@@ -141,7 +131,7 @@ TEST_F(OUTPUT_TEST, QuickPrintsReachTheHostAsOneBlockNoSoonerThan16Ms) {
 }
 
 TEST_F(OUTPUT_TEST, ExplicitFlushDeliversAtOnceOnThePythonThread) {
-    auto strategy = makeStrategy("flusher");
+    auto strategy = createTestStrategy(testRunParam("flusher"));
     ASSERT_TRUE(strategy);
     OutputRecorder host;
     strategy->registerStdIOCallback(host.callback());
@@ -154,7 +144,7 @@ TEST_F(OUTPUT_TEST, ExplicitFlushDeliversAtOnceOnThePythonThread) {
 }
 
 TEST_F(OUTPUT_TEST, ErrorTextsArriveAtLevel2) {
-    auto strategy = makeStrategy("failing");
+    auto strategy = createTestStrategy(testRunParam("failing"));
     ASSERT_TRUE(strategy);
     OutputRecorder host;
     strategy->registerStdIOCallback(host.callback());
@@ -169,7 +159,7 @@ TEST_F(OUTPUT_TEST, ErrorTextsArriveAtLevel2) {
 }
 
 TEST_F(OUTPUT_TEST, SendOutputInfoIsSilentUntilTheHostRegisters) {
-    auto strategy = makeStrategy("quiet");
+    auto strategy = createTestStrategy(testRunParam("quiet"));
     ASSERT_TRUE(strategy);
     utils::ScopedLogCapture log(se::outputLogger());
     strategy->sendOutputInfo("lost", se::STD_DATA_INFO);
@@ -198,7 +188,7 @@ TEST_F(OUTPUT_TEST, WrapperAnswersAsAStreamThatCanOnlyBeWritten) {
     for (const auto& c : cases)
         EXPECT_EQ(evalInMain(std::string("(lambda sys: ") + c.first + ")(__import__('sys'))"), c.second) << c.first;
 
-    auto strategy = makeStrategy("target");
+    auto strategy = createTestStrategy(testRunParam("target"));
     ASSERT_TRUE(strategy);
     OutputRecorder host;
     strategy->registerStdIOCallback(host.callback());
@@ -210,8 +200,8 @@ TEST_F(OUTPUT_TEST, WrapperAnswersAsAStreamThatCanOnlyBeWritten) {
 }
 
 TEST_F(OUTPUT_TEST, OutputOfStrategiesRunningInTurnNeverMixes) {
-    auto first = makeStrategy("first");
-    auto second = makeStrategy("second");
+    auto first = createTestStrategy(testRunParam("first"));
+    auto second = createTestStrategy(testRunParam("second"));
     ASSERT_TRUE(first && second);
     OutputRecorder firstHost, secondHost;
     first->registerStdIOCallback(firstHost.callback());
@@ -228,7 +218,7 @@ TEST_F(OUTPUT_TEST, OutputOfStrategiesRunningInTurnNeverMixes) {
 
 // A host may let the strategy go from inside its output callback, on the thread that delivers.
 TEST_F(OUTPUT_TEST, HostMayDropTheStrategyFromItsOutputCallback) {
-    auto strategy = makeStrategy("dropped-in-callback");
+    auto strategy = createTestStrategy(testRunParam("dropped-in-callback"));
     ASSERT_TRUE(strategy);
     std::weak_ptr<se::Strategon> watched = strategy;
     std::shared_ptr<se::Strategon> held = strategy;

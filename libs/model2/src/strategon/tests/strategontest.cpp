@@ -29,19 +29,6 @@ namespace {
 
 constexpr int64_t kDayMs = 86400000;
 
-se::RPCFormulaParam makeParam(const std::string& requestId) {
-    se::RPCFormulaParam param;
-    param.m_strMarket = "SH";
-    param.m_strCode = "600000";
-    param.m_nPeriod = kDayMs;
-    param.m_strFilePath = "/strategies/demo.py";
-    param.m_strRequestId = requestId;
-    return param;
-}
-
-std::shared_ptr<se::Strategon> create(const se::RPCFormulaParam& param) {
-    return std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
-}
 
 std::vector<std::string> textsWith(const utils::ScopedLogCapture& log, const std::string& fragment) {
     std::vector<std::string> texts;
@@ -55,7 +42,7 @@ protected:
 };
 
 TEST_F(STRATEGON_TEST, RunWithoutBackTestParametersIsNoBackTest) {
-    auto strategy = create(makeParam("plain"));
+    auto strategy = createTestStrategy(testRunParam("plain"));
     ASSERT_TRUE(strategy);
     EXPECT_FALSE(strategy->getContextInfo().do_back_test);
     EXPECT_FALSE(strategy->getBackTest());
@@ -67,7 +54,7 @@ TEST_F(STRATEGON_TEST, RunWithoutBackTestParametersIsNoBackTest) {
 }
 
 TEST_F(STRATEGON_TEST, BackTestParametersGiveABackTestRunWithTheirCosts) {
-    auto param = makeParam("tested");
+    auto param = testRunParam("tested");
     param.m_nHistoryKeep = 100;
     param.m_pBackTestParam = std::make_shared<se::BackTestParam>();
     se::BackTestParam& bt = *param.m_pBackTestParam;
@@ -84,7 +71,7 @@ TEST_F(STRATEGON_TEST, BackTestParametersGiveABackTestRunWithTheirCosts) {
     bt.m_dOpenCommission = 0.0003;
     bt.m_dCloseCommission = 0.0004;
 
-    auto strategy = create(param);
+    auto strategy = createTestStrategy(param);
     ASSERT_TRUE(strategy);
     const se::ContextInfo& context = strategy->getContextInfo();
     EXPECT_TRUE(context.do_back_test);
@@ -116,10 +103,10 @@ TEST_F(STRATEGON_TEST, BackTestParametersGiveABackTestRunWithTheirCosts) {
 
 // A later run under the same request id keeps its own back test when an older run goes away.
 TEST_F(STRATEGON_TEST, DroppedRunLeavesAnotherRunsBackTestInTheCache) {
-    auto param = makeParam("shared-id");
+    auto param = testRunParam("shared-id");
     param.m_pBackTestParam = std::make_shared<se::BackTestParam>();
-    auto older = create(param);
-    auto newer = create(param);
+    auto older = createTestStrategy(param);
+    auto newer = createTestStrategy(param);
     ASSERT_TRUE(older && newer);
     older.reset();
     EXPECT_EQ(se::PythonCacheData::instance()->getBackTest("shared-id"), newer->getBackTest());
@@ -142,10 +129,10 @@ TEST_F(STRATEGON_TEST, MetaIdAndPeriodFollowTheRequestedPeriod) {
         {7, kDayMs, 3001, kDayMs, "1d", "any kind but 2 is K-lines"},
     };
     for (const Case& c : cases) {
-        auto param = makeParam("meta");
+        auto param = testRunParam("meta");
         param.m_nDataType = c.dataType;
         param.m_nPeriod = c.period;
-        auto strategy = create(param);
+        auto strategy = createTestStrategy(param);
         ASSERT_TRUE(strategy) << c.why;
         EXPECT_EQ(strategy->getMetaId(), c.metaId) << c.why;
         EXPECT_EQ(strategy->getPeriod(), c.mainPeriod) << c.why;
@@ -156,12 +143,12 @@ TEST_F(STRATEGON_TEST, MetaIdAndPeriodFollowTheRequestedPeriod) {
 }
 
 TEST_F(STRATEGON_TEST, HostGettersAnswerFromTheRunParameters) {
-    auto param = makeParam("getters");
+    auto param = testRunParam("getters");
     param.m_nPeriod = 300000;
     param.m_nDividendType = 2;
     param.m_nDataDemand = 5;
     param.m_strProductCode = "产品";
-    auto strategy = create(param);
+    auto strategy = createTestStrategy(param);
     ASSERT_TRUE(strategy);
     EXPECT_EQ(strategy->getMarket(), "SH");
     EXPECT_EQ(strategy->getStockCode(), "600000");
@@ -185,7 +172,7 @@ TEST_F(STRATEGON_TEST, HostGettersAnswerFromTheRunParameters) {
 }
 
 TEST_F(STRATEGON_TEST, GetTimetagClampsToTheBars) {
-    auto strategy = create(makeParam("bars"));
+    auto strategy = createTestStrategy(testRunParam("bars"));
     ASSERT_TRUE(strategy);
     EXPECT_EQ(strategy->getTimetag(0), 0) << "no bars";
     EXPECT_EQ(strategy->getTimetag(-1), 0) << "no bars";
@@ -195,7 +182,7 @@ TEST_F(STRATEGON_TEST, GetTimetagClampsToTheBars) {
 }
 
 TEST_F(STRATEGON_TEST, ReservedSlotsAnswerNeutralValues) {
-    auto strategy = create(makeParam("reserved"));
+    auto strategy = createTestStrategy(testRunParam("reserved"));
     ASSERT_TRUE(strategy);
     se::IFormula& formula = *strategy;
     EXPECT_EQ(formula.reserved7(), 0);
@@ -216,7 +203,7 @@ TEST_F(STRATEGON_TEST, ReservedSlotsAnswerNeutralValues) {
 
 TEST_F(STRATEGON_TEST, ConstructionAndDestructionAreLoggedWithTheRequestId) {
     utils::ScopedLogCapture log(se::engineLogger());
-    auto strategy = create(makeParam("logged-run"));
+    auto strategy = createTestStrategy(testRunParam("logged-run"));
     ASSERT_TRUE(strategy);
     EXPECT_EQ(textsWith(log, "logged-run"), std::vector<std::string>{"[Strategon] Strategon construct, reqid = logged-run"});
     strategy.reset();
@@ -226,18 +213,18 @@ TEST_F(STRATEGON_TEST, ConstructionAndDestructionAreLoggedWithTheRequestId) {
 // The first strategy keeps sys, traceback and __main__ for the process; a later one imports none
 // of them again, as a module taken out of sys.modules shows.
 TEST_F(STRATEGON_TEST, OnlyTheFirstStrategyImportsTheProcessModules) {
-    ASSERT_TRUE(create(makeParam("first")));
+    ASSERT_TRUE(createTestStrategy(testRunParam("first")));
     const auto tracebackLoaded = [] {
         return se::runOnLoop<bool>(g_workLoop, [] { return py::module_::import("sys").attr("modules").contains("traceback"); });
     };
     se::runOnLoop<void>(g_workLoop, [] { py::module_::import("sys").attr("modules").attr("pop")("traceback"); });
     ASSERT_FALSE(tracebackLoaded());
-    EXPECT_TRUE(create(makeParam("second")));
+    EXPECT_TRUE(createTestStrategy(testRunParam("second")));
     EXPECT_FALSE(tracebackLoaded());
 }
 
 TEST_F(STRATEGON_TEST, ProgressFollowsTheRunState) {
-    auto strategy = create(makeParam("progress"));
+    auto strategy = createTestStrategy(testRunParam("progress"));
     ASSERT_TRUE(strategy);
     se::ContextInfo& context = strategy->getContextInfo();
     struct Case {
@@ -267,9 +254,9 @@ TEST_F(STRATEGON_TEST, ProgressFollowsTheRunState) {
 }
 
 TEST_F(STRATEGON_TEST, TradeSwitchAndStopDecideWhetherOrdersAreSent) {
-    auto param = makeParam("switch");
+    auto param = testRunParam("switch");
     param.m_bTradeFuncEnabled = true;
-    auto strategy = create(param);
+    auto strategy = createTestStrategy(param);
     ASSERT_TRUE(strategy);
     EXPECT_TRUE(strategy->isRequested());
     utils::ScopedLogCapture log(se::engineLogger());
@@ -287,7 +274,7 @@ TEST_F(STRATEGON_TEST, TradeSwitchAndStopDecideWhetherOrdersAreSent) {
 }
 
 TEST_F(STRATEGON_TEST, ResultSubscriptionIdsStartAtOneAndAreNeverReused) {
-    auto strategy = create(makeParam("results"));
+    auto strategy = createTestStrategy(testRunParam("results"));
     ASSERT_TRUE(strategy);
     const int first = strategy->subscribeResult(nullptr, nullptr);
     const int second = strategy->subscribeResult(nullptr, nullptr);
@@ -304,7 +291,7 @@ public:
 };
 
 TEST_F(STRATEGON_TEST, GroupResultsComeFromTheBarsOrFromTheBackTest) {
-    auto strategy = create(makeParam("groups"));
+    auto strategy = createTestStrategy(testRunParam("groups"));
     ASSERT_TRUE(strategy);
     const auto result = strategy->getResult();
     result->timetags = {{100, 0}, {200, 0}, {300, 0}};
@@ -333,7 +320,7 @@ TEST_F(STRATEGON_TEST, HundredStrategiesMadeAndDroppedOnHostThreadsNeverWait) {
     for (int t = 0; t < kThreads; ++t)
         makers.emplace_back([&made, t] {
             for (int i = 0; i < kPerThread; ++i)
-                made[t].push_back(createStrategon(makeParam("host-" + std::to_string(t) + "-" + std::to_string(i))));
+                made[t].push_back(createStrategon(testRunParam("host-" + std::to_string(t) + "-" + std::to_string(i))));
         });
     for (auto& maker : makers) maker.join();
     std::vector<std::weak_ptr<se::IFormula>> watched;
@@ -357,7 +344,7 @@ TEST_F(STRATEGON_TEST, HundredStrategiesMadeAndDroppedOnHostThreadsNeverWait) {
 TEST(STRATEGON_NO_ENGINE_TEST, CreateStrategonBeforeInitEnvGivesNothing) {
     if (g_workThreadId != 0) GTEST_SKIP() << "this process runs an engine already";
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_FALSE(createStrategon(makeParam("too-early")));
+    EXPECT_FALSE(createStrategon(testRunParam("too-early")));
     EXPECT_EQ(textsWith(log, "too-early"),
               std::vector<std::string>{"createStrategon failed, reqid = too-early: initEnv has not run"});
 }

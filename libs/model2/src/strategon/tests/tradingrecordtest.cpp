@@ -27,17 +27,9 @@ namespace {
 using Records = se::Strategon::TradingRecords;
 
 se::RPCFormulaParam makeParam(const std::string& requestId) {
-    se::RPCFormulaParam param;
-    param.m_strMarket = "SH";
-    param.m_strCode = "600000";
-    param.m_nPeriod = 86400000;
-    param.m_strRequestId = requestId;
+    se::RPCFormulaParam param = testRunParam(requestId);
     param.m_bTradeFuncEnabled = true;
     return param;
-}
-
-std::shared_ptr<se::Strategon> makeStrategy(const se::RPCFormulaParam& param) {
-    return std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
 }
 
 // What one subscriber was handed, call by call.
@@ -56,7 +48,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
 
     void SetUp() override {
-        m_strategy = makeStrategy(makeParam("records"));
+        m_strategy = createTestStrategy(makeParam("records"));
         ASSERT_TRUE(m_strategy);
         m_strategy->getContextInfo().arrived_data_type = 1;
     }
@@ -133,7 +125,7 @@ TEST_F(RECORDS_TEST, RunModeIsAnnouncedToTheOutputAndTheLog) {
         param.m_nRunMode = c.runMode;
         param.m_bTradeFuncEnabled = c.trading;
         if (c.backTest) param.m_pBackTestParam = std::make_shared<se::BackTestParam>();
-        auto strategy = makeStrategy(param);
+        auto strategy = createTestStrategy(param);
         ASSERT_TRUE(strategy);
         std::vector<std::pair<std::string, int>> output;
         strategy->registerStdIOCallback([&output](std::shared_ptr<se::RPCStdOutPutData> data) {
@@ -153,7 +145,7 @@ TEST_F(RECORDS_TEST, QuoteSubscriberReachesTheContextTheCacheAndTheBackTest) {
     };
     auto param = makeParam("quotes");
     param.m_pBackTestParam = std::make_shared<se::BackTestParam>();
-    auto strategy = makeStrategy(param);
+    auto strategy = createTestStrategy(param);
     ASSERT_TRUE(strategy);
     EXPECT_FALSE(strategy->getQuoteSubscriber());
     auto subscriber = std::make_shared<NoQuotes>();
