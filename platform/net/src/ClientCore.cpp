@@ -1,5 +1,8 @@
 #include "ClientCore.h"
 
+#include "HandlerFailure.h"
+#include "NetLog.h"
+#include "utils/Log.h"
 
 #include <chrono>
 
@@ -53,7 +56,13 @@ void ClientCore::onFrame(const boost::shared_ptr<NetConnection>&, const Frame& f
         m_replied.notify_all();
         return;
     }
-    if (m_push) m_push(frame.document, frame.header.seq, frame.header.flag);
+    if (!m_push) return;
+    try {
+        m_push(frame.document, frame.header.seq, frame.header.flag);
+    } catch (...) {
+        // Thrown out of the client's thread it would end the process: one bad push is only logged.
+        KD_LOG_WARN(netLogger(), "push handler failed: {0}", currentHandlerFailure().text);
+    }
 }
 
 void ClientCore::onClosed(const boost::shared_ptr<NetConnection>&, const std::string&) {

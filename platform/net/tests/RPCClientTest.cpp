@@ -3,10 +3,13 @@
 #include "net/RPCClient.h"
 #include "net/RPCResponse.h"
 #include "utils/KDError.h"
+#include "utils/LogCapture.h"
 
 #include <boost/asio/read.hpp>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace net {
@@ -96,6 +99,36 @@ TEST_F(RPCClientTest, ConnectFailuresAreErrors) {
     EXPECT_EQ(errorOf([&] { twice.connect("127.0.0.1", port()); }), NET_CONNECT_FAILED);
     RPCClient never;
     EXPECT_EQ(errorOf([&] { never.call("echo", bson::BSONObj(), kWaitMs); }), NET_NOT_CONNECTED);
+}
+
+TEST_F(RPCClientTest, PushHandlerThatThrowsIsLoggedAndTheClientGoesOn) {
+    std::mutex mutex;
+    std::condition_variable pushed;
+    std::vector<int> prices;
+    RPCClient client;
+    client.setPushHandler([&](const bson::BSONObj& push, long long, unsigned char) {
+        const int price = push["params"].Obj()["price"].Int();  // a push without a price throws
+        std::lock_guard<std::mutex> lock(mutex);
+        prices.push_back(price);
+        pushed.notify_all();
+    });
+    utils::ScopedLogCapture capture;
+    client.connect("127.0.0.1", port());
+    ASSERT_TRUE(waitForEvents(1, 0));
+    EXPECT_TRUE(sendRPCResponse(bson::BSONObj(), bson::BSONObj(), 0, connected()[0], FRAME_PUSH, 1));
+    bson::BSONObjBuilder quote;
+    quote.append("price", 10);
+    EXPECT_TRUE(sendRPCResponse(quote.obj(), bson::BSONObj(), 0, connected()[0], FRAME_PUSH, 1));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(pushed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return !prices.empty(); }));
+        EXPECT_EQ(prices, std::vector<int>{10});
+    }
+    EXPECT_EQ(capture.matching("push handler failed").size(), 1u);
+    EXPECT_TRUE(client.isConnected());
+    bson::BSONObjBuilder params;
+    params.append("after", 1);
+    EXPECT_EQ(client.call("echo", params.obj(), kWaitMs)["params"].Obj()["after"].Int(), 1);
 }
 
 TEST(RPCClientHeartbeatTest, ClientWithAnIdleLimitSendsHeartbeats) {

@@ -24,7 +24,8 @@ class ClientCore;
 // 0 it sends a heartbeat every third of it, so a server with that idle time keeps it.
 class RPCClient {
 public:
-    // (push document, seq, flag); runs on the client's thread, so it must not wait for a call.
+    // (push document, seq, flag); runs on the client's thread, so it must not wait for a call. What it
+    // throws is logged (WARN) and the client goes on.
     typedef boost::function<void(const bson::BSONObj& push, long long seq, unsigned char flag)> PushHandler;
 
     explicit RPCClient(const NetSettings& settings = NetSettings());
