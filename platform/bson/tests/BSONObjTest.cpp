@@ -225,6 +225,11 @@ TEST(BSONObj, ValueEquality) {
     // Embedded documents compare by the same rule.
     EXPECT_EQ(doc([](bson::BSONObjBuilder& b) { bson::BSONObjBuilder(b.subobjStart("o")).append("n", 3); }),
               doc([](bson::BSONObjBuilder& b) { bson::BSONObjBuilder(b.subobjStart("o")).append("n", 3.0); }));
+    // Missing fields are end-of-object elements: with no value, equal to each other only.
+    const bson::BSONElement missing = a["none"];
+    EXPECT_EQ(missing.valuesize(), 0);
+    EXPECT_TRUE(missing.valuesEqual(bson::BSONObj()["other"]));
+    EXPECT_FALSE(missing.valuesEqual(a["y"]));
 }
 
 TEST(BSONObj, ThrownAndCaughtAsAnExceptionObject) {

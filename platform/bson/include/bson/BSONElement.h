@@ -31,7 +31,8 @@ public:
     int size() const { return m_totalSize; }                 // type byte, name and value
     const char* rawdata() const { return m_data.get(); }
     const char* value() const { return m_data.get() + 1 + m_fieldNameSize; }
-    int valuesize() const { return m_totalSize - 1 - m_fieldNameSize; }
+    // 0 for the end-of-object element, whose empty name is counted but which has no value.
+    int valuesize() const { return eoo() ? 0 : m_totalSize - 1 - m_fieldNameSize; }
 
     bool isNumber() const;    // double, int32 or int64
     bool isABSONObj() const;  // embedded document or array
