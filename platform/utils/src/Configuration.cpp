@@ -9,6 +9,13 @@
 namespace utils {
 namespace {
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+
+bool startsWithByteOrderMark(const std::string& text) {
+    return text.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0;
+}
+
 std::string trim(const std::string& text) {
     const char* blanks = " \t\r";
     const size_t first = text.find_first_not_of(blanks);
@@ -34,7 +41,7 @@ size_t Configuration::parseLines(const std::string& text, std::vector<Line>& lin
         start = end + 1;
 
         std::string content = trim(line.text);
-        if (number == 1 && content.compare(0, 3, "\xEF\xBB\xBF") == 0) content = trim(content.substr(3));  // BOM
+        if (number == 1 && startsWithByteOrderMark(content)) content = trim(content.substr(kByteOrderMarkSize));
         if (content.empty() || content[0] == ';' || content[0] == '#') {
             // a comment
         } else if (content[0] == '[') {
@@ -112,6 +119,7 @@ void Configuration::write(const std::string& section, const std::string& key, in
     line.text = key + "=" + line.value;
     const size_t existing = find(section, key);
     if (existing != std::string::npos) {
+        if (existing == 0 && startsWithByteOrderMark(m_lines[0].text)) line.text.insert(0, kByteOrderMark);
         m_lines[existing] = std::move(line);
         return;
     }
@@ -132,6 +140,11 @@ void Configuration::write(const std::string& section, const std::string& key, in
         header.isSection = true;
         m_lines.push_back(std::move(header));
         position = m_lines.size();
+    }
+    if (position == 0 && !m_lines.empty() && startsWithByteOrderMark(m_lines[0].text)) {
+        // The file's byte-order mark stays in front of the new first line.
+        m_lines[0].text.erase(0, kByteOrderMarkSize);
+        line.text.insert(0, kByteOrderMark);
     }
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(position), std::move(line));
 }

@@ -64,6 +64,26 @@ TEST_F(ConfigurationTest, WriteSaveLoadRoundTripKeepsTheRestOfTheFile) {
     EXPECT_EQ(m_folder.entryCount(), 1u);  // the temporary file of the save is gone
 }
 
+// A key of the section "" goes in front of the first line; the file's byte-order mark must stay
+// at the very start, or the next load reads the old first line as not of the dialect.
+TEST_F(ConfigurationTest, KeysBeforeAnySectionKeepTheByteOrderMarkFirst) {
+    const std::string path = writeFile("bom.ini", "\xEF\xBB\xBF[broker]\nport=58610\n");
+    utils::Configuration config("", true);
+    ASSERT_TRUE(config.load(path).isSuccess());
+    config.write("", "top", 1);
+    ASSERT_TRUE(config.save().isSuccess());
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBFtop=1\n[broker]\nport=58610\n");
+    config.write("", "top", 2);  // rewriting the first line keeps the mark too
+    ASSERT_TRUE(config.save().isSuccess());
+    EXPECT_EQ(fileText(path), "\xEF\xBB\xBFtop=2\n[broker]\nport=58610\n");
+
+    utils::Configuration again("", true);
+    const utils::KDError error = again.load(path);
+    ASSERT_TRUE(error.isSuccess()) << error.errorMsg();
+    EXPECT_EQ(again.readInt("", "top", 0), 2);
+    EXPECT_EQ(again.readInt("broker", "port", 0), 58610);
+}
+
 TEST_F(ConfigurationTest, MissingFileIsAnErrorAndSaveCreatesIt) {
     const std::string path = m_folder.path("broker.ini");
     utils::Configuration config("", true);
