@@ -12,7 +12,10 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 // Floor division and the matching non-negative remainder, for instants before the epoch.
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
+int64_t floorMod(int64_t a, int64_t b) {
+    const int64_t r = a % b;  // not a - floorDiv(a, b) * b, whose product overflows near INT64_MIN
+    return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian), month 1..12.
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -57,9 +60,15 @@ struct LocalDateTime {
 };
 
 LocalDateTime epochSecondsToLocal(int64_t seconds) {
-    const int64_t local = seconds + kZoneOffsetSeconds;
-    const CivilDate civil = civilFromDays(floorDiv(local, kSecondsPerDay));
-    const int64_t secondOfDay = floorMod(local, kSecondsPerDay);
+    // The zone offset is added to the second of the day, not to the seconds, which may lie at the
+    // end of the int64 range (the unset marker).
+    int64_t days = floorDiv(seconds, kSecondsPerDay);
+    int64_t secondOfDay = floorMod(seconds, kSecondsPerDay) + kZoneOffsetSeconds;
+    if (secondOfDay >= kSecondsPerDay) {
+        ++days;
+        secondOfDay -= kSecondsPerDay;
+    }
+    const CivilDate civil = civilFromDays(days);
     const int64_t date = civil.year * 10000 + civil.month * 100 + civil.day;
     const int64_t time = secondOfDay / 3600 * 10000 + secondOfDay / 60 % 60 * 100 + secondOfDay % 60;
     return {static_cast<int>(date), static_cast<int>(time)};

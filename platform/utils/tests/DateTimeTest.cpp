@@ -107,6 +107,24 @@ TEST(DateTime, NumericFieldsCarryOver) {
     }
 }
 
+// Unset int64 times are INT64_MAX: converting one must not overflow on the way. Its date does not
+// fit an int, but the time of day is still the right one.
+TEST(DateTime, SecondsAtTheEndsOfTheInt64Range) {
+    const struct {
+        int64_t seconds;
+        int expectedTime;
+    } cases[] = {
+        {INT64_MAX, 233007},
+        {INT64_MIN, 162952},
+    };
+    for (const auto& c : cases) {
+        int date = 0, time = 0;
+        utils::d8_secondToDateTime(c.seconds, date, time);
+        EXPECT_EQ(time, c.expectedTime) << c.seconds;
+        EXPECT_EQ(utils::d8_secondToTime(c.seconds), c.expectedTime) << c.seconds;
+    }
+}
+
 TEST(DateTime, TextForms) {
     const int64_t at0930 = k20261221_093000;
     const int64_t midnight = at0930 - 9 * 3600 - 30 * 60;
