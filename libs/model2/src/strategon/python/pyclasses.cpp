@@ -2,6 +2,9 @@
 
 namespace se {
 
-void registerPyClasses(pybind11::module_& m) { registerPythonIOWrapperClass(m); }
+void registerPyClasses(pybind11::module_& m) {
+    registerContextInfoClass(m);
+    registerPythonIOWrapperClass(m);
+}
 
 }  // namespace se

@@ -9,6 +9,10 @@ namespace se {
 // Every Python class of the engine, in registration order.
 void registerPyClasses(pybind11::module_& m);
 
+// The class ContextInfo, bound to se::ContextInfo: the native context that the script's context
+// object wraps. Python never creates one itself.
+void registerContextInfoClass(pybind11::module_& m);
+
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
 void registerPythonIOWrapperClass(pybind11::module_& m);
 

@@ -2,6 +2,7 @@
 
 #include "enginelog.h"
 #include "engineloops.h"
+#include "python/processmodules.h"
 #include "python/pythoncachedata.h"
 #include "utils/Encoding.h"
 #include "utils/Log.h"
@@ -19,23 +20,6 @@ constexpr int kKLineMetaId = 3001;
 constexpr int kSecondMetaId = 1803;  // a period of exactly one second is read as this kind
 constexpr int64_t kSecondPeriodMs = 1000;
 constexpr int kTickDataType = 2;
-
-// The modules every strategy uses, imported by the first strategy of the process and kept (never
-// released) for the life of the interpreter. Touched on "python_work_thread" only.
-struct ProcessModules {
-    py::module_ sys;
-    py::module_ traceback;
-    py::module_ main;
-};
-ProcessModules* g_processModules = nullptr;
-
-void importProcessModules() {
-    if (g_processModules) return;
-    py::module_ sys = py::module_::import("sys");
-    py::module_ traceback = py::module_::import("traceback");
-    py::module_ main = py::module_::import("__main__");
-    g_processModules = new ProcessModules{std::move(sys), std::move(traceback), std::move(main)};
-}
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include "python/workthreadobject.h"
 #include "quoter/TSMetaInfo.h"
 
+#include <pybind11/pybind11.h>
+
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_context_strand.hpp>
 #include <boost/shared_ptr.hpp>
@@ -119,6 +121,19 @@ public:
     // The context handed to the script; "python_work_thread".
     ContextInfo& getContextInfo() { return m_contextInfo; }
 
+    // Reads the script at path (UTF-8), passes it through the data-source library's decryption
+    // with key, and executes it as a module of its own whose namespace holds the engine's names and
+    // the formula arguments; then makes the script's context object and keeps the script functions
+    // before_init, init, after_init, handlebar and stop that it defines (one the script lacks keeps
+    // its earlier value). 0 when the module is ready; -544 when the file cannot be read (nothing
+    // else changes); -1 when a loading step failed: the strategy is finished, the error went to
+    // the host as message 23 (unless it has no text) and to the output at level 2.
+    // "python_work_thread"; takes m_formulaLock after reading the file.
+    int loadFile(const std::string& path, const std::string& key);
+    // The text of a Python error; the text and the Python stack trace also go to the strategy's
+    // output at level 2 and to the log. The flag has no effect. "python_work_thread".
+    std::string fetchError(const pybind11::error_already_set& error, bool);
+
 private:
     friend class StrategonTestAccess;
 
@@ -146,6 +161,14 @@ private:
     // Emits the trading-record signal for a non-empty batch; false for an empty one.
     bool reportTradingRecords(const TradingRecords& batch);
 
+    // Sets the formula arguments, the run's own and then the host's defaults the run does not
+    // give, as attributes of m_pyModule; nothing without a module. "python_work_thread".
+    void loadArgvs();
+    // One formula argument as a module attribute: a whole number in the int64 range becomes an
+    // int and a decimal number with a "." a float; anything else, and a value without "." for
+    // "account" or "strategyRemark", stays a str. A Python error leaves as error_already_set.
+    void setModuleArg(const std::string& name, const std::string& value);
+
     // Writes the run mode to the strategy's output and the log, at the start of each data request.
     void showRunMode();
     // Takes the module and its submodules (name, then name followed by ".") out of sys.modules, so
@@ -158,9 +181,11 @@ private:
 
     PythonCacheData* m_pCacheData;  // the process-wide cache, not owned
     std::shared_ptr<BackTestParam> m_pBackTestParam;
+    boost::recursive_mutex m_formulaLock;  // held by every operation that runs script code
     boost::signals2::signal<void(const std::string&, const TradingRecords&), boost::signals2::optional_last_value<void>, int>
         m_tradingRecordSignal;
     // The script module and its callbacks, found when the script is loaded.
+    std::string m_strModuleName;  // "_M_" + script name + "_" + last "_"-part of the request id
     WorkThreadObject m_pyModule;
     WorkThreadObject m_pyBeforeInit;
     WorkThreadObject m_pyInit;
@@ -193,6 +218,7 @@ private:
     std::shared_ptr<RPCFormulaResult> m_pResult;
     std::atomic<bool> m_bTradeFuncEnabled;
     std::map<std::string, std::string> m_mapFormulaArgs;
+    std::string m_strScriptName;  // the script's file name without folder and ".py"
     boost::recursive_mutex m_resultsLock;  // results, the bar list and the bar loop
     boost::shared_mutex m_tradingRecordsLock;  // m_vecTradingRecords
     bool m_bFinished = false;  // the run ended or failed

@@ -24,7 +24,8 @@ int startEngineOnce() {
     static const int result = [] {
         allocatePythonObjectsWithMalloc();
         static RuntimeTree* tree = new RuntimeTree();  // the working folder for the whole process
-        tree->writeStartupScript("class ForceInterrupt(BaseException):\n    pass\n");
+        // The engine's own Python folder as the build installs it beside the working folder.
+        tree->copyPythonFolder("../python");
         tree->enter();
         const std::string home = KD_TEST_PYTHON_HOME;
         const std::wstring wideHome(home.begin(), home.end());

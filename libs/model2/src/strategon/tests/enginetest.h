@@ -27,8 +27,9 @@ class Strategon;
 void allocatePythonObjectsWithMalloc();
 
 // Brings this build's engine up once per process (later calls return at once): Python objects on
-// the C heap, a temporary runtime tree whose start-up script defines ForceInterrupt as the working
-// folder, the build's Python home, initEnv. The result of initEnv.
+// the C heap, a temporary runtime tree with a copy of the engine's Python folder (start-up script
+// and _PyContextInfo) as the working folder, the build's Python home, initEnv. Call first in the
+// build's runtime/bin, where the tests start. The result of initEnv.
 int startEngineOnce();
 
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".

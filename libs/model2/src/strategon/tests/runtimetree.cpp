@@ -25,4 +25,11 @@ void RuntimeTree::writeStartupScript(const std::string& text) const {
     std::ofstream(m_root + "/python/_PyEnv.init", std::ios::binary) << text;
 }
 
+void RuntimeTree::copyPythonFolder(const std::string& folder) const {
+    for (const auto& entry : boost::filesystem::directory_iterator(folder))
+        if (boost::filesystem::is_regular_file(entry.path()))
+            boost::filesystem::copy_file(entry.path(), m_root + "/python/" + entry.path().filename().string(),
+                                         boost::filesystem::copy_options::overwrite_existing);
+}
+
 void RuntimeTree::enter() const { boost::filesystem::current_path(binFolder()); }

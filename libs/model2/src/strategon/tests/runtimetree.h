@@ -12,6 +12,9 @@ public:
 
     std::string binFolder() const { return m_root + "/bin"; }
     void writeStartupScript(const std::string& text) const;
+    // Copies the files of an engine Python folder (the start-up script and the engine's modules)
+    // into python/. Throws when the folder cannot be read.
+    void copyPythonFolder(const std::string& folder) const;
     // Makes bin/ the working folder of the process, so "../python/_PyEnv.init" is this tree's.
     void enter() const;
 

@@ -20,6 +20,17 @@ public:
     int historyKeep() const { return m_s.m_nHistoryKeep; }
     const boost::shared_ptr<PythonStdIoRedirect>& outputRedirect() { return m_s.m_pStdIoRedirect; }
     void setFinished() { m_s.m_bFinished = true; }
+    const std::string& moduleName() const { return m_s.m_strModuleName; }
+    const std::string& scriptName() const { return m_s.m_strScriptName; }
+    // The script's Python objects; "python_work_thread".
+    const WorkThreadObject& module() const { return m_s.m_pyModule; }
+    const WorkThreadObject& pyContext() const { return m_s.m_pyContext; }
+    const WorkThreadObject& resumeContextInfo() const { return m_s.m_pyResumeContextInfo; }
+    const WorkThreadObject& beforeInit() const { return m_s.m_pyBeforeInit; }
+    const WorkThreadObject& init() const { return m_s.m_pyInit; }
+    const WorkThreadObject& afterInit() const { return m_s.m_pyAfterInit; }
+    const WorkThreadObject& handlebar() const { return m_s.m_pyHandlebar; }
+    const WorkThreadObject& stop() const { return m_s.m_pyStop; }
 
     void doPassorder() { m_s.doPassorder(); }
     void doOrder() { m_s.doOrder(); }

@@ -1,0 +1,29 @@
+"""The strategy script's view of its context.
+
+The engine imports this module at the first script load and copies its own namespace (that of
+__main__) into it; every strategy module then starts with this module's public names. For each
+strategy the engine calls __PyContext with the strategy's native ContextInfo; the instance is the
+argument of every script function, and the engine's trading functions find the running strategy
+by this class name in the calling frames.
+"""
+
+
+class __PyContext(object):
+    """A strategy's context: names the wrapper does not hold itself are read from the native
+    context, so the script always sees the context's current state."""
+
+    def __init__(self, context):
+        self.context = context
+
+    def __getattr__(self, name):
+        # Reached only for names the wrapper lacks.
+        try:
+            context = self.__dict__["context"]
+        except KeyError:  # a copy being built has no context yet
+            raise AttributeError(name)
+        return getattr(context, name)
+
+
+def resume_context_info(context):
+    """Called with the context object before each bar. The wrapper reads the native context
+    live, so there is nothing to bring up to date."""
