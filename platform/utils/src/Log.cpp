@@ -46,7 +46,7 @@ void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& te
     if (center->isAsyncLog()) {
         std::string line = fmt::format("[{0}] [{1}] {2}", getThreadName(), getFormatedCurrentMilliseconds(), text);
         if (center->isEncrypt()) encryptLog(line);
-        center->asyncLog(level, line);
+        center->asyncLog(logger, level, line);
         return;
     }
     if (center->isEncrypt()) {

@@ -2,6 +2,9 @@
 
 #include "utils/Clock.h"
 #include "utils/Log.h"
+#include "utils/Singleton.h"
+
+#include <cstdlib>
 
 #include <ctime>
 
@@ -27,6 +30,9 @@ void CLogCenter::setAsyncLog(bool on) {
         if (on && !m_writer.joinable()) {
             m_bStop = false;
             m_writer = std::thread([this] { run(); });
+            // The centre is never destroyed, so the queue is drained at exit, before log4cxx goes.
+            static const bool drainAtExit = std::atexit([] { CSingletonT<CLogCenter>::instance()->stopWriter(); }) == 0;
+            (void)drainAtExit;
         }
     }
     if (!on) stopWriter();
@@ -37,15 +43,17 @@ void CLogCenter::setEncrypt(bool on) {
     m_bEncrypt = on;
 }
 
-void CLogCenter::asyncLog(int level, const std::string& line) {
+void CLogCenter::asyncLog(int level, const std::string& line) { asyncLog(g_KDStdLogger, level, line); }
+
+void CLogCenter::asyncLog(const log4cxx::LoggerPtr& logger, int level, const std::string& line) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_writer.joinable()) {
             // Not running: write at once rather than lose the line.
-            g_KDStdLogger->forcedLog(log4cxx::Level::toLevel(level), line);
+            logger->forcedLog(log4cxx::Level::toLevel(level), line);
             return;
         }
-        m_queue.emplace_back(level, line);
+        m_queue.push_back(QueuedLine{logger, level, line});
     }
     m_wake.notify_one();
 }
@@ -64,7 +72,7 @@ void CLogCenter::run() {
         m_queue.pop_front();
         m_bWriting = true;
         lock.unlock();
-        g_KDStdLogger->forcedLog(log4cxx::Level::toLevel(item.first), item.second);
+        item.logger->forcedLog(log4cxx::Level::toLevel(item.level), item.text);
         lock.lock();
         m_bWriting = false;
         if (m_queue.empty()) m_drained.notify_all();

@@ -6,6 +6,8 @@
 #include "utils/ThreadName.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/consoleappender.h>
+#include <log4cxx/simplelayout.h>
 
 #include <clocale>
 #include <regex>
@@ -67,6 +69,29 @@ TEST_F(LogTest, AsynchronousLineCarriesThreadNameAndMilliseconds) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "[tickhub_req_3] [2025-12-21 09:30:00.123] hello 7");
     EXPECT_EQ(lines[0].level, utils::LOG_INFO);
+}
+
+TEST_F(LogTest, AsynchronousLineKeepsItsLogger) {
+    utils::ScopedLogCapture capture;
+    center().setAsyncLog(true);
+    KD_LOG_WARN(utils::getLogger("DERurivorAdor"), "engine line");
+    center().flush();
+    auto lines = capture.matching("engine line");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].logger, "DERurivorAdor");
+}
+
+TEST_F(LogTest, QueuedLinesAreWrittenBeforeTheProcessExits) {
+    EXPECT_EXIT(
+        {
+            auto appender = std::make_shared<log4cxx::ConsoleAppender>(
+                std::make_shared<log4cxx::SimpleLayout>(), log4cxx::ConsoleAppender::getSystemErr());
+            g_KDStdLogger->addAppender(appender);
+            center().setAsyncLog(true);
+            KD_LOG_ERROR(g_KDStdLogger, "last words");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "last words");
 }
 
 TEST_F(LogTest, EncipheredLineHidesText) {

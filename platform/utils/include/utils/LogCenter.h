@@ -1,4 +1,6 @@
 #pragma once
+#include <log4cxx/logger.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,9 +10,10 @@
 
 namespace utils {
 
-// The log centre: when asynchronous, finished lines are queued and written to g_KDStdLogger by one
-// background thread, so that a logging thread never waits on an appender. Reached through
-// CSingletonT<CLogCenter>::instance(). Both switches are off until set.
+// The log centre: when asynchronous, finished lines are queued and written by one background thread,
+// so that a logging thread never waits on an appender. Reached through
+// CSingletonT<CLogCenter>::instance(). Both switches are off until set. Lines still queued when the
+// process exits are written out before it ends.
 class CLogCenter {
 public:
     CLogCenter() = default;
@@ -23,8 +26,10 @@ public:
     void setAsyncLog(bool on);  // turning it off writes out what is queued first
     void setEncrypt(bool on);
 
-    // Queues one finished line; the writer thread logs it at the level. Thread-safe.
+    // Queues one finished line; the writer thread logs it at the level to g_KDStdLogger, or to the
+    // logger given. Thread-safe.
     void asyncLog(int level, const std::string& line);
+    void asyncLog(const log4cxx::LoggerPtr& logger, int level, const std::string& line);
 
     // Blocks until every line queued before the call has been written.
     void flush();
@@ -36,7 +41,12 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_drained;
-    std::deque<std::pair<int, std::string>> m_queue;
+    struct QueuedLine {
+        log4cxx::LoggerPtr logger;
+        int level;
+        std::string text;
+    };
+    std::deque<QueuedLine> m_queue;
     std::thread m_writer;
     bool m_bAsync = false;
     bool m_bEncrypt = false;
