@@ -30,8 +30,8 @@ const char* describeFrameStatus(FrameStatus status);
 // Cuts a received byte stream into frames and checks each against the limits of the wire format.
 // Bytes are received straight into the reader's buffer (prepare, then commit), and each payload
 // is checked in place by the bson library once before its document is made. A frame larger than
-// what is already here grows the buffer as its bytes arrive, so a peer that only announces a
-// large frame makes the reader hold no more than twice what it really sent. After an error the
+// what is already here grows the buffer as its bytes arrive (at most 1 MiB ahead of them), so a
+// peer that only announces a large frame cannot make the reader reserve it. After an error the
 // reader gives that error for good. Not thread-safe: a reader belongs to one read loop.
 class FrameReader {
 public:

@@ -32,7 +32,7 @@
 //   - a length above the receiver's maximum frame payload (64 MiB unless configured);
 //   - a payload that is not one well-formed BSON document of exactly `length` bytes, or whose
 //     documents and arrays nest more than 100 levels inside it; a heartbeat with a payload;
-//   - no frame at all for longer than the server's idle time (300 s unless configured; clients
+//   - no bytes at all for longer than the server's idle time (300 s unless configured; clients
 //     send heartbeats to stay);
 //   - more unsent bytes queued for a reader than the send-queue limit (a reader that keeps up
 //     never meets it).
