@@ -76,6 +76,11 @@ public:
     quoter::DataDemand data_demand = 3;
     int current_bar = 0;                                      // index into bar_timetags
     int last_bar = 0;                                         // non-zero on the last bar of the data
+    bool new_bar = false;                                     // current_bar differs from the bar before
+    int previous_bar = -1;                                    // the bar index run before current_bar
+    int run_position = 0;                                     // where the next run of bars starts
+    bool in_init = false;                                     // the script's init is running
+    std::vector<std::string> universe;                        // codes joined with their market by "."
     bool do_back_test = false;
     std::string request_id;
     int arrived_data_type = 0;                                // data type of the current run of bars

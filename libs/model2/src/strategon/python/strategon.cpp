@@ -35,6 +35,7 @@ Strategon::Strategon(const RPCFormulaParam& param)
       m_bTradeFuncEnabled(param.m_bTradeFuncEnabled),
       m_mapFormulaArgs(param.m_mapFormulaArgs),
       m_strProductCode(param.m_strProductCode),
+      m_pSyncCache(boost::make_shared<CPythonSyncCache>()),
       m_pRefreshStrand(std::make_shared<boost::asio::io_context::strand>(g_workLoop)),
       m_pRefreshTimer(boost::make_shared<boost::asio::deadline_timer>(g_workLoop)),
       m_nRefreshInterval(param.m_nRefreshInterval),

@@ -12,6 +12,7 @@
 #include "python/contextinfo.h"
 #include "python/orderarguments.h"
 #include "python/pythonstdioredirect.h"
+#include "python/pythonsynccache.h"
 #include "python/workthreadobject.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -38,6 +39,8 @@ class PythonCacheData;
 
 class Strategon : public IFormula, public std::enable_shared_from_this<Strategon> {
 public:
+    // The host message code of a failure of script code.
+    static constexpr int kScriptErrorMessage = 23;
     using TradingRecords = std::vector<std::shared_ptr<PassorderArguments>>;
 
     // On "python_work_thread", holding the interpreter lock. The first strategy of the process
@@ -134,6 +137,32 @@ public:
     // output at level 2 and to the log. The flag has no effect. "python_work_thread".
     std::string fetchError(const pybind11::error_already_set& error, bool);
 
+    // The script's rhythm after a load, all on "python_work_thread" with the interpreter lock.
+    // init calls before_init and init (the context marked as in init meanwhile) and prepares the
+    // run: run position 0, the main instrument as the universe when the script set none. 0 when
+    // done; 1 when a step raised: the strategy is finished and the error logged.
+    int init();
+    // Calls after_init. 0 when done; 1 when it raised: the strategy is finished, the error went to
+    // the host as message 23 and to the output at level 2.
+    int afterInit();
+    // Resumes the bar loop after an arrival of data of a data back type (0 history, 1 update of
+    // the current bar, 2 realtime records, 3 supplementary batch): extends the context's bars from
+    // the time line and runs the bars not run yet. Takes m_resultsLock for the whole call.
+    void continueRun(int dataType, bool isMain);
+    // Runs the bars from beginPos to the end of the context's bars with a real data type (0
+    // history, 1 realtime, 2 update), then moves the time line's cursor to pos. Ends before the
+    // next bar once the strategy is stopped. A failure outside the bars finishes the strategy and
+    // goes to the host as message 23.
+    void run(int beginPos, int realDataType, int pos);
+    // One bar: the context's bar book-keeping, the orders queued by the previous bar, the
+    // script's handlebar, then the back-test orders. 1 when the bar ran; after a failure the
+    // strategy is finished and -1262 (Python error, message 23), -1269 (other exception, message
+    // 23) or -1275 (anything else).
+    int runBar(int index);
+    // Calls the script's stop function (a failure goes to the host as message 23 and to the output
+    // at level 2) and releases every reference to the script; no script code runs afterwards.
+    void stop();
+
 private:
     friend class StrategonTestAccess;
 
@@ -168,6 +197,15 @@ private:
     // int and a decimal number with a "." a float; anything else, and a value without "." for
     // "account" or "strategyRemark", stays a str. A Python error leaves as error_already_set.
     void setModuleArg(const std::string& name, const std::string& value);
+
+    // Calls a script function with the context object, dropping its result; "python_work_thread".
+    void callScriptFunction(const WorkThreadObject& function);
+    // Takes the module named after "white_module_check_error:" in an error text (up to the end of
+    // its line), if any, out of sys.modules (purgeModule).
+    static void purgeCheckedModule(const std::string& errorText);
+
+    // The key of a meta inside the process: market, code, meta id and period hash-combined.
+    static uint64_t metaKey(const quoter::TSMetaInfo& meta);
 
     // Writes the run mode to the strategy's output and the log, at the start of each data request.
     void showRunMode();
@@ -241,6 +279,7 @@ private:
     TradingRecords m_vecTradingRecords;  // every record sent so far, in sending order
     std::atomic<int> m_nTradingRecordSubscriptionCount{0};  // the next trading-record subscription id
     std::atomic<int> m_nResultSubscriptionCount{0};
+    boost::shared_ptr<CPythonSyncCache> m_pSyncCache;  // the data time line of the run
     int m_nMainMetaId;
     int m_nMainTickLike;  // 1 for the tick-like meta ids 3000 and 1803
     std::shared_ptr<quoter::IQuoteSub> m_pQuoteSubscriber;  // std::atomic_load / atomic_store only

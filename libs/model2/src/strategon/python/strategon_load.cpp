@@ -24,7 +24,6 @@ namespace py = pybind11;
 namespace se {
 namespace {
 
-constexpr int kErrorMessageCode = 23;
 constexpr int kFileNotOpened = -544;
 constexpr int kLoadFailed = -1;
 const char* const kContextModuleName = "_PyContextInfo";
@@ -163,13 +162,13 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
         m_bFinished = true;
         const std::string message = fetchError(error, false);
         KD_LOG_WARN(engineLogger(), "[strategon] loadFile {} pyerror! msg: {}", m_strScriptName, message);
-        DataRequest::sendMessage(kErrorMessageCode, message);
+        DataRequest::sendMessage(kScriptErrorMessage, message);
         sendOutputInfo(message, STD_DATA_ERROR);
     } catch (const std::exception& error) {
         m_bFinished = true;
         const std::string message = error.what();
         KD_LOG_WARN(engineLogger(), "[strategon] loadFile {} error! msg: {}", m_strScriptName, message);
-        DataRequest::sendMessage(kErrorMessageCode, message);
+        DataRequest::sendMessage(kScriptErrorMessage, message);
         sendOutputInfo(message, STD_DATA_ERROR);
     } catch (...) {
         m_bFinished = true;

@@ -23,10 +23,11 @@ void allocatePythonObjectsWithMalloc() {
 int startEngineOnce() {
     static const int result = [] {
         allocatePythonObjectsWithMalloc();
-        static RuntimeTree* tree = new RuntimeTree();  // the working folder for the whole process
+        // The working folder for the whole process, removed at its exit.
+        static RuntimeTree tree;
         // The engine's own Python folder as the build installs it beside the working folder.
-        tree->copyPythonFolder("../python");
-        tree->enter();
+        tree.copyPythonFolder("../python");
+        tree.enter();
         const std::string home = KD_TEST_PYTHON_HOME;
         const std::wstring wideHome(home.begin(), home.end());
         setRuntimePath(wideHome.c_str());

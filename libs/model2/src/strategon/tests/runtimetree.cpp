@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-RuntimeTree::RuntimeTree() {
+#include <unistd.h>
+
+RuntimeTree::RuntimeTree() : m_owner(getpid()) {
     std::string pattern = (boost::filesystem::temp_directory_path() / "strategon-runtime-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -17,6 +19,7 @@ RuntimeTree::RuntimeTree() {
 }
 
 RuntimeTree::~RuntimeTree() {
+    if (getpid() != m_owner) return;
     boost::system::error_code ignored;
     boost::filesystem::remove_all(m_root, ignored);
 }

@@ -2,7 +2,9 @@
 #include <string>
 
 // A temporary runtime tree for one engine, laid out as the programs expect: bin/ is the working
-// folder and python/ holds the start-up script "_PyEnv.init". Removed with the object.
+// folder and python/ holds the start-up script "_PyEnv.init". Removed with the object by the
+// process that made it: a child forked by a death test may leave through exit() and must not take
+// its parent's tree with it.
 class RuntimeTree {
 public:
     RuntimeTree();
@@ -20,4 +22,5 @@ public:
 
 private:
     std::string m_root;
+    int m_owner;  // the process id of the maker
 };

@@ -3,19 +3,19 @@
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
+#include "hostrecord.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/scriptcoding.h"
 #include "python/strategon.h"
+#include "scriptfolder.h"
 #include "strategontestaccess.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,35 +30,6 @@ namespace {
 
 const std::string kGbkChinese = "\xD6\xD0\xCE\xC4";         // "中文" in GBK
 const std::string kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87";  // "中文" in UTF-8
-
-// A temporary folder of script files, removed with the object.
-class ScriptFolder {
-public:
-    ScriptFolder() {
-        m_path = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("strategon-scripts-%%%%%%%%");
-        boost::filesystem::create_directories(m_path);
-    }
-    ~ScriptFolder() {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(m_path, ignored);
-    }
-    std::string folder() const { return m_path.string(); }
-    // Writes the bytes to the file and returns its path.
-    std::string write(const std::string& fileName, const std::string& bytes) const {
-        const std::string path = (m_path / fileName).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-private:
-    boost::filesystem::path m_path;
-};
-
-// What the host received: messages and output blocks.
-struct HostRecord {
-    std::vector<std::pair<int, std::string>> messages;
-    std::vector<std::pair<int, std::string>> output;  // level, text
-};
 
 class SCRIPT_LOAD_TEST : public ::testing::Test {
 protected:

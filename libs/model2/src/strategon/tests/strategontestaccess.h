@@ -20,6 +20,10 @@ public:
     int historyKeep() const { return m_s.m_nHistoryKeep; }
     const boost::shared_ptr<PythonStdIoRedirect>& outputRedirect() { return m_s.m_pStdIoRedirect; }
     void setFinished() { m_s.m_bFinished = true; }
+    bool finished() const { return m_s.m_bFinished; }
+    CPythonSyncCache& syncCache() { return *m_s.m_pSyncCache; }
+    static uint64_t metaKey(const quoter::TSMetaInfo& meta) { return Strategon::metaKey(meta); }
+    void setSyncRun(bool sync) { m_s.m_bSyncRun = sync; }
     const std::string& moduleName() const { return m_s.m_strModuleName; }
     const std::string& scriptName() const { return m_s.m_strScriptName; }
     // The script's Python objects; "python_work_thread".

@@ -1,0 +1,288 @@
+// The script's rhythm after a load: initialisation, the bar loop and stop.
+#include "enginelog.h"
+#include "motorlib/DataRequest.h"
+#include "python/processmodules.h"
+#include "python/pythoniowrapper.h"
+#include "python/strategon.h"
+#include "utils/Log.h"
+
+#include <boost/functional/hash.hpp>
+#include <boost/thread/locks.hpp>
+#include <pybind11/eval.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+constexpr int kBarDone = 1;
+constexpr int kBarPythonError = -1262;
+constexpr int kBarError = -1269;
+constexpr int kBarUnknownError = -1275;
+// Bars logged at each end of a run of bars.
+constexpr int kLoggedEdgeBars = 5;
+const std::string kModuleCheckMarker = "white_module_check_error:";
+
+// Data back types of an arrival and the real data types of a run of bars.
+constexpr int kBackHistory = 0;
+constexpr int kBackUpdate = 1;
+constexpr int kBackRealtime = 2;
+constexpr int kBackSupplement = 3;
+constexpr int kRealHistory = 0;
+constexpr int kRealRealtime = 1;
+constexpr int kRealUpdate = 2;
+
+int realDataTypeOf(int dataType) {
+    if (dataType == kBackHistory || dataType == kBackSupplement) return kRealHistory;
+    if (dataType == kBackRealtime) return kRealRealtime;
+    return kRealUpdate;
+}
+
+}  // namespace
+
+uint64_t Strategon::metaKey(const quoter::TSMetaInfo& meta) {
+    size_t seed = 0;
+    boost::hash_combine(seed, meta.m_strMarket);
+    boost::hash_combine(seed, meta.m_strCode);
+    boost::hash_combine(seed, meta.m_nMetaId);
+    boost::hash_combine(seed, meta.m_nPeriod);
+    return seed;
+}
+
+void Strategon::callScriptFunction(const WorkThreadObject& function) {
+    if (function) function.get()(m_pyContext.get());
+}
+
+void Strategon::purgeCheckedModule(const std::string& errorText) {
+    const size_t marker = errorText.find(kModuleCheckMarker);
+    if (marker == std::string::npos) return;
+    // The name ends with the error's line; the Python trace may follow it.
+    const size_t name = marker + kModuleCheckMarker.size();
+    purgeModule(errorText.substr(name, errorText.find_first_of(" \t\r\n", name) - name));
+}
+
+int Strategon::init() {
+    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+    ContextInfo& context = m_contextInfo;
+    try {
+        callScriptFunction(m_pyBeforeInit);
+        context.in_init = true;
+        callScriptFunction(m_pyInit);
+        context.in_init = false;
+        context.run_position = 0;
+        if (context.universe.empty()) context.universe.push_back(context.stockcode + "." + context.market);
+        return 0;
+    } catch (const py::error_already_set& error) {
+        KD_LOG_ERROR(engineLogger(), "init error:{}", fetchError(error, false));
+    } catch (const std::exception& error) {
+        KD_LOG_ERROR(engineLogger(), "init error:{}", error.what());
+    } catch (...) {
+        KD_LOG_ERROR(engineLogger(), "init Unknown error");
+    }
+    m_bFinished = true;
+    context.in_init = false;
+    return 1;
+}
+
+int Strategon::afterInit() {
+    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+    try {
+        callScriptFunction(m_pyAfterInit);
+        return 0;
+    } catch (const py::error_already_set& error) {
+        const std::string text = fetchError(error, false);
+        purgeCheckedModule(text);
+        DataRequest::sendMessage(kScriptErrorMessage, text);
+        sendOutputInfo(text, STD_DATA_ERROR);
+    } catch (const std::exception& error) {
+        DataRequest::sendMessage(kScriptErrorMessage, error.what());
+        sendOutputInfo(error.what(), STD_DATA_ERROR);
+    } catch (...) {
+        sendOutputInfo("Unknown error", STD_DATA_ERROR);
+    }
+    m_contextInfo.in_init = false;
+    m_bFinished = true;
+    return 1;
+}
+
+void Strategon::continueRun(int dataType, bool isMain) {
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    CPythonSyncCache& line = *m_pSyncCache;
+    // A back test runs over its history only: updates and realtime records do not resume it.
+    if (!line.historyMerged || (m_pBackTest && (dataType == kBackUpdate || dataType == kBackRealtime))) return;
+    if (static_cast<int>(line.arrivedKeys.size()) < line.requestedCount) {
+        KD_LOG_INFO(engineLogger(), "run return, meta size: {}, data size: {}", line.requestedCount,
+                    line.arrivedKeys.size());
+        return;
+    }
+    int64_t pos = line.lastIndex;
+    const auto mainCount = line.barCounts.find(metaKey(m_mainMeta));
+    if (mainCount != line.barCounts.end()) pos = std::min<int64_t>(pos, mainCount->second);
+    const bool refreshOfCurrentBar =
+        isMain && line.cursor != -1 && (dataType == kBackUpdate || dataType == kBackRealtime);
+    if (pos == line.cursor && !refreshOfCurrentBar) return;
+    const int realDataType = realDataTypeOf(dataType);
+
+    ContextInfo& context = m_contextInfo;
+    std::vector<int64_t>& bars = context.bar_timetags;
+    const int64_t lastTime = static_cast<int64_t>(line.times.size()) - 1;
+    for (int64_t i = std::max(line.cursor, 0); i <= std::min(pos, lastTime); ++i) {
+        const int64_t time = line.times[static_cast<size_t>(i)];
+        if (bars.empty() || bars.back() < time) bars.push_back(time);
+    }
+    context.time_tick_size = static_cast<int>(bars.size());
+    if (isMain) {
+        if (dataType == kBackSupplement) {
+            bars = line.times;
+        } else if (dataType == kBackHistory) {
+            if (bars.empty()) {
+                bars = line.times;
+            } else {
+                const int64_t last = bars.back();
+                for (const int64_t time : line.times)
+                    if (time > last) bars.push_back(time);
+            }
+        }
+        context.time_tick_size = static_cast<int>(bars.size());
+    }
+
+    const int beginPos = context.run_position + (realDataType == kRealRealtime ? 1 : 0);
+    KD_LOG_INFO(engineLogger(),
+                "Strategon::continueRun reqid:{}, pos:{}, beginpos:{}, isMain:{}, datatype:{}, realDataType:{}",
+                m_strRequestId, pos, beginPos, isMain, dataType, realDataType);
+    if (m_nRefreshInterval == 0 || m_bRefreshDue) run(beginPos, realDataType, static_cast<int>(pos));
+}
+
+void Strategon::run(int beginPos, int realDataType, int pos) {
+    const auto stopped = [this] { return m_bStopped.load() || m_contextInfo.stop_requested.get(); };
+    if (stopped()) {
+        KD_LOG_INFO(engineLogger(), "formula has been unrequested, reqid = {}", m_strRequestId);
+        return;
+    }
+    {
+        boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+        PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+        try {
+            m_contextInfo.arrived_data_type = realDataType;
+            const int count = static_cast<int>(m_contextInfo.bar_timetags.size());
+            if (beginPos == 0) KD_LOG_INFO(engineLogger(), "python run from 0 to {}: {}", count, m_strRequestId);
+            const bool logEdges = realDataType != kRealUpdate && !m_bSyncRun;
+            for (int i = beginPos; i < count; ++i) {
+                if (stopped()) {
+                    KD_LOG_INFO(engineLogger(), "formula has been unrequested, reqid = {}", m_strRequestId);
+                    return;
+                }
+                if (logEdges && (i < beginPos + kLoggedEdgeBars || i >= count - kLoggedEdgeBars))
+                    KD_LOG_INFO(engineLogger(), "begin to runonce, bar: {}, reqid: {}", i, m_strRequestId);
+                runBar(i);  // a failed bar finishes the strategy; the bars after it still run
+            }
+            if (m_nRefreshInterval != 0) m_bRefreshDue = false;
+            m_pSyncCache->cursor = pos;
+        } catch (const py::error_already_set& error) {
+            m_bFinished = true;
+            DataRequest::sendMessage(kScriptErrorMessage, fetchError(error, false));
+        } catch (const std::exception& error) {
+            m_bFinished = true;
+            DataRequest::sendMessage(kScriptErrorMessage, error.what());
+        } catch (...) {
+            m_bFinished = true;
+        }
+    }
+    if (m_contextInfo.last_bar && realDataType == kRealRealtime)
+        KD_LOG_INFO(engineLogger(),
+                    "run finished, meta size: {}, data size: {}, databacktype: {}, timeTick size: {}, reqid: {}",
+                    m_pMetaResult->names.size(), m_pResult->timetags.size(), realDataType,
+                    m_contextInfo.time_tick_size, m_strRequestId);
+}
+
+int Strategon::runBar(int index) {
+    ContextInfo& context = m_contextInfo;
+    context.current_bar = index;
+    context.new_bar = index != context.previous_bar;
+    context.previous_bar = index;
+    const std::vector<int64_t>& bars = context.bar_timetags;
+    const std::vector<int64_t>& times = m_pSyncCache->times;
+    const int64_t lastIndex = m_pSyncCache->lastIndex;
+    context.last_bar = index >= 0 && static_cast<size_t>(index) < bars.size() && lastIndex >= 0 &&
+                       static_cast<size_t>(lastIndex) < times.size() &&
+                       bars[static_cast<size_t>(index)] == times[static_cast<size_t>(lastIndex)];
+    context.run_position = index;
+
+    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+    try {
+        doPassorder();
+        doOrder();
+        doSmartAlgoPassorder();
+        m_mapPassorderArgs.clear();
+        m_mapAlgoPassorderArgs.clear();
+        m_mapSmartAlgoPassorderArgs.clear();
+        m_mapOrderArgs.clear();
+        m_mapBacktestPassorderArgs.clear();
+        callScriptFunction(m_pyResumeContextInfo);
+        callScriptFunction(m_pyHandlebar);
+        doBacktestPassorder();
+        return kBarDone;
+    } catch (const py::error_already_set& error) {
+        const std::string text = fetchError(error, false);
+        purgeCheckedModule(text);
+        DataRequest::sendMessage(kScriptErrorMessage, text);
+        m_bFinished = true;
+        return kBarPythonError;
+    } catch (const std::exception& error) {
+        DataRequest::sendMessage(kScriptErrorMessage, error.what());
+        m_bFinished = true;
+        return kBarError;
+    } catch (...) {
+        m_bFinished = true;
+        return kBarUnknownError;
+    }
+}
+
+void Strategon::stop() {
+    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+    const auto report = [this] {
+        try {
+            throw;
+        } catch (const py::error_already_set& error) {
+            const std::string text = fetchError(error, false);
+            DataRequest::sendMessage(kScriptErrorMessage, text);
+            sendOutputInfo(text, STD_DATA_ERROR);
+        } catch (const std::exception& error) {
+            DataRequest::sendMessage(kScriptErrorMessage, error.what());
+            sendOutputInfo(error.what(), STD_DATA_ERROR);
+        } catch (...) {
+            sendOutputInfo("Unknown error", STD_DATA_ERROR);
+        }
+    };
+    try {
+        py::exec("pass", importProcessModules().main.attr("__dict__"));
+    } catch (const py::error_already_set&) {
+        // The interrupt of the stop path, still pending for this thread, is raised here and
+        // consumed, so that it does not break into the script's stop function.
+    }
+    try {
+        callScriptFunction(m_pyStop);
+    } catch (...) {
+        report();
+    }
+    try {
+        WorkThreadObject* const references[] = {
+            &m_pyModule,        &m_pyBeforeInit,          &m_pyInit,           &m_pyAfterInit,
+            &m_pyHandlebar,     &m_pyResumeContextInfo,   &m_pyStop,           &m_loginCallback,
+            &m_accountCallback, &m_taskCallback,          &m_orderCallback,    &m_dealCallback,
+            &m_positionCallback, &m_creditAccountCallback, &m_creditOpVolumeCallback, &m_orderErrorCallback,
+            &m_pyContext};
+        for (WorkThreadObject* reference : references) *reference = WorkThreadObject();
+    } catch (...) {
+        report();
+    }
+}
+
+}  // namespace se
