@@ -200,6 +200,10 @@ private:
 
     // Calls a script function with the context object, dropping its result; "python_work_thread".
     void callScriptFunction(const WorkThreadObject& function);
+    // Inside a catch block: reports the failure being handled to the host as message 23 (when it
+    // has a text) and to the output at level 2 ("Unknown error" without a text). The text of a
+    // Python error; empty for any other failure.
+    std::string reportScriptFailure();
     // Takes the module named after "white_module_check_error:" in an error text (up to the end of
     // its line), if any, out of sys.modules (purgeModule).
     static void purgeCheckedModule(const std::string& errorText);

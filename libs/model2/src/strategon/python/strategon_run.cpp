@@ -65,6 +65,23 @@ void Strategon::purgeCheckedModule(const std::string& errorText) {
     purgeModule(errorText.substr(name, errorText.find_first_of(" \t\r\n", name) - name));
 }
 
+std::string Strategon::reportScriptFailure() {
+    try {
+        throw;
+    } catch (const py::error_already_set& error) {
+        const std::string text = fetchError(error, false);
+        DataRequest::sendMessage(kScriptErrorMessage, text);
+        sendOutputInfo(text, STD_DATA_ERROR);
+        return text;
+    } catch (const std::exception& error) {
+        DataRequest::sendMessage(kScriptErrorMessage, error.what());
+        sendOutputInfo(error.what(), STD_DATA_ERROR);
+    } catch (...) {
+        sendOutputInfo("Unknown error", STD_DATA_ERROR);
+    }
+    return std::string();
+}
+
 int Strategon::init() {
     boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
@@ -95,16 +112,8 @@ int Strategon::afterInit() {
     try {
         callScriptFunction(m_pyAfterInit);
         return 0;
-    } catch (const py::error_already_set& error) {
-        const std::string text = fetchError(error, false);
-        purgeCheckedModule(text);
-        DataRequest::sendMessage(kScriptErrorMessage, text);
-        sendOutputInfo(text, STD_DATA_ERROR);
-    } catch (const std::exception& error) {
-        DataRequest::sendMessage(kScriptErrorMessage, error.what());
-        sendOutputInfo(error.what(), STD_DATA_ERROR);
     } catch (...) {
-        sendOutputInfo("Unknown error", STD_DATA_ERROR);
+        purgeCheckedModule(reportScriptFailure());
     }
     m_contextInfo.in_init = false;
     m_bFinished = true;
@@ -247,20 +256,6 @@ int Strategon::runBar(int index) {
 void Strategon::stop() {
     boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
-    const auto report = [this] {
-        try {
-            throw;
-        } catch (const py::error_already_set& error) {
-            const std::string text = fetchError(error, false);
-            DataRequest::sendMessage(kScriptErrorMessage, text);
-            sendOutputInfo(text, STD_DATA_ERROR);
-        } catch (const std::exception& error) {
-            DataRequest::sendMessage(kScriptErrorMessage, error.what());
-            sendOutputInfo(error.what(), STD_DATA_ERROR);
-        } catch (...) {
-            sendOutputInfo("Unknown error", STD_DATA_ERROR);
-        }
-    };
     try {
         py::exec("pass", importProcessModules().main.attr("__dict__"));
     } catch (const py::error_already_set&) {
@@ -270,7 +265,7 @@ void Strategon::stop() {
     try {
         callScriptFunction(m_pyStop);
     } catch (...) {
-        report();
+        reportScriptFailure();
     }
     try {
         WorkThreadObject* const references[] = {
@@ -281,7 +276,7 @@ void Strategon::stop() {
             &m_pyContext};
         for (WorkThreadObject* reference : references) *reference = WorkThreadObject();
     } catch (...) {
-        report();
+        reportScriptFailure();
     }
 }
 

@@ -4,7 +4,6 @@
 #include "enginetest.h"
 #include "engineloops.h"
 #include "hostrecord.h"
-#include "motorlib/DataRequest.h"
 #include "python/strategon.h"
 #include "scriptfolder.h"
 #include "strategontestaccess.h"
@@ -44,22 +43,14 @@ class BAR_LOOP_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
 
-    void SetUp() override {
-        se::DataRequest::setMessageHandler([this](int code, const std::string& text) {
-            m_host.messages.emplace_back(code, text);
-        });
-    }
     void TearDown() override {
-        se::DataRequest::setMessageHandler(nullptr);
         if (m_strategy) onWork([this] { m_strategy->stop(); });
     }
 
     // A strategy with the script loaded.
     se::Strategon& loaded(const std::string& requestId, const std::string& source) {
         m_strategy = createTestStrategy(testRunParam(requestId));
-        m_strategy->registerStdIOCallback([this](std::shared_ptr<se::RPCStdOutPutData> data) {
-            m_host.output.emplace_back(data->m_eLevel, data->m_strText);
-        });
+        m_host.attach(*m_strategy);
         const std::string path = m_scripts.write(requestId + ".py", source);
         EXPECT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
         return *m_strategy;

@@ -4,7 +4,6 @@
 #include "enginetest.h"
 #include "engineloops.h"
 #include "hostrecord.h"
-#include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/scriptcoding.h"
 #include "python/strategon.h"
@@ -35,24 +34,14 @@ class SCRIPT_LOAD_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
 
-    void SetUp() override {
-        se::DataRequest::setMessageHandler([this](int code, const std::string& text) {
-            m_host.messages.emplace_back(code, text);
-        });
-    }
-    void TearDown() override {
-        se::DataRequest::setMessageHandler(nullptr);
-        se::FormulaEnv::s_defaultFormulaArgs.clear();
-    }
+    void TearDown() override { se::FormulaEnv::s_defaultFormulaArgs.clear(); }
 
     std::shared_ptr<se::Strategon> makeStrategy(const std::string& requestId,
                                                 const std::map<std::string, std::string>& args = {}) {
         auto param = testRunParam(requestId);
         param.m_mapFormulaArgs = args;
         auto strategy = createTestStrategy(param);
-        strategy->registerStdIOCallback([this](std::shared_ptr<se::RPCStdOutPutData> data) {
-            m_host.output.emplace_back(data->m_eLevel, data->m_strText);
-        });
+        m_host.attach(*strategy);
         return strategy;
     }
 
