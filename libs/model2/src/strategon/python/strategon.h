@@ -263,7 +263,7 @@ private:
     std::string m_strScriptName;  // the script's file name without folder and ".py"
     boost::recursive_mutex m_resultsLock;  // results, the bar list and the bar loop
     boost::shared_mutex m_tradingRecordsLock;  // m_vecTradingRecords
-    bool m_bFinished = false;  // the run ended or failed
+    std::atomic<bool> m_bFinished{false};  // the run ended or failed; read by host threads
     std::string m_strProductCode;
     // The orders of the current bar by order key; sent in key order by the next bar run. Touched
     // on "python_work_thread" only.
