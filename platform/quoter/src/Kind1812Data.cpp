@@ -5,14 +5,8 @@
 namespace quoter {
 
 void Kind1812Data::appendRawFields(bson::BSONObjBuilder& b) const {
-    using namespace raw;
-    appendRaw(b, "price", price);
-    appendRaw(b, "volume", volume);
-    appendRaw(b, "entrustNo", entrustNo);
-    appendRaw(b, "entrustType", entrustType);
-    appendRaw(b, "entrustDirection", entrustDirection);
-    appendRaw(b, "extraInteger", extraInteger);
-    appendRaw(b, "extraInteger2", extraInteger2);
+    OrderData::appendRawFields(b);
+    raw::appendRaw(b, "extraInteger2", extraInteger2);
 }
 
 }  // namespace quoter
