@@ -204,12 +204,6 @@ void Strategon::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber
 
 std::shared_ptr<quoter::IQuoteSub> Strategon::getQuoteSubscriber() { return std::atomic_load(&m_pQuoteSubscriber); }
 
-// The data time line comes with the script runs; until then no run has bars.
-std::vector<quoter::TimeSeq> Strategon::getTimetags() { return {}; }
-
-// The script's context object comes with the script runs; without it the level is 0.
-int Strategon::getDataInfoLevel() { return 0; }
-
 void Strategon::showRunMode() {
     if (m_contextInfo.do_back_test) {
         sendOutputInfo("start back test mode", STD_DATA_INFO);

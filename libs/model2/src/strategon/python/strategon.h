@@ -14,6 +14,7 @@
 #include "python/pythonstdioredirect.h"
 #include "python/pythonsynccache.h"
 #include "python/workthreadobject.h"
+#include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
 #include <pybind11/pybind11.h>
@@ -211,6 +212,23 @@ private:
     // The key of a meta inside the process: market, code, meta id and period hash-combined.
     static uint64_t metaKey(const quoter::TSMetaInfo& meta);
 
+    // The data time line (m_pSyncCache); callers hold m_resultsLock. Records are in ascending time.
+    // Counts the meta as requested once, however often it is asked for.
+    void countRequestedMeta(const quoter::TSMetaInfo& meta);
+    // A history batch of the main meta: appends the times later than the last bar (tick-like
+    // metas drop those before the start time) and makes the bar loop start over.
+    void mergeHistory(const quoter::QuoterRecords& records);
+    // Realtime records of the main meta: the last record's time is a new bar, or reruns the last
+    // bar when it has that time and the loop stands on it.
+    void mergeRealtime(const quoter::QuoterRecords& records);
+    // A supplementary batch of the main meta: replaces the bar times it overlaps, or appends the
+    // times later than the last bar.
+    void mergeSupplement(const quoter::QuoterRecords& records);
+    // Widens the main meta's region by the records' range (the last record's time as its end).
+    void widenMainRegion(const quoter::QuoterRecords& records);
+    // The main meta's bar count: the bars up to and including its region's last time.
+    void updateBarCount();
+
     // Writes the run mode to the strategy's output and the log, at the start of each data request.
     void showRunMode();
     // Takes the module and its submodules (name, then name followed by ".") out of sys.modules, so
@@ -294,6 +312,7 @@ private:
     int m_nHistoryKeep;
     int m_nRunMode;  // 0 quote mode, other values trade mode
     std::map<int64_t, std::shared_ptr<RPCGroupResult>> m_mapGroupResults;  // product group results by bar time
+    std::vector<quoter::TimeSeq> m_vecTimetagCache;  // the bar times last handed to the host
     bool m_bSyncRun = false;  // the current run is synchronous
 };
 

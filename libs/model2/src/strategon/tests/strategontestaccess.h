@@ -23,7 +23,13 @@ public:
     bool finished() const { return m_s.m_bFinished; }
     CPythonSyncCache& syncCache() { return *m_s.m_pSyncCache; }
     static uint64_t metaKey(const quoter::TSMetaInfo& meta) { return Strategon::metaKey(meta); }
+    uint64_t mainMetaKey() const { return Strategon::metaKey(m_s.m_mainMeta); }
     void setSyncRun(bool sync) { m_s.m_bSyncRun = sync; }
+    void countRequestedMeta(const quoter::TSMetaInfo& meta) { m_s.countRequestedMeta(meta); }
+    void mergeHistory(const quoter::QuoterRecords& records) { m_s.mergeHistory(records); }
+    void mergeRealtime(const quoter::QuoterRecords& records) { m_s.mergeRealtime(records); }
+    void mergeSupplement(const quoter::QuoterRecords& records) { m_s.mergeSupplement(records); }
+    void updateBarCount() { m_s.updateBarCount(); }
     const std::string& moduleName() const { return m_s.m_strModuleName; }
     const std::string& scriptName() const { return m_s.m_strScriptName; }
     // The script's Python objects; "python_work_thread".
