@@ -3,9 +3,11 @@
 #include "enginetest.h"
 #include "engineloops.h"
 #include "python/strategon.h"
+#include "scriptfolder.h"
 #include "strategontestaccess.h"
 
 #include <gtest/gtest.h>
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <memory>
@@ -197,8 +199,23 @@ TEST_F(TIME_LINE_TEST, TimetagsFollowTheLine) {
     EXPECT_EQ(tags[2].m_nTime, 12 * kDayMs);
 }
 
-TEST_F(TIME_LINE_TEST, DataInfoLevelWithoutAScriptContextIsZero) {
-    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0);
+TEST_F(TIME_LINE_TEST, DataInfoLevelIsTheContextAttributeOrZero) {
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "no script context yet";
+
+    ScriptFolder scripts;
+    const std::string path = scripts.write("level.py", "def handlebar(C): pass\n");
+    ASSERT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a context without the attribute";
+
+    // Sets the attribute to the value of a Python expression, on the work thread.
+    const auto setLevel = [this](const char* expression) {
+        se::runOnLoop<void>(g_workLoop, [&] { access().pyContext().get().attr("data_info_level") = py::eval(expression); });
+    };
+    setLevel("2");
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 2);
+    setLevel("'high'");
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a value that is not an int";
+    se::runOnLoop<void>(g_workLoop, [this] { m_strategy->stop(); });
 }
 
 }  // namespace
