@@ -2,9 +2,6 @@
 
 #include "utils/Clock.h"
 #include "utils/Log.h"
-#include "utils/Singleton.h"
-
-#include <cstdlib>
 
 #include <ctime>
 
@@ -30,9 +27,6 @@ void CLogCenter::setAsyncLog(bool on) {
         if (on && !m_writer.joinable()) {
             m_bStop = false;
             m_writer = std::thread([this] { run(); });
-            // The centre is never destroyed, so the queue is drained at exit, before log4cxx goes.
-            static const bool drainAtExit = std::atexit([] { CSingletonT<CLogCenter>::instance()->stopWriter(); }) == 0;
-            (void)drainAtExit;
         }
     }
     if (!on) stopWriter();

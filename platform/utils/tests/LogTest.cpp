@@ -6,8 +6,6 @@
 #include "utils/ThreadName.h"
 
 #include <gtest/gtest.h>
-#include <log4cxx/consoleappender.h>
-#include <log4cxx/simplelayout.h>
 
 #include <clocale>
 #include <regex>
@@ -81,17 +79,12 @@ TEST_F(LogTest, AsynchronousLineKeepsItsLogger) {
     EXPECT_EQ(lines[0].logger, "DERurivorAdor");
 }
 
-TEST_F(LogTest, QueuedLinesAreWrittenBeforeTheProcessExits) {
-    EXPECT_EXIT(
-        {
-            auto appender = std::make_shared<log4cxx::ConsoleAppender>(
-                std::make_shared<log4cxx::SimpleLayout>(), log4cxx::ConsoleAppender::getSystemErr());
-            g_KDStdLogger->addAppender(appender);
-            center().setAsyncLog(true);
-            KD_LOG_ERROR(g_KDStdLogger, "last words");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "last words");
+TEST_F(LogTest, TurningAsynchronousOffWritesWhatIsQueued) {
+    utils::ScopedLogCapture capture;
+    center().setAsyncLog(true);
+    for (int i = 0; i < 100; ++i) KD_LOG_INFO(g_KDStdLogger, "queued {0}", i);
+    center().setAsyncLog(false);
+    EXPECT_EQ(capture.matching("queued").size(), 100u);
 }
 
 TEST_F(LogTest, EncipheredLineHidesText) {

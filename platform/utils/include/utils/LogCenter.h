@@ -12,8 +12,9 @@ namespace utils {
 
 // The log centre: when asynchronous, finished lines are queued and written by one background thread,
 // so that a logging thread never waits on an appender. Reached through
-// CSingletonT<CLogCenter>::instance(). Both switches are off until set. Lines still queued when the
-// process exits are written out before it ends.
+// CSingletonT<CLogCenter>::instance(). Both switches are off until set. The centre is never
+// destroyed: a program turns asynchronous logging off before it exits to write out what is queued
+// (log4cxx's own objects are gone by the time exit handlers run).
 class CLogCenter {
 public:
     CLogCenter() = default;
