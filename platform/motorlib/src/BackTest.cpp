@@ -20,6 +20,17 @@ std::shared_ptr<quoter::IQuoteSub> BackTest::getQuoteSubscriber() const { return
 
 std::vector<std::shared_ptr<RPCGroupResult>> BackTest::getGroupResult() { return {}; }
 
+std::shared_ptr<RPCGroupResult> BackTest::getGroupResult(int64_t) { return nullptr; }
+
+void BackTest::calcBacktestIndex() {}
+
+void BackTest::getBacktestIndexValue(std::map<std::string, std::vector<double>>&) {}
+
+void BackTest::getBacktestStartEndBar(const std::vector<int64_t>& barTimes, int& startBar, int& endBar) {
+    startBar = 0;
+    endBar = static_cast<int>(barTimes.size()) - 1;
+}
+
 int BackTest::placeOrder(int, int, const std::string&, const std::string&, const std::string&, const std::string&) {
     return 0;
 }

@@ -12,4 +12,6 @@ void ICacheData::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscribe
 
 std::shared_ptr<quoter::IQuoteSub> ICacheData::getQuoteSubscriber() const { return std::atomic_load(&m_pQuoteSubscriber); }
 
+void ICacheData::convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest>) {}
+
 }  // namespace se

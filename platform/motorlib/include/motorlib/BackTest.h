@@ -7,7 +7,10 @@
 #include "motorlib/TradeCommander.h"
 #include "quoter/IQuoteSub.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace se {
@@ -27,6 +30,15 @@ public:
     std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() const;
     // The group result of every bar of the run, in bar order.
     virtual std::vector<std::shared_ptr<RPCGroupResult>> getGroupResult();
+    // The group result of one bar time; empty without one.
+    virtual std::shared_ptr<RPCGroupResult> getGroupResult(int64_t barTime);
+    // Computes the run's performance curves after a run of bars.
+    virtual void calcBacktestIndex();
+    // The curves by name, one value per bar from the first bar.
+    virtual void getBacktestIndexValue(std::map<std::string, std::vector<double>>& curves);
+    // The first and last index of the bars (ascending times, ms) that lie inside the tested range;
+    // endBar below startBar when none does.
+    virtual void getBacktestStartEndBar(const std::vector<int64_t>& barTimes, int& startBar, int& endBar);
 
     int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
                    const std::string& orderKey, const std::string& kind) override;

@@ -1,21 +1,49 @@
 #pragma once
 // The quote subscriber: the host's access to the quote library's series and reference data. The
 // host implements it and hands it to each strategy; every operation may be called from any thread.
+// The operations with a body are those a subscriber may leave out: the body answers as a
+// subscriber that holds no series.
+#include "quoter/QuoterBase.h"
+#include "quoter/TRegionInfo.h"
+#include "quoter/TSMRequest.h"
+#include "quoter/TSMetaInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace quoter {
 
 class IQuoteSub {
 public:
+    // (historyArrived, dataBackType, records): historyArrived is non-zero once the requested
+    // history has been delivered; back type 0 history, 1 update, 2 realtime, 3 supplement.
+    using DataCallback = std::function<void(int, int, const QuoterRecords&)>;
+
     virtual ~IQuoteSub() = default;
 
-    // The multiplier of a custom period name ("mt", "mm", "mh", "md"): "mm" with 5 means bars of
-    // five minutes.
-    virtual int getCustomPeriodCount(const std::string& periodName) = 0;
+    // Delivers the history of the request's series and then its updates to the callback, on the
+    // subscriber's own threads. The sequence is at least 1 when the subscription was made.
+    virtual int64_t subscribe(int /*kind*/, std::shared_ptr<TSMRequest> /*request*/, DataCallback /*callback*/) {
+        return -1;
+    }
+    // Cancels a subscription; no callback of it runs after the call returns.
+    virtual void unsubscribe(int /*kind*/, int64_t /*sequence*/) {}
+    // The stored records of the series inside the region (at most its count, the latest ones), in
+    // ascending time.
+    virtual void queryData(const TSMetaInfo& /*meta*/, const TRegionInfo& /*region*/, QuoterRecords& /*out*/,
+                           int /*dividendCode*/) {}
+    // The code under which the series of (market, code) is kept and requested.
+    virtual std::string normalizeCode(const std::string& /*market*/, const std::string& code) { return code; }
 
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).
     virtual std::string getMainContract(const std::string& market, const std::string& code) = 0;
+
+    // The multiplier of a custom period name ("mt", "mm", "mh", "md"): "mm" with 5 means bars of
+    // five minutes.
+    virtual int getCustomPeriodCount(const std::string& periodName) = 0;
 };
 
 }  // namespace quoter

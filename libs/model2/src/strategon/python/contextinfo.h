@@ -12,10 +12,12 @@
 #include "python/tradecostsettings.h"
 #include "quoter/DataDemand.h"
 #include "quoter/IQuoteSub.h"
+#include "quoter/TSMetaInfo.h"
 
 #include <boost/function.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,6 +88,10 @@ public:
     int arrived_data_type = 0;                                // data type of the current run of bars
     std::string start = "-1";                                 // back-test range; "-1": not set
     std::string end = "-1";
+    int64_t request_start = 0;                                // start time tag (ms) of the main data request; 0: not set
+    int64_t request_end = 0;                                  // its end time tag
+    // The series the context's own data functions subscribed at the cache, with their sequence.
+    std::map<quoter::TSMetaInfo, int64_t> data_requests;
     SharedHandle<quoter::IQuoteSub> quote_subscriber;         // the quote source of the context
     SharedFlag stop_requested;                                // set by the host's stop
     std::shared_ptr<BackTest> back_test;

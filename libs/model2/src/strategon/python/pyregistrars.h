@@ -6,12 +6,17 @@
 
 namespace se {
 
+class ContextInfo;
+
 // Every Python class of the engine, in registration order.
 void registerPyClasses(pybind11::module_& m);
 
 // The class ContextInfo, bound to se::ContextInfo: the native context that the script's context
 // object wraps. Python never creates one itself.
 void registerContextInfoClass(pybind11::module_& m);
+
+// The methods of ContextInfo that read prices through the market-data cache (get_close_price).
+void bindContextPriceMethods(pybind11::class_<ContextInfo>& cls);
 
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
 void registerPythonIOWrapperClass(pybind11::module_& m);

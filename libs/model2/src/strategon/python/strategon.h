@@ -15,6 +15,8 @@
 #include "python/pythonsynccache.h"
 #include "python/workthreadobject.h"
 #include "quoter/QuoterBase.h"
+#include "quoter/DividType.h"
+#include "quoter/TRegionInfo.h"
 #include "quoter/TSMetaInfo.h"
 
 #include <pybind11/pybind11.h>
@@ -27,6 +29,7 @@
 #include <boost/thread/shared_mutex.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -163,6 +166,27 @@ public:
     // Calls the script's stop function (a failure goes to the host as message 23 and to the output
     // at level 2) and releases every reference to the script; no script code runs afterwards.
     void stop();
+    // Paints back-test curves into the context's output series, cut at the number of bars.
+    void paintBackTestIndex(std::map<std::string, std::vector<double>>& curves);
+
+    // The product group result of a bar time: in a back test the back-test object's, otherwise the
+    // one loaded for the product; empty without one.
+    std::shared_ptr<RPCGroupResult> getGroupResult(int64_t barTime);
+    // Net value of the product strategy per bar time.
+    const std::map<int64_t, double>& getProductNetValues() const { return m_mapProductNetValues; }
+
+    // The data requests of a run, on "python_work_thread". requestData subscribes every universe
+    // instrument and then the main one at the cache (the data arrives later on the cache's
+    // threads); requestDataSync reads them synchronously through the quote subscriber and runs the
+    // bars on the calling thread. Both return at once, doing nothing, once the strategy is
+    // stopped. A failure goes to the host as message 23 and to the output at level 2, and the
+    // requests not made yet are skipped.
+    bool requestData(const std::string& code, const std::string& market, quoter::TimeSeq start, quoter::TimeSeq end);
+    bool requestDataSync(const std::string& code, const std::string& market, quoter::TimeSeq start,
+                         quoter::TimeSeq end, quoter::DividType dividType, int metaId);
+    // One arrival of a series (historyArrived, data back type, records in ascending time); on a
+    // cache delivery thread, or nested in a synchronous request on "python_work_thread".
+    void onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records, const quoter::TSMetaInfo& meta);
 
 private:
     friend class StrategonTestAccess;
@@ -208,6 +232,47 @@ private:
     // Takes the module named after "white_module_check_error:" in an error text (up to the end of
     // its line), if any, out of sys.modules (purgeModule).
     static void purgeCheckedModule(const std::string& errorText);
+
+    // Subscribes one series at the cache, once per meta; the callback holds a strong reference.
+    void subscribeData(const std::string& market, const std::string& code, int metaId, int64_t period);
+    // Reads one series synchronously and processes it as an arrival; once per meta. Always 0.
+    int64_t sendRequestSync(std::string code, std::string market, int64_t period, std::string fieldText,
+                            quoter::DividType dividType, int metaId);
+    // Merges an arrival into the time line and resumes the bar loop: at once in a synchronous run,
+    // otherwise posted to "python_work_thread".
+    void doOnData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                  const quoter::TSMetaInfo& meta);
+    // The region of a request: the run's own range for the main period, all of the data otherwise.
+    quoter::TRegionInfo requestRegion(int64_t period) const;
+    // One tick of the refresh ticker: marks the bars due and arms the next tick, until the timer
+    // is cancelled or the strategy stopped.
+    void onRefreshTick(const boost::system::error_code& error);
+    void armRefreshTimer();
+    // The load, init and request steps of a run started by runFormula; "python_work_thread".
+    void runFormulaTask(quoter::TimeSeq start, quoter::TimeSeq end);
+    // The clean-up after unsubscribe, on "python_work_thread": the script's stop, the strategy's
+    // entries at the cache and its data subscriptions there, the output flushed.
+    void runStopCleanup();
+    // The key the data-source library decrypts the script with.
+    std::string scriptKey() const;
+
+    // The results of the run for the host (full and instant), on "python_work_thread" unless said.
+    // After a run of bars from firstBar with a real data type: the full result after the first
+    // history run, otherwise one instant result per bar up to the current bar.
+    void sendFormulaResult(int firstBar, int dataType);
+    // Rebuilds m_pMetaResult and m_pResult from the context's output series; under m_resultsLock.
+    void buildResults();
+    // The values of one bar of every output series.
+    void genRealtimeResult(std::shared_ptr<RPCFormulaInstantResult>& record, int bar);
+    // m_vecSeriesOrder: the performance figures first in a back test, then the series by name.
+    void orderSeries();
+    // Synchronises the back-test parameters with the script's context (costs, capital, range,
+    // benchmark) and adds the benchmark to the universe; nothing outside a back test.
+    void syncBackTestParam();
+    // The product group results of the strategy's instrument or product, and their net values.
+    void loadProductGroupResults();
+    void computeProductNetValues();
+    void filterGroupResults(const std::string& code);
 
     // The key of a meta inside the process: market, code, meta id and period hash-combined.
     static uint64_t metaKey(const quoter::TSMetaInfo& meta);
@@ -314,6 +379,19 @@ private:
     std::map<int64_t, std::shared_ptr<RPCGroupResult>> m_mapGroupResults;  // product group results by bar time
     std::vector<quoter::TimeSeq> m_vecTimetagCache;  // the bar times last handed to the host
     bool m_bSyncRun = false;  // the current run is synchronous
+    std::mutex m_syncLock;  // the handshake of runFormulaSync
+    std::condition_variable m_syncDone;
+    bool m_bSyncTaskDone = false;  // the synchronous task has ended; under m_syncLock
+    // Every series this strategy subscribed or requested, with the cache's sequence number
+    // (PythonCacheData::kSyncSequence for a synchronous request). "python_work_thread" only.
+    std::map<quoter::TSMetaInfo, int64_t> m_mapDataSubscriptions;
+    std::map<uint64_t, int64_t> m_mapLastSingleTimes;  // time of the last single realtime record per meta key
+    bool m_bFirstResultSent = false;  // the first full result has been sent
+    std::vector<std::string> m_vecSeriesOrder;  // output series in result order
+    std::map<int64_t, double> m_mapProductNetValues;  // product net value by bar time
+    // The back test's first and last bar index; bars outside are not run.
+    int m_nBacktestStartBar = 0;
+    int m_nBacktestEndBar = -1;
 };
 
 }  // namespace se
