@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -51,6 +52,11 @@ public:
     int dividendTypeCode(const std::string& name) const;
     // Name of a dividend type code; "none" for a code not in the table.
     std::string dividendTypeName(int code) const;
+
+    // Makes sure the cache holds the series (market, code, period length and name) before a data
+    // function reads it, and keeps the subscription in data_requests. True only when a request
+    // was made and failed.
+    bool requestData(const std::string& market, const std::string& code, const std::pair<int64_t, std::string>& period);
 
     // Replaces the output callback; an empty one sends the context's notices nowhere. Set when
     // the host registers its output callback, before the script runs.

@@ -90,18 +90,6 @@ Strategon::~Strategon() {
     // The Python members post their release to the work thread when this is another thread.
 }
 
-bool Strategon::runFormula(quoter::TimeSeq, quoter::TimeSeq, int, std::string) {
-    KD_LOG_ERROR(engineLogger(), "[Strategon] runFormula refused, this engine runs no scripts yet, reqid = {}",
-                 m_strRequestId);
-    return false;
-}
-
-bool Strategon::runFormulaSync(quoter::TimeSeq, quoter::TimeSeq, int, std::string) {
-    KD_LOG_ERROR(engineLogger(), "[Strategon] runFormulaSync refused, this engine runs no scripts yet, reqid = {}",
-                 m_strRequestId);
-    return false;
-}
-
 std::shared_ptr<RPCFormulaMetaResult> Strategon::getMetaResult() {
     boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
     if (!m_pMetaResult) m_pMetaResult = std::make_shared<RPCFormulaMetaResult>();
@@ -112,15 +100,6 @@ std::shared_ptr<RPCFormulaResult> Strategon::getResult() {
     boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
     if (!m_pResult) m_pResult = std::make_shared<RPCFormulaResult>();
     return m_pResult;
-}
-
-void Strategon::unsubscribe() {
-    if (m_bTradeFuncEnabled)
-        KD_LOG_INFO(engineLogger(), "Strategon::unsubscribe cp, requestID:{}", m_strRequestId);
-    else
-        KD_LOG_DEBUG(engineLogger(), "Strategon::unsubscribe cp, requestID:{}", m_strRequestId);
-    m_bStopped = true;
-    m_contextInfo.stop_requested.set(true);
 }
 
 int64_t Strategon::getTimetag(int n) {
