@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -247,9 +248,17 @@ private:
     // One tick of the refresh ticker: marks the bars due and arms the next tick, until the timer
     // is cancelled or the strategy stopped.
     void onRefreshTick(const boost::system::error_code& error);
-    void armRefreshTimer();
-    // The load, init and request steps of a run started by runFormula; "python_work_thread".
-    void runFormulaTask(quoter::TimeSeq start, quoter::TimeSeq end);
+    // The load, init and request steps of a run, on "python_work_thread": runFormula's with the
+    // script key it computed; runFormulaSync's, which wakes the waiting host on every path.
+    void runFormulaTask(const std::string& key, quoter::TimeSeq start, quoter::TimeSeq end);
+    void runFormulaSyncTask(quoter::TimeSeq start, quoter::TimeSeq end);
+    // The context's request range, where the script left it unset.
+    void setRequestRange(quoter::TimeSeq start, quoter::TimeSeq end);
+    // Calls request with (market, code) of every universe stock but the main one, in list order;
+    // texts without a market part are skipped.
+    void forEachUniverseStock(const std::function<void(const std::string&, const std::string&)>& request);
+    // The back test's bar range over the time line's bars; callers hold m_resultsLock.
+    void refreshBacktestBars();
     // The clean-up after unsubscribe, on "python_work_thread": the script's stop, the strategy's
     // entries at the cache and its data subscriptions there, the output flushed.
     void runStopCleanup();
@@ -378,7 +387,7 @@ private:
     int m_nRunMode;  // 0 quote mode, other values trade mode
     std::map<int64_t, std::shared_ptr<RPCGroupResult>> m_mapGroupResults;  // product group results by bar time
     std::vector<quoter::TimeSeq> m_vecTimetagCache;  // the bar times last handed to the host
-    bool m_bSyncRun = false;  // the current run is synchronous
+    std::atomic<bool> m_bSyncRun{false};  // the current run is synchronous
     std::mutex m_syncLock;  // the handshake of runFormulaSync
     std::condition_variable m_syncDone;
     bool m_bSyncTaskDone = false;  // the synchronous task has ended; under m_syncLock
@@ -386,7 +395,7 @@ private:
     // (PythonCacheData::kSyncSequence for a synchronous request). "python_work_thread" only.
     std::map<quoter::TSMetaInfo, int64_t> m_mapDataSubscriptions;
     std::map<uint64_t, int64_t> m_mapLastSingleTimes;  // time of the last single realtime record per meta key
-    bool m_bFirstResultSent = false;  // the first full result has been sent
+    std::atomic<bool> m_bFirstResultSent{false};  // the first full result has been sent; read by host threads
     std::vector<std::string> m_vecSeriesOrder;  // output series in result order
     std::map<int64_t, double> m_mapProductNetValues;  // product net value by bar time
     // The back test's first and last bar index; bars outside are not run.

@@ -4,6 +4,7 @@
 #include "feedwell/Decrypt.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
+#include "motorlib/ScriptKeys.h"
 #include "python/processmodules.h"
 #include "python/pythoniowrapper.h"
 #include "python/scriptcoding.h"
@@ -61,6 +62,11 @@ std::pair<std::string, std::string> splitScriptPath(const std::string& path) {
     return {path.substr(0, separator), path.substr(separator + 1)};
 }
 
+// The script's file name without its ".py" extension.
+std::string scriptBaseName(const std::string& fileName) {
+    return fileName.substr(0, fileName.size() < 3 ? 0 : fileName.size() - 3);
+}
+
 // The last part of the request id split at "_" (a run of separators counts as one).
 std::string requestIdSuffix(const std::string& requestId) {
     std::vector<std::string> parts;
@@ -111,6 +117,10 @@ bool parseDecimalNumber(const std::string& value, double& number) {
 
 }  // namespace
 
+std::string Strategon::scriptKey() const {
+    return getPassword(scriptBaseName(splitScriptPath(m_strFilePath).second));
+}
+
 int Strategon::loadFile(const std::string& path, const std::string& key) {
     std::string content;
     if (!utils::FileHelper::open(path, content)) {
@@ -124,7 +134,7 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
     try {
         const auto folderAndFile = splitScriptPath(path);
         const std::string& fileName = folderAndFile.second;
-        m_strScriptName = fileName.substr(0, fileName.size() < 3 ? 0 : fileName.size() - 3);
+        m_strScriptName = scriptBaseName(fileName);
         m_strModuleName = "_M_" + m_strScriptName + "_" + requestIdSuffix(m_strRequestId);
         PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
 
