@@ -1,0 +1,64 @@
+#pragma once
+// The host stand-in's quote subscriber: serves the K-line series of sample files (SampleSeries.h)
+// as the quote library would. A subscription delivers, on a thread of its own, the history of its
+// series inside the request's region in one batch (back type 0, historyArrived 1), then each of
+// the series' realtime bars inside the region's time range as a batch of one (back type 2,
+// historyArrived 1), the first after one realtime interval and each next one an interval later.
+// A series the samples lack is delivered as an empty history, with a warning logged.
+#include "SampleSeries.h"
+
+#include "quoter/IQuoteSub.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+class SampleQuoteSub final : public quoter::IQuoteSub {
+public:
+    // realtimeInterval: the pause before each realtime bar of a subscription.
+    SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval);
+    // Cancels every subscription left and waits for their threads.
+    ~SampleQuoteSub() override;
+    SampleQuoteSub(const SampleQuoteSub&) = delete;
+    SampleQuoteSub& operator=(const SampleQuoteSub&) = delete;
+
+    // Starts the deliveries of the request's series (kind is not looked at); sequences count from
+    // 1. -1, with an error logged and nothing delivered, for an empty request or callback. A
+    // callback that throws is logged; its subscription goes on.
+    int64_t subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
+    // No callback of the subscription runs after the call returns: it waits for a callback in
+    // progress, so the caller must not hold a lock that the callback takes. Called from within a
+    // callback of the subscription itself, the deliveries end when that callback returns. An
+    // unknown sequence is ignored.
+    void unsubscribe(int kind, int64_t sequence) override;
+    // Replaces out by the series' bars inside the region (history and realtime bars alike, as
+    // the samples hold them all): the latest region.m_nCount of those with a time from
+    // region.m_start to region.m_end, in ascending time. Empty for a series the samples lack.
+    void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
+                   int dividendCode) override;
+    // The samples hold no futures products: every code is its own main contract.
+    std::string getMainContract(const std::string& market, const std::string& code) override;
+    // Custom periods are one unit long.
+    int getCustomPeriodCount(const std::string& periodName) override;
+
+    // The subscriptions made and not yet cancelled (delivered to the end or not).
+    size_t subscriptionCount() const;
+
+private:
+    struct Delivery;
+    static void deliver(const std::shared_ptr<Delivery>& delivery);
+
+    const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
+    const std::chrono::milliseconds m_realtimeInterval;
+    mutable std::mutex m_lock;  // m_deliveries and m_nextSequence
+    std::map<int64_t, std::shared_ptr<Delivery>> m_deliveries;
+    int64_t m_nextSequence = 1;
+};
+
+}  // namespace host

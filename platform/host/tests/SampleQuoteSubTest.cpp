@@ -1,0 +1,262 @@
+#include "SampleQuoteSub.h"
+
+#include "quoter/KLineData.h"
+#include "quoter/TSMRequest.h"
+#include "utils/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int64_t kDayMs = 86400000;
+constexpr int64_t kFirst = 1735747200000;  // 2025-01-02 00:00 in UTC+8
+const quoter::TSMetaInfo kDaily{"SH", "600000", 3001, kDayMs};
+// Long enough that a test waiting for deliveries is never held up by it, and far longer than any
+// test: a realtime bar behind it arrives only if unsubscribe fails to wake the delivery thread.
+constexpr milliseconds kForever{std::chrono::hours(1)};
+// An upper bound for deliveries that must come; reached only when they never do.
+constexpr auto kDeliveryLimit = std::chrono::seconds(30);
+
+// Daily bars from kFirst, the last realtime of them realtime.
+SampleSeries dailySeries(int count, int realtime) {
+    SampleSeries series;
+    for (int i = 0; i < count; ++i) {
+        auto bar = std::make_shared<quoter::KLineData>(kFirst + i * kDayMs);
+        bar->close = 10 + i;
+        series.bars.push_back(bar);
+    }
+    series.historyCount = static_cast<size_t>(count - realtime);
+    return series;
+}
+
+std::shared_ptr<quoter::TSMRequest> request(const quoter::TSMetaInfo& meta, int64_t start, int64_t end, int count) {
+    auto made = std::make_shared<quoter::TSMRequest>();
+    made->m_meta = meta;
+    made->m_region = {{start, 0}, {end, 0}, count};
+    return made;
+}
+
+std::shared_ptr<quoter::TSMRequest> wholeSeries(const quoter::TSMetaInfo& meta) {
+    return request(meta, quoter::TimeSeq::TIME_START2.m_nTime, quoter::TimeSeq::TIME_LASTED.m_nTime,
+                   std::numeric_limits<int>::max());
+}
+
+std::vector<int64_t> timesOf(const quoter::QuoterRecords& records) {
+    std::vector<int64_t> times;
+    for (const auto& record : records) times.push_back(record->time);
+    return times;
+}
+
+std::vector<int64_t> dayTimes(int from, int to) {  // bars from..to inclusive
+    std::vector<int64_t> times;
+    for (int i = from; i <= to; ++i) times.push_back(kFirst + i * kDayMs);
+    return times;
+}
+
+// What a subscription's callback received, in order.
+class Arrivals {
+public:
+    struct Arrival {
+        int historyArrived;
+        int backType;
+        std::vector<int64_t> times;
+        std::thread::id thread;
+    };
+
+    quoter::IQuoteSub::DataCallback callback() {
+        return [this](int historyArrived, int backType, const quoter::QuoterRecords& records) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_arrivals.push_back({historyArrived, backType, timesOf(records), std::this_thread::get_id()});
+            m_changed.notify_all();
+        };
+    }
+    // The arrivals once there are at least count of them (fewer only when they never come).
+    std::vector<Arrival> waitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, kDeliveryLimit, [&] { return m_arrivals.size() >= count; });
+        return m_arrivals;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Arrival> m_arrivals;
+};
+
+TEST(SampleQuoteSub, SubscriptionDeliversTheHistoryThenEachRealtimeBarOnItsOwnThread) {
+    SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, milliseconds(0));
+    Arrivals arrivals;
+    const int64_t sequence = subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
+    EXPECT_GE(sequence, 1);
+    const auto received = arrivals.waitFor(4);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].historyArrived, 1);
+    EXPECT_EQ(received[0].backType, 0);
+    EXPECT_EQ(received[0].times, dayTimes(0, 6));
+    for (size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(received[i].historyArrived, 1);
+        EXPECT_EQ(received[i].backType, 2);
+        EXPECT_EQ(received[i].times, dayTimes(6 + static_cast<int>(i), 6 + static_cast<int>(i)));
+    }
+    for (const auto& arrival : received) EXPECT_NE(arrival.thread, std::this_thread::get_id());
+    EXPECT_EQ(subscriber.subscriptionCount(), 1u);
+    subscriber.unsubscribe(0, sequence);
+    EXPECT_EQ(subscriber.subscriptionCount(), 0u);
+    EXPECT_EQ(arrivals.waitFor(4).size(), 4u);
+}
+
+TEST(SampleQuoteSub, RegionsBoundTheBarsOfQueriesAndSubscriptions) {
+    // Ten daily bars 0..9, the last three realtime.
+    struct Case {
+        const char* why;
+        int64_t start;
+        int64_t end;
+        int count;
+        std::vector<int64_t> queried;   // queryData: every bar inside the region
+        std::vector<int64_t> history;   // subscription: its history batch
+        std::vector<int64_t> realtime;  // subscription: its realtime bars
+    };
+    const int64_t open = quoter::TimeSeq::TIME_START2.m_nTime;
+    const int64_t latest = quoter::TimeSeq::TIME_LASTED.m_nTime;
+    const int all = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        {"whole series", open, latest, all, dayTimes(0, 9), dayTimes(0, 6), dayTimes(7, 9)},
+        {"both ends are inside", kFirst + 2 * kDayMs, kFirst + 8 * kDayMs, all, dayTimes(2, 8), dayTimes(2, 6),
+         dayTimes(7, 8)},
+        {"ends between bars", kFirst + 2 * kDayMs + 1, kFirst + 8 * kDayMs - 1, all, dayTimes(3, 7), dayTimes(3, 6),
+         dayTimes(7, 7)},
+        {"the count keeps the latest", open, latest, 4, dayTimes(6, 9), dayTimes(3, 6), dayTimes(7, 9)},
+        {"count one at a time: the bar at or before it", open, kFirst + 4 * kDayMs + 5, 1, dayTimes(4, 4),
+         dayTimes(4, 4), {}},
+        {"count zero", open, latest, 0, {}, {}, dayTimes(7, 9)},
+        {"before the first bar", open, kFirst - 1, all, {}, {}, {}},
+        {"after the last bar", kFirst + 10 * kDayMs, latest, all, {}, {}, {}},
+    };
+    SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, milliseconds(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        quoter::QuoterRecords out{std::make_shared<quoter::KLineData>(1)};  // replaced, not appended to
+        subscriber.queryData(kDaily, {{c.start, 0}, {c.end, 0}, c.count}, out, 0);
+        EXPECT_EQ(timesOf(out), c.queried);
+
+        Arrivals arrivals;
+        const int64_t sequence = subscriber.subscribe(0, request(kDaily, c.start, c.end, c.count), arrivals.callback());
+        const auto received = arrivals.waitFor(1 + c.realtime.size());
+        subscriber.unsubscribe(0, sequence);
+        ASSERT_EQ(received.size(), 1 + c.realtime.size());
+        EXPECT_EQ(received[0].backType, 0);
+        EXPECT_EQ(received[0].times, c.history);
+        std::vector<int64_t> realtime;
+        for (size_t i = 1; i < received.size(); ++i) realtime.insert(realtime.end(), received[i].times.begin(), received[i].times.end());
+        EXPECT_EQ(realtime, c.realtime);
+    }
+}
+
+TEST(SampleQuoteSub, UnsubscribeEndsTheDeliveriesAtOnce) {
+    SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, kForever);
+    Arrivals arrivals;
+    const int64_t sequence = subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
+    ASSERT_EQ(arrivals.waitFor(1).size(), 1u);
+    subscriber.unsubscribe(0, sequence);  // returns only once the thread waiting for the next bar ended
+    EXPECT_EQ(subscriber.subscriptionCount(), 0u);
+    subscriber.unsubscribe(0, sequence);  // already cancelled: ignored
+    subscriber.unsubscribe(0, 999);
+    EXPECT_EQ(arrivals.waitFor(1).size(), 1u);
+}
+
+TEST(SampleQuoteSub, ACallbackMayCancelItsOwnSubscription) {
+    SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, milliseconds(0));
+    // Set when the subscription lets go of its callback, which its thread does as it ends.
+    struct Released {
+        std::promise<void> done;
+        ~Released() { done.set_value(); }
+    };
+    auto released = std::make_shared<Released>();
+    std::future<void> threadEnded = released->done.get_future();
+    std::promise<int64_t> sequence;
+    std::shared_future<int64_t> known = sequence.get_future().share();
+    Arrivals arrivals;
+    auto record = arrivals.callback();
+    sequence.set_value(subscriber.subscribe(
+        0, wholeSeries(kDaily),
+        [&subscriber, record, known, released](int historyArrived, int backType, const quoter::QuoterRecords& records) {
+            record(historyArrived, backType, records);
+            subscriber.unsubscribe(0, known.get());
+        }));
+    released.reset();
+    ASSERT_EQ(threadEnded.wait_for(kDeliveryLimit), std::future_status::ready);
+    EXPECT_EQ(subscriber.subscriptionCount(), 0u);
+    const auto received = arrivals.waitFor(1);
+    ASSERT_EQ(received.size(), 1u);  // the realtime bars that were due at once never came
+    EXPECT_EQ(received[0].backType, 0);
+}
+
+TEST(SampleQuoteSub, DestructionCancelsAndJoinsWhatIsLeft) {
+    Arrivals arrivals;
+    {
+        SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, kForever);
+        subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
+        ASSERT_EQ(arrivals.waitFor(1).size(), 1u);
+    }
+    EXPECT_EQ(arrivals.waitFor(1).size(), 1u);
+}
+
+TEST(SampleQuoteSub, SeriesWithoutSamplesAndBadRequests) {
+    SampleQuoteSub subscriber({{kDaily, dailySeries(3, 0)}}, milliseconds(0));
+    const quoter::TSMetaInfo absent{"SZ", "000001", 3001, kDayMs};
+    utils::ScopedLogCapture log;
+    Arrivals arrivals;
+    const int64_t sequence = subscriber.subscribe(0, wholeSeries(absent), arrivals.callback());
+    const auto received = arrivals.waitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].historyArrived, 1);
+    EXPECT_EQ(received[0].backType, 0);
+    EXPECT_TRUE(received[0].times.empty());
+    EXPECT_EQ(log.matching("no sample series 000001.SZ_3001_86400000: its history is delivered empty").size(), 1u);
+    subscriber.unsubscribe(0, sequence);
+
+    quoter::QuoterRecords out;
+    subscriber.queryData(absent, {quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 10}, out, 0);
+    EXPECT_TRUE(out.empty());
+
+    EXPECT_EQ(subscriber.subscribe(0, nullptr, arrivals.callback()), -1);
+    EXPECT_EQ(subscriber.subscribe(0, wholeSeries(kDaily), nullptr), -1);
+    EXPECT_EQ(log.matching("subscribe refused: no request").size(), 1u);
+    EXPECT_EQ(log.matching("subscribe refused: no callback").size(), 1u);
+    EXPECT_EQ(subscriber.subscriptionCount(), 0u);
+
+    EXPECT_EQ(subscriber.normalizeCode("SH", "600000"), "600000");
+    EXPECT_EQ(subscriber.getMainContract("CFE", "IF2506"), "IF2506");
+    EXPECT_EQ(subscriber.getCustomPeriodCount("mm"), 1);
+}
+
+TEST(SampleQuoteSub, AThrowingCallbackIsLoggedAndItsSubscriptionGoesOn) {
+    SampleQuoteSub subscriber({{kDaily, dailySeries(4, 2)}}, milliseconds(0));
+    utils::ScopedLogCapture log;
+    Arrivals arrivals;
+    auto record = arrivals.callback();
+    const int64_t sequence =
+        subscriber.subscribe(0, wholeSeries(kDaily), [record](int historyArrived, int backType, const quoter::QuoterRecords& records) {
+            record(historyArrived, backType, records);
+            throw std::runtime_error("bad bar");
+        });
+    EXPECT_EQ(arrivals.waitFor(3).size(), 3u);
+    subscriber.unsubscribe(0, sequence);
+    EXPECT_EQ(log.matching("the callback of 600000.SH_3001_86400000 failed: bad bar").size(), 3u);
+}
+
+}  // namespace
+}  // namespace host
