@@ -31,6 +31,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -201,6 +202,12 @@ private:
     void doPassorder();
     void doOrder();
     void doSmartAlgoPassorder();
+    // Before the senders: keeps copies of the queued passorders of the last bar for the condition
+    // orders (a realtime run, or a history run off the last bar, starts the snapshot afresh).
+    void keepLastBarPassorders();
+    // After the script's handlebar when it called do_order: on the last bar, sends and reports the
+    // snapshot as passorders and empties it; a stopped strategy logs a skip line and keeps it.
+    void doConditionOrder();
     // Run after the script's handlebar: hands the back-test queue to the back-test object and
     // empties it.
     void doBacktestPassorder();
@@ -282,6 +289,18 @@ private:
     void loadProductGroupResults();
     void computeProductNetValues();
     void filterGroupResults(const std::string& code);
+    // The per-style column builders of buildResults, under m_resultsLock: each appends a series'
+    // description and its columns to m_pMetaResult and m_pResult. A further grouped series joins
+    // the group's description at index groupEntry (-1 until the group has one).
+    void appendValueSeries(const std::string& name);
+    void appendGroupedSeries(const std::string& name, int& groupEntry);
+    void appendTextSeries(const std::string& name);
+    void appendDrawingSeries(const std::string& name, int style);
+    // One more value list: the series' value at every bar, NaN where it has none.
+    void appendValueList(const std::string& name);
+    // The attributes "capital", "start", "end" and "benchmark" that the script set on its context
+    // object, copied into the context; one the script did not set keeps the context's value.
+    void readScriptBackTestSettings();
 
     // The key of a meta inside the process: market, code, meta id and period hash-combined.
     static uint64_t metaKey(const quoter::TSMetaInfo& meta);
@@ -365,6 +384,8 @@ private:
         m_mapSmartAlgoPassorderArgs;
     std::map<std::string, std::shared_ptr<OrderArguments>> m_mapOrderArgs;
     std::map<std::string, std::shared_ptr<PassorderArguments>> m_mapBacktestPassorderArgs;
+    std::map<std::string, std::shared_ptr<PassorderArguments>> m_mapLastBarPassorderArgs;  // own copies
+    bool m_bConditionOrder = false;  // do_order ran in the current bar's handlebar
     boost::signals2::signal<void(std::string, const std::shared_ptr<RPCFormulaMetaResult>&,
                                  const std::shared_ptr<RPCFormulaResult>&),
                             boost::signals2::optional_last_value<void>, int>
@@ -398,9 +419,10 @@ private:
     std::atomic<bool> m_bFirstResultSent{false};  // the first full result has been sent; read by host threads
     std::vector<std::string> m_vecSeriesOrder;  // output series in result order
     std::map<int64_t, double> m_mapProductNetValues;  // product net value by bar time
-    // The back test's first and last bar index; bars outside are not run.
+    // The back test's first and last bar index, from the history that arrived; bars outside are
+    // not run. All bars until the history has come.
     int m_nBacktestStartBar = 0;
-    int m_nBacktestEndBar = -1;
+    int m_nBacktestEndBar = std::numeric_limits<int>::max();
 };
 
 }  // namespace se

@@ -18,7 +18,9 @@ int64_t nowMilliseconds() { return static_cast<int64_t>(utils::getTime() * 1000.
 // Futures orders (order types 1000 to 1999, 11 and 12) are sent for the main contract.
 bool sendsMainContract(int orderType) { return (orderType >= 1000 && orderType <= 1999) || orderType == 11 || orderType == 12; }
 
-constexpr int kRealtimeData = 1;  // arrived data type of a run of bars driven by realtime data
+// Arrived data types of a run of bars: history (or a supplement) and realtime records.
+constexpr int kHistoryData = 0;
+constexpr int kRealtimeData = 1;
 
 }  // namespace
 
@@ -118,6 +120,50 @@ void Strategon::doOrder() {
         const OrderArguments& order = *entry.second;
         commander->placeOrder(order.opType, order.orderType, order.orderCode, order.orderParam, entry.first, "placeorder");
     }
+}
+
+void Strategon::keepLastBarPassorders() {
+    const int dataType = m_contextInfo.arrived_data_type;
+    const bool lastBar = m_contextInfo.last_bar != 0;
+    if (dataType == kRealtimeData || (dataType == kHistoryData && !lastBar)) m_mapLastBarPassorderArgs.clear();
+    if (!lastBar || (dataType != kHistoryData && dataType != kRealtimeData)) return;
+    for (const auto& entry : m_mapPassorderArgs) {
+        const PassorderArguments& queued = *entry.second;
+        // A fresh record: sending state, extra id and extra fields start as a new order's.
+        auto copy = std::make_shared<PassorderArguments>();
+        copy->opType = queued.opType;
+        copy->orderType = queued.orderType;
+        copy->accountID = queued.accountID;
+        copy->orderCode = queued.orderCode;
+        copy->prType = queued.prType;
+        copy->modelPrice = queued.modelPrice;
+        copy->modelVolume = queued.modelVolume;
+        copy->strategyName = queued.strategyName;
+        copy->formulaName = queued.formulaName;
+        copy->currentTime = queued.currentTime;
+        m_mapLastBarPassorderArgs[entry.first] = std::move(copy);
+    }
+}
+
+void Strategon::doConditionOrder() {
+    if (!m_contextInfo.last_bar || m_mapLastBarPassorderArgs.empty()) return;
+    if (m_bStopped) {
+        KD_LOG_INFO(engineLogger(), "Strategon::doConditionOrder skip, formula has been unrequested, requestID:{}",
+                    m_strRequestId);
+        return;
+    }
+    TradingRecords batch;
+    for (const auto& entry : m_mapLastBarPassorderArgs) {
+        const std::shared_ptr<PassorderArguments>& r = entry.second;
+        dispatchRecord(r, [&r](TradeCommander& commander, const std::string& code) {
+            commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
+                                "passorder", r->strategyName, std::string(), 0, bson::BSONObj());
+        });
+        batch.push_back(r);
+    }
+    m_mapLastBarPassorderArgs.clear();
+    if (reportTradingRecords(batch))
+        KD_LOG_INFO(engineLogger(), "Send Trading Record, condition order, requestId = {}", m_strRequestId);
 }
 
 void Strategon::doBacktestPassorder() {

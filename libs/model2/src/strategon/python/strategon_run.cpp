@@ -222,9 +222,13 @@ int Strategon::runBar(int index) {
                        static_cast<size_t>(lastIndex) < times.size() &&
                        bars[static_cast<size_t>(index)] == times[static_cast<size_t>(lastIndex)];
     context.run_position = index;
+    // A back test runs only the bars of its range.
+    if (m_pBackTest && (index < m_nBacktestStartBar || index > m_nBacktestEndBar)) return kBarDone;
 
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     try {
+        m_bConditionOrder = false;
+        keepLastBarPassorders();
         doPassorder();
         doOrder();
         doSmartAlgoPassorder();
@@ -235,6 +239,7 @@ int Strategon::runBar(int index) {
         m_mapBacktestPassorderArgs.clear();
         callScriptFunction(m_pyResumeContextInfo);
         callScriptFunction(m_pyHandlebar);
+        if (m_bConditionOrder) doConditionOrder();
         doBacktestPassorder();
         return kBarDone;
     } catch (const py::error_already_set& error) {

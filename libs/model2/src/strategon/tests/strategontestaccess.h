@@ -49,6 +49,23 @@ public:
     void showRunMode() { m_s.showRunMode(); }
     static void purgeModule(const std::string& name) { Strategon::purgeModule(name); }
 
+    // The data requests; "python_work_thread".
+    const std::map<quoter::TSMetaInfo, int64_t>& dataSubscriptions() const { return m_s.m_mapDataSubscriptions; }
+    void doOnData(int historyArrived, int type, const quoter::QuoterRecords& records, const quoter::TSMetaInfo& meta) {
+        m_s.doOnData(historyArrived, type, records, meta);
+    }
+    const quoter::TSMetaInfo& mainMeta() const { return m_s.m_mainMeta; }
+
+    // The results and back-test settings.
+    void buildResults() { m_s.buildResults(); }
+    const std::vector<std::string>& seriesOrder() const { return m_s.m_vecSeriesOrder; }
+    void sendFormulaResult(int firstBar, int dataType) { m_s.sendFormulaResult(firstBar, dataType); }
+    void genRealtimeResult(std::shared_ptr<RPCFormulaInstantResult>& record, int bar) { m_s.genRealtimeResult(record, bar); }
+    void setFirstResultSent(bool sent) { m_s.m_bFirstResultSent = sent; }
+    void applyBackTestParam(std::shared_ptr<BackTestParam> param) { m_s.applyBackTestParam(std::move(param)); }
+    void syncBackTestParam() { m_s.syncBackTestParam(); }
+    void loadProductGroupResults() { m_s.loadProductGroupResults(); }
+
 private:
     Strategon& m_s;
 };
