@@ -3,28 +3,46 @@
 // outcome of each. Of the two strategy engines it loads only the one for the chosen Python, since a
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
-// reports which services are wired.
+// reports which services are wired. Once the engine runs, it runs the sample strategy
+// "../samples/strategies/sample.py" on the daily sample quotes of 600000.SH from "../samples/",
+// printing the strategy's output, its trading records and its results, until the strategy has
+// handled the last sample bar; then it stops the strategy and waits for the engine to release it.
 //
 //   hostsim [--python 3.12|3.6]      (3.12 when not given)
 //
-// Exit status 0 when every library it loads loaded and the engine started, 1 otherwise, 2 for a
-// command line it does not understand.
+// Exit status 0 when every library it loads loaded, the engine started and the sample run ended
+// as described, 1 otherwise, 2 for a command line it does not understand.
 #include "HostServices.h"
+#include "SampleQuoteSub.h"
+#include "SampleSeries.h"
+#include "SampleStrategyRun.h"
 #include "motorlib/DataRequest.h"
+#include "motorlib/IFormula.h"
+#include "motorlib/RPCFormulaParam.h"
 #include "utils/Log.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <codecvt>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The pause before each realtime bar of the sample quotes, so that they arrive one by one after
+// the history run, as realtime bars do.
+constexpr std::chrono::milliseconds kRealtimeInterval{100};
+// How long the sample run may take to handle its last bar, and the engine to release it after.
+constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
+constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 
 // A strategy engine build: its library file and the Python home it was built against.
 struct Engine {
@@ -89,6 +107,50 @@ bool startEngine(void* handle, const Engine& engine) {
     return result == 0;
 }
 
+// Runs the sample strategy on the sample quotes as the terminal runs a strategy: the engine's
+// createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
+bool runSampleStrategy(void* handle, const std::string& programFolder) {
+    using CreateStrategon = std::shared_ptr<se::IFormula> (*)(const se::RPCFormulaParam&);
+    auto createStrategon = reinterpret_cast<CreateStrategon>(dlsym(handle, "createStrategon"));
+    if (!createStrategon) {
+        std::cout << "hostsim: the strategy engine lacks createStrategon\n";
+        return false;
+    }
+    const std::filesystem::path samples = std::filesystem::path(programFolder + "/../samples").lexically_normal();
+    host::SampleFolder read = host::readSampleFolder(samples.string());
+    for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
+    std::cout << "hostsim: " << read.series.size() << " sample series from " << samples.string() << "\n";
+    auto quotes = std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval);
+    // The process's subscriber, which every strategy context starts with and the cache reads through.
+    se::DataRequest::setIQuoteSub(quotes);
+
+    se::RPCFormulaParam param;
+    param.m_strMarket = "SH";
+    param.m_strCode = "600000";
+    param.m_nPeriod = 86400000;
+    param.m_strFilePath = (samples / "strategies" / "sample.py").string();
+    param.m_strRequestId = "hostsim_1";
+    std::shared_ptr<se::IFormula> strategy = createStrategon(param);
+    if (!strategy) {
+        std::cout << "hostsim: createStrategon built no strategy for " << param.m_strFilePath << "\n";
+        return false;
+    }
+    std::cout << "hostsim: running " << param.m_strFilePath << " on " << param.m_strCode << "." << param.m_strMarket
+              << " daily\n";
+    host::SampleStrategyRun run(std::move(strategy), quotes, &std::cout);
+    std::string error;
+    if (!run.start(error)) {
+        std::cout << "hostsim: " << error << "\n";
+        return false;
+    }
+    const bool handled = run.waitForLastBar(kRunLimit, error);
+    if (!handled) std::cout << "hostsim: " << error << "\n";
+    std::string stopError;
+    const bool released = run.stop(kReleaseLimit, stopError);
+    std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    return handled && released;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +180,7 @@ int main(int argc, char** argv) {
     const auto names = deliverables(folder + "/../config/deliverables.txt");
     size_t tried = 0, failures = 0;
     bool engineStarted = false;
+    void* engineHandle = nullptr;
     for (const auto& name : names) {
         if (isEngine(name) && name != chosen->file) {
             std::cout << "skipped " << name << ": a host loads one strategy engine\n";
@@ -135,9 +198,14 @@ int main(int argc, char** argv) {
         if (name == chosen->file) {
             engineStarted = startEngine(handle, *chosen);
             if (!engineStarted) ++failures;
+            engineHandle = handle;
         }
     }
     std::cout << "hostsim: " << tried - failures << " of " << tried << " libraries loaded\n";
-    if (!engineStarted) std::cout << "hostsim: the strategy engine " << chosen->file << " did not start\n";
-    return failures == 0 && engineStarted ? 0 : 1;
+    if (!engineStarted) {
+        std::cout << "hostsim: the strategy engine " << chosen->file << " did not start\n";
+        return 1;
+    }
+    const bool sampleRun = runSampleStrategy(engineHandle, folder);
+    return failures == 0 && sampleRun ? 0 : 1;
 }

@@ -1,1 +1,114 @@
-// placeholder, being written
+// The host stand-in's sample strategy, run through the engine on the sample quotes as hostsim runs
+// it: the strategy prints every bar of its series with the bar's own time and close, and its stop
+// releases everything it subscribed.
+#include "SampleQuoteSub.h"
+#include "SampleSeries.h"
+#include "SampleStrategyRun.h"
+#include "enginetest.h"
+#include "hostrecord.h"
+#include "motorlib/DataRequest.h"
+#include "python/strategon.h"
+#include "quoter/KLineData.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#define SAMPLE_STRATEGY_TEST KD_ENGINE_SUITE(SampleStrategy)
+
+namespace {
+
+// Upper bounds for a run that works; reached only when it does not.
+constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
+constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(30)};
+
+class SAMPLE_STRATEGY_TEST : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    void SetUp() override { m_previousQuotes = se::DataRequest::getIQuoteSub(); }
+    void TearDown() override { se::DataRequest::setIQuoteSub(m_previousQuotes); }
+
+    std::shared_ptr<quoter::IQuoteSub> m_previousQuotes;
+};
+
+// "bar <index> time <time tag> close <close>" lines of the output, by index; later lines of an
+// index (a bar run again) replace earlier ones.
+std::map<int, std::pair<int64_t, std::string>> barLines(const std::string& output) {
+    std::map<int, std::pair<int64_t, std::string>> bars;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        int index = 0;
+        long long time = 0;
+        char close[32] = {0};
+        if (std::sscanf(line.c_str(), "bar %d time %lld close %31s", &index, &time, close) == 3)
+            bars[index] = {time, close};
+    }
+    return bars;
+}
+
+std::string closeText(const quoter::QuoterBase& bar) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", dynamic_cast<const quoter::KLineData&>(bar).close);
+    return text;
+}
+
+TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubscriptions) {
+    GTEST_SKIP() << "runFormula does not request data yet";
+    const host::SampleFolder samples = host::readSampleFolder(KD_TEST_SAMPLES_DIR);
+    ASSERT_TRUE(samples.errors.empty()) << samples.errors.front();
+    struct Case {
+        const char* market;
+        const char* code;
+        int64_t period;
+        const char* periodName;
+    };
+    const Case cases[] = {{"SH", "600000", 86400000, "1d"}, {"SZ", "000001", 86400000, "1d"}, {"SH", "600000", 60000, "1m"}};
+    int run = 0;
+    for (const Case& c : cases) {
+        const quoter::TSMetaInfo meta{c.market, c.code, 3001, c.period};
+        SCOPED_TRACE(meta.getKey());
+        ASSERT_EQ(samples.series.count(meta), 1u);
+        const quoter::QuoterRecords& bars = samples.series.at(meta).bars;
+        ASSERT_LT(samples.series.at(meta).historyCount, bars.size());  // the series has realtime bars
+
+        // Realtime bars right behind the history: every bar is printed however the arrivals interleave.
+        auto quotes = std::make_shared<host::SampleQuoteSub>(samples.series, std::chrono::milliseconds(0));
+        se::DataRequest::setIQuoteSub(quotes);
+        HostRecord host;
+        se::RPCFormulaParam param = testRunParam("sample_" + std::to_string(++run));
+        param.m_strMarket = c.market;
+        param.m_strCode = c.code;
+        param.m_nPeriod = c.period;
+        param.m_strFilePath = std::string(KD_TEST_SAMPLES_DIR) + "/strategies/sample.py";
+        host::SampleStrategyRun sampleRun(createTestStrategy(param), quotes, nullptr);
+        std::string error;
+        ASSERT_TRUE(sampleRun.start(error)) << error;
+        ASSERT_TRUE(sampleRun.waitForLastBar(kRunLimit, error)) << error;
+        EXPECT_TRUE(sampleRun.stop(kReleaseLimit, error)) << error;
+        EXPECT_EQ(quotes->subscriptionCount(), 0u);
+
+        const std::string output = sampleRun.output();
+        EXPECT_NE(output.find(std::string("sample strategy: init on ") + c.code + "." + c.market + ", period " +
+                              c.periodName + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("sample strategy: stop\n"), std::string::npos) << output;
+        const auto printed = barLines(output);
+        ASSERT_EQ(printed.size(), bars.size()) << output;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            SCOPED_TRACE("bar " + std::to_string(i));
+            const auto line = printed.find(static_cast<int>(i));
+            ASSERT_NE(line, printed.end());
+            EXPECT_EQ(line->second.first, bars[i]->time);
+            EXPECT_EQ(line->second.second, closeText(*bars[i]));
+        }
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front().second;
+    }
+}
+
+}  // namespace

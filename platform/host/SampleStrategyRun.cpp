@@ -1,0 +1,134 @@
+#include "SampleStrategyRun.h"
+
+#include "quoter/TRegionInfo.h"
+#include "quoter/TimeSeq.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace host {
+namespace {
+
+// How often a wait looks at what it cannot be woken for: a failed run, the engine's release.
+constexpr std::chrono::milliseconds kPollInterval{20};
+
+}  // namespace
+
+struct SampleStrategyRun::Shared {
+    std::ostream* echo = nullptr;
+    int64_t lastBarTime = 0;  // of the main series
+    mutable std::mutex lock;  // all below, and writes to echo
+    std::condition_variable changed;
+    bool lastBarHandled = false;
+    std::string output;
+
+    void print(const std::string& text) {
+        if (!echo) return;
+        *echo << text;
+        if (!text.empty() && text.back() != '\n') *echo << '\n';
+        echo->flush();
+    }
+    void resultReached(int64_t barTime) {
+        if (barTime != lastBarTime) return;
+        lastBarHandled = true;
+        changed.notify_all();
+    }
+};
+
+SampleStrategyRun::SampleStrategyRun(std::shared_ptr<se::IFormula> strategy, std::shared_ptr<SampleQuoteSub> quotes,
+                                     std::ostream* echo)
+    : m_strategy(std::move(strategy)), m_released(m_strategy), m_quotes(std::move(quotes)),
+      m_shared(std::make_shared<Shared>()) {
+    m_shared->echo = echo;
+}
+
+bool SampleStrategyRun::start(std::string& error) {
+    const quoter::TSMetaInfo main{m_strategy->getMarket(), m_strategy->getStockCode(), m_strategy->getMetaId(),
+                                  m_strategy->getPeriod()};
+    quoter::QuoterRecords last;
+    m_quotes->queryData(main, {quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 1}, last, 0);
+    if (last.empty()) {
+        error = "the sample quotes hold no bar of " + main.getKey();
+        return false;
+    }
+    m_shared->lastBarTime = last.back()->time;
+
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_strategy->registerStdIOCallback([shared](std::shared_ptr<se::RPCStdOutPutData> data) {
+        std::lock_guard<std::mutex> lock(shared->lock);
+        shared->output += data->m_strText;
+        shared->print(data->m_strText);
+    });
+    m_strategy->subscribeTradingRecoder(
+        [shared](const std::string& requestId, const std::vector<std::shared_ptr<se::PassorderArguments>>& records) {
+            std::lock_guard<std::mutex> lock(shared->lock);
+            for (const auto& record : records)
+                shared->print("trading record of " + requestId + ": " + record->orderCode + " op " +
+                              std::to_string(record->opType) + " price " + std::to_string(record->modelPrice) +
+                              " volume " + std::to_string(record->modelVolume) + " sent " +
+                              std::to_string(record->sentFlag));
+        });
+    m_strategy->subscribeResult(
+        [shared](std::string requestId, const std::shared_ptr<se::RPCFormulaMetaResult>&,
+                 const std::shared_ptr<se::RPCFormulaResult>& result) {
+            std::lock_guard<std::mutex> lock(shared->lock);
+            const size_t bars = result ? result->timetags.size() : 0;
+            shared->print("full result of " + requestId + ": " + std::to_string(bars) + " bars");
+            if (bars > 0) shared->resultReached(result->timetags.back().m_nTime);
+        },
+        [shared](std::string requestId, int dataType, const std::shared_ptr<se::RPCFormulaInstantResult>& result) {
+            if (!result) return;
+            std::lock_guard<std::mutex> lock(shared->lock);
+            shared->print("instant result of " + requestId + ": bar time " + std::to_string(result->time.m_nTime) +
+                          ", data type " + std::to_string(dataType));
+            shared->resultReached(result->time.m_nTime);
+        });
+    m_strategy->setQuoteSubscriber(m_quotes);
+    m_strategy->runFormula(quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 0, std::string());
+    return true;
+}
+
+bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_shared->lock);
+            if (m_shared->changed.wait_for(lock, kPollInterval, [&] { return m_shared->lastBarHandled; })) return true;
+        }
+        // Outside the lock: the engine may hold its own locks while it calls back into the run.
+        int position = 0, total = 0;
+        m_strategy->getProgress(position, total);
+        if (position == -1) {
+            error = "the strategy failed after " + std::to_string(total) + " bars (see its output and the log)";
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error = "the strategy did not reach its last bar within " + std::to_string(limit.count()) +
+                    " ms; it handled " + std::to_string(position) + " of " + std::to_string(total) + " bars";
+            return false;
+        }
+    }
+}
+
+bool SampleStrategyRun::stop(std::chrono::milliseconds limit, std::string& error) {
+    if (m_strategy) m_strategy->unsubscribe();
+    m_strategy.reset();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!m_released.expired()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error = "the engine still holds the strategy " + std::to_string(limit.count()) + " ms after its stop";
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
+std::string SampleStrategyRun::output() const {
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    return m_shared->output;
+}
+
+}  // namespace host
