@@ -36,8 +36,9 @@ public:
     virtual void calcBacktestIndex();
     // The curves by name, one value per bar from the first bar.
     virtual void getBacktestIndexValue(std::map<std::string, std::vector<double>>& curves);
-    // The first and last index of the bars (ascending times, ms) that lie inside the tested range;
-    // endBar below startBar when none does.
+    // The first and last index of the bars (ascending times, ms) that lie inside the tested range,
+    // from the parameters' start to their end text inclusive (a date, or a date and time); an
+    // empty or unreadable bound leaves its side open. endBar below startBar when no bar lies inside.
     virtual void getBacktestStartEndBar(const std::vector<int64_t>& barTimes, int& startBar, int& endBar);
 
     int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
