@@ -1,8 +1,41 @@
 #include "motorlib/ICacheData.h"
 
+#include "quoter/KLineData.h"
+#include "quoter/TRegionInfo.h"
+
+#include <boost/thread/locks.hpp>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 namespace se {
+namespace {
+
+using CacheLock = boost::unique_lock<boost::recursive_mutex>;
+
+// The field of a K-line; false for another record kind or a field a K-line does not hold.
+bool klineField(const quoter::QuoterBase& record, CACHEDATA_DATA_TYPE field, double& value) {
+    const auto* bar = dynamic_cast<const quoter::KLineData*>(&record);
+    if (!bar) return false;
+    switch (field) {
+        case CACHEDATA_OPEN: value = bar->open; return true;
+        case CACHEDATA_HIGH: value = bar->high; return true;
+        case CACHEDATA_LOW: value = bar->low; return true;
+        case CACHEDATA_CLOSE: value = bar->close; return true;
+        case CACHEDATA_VOLUME: value = static_cast<double>(bar->volume); return true;
+        case CACHEDATA_AMOUNT: value = bar->amount; return true;
+        case CACHEDATA_SETTLE: value = bar->settlementPrice; return true;
+        case CACHEDATA_OPEN_INTEREST: value = static_cast<double>(bar->openInterest); return true;
+        case CACHEDATA_QUOTER: return false;
+    }
+    return false;
+}
+
+bool isMarketSHorSZ(const std::string& market) { return market == "SH" || market == "SZ"; }
+
+}  // namespace
 
 ICacheData::~ICacheData() = default;
 
@@ -12,6 +45,84 @@ void ICacheData::setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscribe
 
 std::shared_ptr<quoter::IQuoteSub> ICacheData::getQuoteSubscriber() const { return std::atomic_load(&m_pQuoteSubscriber); }
 
+void ICacheData::clearCache() {
+    CacheLock lock(m_cacheLock);
+    m_keyCache.clear();
+    m_seriesCache.clear();
+}
+
+void ICacheData::resetCache() {
+    CacheLock lock(m_cacheLock);
+    for (auto it = m_keyCache.begin(); it != m_keyCache.end();) {
+        const bool shanghaiOrShenzhen =
+            it->first.find(".SH.") != std::string::npos || it->first.find(".SZ.") != std::string::npos;
+        it = shanghaiOrShenzhen ? m_keyCache.erase(it) : std::next(it);
+    }
+    for (auto it = m_seriesCache.begin(); it != m_seriesCache.end();)
+        it = isMarketSHorSZ(it->first.m_strMarket) ? m_seriesCache.erase(it) : std::next(it);
+}
+
+void ICacheData::getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
+                                  int64_t endTime) const {
+    CacheLock lock(m_cacheLock);
+    const auto found = m_seriesCache.find(meta);
+    if (found == m_seriesCache.end()) return;
+    for (const auto& record : found->second)
+        if (record->time >= startTime && record->time <= endTime) out.push_back(record);
+}
+
 void ICacheData::convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest>) {}
+
+void ICacheData::recalcCycleConversionArgu(quoter::TSMRequest&) const {}
+
+bool ICacheData::findLatest(const quoter::TSMetaInfo& meta, int64_t fromTime, int64_t toTime, int dividendCode,
+                            int queryCount, const std::function<bool(const quoter::QuoterBase&)>& accept) const {
+    if (dividendCode == quoter::DIVID_NONE) {
+        CacheLock lock(m_cacheLock);
+        const auto found = m_seriesCache.find(meta);
+        if (found != m_seriesCache.end()) {
+            const quoter::QuoterRecords& series = found->second;
+            auto it = std::upper_bound(series.begin(), series.end(), toTime,
+                                       [](int64_t time, const auto& record) { return time < record->time; });
+            while (it != series.begin() && (*std::prev(it))->time >= fromTime)
+                if (accept(**--it)) return true;
+        }
+    }
+    const auto subscriber = getQuoteSubscriber();
+    if (!subscriber) return false;
+    quoter::QuoterRecords queried;
+    subscriber->queryData(meta, quoter::TRegionInfo{{fromTime, 0}, {toTime, 0}, queryCount}, queried, dividendCode);
+    for (auto it = queried.rbegin(); it != queried.rend(); ++it)
+        if (*it && (*it)->time >= fromTime && (*it)->time <= toTime && accept(**it)) return true;
+    return false;
+}
+
+bool ICacheData::getLastPrice(const std::string& market, const std::string& code, double& value, int64_t time,
+                              int64_t period, int dividendCode, CACHEDATA_DATA_TYPE field, int metaId) const {
+    // The bar that holds time began at most one period before it.
+    const int64_t fromTime = period > 0 ? time - period + 1 : time;
+    bool found = false;
+    findLatest(quoter::TSMetaInfo{market, code, metaId, period}, fromTime, time, dividendCode, 1,
+               [&](const quoter::QuoterBase& record) {
+                   double read = 0.0;
+                   found = klineField(record, field, read);
+                   if (found) value = read;
+                   return true;  // only the latest bar can hold time
+               });
+    return found;
+}
+
+double ICacheData::getValidPrice(const std::string& market, const std::string& code, int64_t time, int64_t period,
+                                 int dividendCode, CACHEDATA_DATA_TYPE field, int metaId) const {
+    double value = 0.0;
+    findLatest(quoter::TSMetaInfo{market, code, metaId, period}, quoter::TimeSeq::TIME_START.m_nTime, time,
+               dividendCode, std::numeric_limits<int>::max(), [&](const quoter::QuoterBase& record) {
+                   double read = 0.0;
+                   if (!klineField(record, field, read) || !std::isfinite(read) || read == 0.0) return false;
+                   value = read;
+                   return true;
+               });
+    return value;
+}
 
 }  // namespace se

@@ -11,8 +11,15 @@ public:
     int isAllowPyFileIO() const { return m_nAllowPyFileIO.load(); }
     void setAllowPyFileIO(int policy) { m_nAllowPyFileIO.store(policy); }
 
+    // The host's quote mode, in which the cache may build a period from bars of another one and
+    // the strategy context then also requests that base period. Off until the host turns it on.
+    // Any thread.
+    bool isKestroQuoteMode() const { return m_bKestroQuoteMode.load(); }
+    void setKestroQuoteMode(bool on) { m_bKestroQuoteMode.store(on); }
+
 private:
     std::atomic<int> m_nAllowPyFileIO{0};
+    std::atomic<bool> m_bKestroQuoteMode{false};
 };
 
 }  // namespace se

@@ -1,11 +1,22 @@
 #pragma once
-// The base of the strategy engine's market-data cache, as the host reaches it.
+// The base of the strategy engine's market-data cache, as the host reaches it. This layer keeps
+// the records of each quote series in a series cache (filled by the derived cache), answers price
+// look-ups from it, and asks the quote subscriber for what the cache does not hold. It converts no
+// periods: every series is kept and asked for in the period requested. Every operation may be
+// called on any thread.
+#include "motorlib/CacheDataType.h"
 #include "quoter/IQuoteSub.h"
+#include "quoter/QuoterBase.h"
 #include "quoter/TSMRequest.h"
+#include "quoter/TSMetaInfo.h"
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace se {
 
@@ -14,21 +25,60 @@ public:
     virtual ~ICacheData();
 
     // The quote subscriber through which the cache reads and subscribes quote series; each
-    // strategy hands over the one it receives. Any thread.
+    // strategy hands over the one it receives.
     void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber);
     std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() const;
 
-    // Prepares a request before it is subscribed or read: a period the quote source does not keep
-    // is asked for in the period it is built from. This cache keeps every period as requested, so
+    // Drops every cached series and every keyed record. Under the cache lock.
+    virtual void clearCache();
+    // Drops the cached data of the Shanghai and Shenzhen markets, keeping all others: keyed records
+    // whose key holds ".SH." or ".SZ.", and the series whose market is exactly "SH" or "SZ". Under
+    // the cache lock.
+    virtual void resetCache();
+
+    // Appends the cached records of the series whose time lies in [startTime, endTime], in time
+    // order. Under the cache lock.
+    void getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
+                          int64_t endTime) const;
+
+    // Prepares a request before it is subscribed or read. Every period is asked for as it is, so
     // the request stays as it is.
     void convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest> request);
+    // Works out whether the request's series is built from bars of another period (m_bConverted,
+    // m_nBasePeriod). No period is built here, so the request stays unconverted.
+    void recalcCycleConversionArgu(quoter::TSMRequest& request) const;
+
+    // The field of the K-line (market, code, metaId, period) that holds time: the latest bar at or
+    // before time and less than one period before it (a period of 0 or less takes only a bar at
+    // exactly time). The series cache answers for dividend code 0, since it holds the series as
+    // subscribed, unadjusted; otherwise, or when it has no such bar, the quote subscriber's
+    // queryData. False, and value untouched, when no bar holds time or the field is not a K-line
+    // field (CACHEDATA_QUOTER).
+    bool getLastPrice(const std::string& market, const std::string& code, double& value, int64_t time, int64_t period,
+                      int dividendCode, CACHEDATA_DATA_TYPE field, int metaId) const;
+    // The field of the latest K-line at or before time whose value is valid: finite and not 0 (a
+    // bar without trades carries 0). Read as getLastPrice reads; 0.0 when there is none.
+    double getValidPrice(const std::string& market, const std::string& code, int64_t time, int64_t period,
+                         int dividendCode, CACHEDATA_DATA_TYPE field, int metaId) const;
 
 protected:
-    // The cache lock: guards the cache's tables. Recursive, so code that holds it may call back
-    // into the cache on the same thread.
+    // The cache lock: guards the tables below and those of the derived cache. Recursive, so code
+    // that holds it may call back into the cache on the same thread.
     mutable boost::recursive_mutex m_cacheLock;
+    // The records of each series, in time order; never an empty pointer.
+    std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_seriesCache;
+    // Records kept under a text key that holds the market as ".SH." or ".SZ."; cleared and reset
+    // with the series cache.
+    std::map<std::string, std::shared_ptr<quoter::QuoterBase>> m_keyCache;
 
 private:
+    // Calls accept on the records of the series whose time lies in [fromTime, toTime], latest
+    // first, until it returns true: the cached ones for dividend code 0, then, when none was
+    // accepted, at most queryCount of the latest that the quote subscriber gives. True when one
+    // was accepted. The quote subscriber is asked without the cache lock held.
+    bool findLatest(const quoter::TSMetaInfo& meta, int64_t fromTime, int64_t toTime, int dividendCode, int queryCount,
+                    const std::function<bool(const quoter::QuoterBase&)>& accept) const;
+
     std::shared_ptr<quoter::IQuoteSub> m_pQuoteSubscriber;  // std::atomic_load / atomic_store only
 };
 

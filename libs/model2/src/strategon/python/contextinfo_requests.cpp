@@ -1,8 +1,84 @@
+// The context's requests for series at the market-data cache, and the prices read from it.
+#include "motorlib/CacheDataType.h"
+#include "motorlib/FormulaManager.h"
 #include "python/contextinfo.h"
+#include "python/metaidbyname.h"
 #include "python/pyregistrars.h"
+#include "python/pythoncachedata.h"
+#include "quoter/TSMRequest.h"
+#include "quoter/TimeSeq.h"
+#include "utils/Encoding.h"
+#include "utils/Singleton.h"
+
+namespace py = pybind11;
 
 namespace se {
+namespace {
 
-void bindContextPriceMethods(pybind11::class_<ContextInfo>&) {}
+// The code under which the quote source keeps and requests the instrument's series; the code as
+// given when the context has no quote subscriber.
+std::string requestCode(const ContextInfo& context, const std::string& market, const std::string& code) {
+    const auto subscriber = context.quote_subscriber.get();
+    return subscriber ? subscriber->normalizeCode(market, code) : code;
+}
+
+// The close of the bar of (market, code, period) that holds realTimetag, or the last valid close
+// before it; -1.0 when the series had to be requested and the request failed, 0.0 when no price
+// is known. An empty market or code is the context's own. A context on market "ED" requests
+// nothing and reads what the cache holds.
+double getClosePrice(ContextInfo& context, std::string market, std::string code, int64_t realTimetag, int64_t period,
+                     int dividType) {
+    utils::safeGbk2Utf8(market);
+    utils::safeGbk2Utf8(code);
+    if (market.empty()) market = context.market;
+    if (code.empty()) code = context.stockcode;
+    if (context.market != "ED" && context.requestData(market, code, {period, context.millisecondsToPeriod(period, -1)}))
+        return -1.0;
+    const std::string seriesCode = requestCode(context, market, code);
+    const PythonCacheData& cache = *PythonCacheData::instance();
+    double value = 0.0;
+    cache.getLastPrice(market, seriesCode, value, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
+    if (value == 0.0)
+        value = cache.getValidPrice(market, seriesCode, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
+    return value;
+}
+
+}  // namespace
+
+bool ContextInfo::requestData(const std::string& market, const std::string& code,
+                              const std::pair<int64_t, std::string>& period) {
+    const int kind = getMetaIdByName(period.second);
+    PythonCacheData& cache = *PythonCacheData::instance();
+    const std::string seriesCode = requestCode(*this, market, code);
+    // The main period is read over the run's range, any other period over its whole history.
+    const bool mainPeriod = period.first == period_ms;
+    const quoter::TimeSeq start = mainPeriod ? quoter::TimeSeq{request_start, 0} : quoter::TimeSeq::TIME_START2;
+    const quoter::TimeSeq end = mainPeriod ? quoter::TimeSeq{request_end, 0} : quoter::TimeSeq::TIME_LASTED;
+    const quoter::TSMetaInfo meta{market, code, kind, period.first};
+
+    if (utils::CSingletonT<FormulaManager>::instance()->isKestroQuoteMode()) {
+        // A period the cache builds from bars of another one needs those bars too; the outcome of
+        // that request does not change the result.
+        quoter::TSMRequest request;
+        request.m_meta = meta;
+        cache.recalcCycleConversionArgu(request);
+        if (request.m_bConverted) {
+            const int64_t seq =
+                cache.sendRequestASync(market, seriesCode, request.m_nBasePeriod, kind, start, end, data_demand);
+            if (seq >= 0) data_requests[quoter::TSMetaInfo{market, seriesCode, kind, request.m_nBasePeriod}] = seq;
+        }
+    }
+
+    if (cache.isSubscribed(meta)) return false;
+    const int64_t seq = cache.sendRequestASync(market, seriesCode, period.first, kind, start, end, data_demand);
+    if (seq < 0) return true;
+    data_requests[quoter::TSMetaInfo{market, seriesCode, kind, period.first}] = seq;
+    return false;
+}
+
+void bindContextPriceMethods(py::class_<ContextInfo>& cls) {
+    cls.def("get_close_price", &getClosePrice, py::arg("market"), py::arg("stockCode"), py::arg("realTimetag"),
+            py::arg("period"), py::arg("dividType"));
+}
 
 }  // namespace se

@@ -1,8 +1,85 @@
 #include "python/pythoncachedata.h"
 
+#include "enginelog.h"
+#include "motorlib/DebugDataList.h"
+#include "python/syncwaiter.h"
+#include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
+#include "quoter/QuoterDepthData.h"
+#include "quoter/TSMRequest.h"
+#include "utils/DateTime.h"
+#include "utils/Log.h"
+#include "utils/ThreadName.h"
+#include "utils/Uuid.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <limits>
+
 namespace se {
 
 using CacheLock = boost::unique_lock<boost::recursive_mutex>;
+
+namespace {
+
+constexpr int kWorkerCount = 10;
+constexpr int kKLineKind = 3001;
+constexpr int kTickKind = 3000;
+constexpr int kLevel2QuoteKind = 1010;
+constexpr int kThousandDepthKind = 1803;
+// The whole range a later registration reads from the cache: 1990-01-01 00:00 UTC+8 to
+// 2038-01-19 03:13:52 UTC.
+constexpr int64_t kCachedRangeStart = 631123200000;
+constexpr int64_t kCachedRangeEnd = 2147483632000;
+constexpr auto kSyncWaitLimit = std::chrono::seconds(2);
+
+// Whole-series batches (history, supplement) are never merged into the cache, except below.
+bool isWholeSeriesBatch(int dataBackType) { return dataBackType == 0 || dataBackType == 3; }
+
+bool allFinite(const double* values, int count) {
+    return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
+}
+
+// Whether an update's record may be stored: prices of K-lines, ticks and level-2 quotes must be
+// numbers; records of other kinds always may.
+bool isStorable(int metaId, const quoter::QuoterBase& record) {
+    switch (metaId) {
+        case kKLineKind: {
+            const auto* bar = dynamic_cast<const quoter::KLineData*>(&record);
+            return bar && std::isfinite(bar->open) && std::isfinite(bar->high) && std::isfinite(bar->low) &&
+                   std::isfinite(bar->close);
+        }
+        case kTickKind: {
+            const auto* tick = dynamic_cast<const quoter::QuoterAllData*>(&record);
+            return tick && std::isfinite(tick->open) && std::isfinite(tick->high) && std::isfinite(tick->low) &&
+                   std::isfinite(tick->lastClose) && allFinite(tick->askPrice, 5) && allFinite(tick->bidPrice, 5);
+        }
+        case kLevel2QuoteKind: {
+            const auto* depth = dynamic_cast<const quoter::QuoterDepthData*>(&record);
+            return depth && std::isfinite(depth->open) && std::isfinite(depth->high) && std::isfinite(depth->low) &&
+                   std::isfinite(depth->lastClose) && allFinite(depth->askPrice, 5) && allFinite(depth->bidPrice, 5);
+        }
+        default:
+            return true;
+    }
+}
+
+// The log text of one K-line of a batch; "<NULL>" when it is missing or not a K-line.
+std::string klineText(const quoter::QuoterRecords& records, size_t fromEnd) {
+    if (records.size() < fromEnd) return "<NULL>";
+    const auto* bar = dynamic_cast<const quoter::KLineData*>(records[records.size() - fromEnd].get());
+    if (!bar) return "<NULL>";
+    return fmt::format("t:{}, o:{}, h:{}, l:{}, c:{}, v:{}, a:{}", utils::millisecondsToTime(bar->time), bar->open,
+                       bar->high, bar->low, bar->close, bar->volume, bar->amount);
+}
+
+}  // namespace
 
 PythonCacheData* PythonCacheData::instance() {
     static auto* cache = new PythonCacheData();  // never destroyed: strategies may use it during exit
@@ -15,6 +92,19 @@ namespace {
 [[maybe_unused]] PythonCacheData* const g_loadTimeInstance = PythonCacheData::instance();
 
 }  // namespace
+
+PythonCacheData::PythonCacheData() : m_work(boost::make_shared<boost::asio::io_service::work>(m_ioService)) {
+    for (int i = 0; i < kWorkerCount; ++i) {
+        boost::thread worker([this] { m_ioService.run(); });
+        utils::setThreadName(worker.get_id(), fmt::format("python_cache_thread{:02d}", i));
+        worker.detach();
+    }
+}
+
+void PythonCacheData::clearCache() {
+    CacheLock lock(m_cacheLock);
+    if (m_formulaIds.empty()) ICacheData::clearCache();
+}
 
 void PythonCacheData::addFormula(const std::string& requestId) {
     CacheLock lock(m_cacheLock);
@@ -49,6 +139,277 @@ void PythonCacheData::removeRequests(const std::string& requestId) {
     if (found == m_backTests.end()) return;
     released = std::move(found->second);
     m_backTests.erase(found);
+}
+
+int64_t PythonCacheData::subscribeData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
+                                       quoter::DataDemand demand, CacheDataCallback callback,
+                                       const std::string requestId) {
+    const int64_t seq = utils::genUUID();
+    CacheLock lock(m_cacheLock);
+    const auto found = m_subscribers.find(meta);
+    if (found == m_subscribers.end()) {
+        KD_LOG_INFO(engineLogger(),
+                    "PythonCacheData::subscribeData subscribe, meta:{}, region:[{}, {}, {}], requestID:{}, seq:{}",
+                    meta.getKey(), utils::millisecondsToTime(region.m_start.m_nTime),
+                    utils::millisecondsToTime(region.m_end.m_nTime), region.m_nCount, requestId, seq);
+        m_subscribers[meta][seq] = std::move(callback);
+        m_historyArrived[meta] = 0;
+        m_subscribingSeqs[meta] = seq;
+        boost::asio::post(m_ioService, [this, meta, region, demand, requestId, seq] {
+            try {
+                doSubscribe(meta, region, demand, requestId, seq);
+            } catch (const std::exception& error) {  // a worker must outlive a failing quote subscriber
+                KD_LOG_ERROR(engineLogger(), "PythonCacheData::doSubscribe failed, meta:{}, seq:{}, error:{}",
+                             meta.getKey(), seq, error.what());
+            }
+        });
+        return seq;
+    }
+
+    std::map<int64_t, CacheDataCallback>& callbacks = found->second;
+    callbacks[seq] = callback;
+    const int64_t firstSeq = callbacks.begin()->first;
+    quoter::QuoterRecords records;
+    getMetaCacheData(meta, records, kCachedRangeStart, kCachedRangeEnd);
+    const int historyArrived = m_historyArrived[meta];
+    KD_LOG_INFO(engineLogger(),
+                "PythonCacheData::subscribeData data already subscribed, meta:{}, region:[{}, {}, {}], data:([{}], "
+                "{}), requestID:{}, seq:{}, firstSeq:{}, historyArrived:{}",
+                meta.getKey(), utils::millisecondsToTime(region.m_start.m_nTime),
+                utils::millisecondsToTime(region.m_end.m_nTime), region.m_nCount, debugDataList(records),
+                records.size(), requestId, seq, firstSeq, historyArrived);
+    if (callback) callback(historyArrived, 0, records);
+    return seq;
+}
+
+void PythonCacheData::doSubscribe(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
+                                  quoter::DataDemand demand, const std::string& requestId, int64_t seq) {
+    const auto subscriber = getQuoteSubscriber();
+    if (!subscriber) {
+        KD_LOG_WARN(engineLogger(), "PythonCacheData::doSubscribe no quote subscriber, meta:{}, requestID:{}, seq:{}",
+                    meta.getKey(), requestId, seq);
+        return;
+    }
+    auto request = std::make_shared<quoter::TSMRequest>();
+    request->m_meta = meta;
+    request->m_region = region;
+    request->m_nDividType = quoter::DIVID_NONE;
+    request->m_nDataDemand = demand;
+    request->m_bRequest = true;
+    convertTSMRequestPtr(request);
+    const int64_t quoteSeq = subscriber->subscribe(
+        0, request, [this, request, seq](int historyArrived, int dataBackType, const quoter::QuoterRecords& records) {
+            onData(historyArrived, dataBackType, records, request, seq);
+        });
+
+    bool stillWanted = false;
+    {
+        CacheLock lock(m_cacheLock);
+        const auto subscribing = m_subscribingSeqs.find(meta);
+        stillWanted = subscribing != m_subscribingSeqs.end() && subscribing->second == seq;
+        if (stillWanted) m_quoteSeqs[seq] = quoteSeq;
+    }
+    // The series went (or was registered anew) while this task waited for a worker: nothing would
+    // ever cancel this subscription.
+    if (!stillWanted) subscriber->unsubscribe(0, quoteSeq);
+}
+
+void PythonCacheData::onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                             const std::shared_ptr<quoter::TSMRequest>& request, int64_t seq) {
+    const quoter::TSMetaInfo& meta = request->m_meta;
+    {
+        CacheLock lock(m_cacheLock);
+        int& stored = m_historyArrived[meta];
+        if (stored < historyArrived) {
+            KD_LOG_INFO(engineLogger(), "PythonCache subData meta:{} historyArrived: {} to {} ", meta.getKey(), stored,
+                        historyArrived);
+            stored = historyArrived;
+        }
+    }
+    if (meta.m_nMetaId == kKLineKind) {
+        const bool routine = dataBackType == 1 || dataBackType < 0 || dataBackType > 3;
+        KD_LOG(engineLogger(), routine ? utils::LOG_DEBUG : utils::LOG_INFO,
+               "PythonCacheData::doOnData cp, meta:{}, historyArrived:{}, dataBackType:{}, arrival:[{}:{}], "
+               "datar1:[{}], datar2:[{}], requestID:{}, seq:{}",
+               meta.getKey(), historyArrived, dataBackType, records.size(), debugDataList(records),
+               klineText(records, 1), klineText(records, 2), request->m_strRequestId, seq);
+    }
+    if (!records.empty() && records.back()) updateLatestTime(meta.m_strMarket, meta.m_nPeriod, records.back()->time);
+    storeData(dataBackType, records, meta);
+    notifySubscribers(historyArrived, dataBackType, records, meta);
+}
+
+void PythonCacheData::storeData(int dataBackType, const quoter::QuoterRecords& records,
+                                const quoter::TSMetaInfo& meta) {
+    if (records.empty()) return;
+    CacheLock lock(m_cacheLock);
+    if (isWholeSeriesBatch(dataBackType)) {
+        // A one-second depth series is kept as its latest snapshot.
+        if (meta.m_nMetaId == kThousandDepthKind && records.size() == 1 && records.front())
+            m_seriesCache[meta] = records;
+        return;
+    }
+    if (dataBackType != 1 && dataBackType != 2) return;
+    // Series of period 0 (ticks, level-2 kinds) are not kept from updates.
+    if (!isSubscribed(meta) || meta.m_nPeriod == 0) return;
+    const std::shared_ptr<quoter::QuoterBase>& last = records.back();
+    if (!last || !isStorable(meta.m_nMetaId, *last)) return;
+    // The series stays in time order: a record of a time already held replaces it.
+    quoter::QuoterRecords& series = m_seriesCache[meta];
+    if (series.empty() || series.back()->time < last->time) {
+        series.push_back(last);
+        return;
+    }
+    const auto place = std::lower_bound(series.begin(), series.end(), last->time,
+                                        [](const auto& record, int64_t time) { return record->time < time; });
+    if (place != series.end() && (*place)->time == last->time)
+        *place = last;
+    else
+        series.insert(place, last);
+}
+
+void PythonCacheData::notifySubscribers(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                                        const quoter::TSMetaInfo& meta) {
+    CacheLock lock(m_cacheLock);
+    // A callback may change the series' callbacks on this thread, so each step finds the next
+    // sequence anew.
+    int64_t previous = std::numeric_limits<int64_t>::min();
+    bool first = true;
+    for (;;) {
+        const auto found = m_subscribers.find(meta);
+        if (found == m_subscribers.end()) return;
+        const auto next = first ? found->second.begin() : found->second.upper_bound(previous);
+        if (next == found->second.end()) return;
+        first = false;
+        previous = next->first;
+        const CacheDataCallback callback = next->second;
+        if (callback) callback(historyArrived, dataBackType, records);
+    }
+}
+
+int64_t PythonCacheData::sendRequestASync(const std::string& market, const std::string& code, int64_t period,
+                                          int metaId, const quoter::TimeSeq& start, const quoter::TimeSeq& end,
+                                          quoter::DataDemand demand) {
+    const auto subscriber = getQuoteSubscriber();
+    const quoter::TSMetaInfo meta{market, subscriber ? subscriber->normalizeCode(market, code) : code, metaId, period};
+    const quoter::TRegionInfo region{start, end, std::numeric_limits<int>::max()};
+    boost::shared_ptr<SyncWaiter> waiter;
+    const double startedAt = utils::clockMSec();
+    int64_t seq = 0;
+    {
+        // The check and the registration are one step, so no other registration comes between.
+        CacheLock lock(m_cacheLock);
+        if (m_subscribers.count(meta)) return -1;
+        KD_LOG_DEBUG(engineLogger(),
+                     "PythonCacheData::sendRequestASync subscribe, code:{}, metaID:{}, period:{}, startTime:{}, "
+                     "endTime:{}",
+                     market + code, metaId, period, std::to_string(utils::millisecondsToTime(start.m_nTime)),
+                     std::to_string(utils::millisecondsToTime(end.m_nTime)));
+        waiter = boost::make_shared<SyncWaiter>();
+        m_syncWaiters[meta] = waiter;
+        seq = subscribeData(
+            meta, region, demand,
+            [this, meta](int historyArrived, int, const quoter::QuoterRecords&) { onSyncData(historyArrived, meta); },
+            "");
+    }
+    const bool arrived = waiter->waitForHistory(std::chrono::steady_clock::now() + kSyncWaitLimit);
+    const double cost = utils::clockMSec() - startedAt;
+    if (!arrived) {
+        KD_LOG_WARN(engineLogger(), "PythonCache sendRquest subscribe data time out ,code {},metaid:{},costTime: {}",
+                    market + code, metaId, cost);
+        return -1;
+    }
+    KD_LOG_INFO(engineLogger(), "PythonCache sendRquest subscribe data, code {},metaid:{},costTime: {}", market + code,
+                metaId, cost);
+    return seq;
+}
+
+void PythonCacheData::onSyncData(int historyArrived, const quoter::TSMetaInfo& meta) {
+    if (historyArrived != 1) return;
+    CacheLock lock(m_cacheLock);
+    const auto found = m_syncWaiters.find(meta);
+    if (found != m_syncWaiters.end()) found->second->notifyHistoryArrived();
+}
+
+void PythonCacheData::unsubscribeData(const quoter::TSMetaInfo& meta, int64_t seq) {
+    std::map<int64_t, CacheDataCallback> released;  // destroyed after the lock: they may hold a strategy
+    bool cancel = false;
+    int64_t quoteSeq = 0;
+    {
+        CacheLock lock(m_cacheLock);
+        const auto found = m_subscribers.find(meta);
+        if (found == m_subscribers.end()) return;
+        std::map<int64_t, CacheDataCallback>& callbacks = found->second;
+        const auto callback = callbacks.find(seq);
+        if (callback != callbacks.end()) {
+            released.insert(*callback);
+            callbacks.erase(callback);
+        }
+        if (m_formulaIds.empty()) {  // no strategy left to read the series
+            released.insert(callbacks.begin(), callbacks.end());
+            callbacks.clear();
+        }
+        if (!callbacks.empty()) return;
+
+        m_subscribers.erase(found);
+        m_syncWaiters.erase(meta);
+        const auto subscribing = m_subscribingSeqs.find(meta);
+        if (subscribing != m_subscribingSeqs.end()) {
+            const auto quote = m_quoteSeqs.find(subscribing->second);
+            if (quote != m_quoteSeqs.end()) {
+                cancel = true;
+                quoteSeq = quote->second;
+                m_quoteSeqs.erase(quote);
+            }
+            m_subscribingSeqs.erase(subscribing);
+        }
+    }
+    // Without the cache lock: the quote subscriber may wait for a delivery in progress, which
+    // needs that lock. A subscription still being made is cancelled by its task (doSubscribe).
+    if (!cancel) return;
+    if (const auto subscriber = getQuoteSubscriber()) subscriber->unsubscribe(0, quoteSeq);
+}
+
+void PythonCacheData::removeSyncCallback(const quoter::TSMetaInfo& meta) {
+    CacheDataCallback released;
+    CacheLock lock(m_cacheLock);
+    std::swap(released, m_subscribers[meta][kSyncSequence]);
+}
+
+bool PythonCacheData::isSubscribed(const quoter::TSMetaInfo& meta) const {
+    CacheLock lock(m_cacheLock);
+    return m_subscribers.count(meta) != 0;
+}
+
+void PythonCacheData::updateLatestTime(const std::string& market, int64_t period, int64_t time) {
+    boost::unique_lock<boost::shared_mutex> tableLock(m_latestTimesLock);
+    boost::shared_ptr<LatestTimeEntry>& entry = m_latestTimes[market];
+    if (!entry) entry = boost::make_shared<LatestTimeEntry>();
+    boost::unique_lock<boost::shared_mutex> entryLock(entry->lock);
+    int64_t& latest = entry->times[period];
+    latest = entry->initialised ? std::max(latest, time) : time;
+    entry->initialised = true;
+}
+
+std::map<std::string, int64_t> PythonCacheData::getLatestTimes(int64_t period) const {
+    std::map<std::string, int64_t> latestTimes;
+    boost::shared_lock<boost::shared_mutex> tableLock(m_latestTimesLock);
+    for (const auto& market : m_latestTimes) {
+        LatestTimeEntry& entry = *market.second;
+        boost::shared_lock<boost::shared_mutex> entryLock(entry.lock);
+        const auto found = entry.times.find(period);
+        latestTimes[market.first] = entry.initialised && found != entry.times.end() ? found->second : 0;
+    }
+    return latestTimes;
+}
+
+void PythonCacheData::removeGmdSubscriptions(const std::string& requestId) {
+    std::set<std::shared_ptr<gmd::Subscription>> released;  // let go after the lock
+    boost::unique_lock<boost::shared_mutex> lock(m_gmdRegistryLock);
+    const auto found = m_gmdRegistry.find(requestId);
+    if (found == m_gmdRegistry.end()) return;
+    released.swap(found->second);
+    m_gmdRegistry.erase(found);
 }
 
 }  // namespace se

@@ -2,6 +2,13 @@
 // The process-wide market-data cache of the engine. The one instance is made while the library
 // loads and is never destroyed; the host and every strategy keep plain pointers to it. Every
 // operation may be called on any thread.
+//
+// Each quote series (TSMetaInfo) that a strategy asks for is subscribed once at the quote
+// subscriber, by one of the cache's ten workers ("python_cache_thread00" to "09"); every batch
+// that arrives is merged into the series cache and handed to every callback of the series.
+// The cache lock (recursive, of the base) guards every table below except the latest-time table
+// and the get_market_data registry, which have locks of their own. Callbacks run with the cache
+// lock held: they must not wait for another thread that needs it.
 #include "motorlib/ICacheData.h"
 #include "motorlib/TradeCommander.h"
 #include "quoter/DataDemand.h"
@@ -9,7 +16,12 @@
 #include "quoter/TRegionInfo.h"
 #include "quoter/TSMetaInfo.h"
 
+#include <boost/asio/io_service.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/shared_mutex.hpp>
+
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +29,12 @@
 #include <string>
 
 namespace se {
+
+class SyncWaiter;
+
+namespace gmd {
+class Subscription;
+}
 
 // (historyArrived, dataBackType, records) of one series; see PythonCacheData::subscribeData.
 using CacheDataCallback = std::function<void(int, int, const quoter::QuoterRecords&)>;
@@ -28,6 +46,10 @@ public:
 
     // The instance made at load.
     static PythonCacheData* instance();
+
+    // Drops the cached series and keyed records, but only once no strategy is registered any more
+    // (see addFormula): a strategy's stop calls it after removing its own id.
+    void clearCache() override;
 
     // The request ids of the strategies alive: each adds its own when it is built and removes it
     // when it stops. Under the cache lock; an id already present, or absent, changes nothing.
@@ -50,6 +72,12 @@ public:
     // callback of the series on the quote subscriber's threads, with the cache lock held.
     int64_t subscribeData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::DataDemand demand,
                           CacheDataCallback callback, const std::string requestId);
+    // Subscribes the series (code as the quote subscriber keeps it, region up to the count limit)
+    // and waits up to 2 seconds, on the calling thread, for its history. The sequence of the
+    // registration once the history is in; -1 at once when the series is already registered, -1
+    // after the 2 seconds otherwise (the registration then stays, so later data still arrives).
+    int64_t sendRequestASync(const std::string& market, const std::string& code, int64_t period, int metaId,
+                             const quoter::TimeSeq& start, const quoter::TimeSeq& end, quoter::DataDemand demand);
     // Removes the callback seq of the series; the last one removed cancels the quote subscription.
     // While no strategy is registered it removes the whole series. An unknown pair is ignored.
     void unsubscribeData(const quoter::TSMetaInfo& meta, int64_t seq);
@@ -63,17 +91,68 @@ public:
     // of exactly one record; anything else stores nothing.
     void storeData(int dataBackType, const quoter::QuoterRecords& records, const quoter::TSMetaInfo& meta);
 
+    // The latest record time that arrived per market for the period: every market seen, with 0
+    // when none of its records had that period.
+    std::map<std::string, int64_t> getLatestTimes(int64_t period) const;
+
+    // Releases the shared get_market_data subscriptions that the strategy registered.
+    void removeGmdSubscriptions(const std::string& requestId);
+
     // The alternative-tick switch, false at first: while it is off, a period named "EXTTICK" is
     // read as "tick". Set by the host, read by the strategy context.
     void setAlternativeTickEnabled(bool enabled) { m_alternativeTickEnabled.store(enabled, std::memory_order_relaxed); }
     bool isAlternativeTickEnabled() const { return m_alternativeTickEnabled.load(std::memory_order_relaxed); }
 
 private:
-    PythonCacheData() = default;
+    friend class PythonCacheDataTestAccess;
+
+    // The latest record time per period of one market.
+    struct LatestTimeEntry {
+        boost::shared_mutex lock;
+        bool initialised = false;
+        std::map<int64_t, int64_t> times;  // period (ms) -> latest record time (ms)
+    };
+
+    // Starts the ten workers; a worker that cannot be started throws boost::thread_resource_error.
+    PythonCacheData();
+
+    // The subscription task of a series' first registration seq, on a cache worker.
+    void doSubscribe(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::DataDemand demand,
+                     const std::string& requestId, int64_t seq);
+    // The quote subscriber's callback of the subscription made for seq, on its threads.
+    void onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                const std::shared_ptr<quoter::TSMRequest>& request, int64_t seq);
+    // Calls every callback of the series in ascending sequence order, under the cache lock.
+    void notifySubscribers(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                           const quoter::TSMetaInfo& meta);
+    // The callback of sendRequestASync: wakes its waiter once the history is in.
+    void onSyncData(int historyArrived, const quoter::TSMetaInfo& meta);
+    // Raises the latest time of (market, period) to time. Takes the table's locks, not the cache lock.
+    void updateLatestTime(const std::string& market, int64_t period, int64_t time);
 
     std::set<std::string> m_formulaIds;
+    // Per series, the callbacks by sequence; a series counts as subscribed while it has an entry.
+    std::map<quoter::TSMetaInfo, std::map<int64_t, CacheDataCallback>> m_subscribers;
+    // Per series, the highest history state delivered (0 at its first registration).
+    std::map<quoter::TSMetaInfo, int> m_historyArrived;
+    // Per series, the sequence of the registration that subscribed it at the quote subscriber.
+    std::map<quoter::TSMetaInfo, int64_t> m_subscribingSeqs;
+    // That registration's sequence -> the quote subscriber's sequence of the subscription.
+    std::map<int64_t, int64_t> m_quoteSeqs;
     std::map<std::string, std::shared_ptr<TradeCommander>> m_backTests;
+    // The waiter of a synchronous request, per series, from the request until the series goes.
+    std::map<quoter::TSMetaInfo, boost::shared_ptr<SyncWaiter>> m_syncWaiters;
     std::atomic<bool> m_alternativeTickEnabled{false};
+
+    boost::asio::io_service m_ioService;                        // the workers' event loop
+    boost::shared_ptr<boost::asio::io_service::work> m_work;  // keeps it running while idle
+
+    mutable boost::shared_mutex m_latestTimesLock;  // taken before an entry's own lock
+    std::map<std::string, boost::shared_ptr<LatestTimeEntry>> m_latestTimes;  // by market
+
+    boost::shared_mutex m_gmdRegistryLock;
+    // The shared get_market_data subscriptions each strategy holds, by request id.
+    std::map<std::string, std::set<std::shared_ptr<gmd::Subscription>>> m_gmdRegistry;
 };
 
 }  // namespace se

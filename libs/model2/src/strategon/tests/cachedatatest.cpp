@@ -1,1 +1,673 @@
-// placeholder, being written
+// The process-wide market-data cache: subscriptions at the quote subscriber, the fan-out of
+// arrivals, the series cache and its price look-ups, synchronous requests, and get_close_price
+// through a strategy's context. Every test uses series of its own, since the cache lives for the
+// whole process.
+#include "enginelog.h"
+#include "enginetest.h"
+#include "engineloops.h"
+#include "hostrecord.h"
+#include "python/pythoncachedata.h"
+#include "python/strategon.h"
+#include "python/syncwaiter.h"
+#include "quoter/KLineData.h"
+#include "scriptfolder.h"
+#include "strategontestaccess.h"
+#include "utils/Log.h"
+#include "utils/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace se {
+
+// The tests' way to run with no strategy registered, whatever other tests left registered.
+class PythonCacheDataTestAccess {
+public:
+    static void swapFormulaIds(std::set<std::string>& ids) {
+        boost::unique_lock<boost::recursive_mutex> lock(PythonCacheData::instance()->m_cacheLock);
+        ids.swap(PythonCacheData::instance()->m_formulaIds);
+    }
+    static void setKeyCache(const std::string& key) {
+        PythonCacheData& cache = *PythonCacheData::instance();
+        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
+        cache.m_keyCache[key] = std::make_shared<quoter::QuoterBase>(1);
+    }
+    static bool hasKeyCache(const std::string& key) {
+        PythonCacheData& cache = *PythonCacheData::instance();
+        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
+        return cache.m_keyCache.count(key) != 0;
+    }
+};
+
+}  // namespace se
+
+#define CACHE_TEST KD_ENGINE_SUITE(CacheData)
+#define CACHE_PRICE_TEST KD_ENGINE_SUITE(CacheClosePrice)
+#define SYNC_WAITER_TEST KD_ENGINE_SUITE(SyncWaiter)
+
+namespace {
+
+using se::PythonCacheData;
+constexpr auto kEventWait = std::chrono::seconds(10);  // generous: only a failing test waits this long
+constexpr int64_t kDayMs = 86400000;
+constexpr int64_t kMinuteMs = 60000;
+constexpr int64_t kFirstBar = 1700000000000;
+
+PythonCacheData& cache() { return *PythonCacheData::instance(); }
+
+std::shared_ptr<quoter::KLineData> bar(int64_t time, double close) {
+    auto record = std::make_shared<quoter::KLineData>(time);
+    record->open = record->high = record->low = record->close = close;
+    return record;
+}
+
+// The (time, close) pairs of K-line records.
+std::vector<std::pair<int64_t, double>> closes(const quoter::QuoterRecords& records) {
+    std::vector<std::pair<int64_t, double>> result;
+    for (const auto& record : records)
+        result.emplace_back(record->time, std::dynamic_pointer_cast<quoter::KLineData>(record)->close);
+    return result;
+}
+
+std::vector<std::pair<int64_t, double>> cachedCloses(const quoter::TSMetaInfo& meta) {
+    quoter::QuoterRecords records;
+    cache().getMetaCacheData(meta, records, 0, std::numeric_limits<int64_t>::max());
+    return closes(records);
+}
+
+quoter::TSMetaInfo minuteBars(const std::string& code, const std::string& market = "CT") {
+    return quoter::TSMetaInfo{market, code, 3001, kMinuteMs};
+}
+
+const quoter::TRegionInfo kRegion{{kFirstBar, 0}, {kFirstBar + kDayMs, 0}, 500};
+
+// A quote subscriber that records subscriptions and cancellations and lets the test deliver data
+// through the callback it was given. A test can hold subscribe calls until it releases them, or
+// answer each subscribe call at once (as a source with the history at hand does).
+class FakeQuoteSub : public quoter::IQuoteSub {
+public:
+    struct Subscription {
+        std::shared_ptr<quoter::TSMRequest> request;
+        DataCallback callback;
+        int64_t seq;
+    };
+
+    int64_t subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_holding; });
+        const int64_t seq = 7000 + static_cast<int64_t>(m_subscriptions.size());
+        m_subscriptions.push_back({request, callback, seq});
+        m_changed.notify_all();
+        const auto answer = m_answer;
+        lock.unlock();
+        if (answer) answer(callback);
+        return seq;
+    }
+    void unsubscribe(int, int64_t seq) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unsubscribed.push_back(seq);
+        m_changed.notify_all();
+    }
+    void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
+                   int dividendCode) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queriedDividendCodes.push_back(dividendCode);
+        for (const auto& record : m_stored[meta])
+            if (record->time >= region.m_start.m_nTime && record->time <= region.m_end.m_nTime) out.push_back(record);
+    }
+    std::string normalizeCode(const std::string&, const std::string& code) override {
+        const auto found = m_codes.find(code);
+        return found == m_codes.end() ? code : found->second;
+    }
+    std::string getMainContract(const std::string&, const std::string& code) override { return code; }
+    int getCustomPeriodCount(const std::string&) override { return 1; }
+
+    // Set up before the cache calls in.
+    void hold() { m_holding = true; }
+    void answerWith(std::function<void(const DataCallback&)> answer) { m_answer = std::move(answer); }
+    void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) { m_stored[meta] = std::move(records); }
+    void mapCode(const std::string& from, const std::string& to) { m_codes[from] = to; }
+
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+    // Waits until that many subscriptions have been made.
+    bool awaitSubscriptions(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kEventWait, [&] { return m_subscriptions.size() >= count; });
+    }
+    bool awaitUnsubscriptions(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kEventWait, [&] { return m_unsubscribed.size() >= count; });
+    }
+    Subscription subscription(size_t index) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_subscriptions.at(index);
+    }
+    size_t subscriptionCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_subscriptions.size();
+    }
+    std::vector<int64_t> unsubscribed() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_unsubscribed;
+    }
+    std::vector<int> queriedDividendCodes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queriedDividendCodes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    std::function<void(const DataCallback&)> m_answer;
+    std::vector<Subscription> m_subscriptions;
+    std::vector<int64_t> m_unsubscribed;
+    std::vector<int> m_queriedDividendCodes;
+    std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
+    std::map<std::string, std::string> m_codes;
+};
+
+// The calls of the cache's data callbacks, in order, with the tag of each callback.
+struct Delivery {
+    std::string tag;
+    int historyArrived;
+    int dataBackType;
+    std::vector<std::pair<int64_t, double>> records;
+};
+
+class Deliveries {
+public:
+    se::CacheDataCallback callback(const std::string& tag) {
+        return [state = m_state, tag](int historyArrived, int dataBackType, const quoter::QuoterRecords& records) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->calls.push_back({tag, historyArrived, dataBackType, closes(records)});
+        };
+    }
+    std::vector<Delivery> calls() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->calls;
+    }
+    std::vector<std::string> tags() const {
+        std::vector<std::string> result;
+        for (const Delivery& call : calls()) result.push_back(call.tag);
+        return result;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<Delivery> calls;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();  // callbacks may outlive the test's object
+};
+
+// No strategy is registered while it lives; those registered before come back after.
+class NoStrategyRegistered {
+public:
+    NoStrategyRegistered() { se::PythonCacheDataTestAccess::swapFormulaIds(m_saved); }
+    ~NoStrategyRegistered() { se::PythonCacheDataTestAccess::swapFormulaIds(m_saved); }
+
+private:
+    std::set<std::string> m_saved;
+};
+
+class CACHE_TEST : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cache().setQuoteSubscriber(m_quotes);
+        cache().addFormula(kUser);  // a strategy is registered unless a test says otherwise
+    }
+    void TearDown() override {
+        m_quotes->release();
+        cache().removeFormula(kUser);
+    }
+
+    // Registers a first callback and waits until the cache has subscribed the series.
+    int64_t subscribed(const quoter::TSMetaInfo& meta, const std::string& tag) {
+        const size_t before = m_quotes->subscriptionCount();
+        const int64_t seq = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback(tag), "cachetest");
+        EXPECT_TRUE(m_quotes->awaitSubscriptions(before + 1));
+        return seq;
+    }
+    // Delivers a batch as the quote subscriber would, through its subscription index.
+    void deliver(size_t index, int historyArrived, int dataBackType, const quoter::QuoterRecords& records) {
+        m_quotes->subscription(index).callback(historyArrived, dataBackType, records);
+    }
+
+    static constexpr const char* kUser = "cachetest_user";
+    std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
+    Deliveries m_deliveries;
+};
+
+TEST_F(CACHE_TEST, FirstRegistrationPostsOneSubscriptionAndReturnsAtOnce) {
+    const quoter::TSMetaInfo meta = minuteBars("first_1");
+    m_quotes->hold();  // the worker's subscribe call waits until released
+    const int64_t first = cache().subscribeData(meta, kRegion, 5, m_deliveries.callback("a"), "req_first");
+    EXPECT_TRUE(cache().isSubscribed(meta)) << "registered before the subscription is made";
+    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    m_quotes->release();
+    ASSERT_TRUE(m_quotes->awaitSubscriptions(1));
+
+    const FakeQuoteSub::Subscription made = m_quotes->subscription(0);
+    EXPECT_EQ(made.request->m_meta, meta);
+    EXPECT_EQ(made.request->m_region.m_start.m_nTime, kRegion.m_start.m_nTime);
+    EXPECT_EQ(made.request->m_region.m_end.m_nTime, kRegion.m_end.m_nTime);
+    EXPECT_EQ(made.request->m_region.m_nCount, 500);
+    EXPECT_EQ(made.request->m_nDataDemand, 5);
+    EXPECT_EQ(made.request->m_nDividType, 0);
+    EXPECT_TRUE(made.request->m_bRequest);
+    EXPECT_EQ(made.request->m_strRequestId, "");
+
+    // A later registration reuses the subscription and gets the (empty) cache at once.
+    const int64_t second = cache().subscribeData(meta, kRegion, 5, m_deliveries.callback("b"), "req_second");
+    EXPECT_NE(second, first);
+    ASSERT_EQ(m_deliveries.calls().size(), 1u);
+    EXPECT_EQ(m_deliveries.calls()[0].tag, "b");
+    EXPECT_EQ(m_deliveries.calls()[0].historyArrived, 0);
+    EXPECT_EQ(m_deliveries.calls()[0].dataBackType, 0);
+    EXPECT_TRUE(m_deliveries.calls()[0].records.empty());
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
+}
+
+TEST_F(CACHE_TEST, LaterRegistrationGetsTheCachedRecordsAndHistoryState) {
+    const quoter::TSMetaInfo meta = minuteBars("later_1");
+    subscribed(meta, "a");
+    deliver(0, 1, 0, {bar(kFirstBar, 1.0), bar(kFirstBar + kMinuteMs, 2.0)});  // history: not kept
+    deliver(0, 1, 2, {bar(kFirstBar + 2 * kMinuteMs, 3.0)});
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    const std::vector<Delivery> calls = m_deliveries.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].tag, "b");
+    EXPECT_EQ(calls[2].historyArrived, 1);
+    EXPECT_EQ(calls[2].dataBackType, 0);
+    EXPECT_EQ(calls[2].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar + 2 * kMinuteMs, 3.0}}));
+}
+
+TEST_F(CACHE_TEST, ArrivalsReachEveryCallbackInSequenceOrder) {
+    const quoter::TSMetaInfo meta = minuteBars("fanout_1");
+    subscribed(meta, "a");
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    // A callback that removes itself while the batch is handed out: the later ones still get it.
+    int64_t selfRemoving = 0;
+    selfRemoving = cache().subscribeData(
+        meta, kRegion, 3,
+        [&](int, int dataBackType, const quoter::QuoterRecords&) {
+            if (dataBackType == 2) cache().unsubscribeData(meta, selfRemoving);
+        },
+        "cachetest");
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("d"), "cachetest");
+    cache().removeSyncCallback(meta);  // the placeholder is skipped
+    const size_t before = m_deliveries.calls().size();
+
+    deliver(0, 0, 2, {bar(kFirstBar, 4.0)});
+    const std::vector<Delivery> calls = m_deliveries.calls();
+    ASSERT_EQ(calls.size(), before + 3);
+    EXPECT_EQ(calls[before].tag, "a");
+    EXPECT_EQ(calls[before + 1].tag, "b");
+    EXPECT_EQ(calls[before + 2].tag, "d");
+    EXPECT_EQ(calls[before + 2].dataBackType, 2);
+    EXPECT_EQ(calls[before + 2].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar, 4.0}}));
+    EXPECT_TRUE(cache().isSubscribed(meta));
+}
+
+TEST_F(CACHE_TEST, HistoryArrivedOnlyRisesAndIsLoggedOnce) {
+    const quoter::TSMetaInfo meta = minuteBars("history_1");
+    subscribed(meta, "a");
+    utils::ScopedLogCapture log(se::engineLogger());
+    deliver(0, 1, 0, {bar(kFirstBar, 1.0)});
+    deliver(0, 0, 2, {bar(kFirstBar + kMinuteMs, 2.0)});
+    const auto lines = log.matching("PythonCache subData meta:" + meta.getKey());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "PythonCache subData meta:" + meta.getKey() + " historyArrived: 0 to 1 ");
+    EXPECT_EQ(lines[0].level, utils::LOG_INFO);
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    EXPECT_EQ(m_deliveries.calls().back().historyArrived, 1);
+    // The batches reach the callbacks with the history state of each arrival.
+    EXPECT_EQ(m_deliveries.calls()[1].historyArrived, 0);
+}
+
+TEST_F(CACHE_TEST, StoreDataMergesOnlyValidUpdates) {
+    struct Batch {
+        int dataBackType;
+        quoter::QuoterRecords records;
+    };
+    struct Case {
+        const char* name;
+        quoter::TSMetaInfo meta;
+        bool subscribed;
+        std::vector<Batch> batches;
+        std::vector<std::pair<int64_t, double>> expected;
+    };
+    const int64_t t1 = kFirstBar, t2 = kFirstBar + kMinuteMs, t3 = kFirstBar + 2 * kMinuteMs;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"an update of the same time replaces the last bar", minuteBars("store_same"), true,
+         {{1, {bar(t1, 1.0)}}, {1, {bar(t1, 2.0)}}}, {{t1, 2.0}}},
+        {"a new time is appended; only the batch's last record is kept", minuteBars("store_new"), true,
+         {{1, {bar(t1, 1.0)}}, {2, {bar(t2, 8.0), bar(t3, 3.0)}}}, {{t1, 1.0}, {t3, 3.0}}},
+        {"an older time takes its place in time order", minuteBars("store_older"), true,
+         {{2, {bar(t3, 3.0)}}, {2, {bar(t1, 1.0)}}, {1, {bar(t3, 4.0)}}}, {{t1, 1.0}, {t3, 4.0}}},
+        {"a NaN close stores nothing", minuteBars("store_nan"), true, {{1, {bar(t1, 1.0)}}, {1, {bar(t2, nan)}}},
+         {{t1, 1.0}}},
+        {"history and supplementary K-line batches store nothing", minuteBars("store_history"), true,
+         {{0, {bar(t1, 1.0)}}, {3, {bar(t2, 2.0)}}}, {}},
+        {"back types other than 1 and 2 store nothing", minuteBars("store_type"), true, {{4, {bar(t1, 1.0)}}}, {}},
+        {"a series of period 0 is never merged", quoter::TSMetaInfo{"CT", "store_tick", 3001, 0}, true,
+         {{1, {bar(t1, 1.0)}}}, {}},
+        {"a series not subscribed is not merged", minuteBars("store_unsubscribed"), false, {{1, {bar(t1, 1.0)}}}, {}},
+        {"a kind 1803 batch of one record replaces the series", quoter::TSMetaInfo{"CT", "store_1803", 1803, 0}, false,
+         {{0, {bar(t1, 1.0)}}, {3, {bar(t2, 2.0)}}, {0, {bar(t1, 5.0), bar(t3, 6.0)}}}, {{t2, 2.0}}},
+    };
+    for (const Case& c : cases) {
+        if (c.subscribed) cache().removeSyncCallback(c.meta);
+        for (const Batch& batch : c.batches) cache().storeData(batch.dataBackType, batch.records, c.meta);
+        EXPECT_EQ(cachedCloses(c.meta), c.expected) << c.name;
+    }
+}
+
+TEST_F(CACHE_TEST, UnsubscribingTheLastCallbackCancelsTheQuoteSubscriptionOnce) {
+    const quoter::TSMetaInfo meta = minuteBars("unsub_1");
+    const int64_t first = subscribed(meta, "a");
+    const int64_t second = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    const int64_t quoteSeq = m_quotes->subscription(0).seq;
+
+    cache().unsubscribeData(meta, first);
+    EXPECT_TRUE(cache().isSubscribed(meta));
+    EXPECT_TRUE(m_quotes->unsubscribed().empty());
+    // The callback removed last did not make the subscription; the quote subscriber's own
+    // sequence is cancelled all the same.
+    cache().unsubscribeData(meta, second);
+    EXPECT_FALSE(cache().isSubscribed(meta));
+    EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{quoteSeq});
+    cache().unsubscribeData(meta, second);
+    EXPECT_EQ(m_quotes->unsubscribed().size(), 1u) << "an unknown pair is ignored";
+
+    // Late data of the series is neither kept nor handed out.
+    const size_t before = m_deliveries.calls().size();
+    deliver(0, 1, 2, {bar(kFirstBar, 1.0)});
+    EXPECT_EQ(m_deliveries.calls().size(), before);
+    EXPECT_TRUE(cachedCloses(meta).empty());
+}
+
+TEST_F(CACHE_TEST, WithoutStrategiesOneUnsubscriptionRemovesTheWholeSeries) {
+    const quoter::TSMetaInfo meta = minuteBars("unsub_all");
+    subscribed(meta, "a");
+    const int64_t second = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    NoStrategyRegistered noStrategy;
+    cache().unsubscribeData(meta, second);
+    EXPECT_FALSE(cache().isSubscribed(meta));
+    EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
+}
+
+TEST_F(CACHE_TEST, SeriesGoneBeforeItsSubscriptionIsMadeIsCancelledWhenMade) {
+    const quoter::TSMetaInfo meta = minuteBars("unsub_early");
+    m_quotes->hold();
+    const int64_t seq = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("a"), "cachetest");
+    cache().unsubscribeData(meta, seq);
+    EXPECT_TRUE(m_quotes->unsubscribed().empty()) << "nothing to cancel yet";
+    m_quotes->release();
+    ASSERT_TRUE(m_quotes->awaitUnsubscriptions(1));
+    EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
+}
+
+TEST_F(CACHE_TEST, SyncPlaceholderRegistersWithoutSubscriptionOrCallback) {
+    const quoter::TSMetaInfo meta = minuteBars("placeholder_1");
+    cache().removeSyncCallback(meta);
+    EXPECT_TRUE(cache().isSubscribed(meta));
+    cache().storeData(2, {bar(kFirstBar, 7.0)}, meta);
+    // A later registration takes the path of a subscribed series: the cache at once, no subscription.
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("a"), "cachetest");
+    ASSERT_EQ(m_deliveries.calls().size(), 1u);
+    EXPECT_EQ(m_deliveries.calls()[0].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar, 7.0}}));
+    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+
+    NoStrategyRegistered noStrategy;
+    cache().unsubscribeData(meta, PythonCacheData::kSyncSequence);
+    EXPECT_FALSE(cache().isSubscribed(meta));
+    EXPECT_TRUE(m_quotes->unsubscribed().empty()) << "no quote subscription was made, none is cancelled";
+}
+
+TEST_F(CACHE_TEST, SyncRequestOfARegisteredSeriesReturnsMinusOneAtOnce) {
+    const quoter::TSMetaInfo meta = minuteBars("sync_registered");
+    cache().removeSyncCallback(meta);
+    utils::ScopedLogCapture log(se::engineLogger());
+    EXPECT_EQ(cache().sendRequestASync("CT", "sync_registered", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    EXPECT_TRUE(log.matching("sendRequestASync").empty());
+    EXPECT_TRUE(log.matching("sendRquest").empty());
+}
+
+TEST_F(CACHE_TEST, SyncRequestReturnsItsSequenceOnceTheHistoryIsIn) {
+    m_quotes->mapCode("sync_1", "sync_1_kept");
+    m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) {
+        callback(0, 0, {bar(kFirstBar, 1.0)});
+        callback(1, 0, {bar(kFirstBar + kMinuteMs, 2.0)});
+    });
+    utils::ScopedLogCapture log(se::engineLogger());
+    const int64_t seq = cache().sendRequestASync("CT", "sync_1", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3);
+    EXPECT_GT(seq, 0);
+    EXPECT_TRUE(cache().isSubscribed(minuteBars("sync_1_kept"))) << "the series under the code the source keeps";
+    EXPECT_EQ(m_quotes->subscription(0).request->m_region.m_nCount, std::numeric_limits<int>::max());
+    const auto lines = log.matching("PythonCache sendRquest subscribe data, code CTsync_1,metaid:3001,costTime: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, utils::LOG_INFO);
+    EXPECT_EQ(log.matching("PythonCacheData::sendRequestASync subscribe, code:CTsync_1, metaID:3001, period:60000, "
+                           "startTime:20231115061320, endTime:20231116061320")
+                  .size(),
+              1u);
+}
+
+// The product's own limit: a request whose history never arrives gives up after 2 seconds.
+TEST_F(CACHE_TEST, SyncRequestTimesOutWhenTheHistoryNeverArrives) {
+    m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) { callback(0, 0, {bar(kFirstBar, 1.0)}); });
+    utils::ScopedLogCapture log(se::engineLogger());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(cache().sendRequestASync("CT", "sync_late", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    const auto lines = log.matching("PythonCache sendRquest subscribe data time out ,code CTsync_late,metaid:3001,costTime: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, utils::LOG_WARN);
+    EXPECT_TRUE(cache().isSubscribed(minuteBars("sync_late"))) << "later data still reaches the cache";
+}
+
+TEST(SYNC_WAITER_TEST, KeepsAnArrivalThatComesBeforeTheWait) {
+    const auto now = std::chrono::steady_clock::now();
+    se::SyncWaiter early;
+    early.notifyHistoryArrived();
+    EXPECT_TRUE(early.waitForHistory(now)) << "no wait needed, even at the deadline";
+    se::SyncWaiter never;
+    EXPECT_FALSE(never.waitForHistory(now));
+}
+
+TEST_F(CACHE_TEST, LatestTimesRiseByMarketAndPeriod) {
+    subscribed(minuteBars("latest_1", "LTA"), "a");
+    subscribed(quoter::TSMetaInfo{"LTA", "latest_1", 3001, kDayMs}, "b");
+    deliver(0, 0, 2, {bar(kFirstBar + 5, 1.0)});
+    deliver(0, 0, 2, {bar(kFirstBar, 1.0)});  // earlier: the latest stays
+    deliver(1, 0, 2, {bar(kFirstBar + 9, 1.0)});
+    const auto minutes = cache().getLatestTimes(kMinuteMs);
+    EXPECT_EQ(minutes.at("LTA"), kFirstBar + 5);
+    EXPECT_EQ(cache().getLatestTimes(kDayMs).at("LTA"), kFirstBar + 9);
+    EXPECT_EQ(cache().getLatestTimes(1000).at("LTA"), 0) << "a market seen, but never in that period";
+    EXPECT_EQ(minutes.count("LTB"), 0u);
+}
+
+TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
+    const quoter::TSMetaInfo meta = minuteBars("clear_1");
+    cache().removeSyncCallback(meta);
+    cache().storeData(1, {bar(kFirstBar, 1.0)}, meta);
+    cache().clearCache();
+    EXPECT_EQ(cachedCloses(meta).size(), 1u) << "a strategy is still registered";
+    NoStrategyRegistered noStrategy;
+    cache().clearCache();
+    EXPECT_TRUE(cachedCloses(meta).empty());
+}
+
+TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
+    const std::pair<const char*, bool> markets[] = {{"SH", false}, {"SZ", false}, {"SHFE", true}, {"IF", true}};
+    for (const auto& market : markets) {
+        cache().removeSyncCallback(minuteBars("reset_1", market.first));
+        cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars("reset_1", market.first));
+    }
+    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SH.close");
+    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SZ.close");
+    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SH");
+    cache().resetCache();
+    for (const auto& market : markets)
+        EXPECT_EQ(cachedCloses(minuteBars("reset_1", market.first)).size(), market.second ? 1u : 0u) << market.first;
+    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SH.close"));
+    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SZ.close"));
+    EXPECT_TRUE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SH")) << "the key needs the dot after the market";
+}
+
+TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
+    const quoter::TSMetaInfo daily{"CT", "price_1", 3001, kDayMs};
+    const int64_t d0 = kFirstBar - kDayMs, d1 = kFirstBar, d2 = kFirstBar + kDayMs, d3 = kFirstBar + 2 * kDayMs;
+    cache().removeSyncCallback(daily);
+    for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) cache().storeData(1, {record}, daily);
+    // The source also holds the bars before the cache's and after them.
+    m_quotes->store(daily, {bar(d0, 9.0), bar(d1, 10.0), bar(d2, 0.0), bar(d3, 30.0)});
+
+    struct Case {
+        const char* name;
+        int64_t time;
+        bool found;
+        double last;
+        double valid;
+    };
+    const Case cases[] = {
+        {"inside the first day", d1 + 3600000, true, 10.0, 10.0},
+        {"a bar without trades: the valid price is the day before's", d2, true, 0.0, 10.0},
+        {"a bar only the quote subscriber holds", d0 + 1, true, 9.0, 9.0},
+        {"before every bar", d0 - 1, false, -7.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        double value = -7.0;
+        EXPECT_EQ(cache().getLastPrice("CT", "price_1", value, c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.found)
+            << c.name;
+        EXPECT_EQ(value, c.last) << c.name;
+        EXPECT_EQ(cache().getValidPrice("CT", "price_1", c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.valid)
+            << c.name;
+    }
+    double value = 0.0;
+    EXPECT_FALSE(cache().getLastPrice("CT", "price_1", value, d1, kDayMs, 0, se::CACHEDATA_QUOTER, 3001));
+
+    // Adjusted prices are never the cache's unadjusted bars: the quote subscriber is asked.
+    cache().storeData(1, {bar(d3, 31.0)}, daily);
+    const size_t queriesBefore = m_quotes->queriedDividendCodes().size();
+    EXPECT_TRUE(cache().getLastPrice("CT", "price_1", value, d3, kDayMs, 1, se::CACHEDATA_CLOSE, 3001));
+    EXPECT_EQ(value, 30.0);
+    ASSERT_EQ(m_quotes->queriedDividendCodes().size(), queriesBefore + 1);
+    EXPECT_EQ(m_quotes->queriedDividendCodes().back(), 1);
+}
+
+TEST_F(CACHE_TEST, RemovingUnknownGmdSubscriptionsChangesNothing) {
+    cache().removeGmdSubscriptions("cachetest_no_such_request");
+    EXPECT_TRUE(m_quotes->unsubscribed().empty());
+}
+
+// get_close_price as a script calls it on its context.
+class CACHE_PRICE_TEST : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+
+    void SetUp() override {
+        m_strategy = createTestStrategy(testRunParam("close_price_" + std::to_string(++s_count)));
+        m_host.attach(*m_strategy);
+        const std::string path = m_scripts.write(m_strategy->getRequestId() + ".py", "x = 1\n");
+        ASSERT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
+        m_strategy->setQuoteSubscriber(m_quotes);
+        se::runOnLoop<void>(g_workLoop, [&] {
+            m_strategy->getContextInfo().market = "CP";
+            m_strategy->getContextInfo().stockcode = "own_" + std::to_string(s_count);
+        });
+    }
+    void TearDown() override {
+        se::runOnLoop<void>(g_workLoop, [&] { m_strategy->stop(); });
+    }
+
+    quoter::TSMetaInfo ownDaily() const { return {"CP", "own_" + std::to_string(s_count), 3001, kDayMs}; }
+
+    // get_close_price(market, stockCode, realTimetag, period, dividType) with keywords.
+    double closePrice(const std::string& market, const std::string& code, int64_t time) {
+        return se::runOnLoop<double>(g_workLoop, [&] {
+            py::object context = se::StrategonTestAccess(*m_strategy).pyContext().get();
+            return context
+                .attr("get_close_price")(py::arg("market") = market, py::arg("stockCode") = code,
+                                         py::arg("realTimetag") = time, py::arg("period") = kDayMs,
+                                         py::arg("dividType") = 0)
+                .cast<double>();
+        });
+    }
+    std::map<quoter::TSMetaInfo, int64_t> dataRequests() {
+        return se::runOnLoop<std::map<quoter::TSMetaInfo, int64_t>>(
+            g_workLoop, [&] { return m_strategy->getContextInfo().data_requests; });
+    }
+
+    static int s_count;
+    ScriptFolder m_scripts;
+    HostRecord m_host;
+    std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
+    std::shared_ptr<se::Strategon> m_strategy;
+};
+
+int CACHE_PRICE_TEST::s_count = 0;
+
+TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContextsOwn) {
+    cache().removeSyncCallback(ownDaily());
+    cache().storeData(1, {bar(kFirstBar, 5.0)}, ownDaily());
+    cache().storeData(1, {bar(kFirstBar + kDayMs, 0.0)}, ownDaily());
+    EXPECT_EQ(closePrice("", "", kFirstBar + 60000), 5.0);
+    EXPECT_EQ(closePrice("CP", ownDaily().m_strCode, kFirstBar + kDayMs), 5.0) << "a price of 0 takes the valid one";
+    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    EXPECT_TRUE(dataRequests().empty());
+}
+
+TEST_F(CACHE_PRICE_TEST, NewSeriesIsRequestedAndKeptInTheContextsRequests) {
+    m_quotes->mapCode("other_code", "other_kept");
+    m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) { callback(1, 0, {bar(kFirstBar, 8.0)}); });
+    const quoter::TSMetaInfo kept{"CP", "other_kept", 3001, kDayMs};
+    m_quotes->store(kept, {bar(kFirstBar, 8.0)});  // a history batch of K-lines is not cached: read at the source
+    EXPECT_EQ(closePrice("CP", "other_code", kFirstBar + 1), 8.0);
+    const auto requests = dataRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.begin()->first, kept);
+    EXPECT_GT(requests.begin()->second, 0);
+}
+
+TEST_F(CACHE_PRICE_TEST, FailedRequestGivesMinusOne) {
+    // The source keeps the code under a series the cache already holds: the request is refused.
+    m_quotes->mapCode("alias_code", "held_code");
+    cache().removeSyncCallback(quoter::TSMetaInfo{"CP", "held_code", 3001, kDayMs});
+    EXPECT_EQ(closePrice("CP", "alias_code", kFirstBar), -1.0);
+    EXPECT_TRUE(dataRequests().empty());
+}
+
+TEST_F(CACHE_PRICE_TEST, ContextOnMarketEDNeverRequests) {
+    se::runOnLoop<void>(g_workLoop, [&] { m_strategy->getContextInfo().market = "ED"; });
+    m_quotes->store(quoter::TSMetaInfo{"ED", "ed_code", 3001, kDayMs}, {bar(kFirstBar, 3.0)});
+    EXPECT_EQ(closePrice("ED", "ed_code", kFirstBar), 3.0);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    EXPECT_TRUE(dataRequests().empty());
+}
+
+}  // namespace
