@@ -5,6 +5,7 @@
 #include "utils/Encoding.h"
 #include "utils/StringHelper.h"
 
+#include <limits>
 
 namespace se {
 namespace {
@@ -15,12 +16,18 @@ constexpr int64_t kDayMs = 86400000;
 
 int64_t periodNameKey(int64_t ms, int kind) { return ms * 10000 + kind; }
 
+constexpr int kTextSeriesStyle = 44;
+constexpr int kRefusedNameMessage = 23;
+const char* const kFallbackColor = "white";
+
 }  // namespace
 
 ContextInfo::ContextInfo()
     : trade_costs(std::make_shared<TradeCostSettings>()), quote_subscriber(DataRequest::getIQuoteSub()) {
     initPeriodTables();
     initDividendTypeTables();
+    initColorTables();
+    initPerformanceIndexTable();
 }
 
 ContextInfo::~ContextInfo() { back_test.reset(); }
@@ -52,6 +59,27 @@ void ContextInfo::initPeriodTables() {
 void ContextInfo::initDividendTypeTables() {
     dividend_codes = {{"none", 0}, {"front", 1}, {"back", 2}, {"front_ratio", 3}, {"back_ratio", 4}};
     for (const auto& entry : dividend_codes) dividend_names[entry.second] = entry.first;
+}
+
+void ContextInfo::initColorTables() {
+    static const std::pair<const char*, int> table[] = {
+        {"white", 0xFFFFFF},   {"blue", 0xFF0000},      {"brown", 16512},        {"cyan", 0xFFFF54},
+        {"gray", 8421504},     {"green", 65280},        {"magenta", 0xFF00FF},   {"red", 255},
+        {"yellow", 0xFFFF},    {"croci", 14972979},     {"lavender", 14381275},  {"forestgreen", 2330147},
+        {"pink", 16719022}};
+    colors.clear();
+    free_colors.clear();
+    for (const auto& entry : table) {
+        colors[entry.first] = entry.second;
+        free_colors.push_back(entry.first);
+    }
+}
+
+void ContextInfo::initPerformanceIndexTable() {
+    const char* const names[] = {"基准年化收益", "年化收益",   "贝塔系数", "阿尔法系数", "波动率",    "夏普比率",
+                                 "下方差",       "索提诺比率", "跟踪误差", "信息比率",   "最大回撤率"};
+    int order = 0;
+    for (const char* name : names) performance_indexes[name] = order++;
 }
 
 int64_t ContextInfo::periodToMilliseconds(const std::string& name) const {
@@ -93,6 +121,76 @@ std::string ContextInfo::dividendTypeName(int code) const {
 
 void ContextInfo::setOutputCallback(OutputCallback callback) {
     output_callback.swap(callback);  // the previous one goes with the argument
+}
+
+void ContextInfo::assignSeriesColor(const std::string& series, const std::string& colorText) {
+    if (series_colors.count(series)) return;
+    series_color_given[series] = !colorText.empty();
+    std::string name = colorText;
+    if (name.empty() && !free_colors.empty()) {
+        name = free_colors.front();
+        free_colors.erase(free_colors.begin());
+    }
+    const auto found = colors.find(name);
+    series_colors[series] = found != colors.end() ? found->second : colors.at(kFallbackColor);
+}
+
+int ContextInfo::paintedBar(const std::string& name, int index) const {
+    const int bar = index == -1 ? current_bar : index;
+    if (bar < 0 || static_cast<size_t>(bar) >= bar_timetags.size()) return -1;
+    // The host joins the names of grouped series with ",".
+    if (name.find(',') != std::string::npos) {
+        if (current_bar == 0) DataRequest::sendMessage(kRefusedNameMessage, name + ": 系统约定输出变量名不能包含','!");
+        return -1;
+    }
+    return bar;
+}
+
+void ContextInfo::paint(const std::string& name, double value, int index, int drawStyle, const std::string& color,
+                        int noAxis) {
+    const int bar = paintedBar(name, index);
+    if (bar < 0) return;
+    assignSeriesColor(name, color);
+    auto series = series_values.find(name);
+    if (series == series_values.end()) {
+        series_styles[name] = drawStyle;
+        series_noaxis[name] = noAxis;
+        series = series_values.emplace(name, std::map<int64_t, double>()).first;
+        for (const int64_t time : bar_timetags) series->second[time] = std::numeric_limits<double>::quiet_NaN();
+    }
+    series->second[bar_timetags[static_cast<size_t>(bar)]] = value;
+}
+
+void ContextInfo::paint(const std::string& name, const std::string& content, int index, int, const std::string& color,
+                        int) {
+    const int bar = paintedBar(name, index);
+    if (bar < 0) return;
+    if (!series_texts.count(name)) {
+        assignSeriesColor(name, color);
+        series_styles[name] = kTextSeriesStyle;
+    }
+    const int64_t time = bar_timetags[static_cast<size_t>(bar)];
+    series_texts[name][time] = content;
+    series_values[name][time] = 0.0;
+}
+
+void ContextInfo::clearOutputSeries() {
+    series_values.clear();
+    series_extra_values.clear();
+    series_styles.clear();
+    series_noaxis.clear();
+    series_conditions.clear();
+    series_texts.clear();
+    series_colors.clear();
+    series_color_given.clear();
+    initColorTables();  // the series drawn afresh get the same automatic colours again
+}
+
+int64_t ContextInfo::getBarTimetag(int index) const {
+    if (bar_timetags.empty()) return 0;
+    if (index < 0) return bar_timetags.front();
+    if (static_cast<size_t>(index) >= bar_timetags.size()) return bar_timetags.back();
+    return bar_timetags[static_cast<size_t>(index)];
 }
 
 std::string utf8ToGbkCopy(const std::string& text) {

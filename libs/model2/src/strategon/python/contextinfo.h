@@ -62,6 +62,21 @@ public:
     // the host registers its output callback, before the script runs.
     void setOutputCallback(OutputCallback callback);
 
+    // Sets the value of the output series name at bar index (-1: current_bar). A new series
+    // starts with NaN at every bar and keeps the draw style, colour and no-axis flag of its first
+    // call. Nothing for an index outside the bars; a name with "," is refused, and at bar 0 the
+    // host is told so (message 23).
+    void paint(const std::string& name, double value, int index, int drawStyle, const std::string& color, int noAxis);
+    // The text form: a text series (draw style 44) holds the text and the value 0 at the bar.
+    // drawStyle and noAxis are not used.
+    void paint(const std::string& name, const std::string& content, int index, int drawStyle, const std::string& color,
+               int noAxis);
+    // Empties every output series; a run of bars from bar 0 draws afresh.
+    void clearOutputSeries();
+    // The time of bar index: the first bar for an index below 0, the last for one past the bars,
+    // 0 without bars.
+    int64_t getBarTimetag(int index) const;
+
     std::unordered_map<std::string, int64_t> period_lengths;  // period name -> ms (-1: custom)
     std::unordered_map<int64_t, std::string> period_names;    // ms * 10000 + kind -> period name
     std::unordered_map<std::string, int> dividend_codes;      // dividend type name -> code
@@ -101,10 +116,32 @@ public:
     SharedHandle<quoter::IQuoteSub> quote_subscriber;         // the quote source of the context
     SharedFlag stop_requested;                                // set by the host's stop
     std::shared_ptr<BackTest> back_test;
+    int realtime_log = 0;                                     // non-zero: each realtime result is logged
+    // The output series by name (draw styles: 13 text, 19 vertical line, 26 icon, 28 number, 42
+    // grouped, 44 text of paint, others values); the per-bar maps are keyed by bar time.
+    std::map<std::string, std::map<int64_t, double>> series_values;
+    std::map<std::string, std::vector<std::map<int64_t, double>>> series_extra_values;  // further lines
+    std::map<std::string, int> series_styles;
+    std::map<std::string, int> series_noaxis;
+    std::map<std::string, std::map<int64_t, double>> series_conditions;  // 1.0 or 0.0
+    std::map<std::string, std::map<int64_t, std::string>> series_texts;
+    std::map<std::string, int> series_colors;                 // colour code
+    std::map<std::string, bool> series_color_given;           // the script named the colour
+    std::map<std::string, int> colors;                        // colour name -> code
+    std::vector<std::string> free_colors;                     // names not yet handed out, in order
+    std::map<std::string, int> performance_indexes;           // back-test figure -> display order
 
 private:
     void initPeriodTables();
     void initDividendTypeTables();
+    void initColorTables();
+    void initPerformanceIndexTable();
+    // Gives a series without colour the named one (white for an unknown name) or, for an empty
+    // text, the next free colour (white once none is left).
+    void assignSeriesColor(const std::string& series, const std::string& colorText);
+    // The bar index of a paint call (-1: current_bar); -1 when it lies outside the bars or the
+    // name is refused.
+    int paintedBar(const std::string& name, int index) const;
 };
 
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.

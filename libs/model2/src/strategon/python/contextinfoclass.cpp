@@ -4,8 +4,22 @@
 namespace se {
 
 void registerContextInfoClass(pybind11::module_& m) {
+    namespace py = pybind11;
     // Scripts never create a context: the engine hands each strategy's own to Python by reference.
-    pybind11::class_<ContextInfo> cls(m, "ContextInfo");
+    py::class_<ContextInfo> cls(m, "ContextInfo");
+    // A number takes the first form, a text the second; timetag is a bar index, -1 the current bar.
+    cls.def("paint",
+            py::overload_cast<const std::string&, double, int, int, const std::string&, int>(&ContextInfo::paint),
+            py::arg("name"), py::arg("val"), py::arg("timetag"), py::arg("drawStyle"), py::arg("color") = "",
+            py::arg("noasix") = 1);
+    cls.def("paint",
+            py::overload_cast<const std::string&, const std::string&, int, int, const std::string&, int>(
+                &ContextInfo::paint),
+            py::arg("name"), py::arg("content"), py::arg("timetag"), py::arg("drawStyle"), py::arg("color") = "",
+            py::arg("noasix") = 1);
+    cls.def_readonly("current_bar", &ContextInfo::current_bar);
+    cls.def_readonly("barpos", &ContextInfo::current_bar);
+    cls.def("get_bar_timetag", &ContextInfo::getBarTimetag, py::arg("index"));
     bindContextPriceMethods(cls);
 }
 

@@ -4,7 +4,6 @@
 #include "engineloops.h"
 #include "python/processmodules.h"
 #include "python/pythoncachedata.h"
-#include "utils/Encoding.h"
 #include "utils/Log.h"
 
 #include <boost/make_shared.hpp>
@@ -90,18 +89,6 @@ Strategon::~Strategon() {
     // The Python members post their release to the work thread when this is another thread.
 }
 
-std::shared_ptr<RPCFormulaMetaResult> Strategon::getMetaResult() {
-    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-    if (!m_pMetaResult) m_pMetaResult = std::make_shared<RPCFormulaMetaResult>();
-    return m_pMetaResult;
-}
-
-std::shared_ptr<RPCFormulaResult> Strategon::getResult() {
-    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-    if (!m_pResult) m_pResult = std::make_shared<RPCFormulaResult>();
-    return m_pResult;
-}
-
 int64_t Strategon::getTimetag(int n) {
     boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
     const std::vector<int64_t>& bars = m_contextInfo.bar_timetags;
@@ -124,44 +111,6 @@ int Strategon::subscribeTradingRecoder(TradingRecordCallback callback) {
     callback(m_strRequestId, sentSoFar);
     KD_LOG_INFO(engineLogger(), "Subscribe Trading Record, requestId = {}, subID = {}", m_strRequestId, id);
     return id;
-}
-
-std::vector<std::shared_ptr<RPCGroupResult>> Strategon::getGroupResult() {
-    if (m_pBackTest) return m_pBackTest->getGroupResult();
-    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-    std::vector<std::shared_ptr<RPCGroupResult>> results;
-    results.reserve(m_pResult->timetags.size());
-    for (const quoter::TimeSeq& bar : m_pResult->timetags) {
-        const auto found = m_mapGroupResults.find(bar.m_nTime);
-        results.push_back(found != m_mapGroupResults.end() && found->second ? found->second
-                                                                            : std::make_shared<RPCGroupResult>());
-    }
-    return results;
-}
-
-void Strategon::getProgress(int& position, int& total) {
-    total = m_contextInfo.time_tick_size;
-    const int current = m_contextInfo.current_bar;
-    if (m_bFinished)
-        position = -1;
-    else if (m_bStopped)
-        position = total;
-    else if (total > 0 && current < total)
-        position = current + 1;
-    else
-        position = current;
-}
-
-int Strategon::subscribeResult(FullResultCallback onFull, InstantResultCallback onInstant) {
-    const int id = ++m_nResultSubscriptionCount;
-    m_resultSignal.connect(id, std::move(onFull));
-    m_instantSignal.connect(id, std::move(onInstant));
-    return id;
-}
-
-void Strategon::unsubscribeResult(int id) {
-    m_resultSignal.disconnect(id);
-    m_instantSignal.disconnect(id);
 }
 
 void Strategon::enableTradeFunc() {
@@ -215,26 +164,6 @@ void Strategon::setBackTest(std::shared_ptr<BackTest> backTest) {
         m_nHistoryKeep = 0;
     }
     m_pCacheData->registerBackTest(m_strRequestId, std::move(backTest));
-}
-
-void Strategon::applyBackTestParam(std::shared_ptr<BackTestParam> param) {
-    if (!param) return;
-    m_pBackTestParam = param;
-    TradeCostSettings& costs = *m_contextInfo.trade_costs;
-    costs.slippage_type = param->m_nSlippageType;
-    costs.slippage() = param->m_dSlippage;
-    costs.commission_type = param->m_nCommissionType;
-    costs.open_tax = param->m_dOpenTax;
-    costs.close_tax = param->m_dCloseTax;
-    costs.open_commission = param->m_dOpenCommission;
-    costs.close_commission = param->m_dCloseCommission;
-    costs.close_tdaycommission = param->m_dCloseTodayCommission;
-    costs.min_commission = param->m_dMinCommission;
-    costs.margin_ratio = param->m_dMarginRatio;
-    std::string benchmark = param->m_strBenchmark;
-    utils::safeGbk2Utf8(benchmark);
-    m_contextInfo.benchmark = std::move(benchmark);
-    m_contextInfo.capital = param->m_dCapital;
 }
 
 }  // namespace se
