@@ -68,7 +68,7 @@ protected:
     // The records of each series, in time order; never an empty pointer.
     std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_seriesCache;
     // Records kept under a text key that holds the market as ".SH." or ".SZ."; cleared and reset
-    // with the series cache.
+    // with the series cache. Nothing in this layer fills it yet.
     std::map<std::string, std::shared_ptr<quoter::QuoterBase>> m_keyCache;
 
 private:

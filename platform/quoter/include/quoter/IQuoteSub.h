@@ -24,7 +24,8 @@ public:
     virtual ~IQuoteSub() = default;
 
     // Delivers the history of the request's series and then its updates to the callback, on the
-    // subscriber's own threads. The sequence is at least 1 when the subscription was made.
+    // subscriber's own threads. The sequence is at least 1 when the subscription was made,
+    // negative when it was refused.
     virtual int64_t subscribe(int /*kind*/, std::shared_ptr<TSMRequest> /*request*/, DataCallback /*callback*/) {
         return -1;
     }
