@@ -130,6 +130,7 @@ bool runSampleStrategy(void* handle, const std::string& programFolder) {
     param.m_nPeriod = 86400000;
     param.m_strFilePath = (samples / "strategies" / "sample.py").string();
     param.m_strRequestId = "hostsim_1";
+    param.m_mapFormulaArgs["period_ms"] = std::to_string(param.m_nPeriod);  // the script reads closes of its period
     std::shared_ptr<se::IFormula> strategy = createStrategon(param);
     if (!strategy) {
         std::cout << "hostsim: createStrategon built no strategy for " << param.m_strFilePath << "\n";

@@ -65,9 +65,8 @@ TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubsc
         const char* market;
         const char* code;
         int64_t period;
-        const char* periodName;
     };
-    const Case cases[] = {{"SH", "600000", 86400000, "1d"}, {"SZ", "000001", 86400000, "1d"}, {"SH", "600000", 60000, "1m"}};
+    const Case cases[] = {{"SH", "600000", 86400000}, {"SZ", "000001", 86400000}, {"SH", "600000", 60000}};
     int run = 0;
     for (const Case& c : cases) {
         const quoter::TSMetaInfo meta{c.market, c.code, 3001, c.period};
@@ -85,6 +84,7 @@ TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubsc
         param.m_strCode = c.code;
         param.m_nPeriod = c.period;
         param.m_strFilePath = std::string(KD_TEST_SAMPLES_DIR) + "/strategies/sample.py";
+        param.m_mapFormulaArgs["period_ms"] = std::to_string(c.period);
         host::SampleStrategyRun sampleRun(createTestStrategy(param), quotes, nullptr);
         std::string error;
         ASSERT_TRUE(sampleRun.start(error)) << error;
@@ -93,9 +93,7 @@ TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubsc
         EXPECT_EQ(quotes->subscriptionCount(), 0u);
 
         const std::string output = sampleRun.output();
-        EXPECT_NE(output.find(std::string("sample strategy: init on ") + c.code + "." + c.market + ", period " +
-                              c.periodName + "\n"),
-                  std::string::npos)
+        EXPECT_NE(output.find("sample strategy: init, period " + std::to_string(c.period) + " ms\n"), std::string::npos)
             << output;
         EXPECT_NE(output.find("sample strategy: stop\n"), std::string::npos) << output;
         const auto printed = barLines(output);
