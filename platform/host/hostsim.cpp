@@ -39,7 +39,7 @@ namespace {
 
 // The pause before each realtime bar of the sample quotes, so that they arrive one by one after
 // the history run, as realtime bars do.
-constexpr std::chrono::milliseconds kRealtimeInterval{100};
+constexpr std::chrono::milliseconds kRealtimeInterval{500};
 // How long the sample run may take to handle its last bar, and the engine to release it after.
 constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
 constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
