@@ -91,11 +91,7 @@ Strategon::~Strategon() {
 
 int64_t Strategon::getTimetag(int n) {
     boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-    const std::vector<int64_t>& bars = m_contextInfo.bar_timetags;
-    if (bars.empty()) return 0;
-    if (n < 0) return bars.front();
-    if (static_cast<size_t>(n) >= bars.size()) return bars.back();
-    return bars[static_cast<size_t>(n)];
+    return m_contextInfo.getBarTimetag(n);
 }
 
 int Strategon::subscribeTradingRecoder(TradingRecordCallback callback) {

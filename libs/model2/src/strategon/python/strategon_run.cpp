@@ -93,6 +93,8 @@ int Strategon::init() {
         context.in_init = false;
         context.run_position = 0;
         if (context.universe.empty()) context.universe.push_back(context.stockcode + "." + context.market);
+        syncBackTestParam();
+        loadProductGroupResults();
         return 0;
     } catch (const py::error_already_set& error) {
         KD_LOG_ERROR(engineLogger(), "init error:{}", fetchError(error, false));
@@ -180,7 +182,10 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
         try {
             m_contextInfo.arrived_data_type = realDataType;
             const int count = static_cast<int>(m_contextInfo.bar_timetags.size());
-            if (beginPos == 0) KD_LOG_INFO(engineLogger(), "python run from 0 to {}: {}", count, m_strRequestId);
+            if (beginPos == 0) {
+                m_contextInfo.clearOutputSeries();
+                KD_LOG_INFO(engineLogger(), "python run from 0 to {}: {}", count, m_strRequestId);
+            }
             const bool logEdges = realDataType != kRealUpdate && !m_bSyncRun;
             for (int i = beginPos; i < count; ++i) {
                 if (stopped()) {
@@ -193,6 +198,13 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
             }
             if (m_nRefreshInterval != 0) m_bRefreshDue = false;
             m_pSyncCache->cursor = pos;
+            if (m_pBackTest) {
+                KD_LOG_INFO(engineLogger(), "calc backtest index, reqid = {}", m_strRequestId);
+                m_pBackTest->calcBacktestIndex();
+                std::map<std::string, std::vector<double>> curves;
+                m_pBackTest->getBacktestIndexValue(curves);
+                paintBackTestIndex(curves);
+            }
         } catch (const py::error_already_set& error) {
             m_bFinished = true;
             DataRequest::sendMessage(kScriptErrorMessage, fetchError(error, false));
@@ -208,6 +220,8 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
                     "run finished, meta size: {}, data size: {}, databacktype: {}, timeTick size: {}, reqid: {}",
                     m_pMetaResult->names.size(), m_pResult->timetags.size(), realDataType,
                     m_contextInfo.time_tick_size, m_strRequestId);
+    sendFormulaResult(beginPos, realDataType);
+    m_bFirstResultSent = true;
 }
 
 int Strategon::runBar(int index) {

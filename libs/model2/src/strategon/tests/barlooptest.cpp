@@ -296,15 +296,19 @@ def handlebar(C):
         se::StrategonTestAccess(strategy).module().get().attr("stop_now") =
             py::cpp_function([target] { target->unsubscribe(); });
     });
+    // The stop's clean-up releases the script, so its calls are read from a reference of the test's.
+    py::object module = onWork<py::object>([&] { return se::StrategonTestAccess(strategy).module().get(); });
+    const auto handlebars = [&] { return onWork<int>([&] { return module.attr("calls").attr("count")("handlebar").cast<int>(); }); };
     utils::ScopedLogCapture log(se::engineLogger());
     onWork([&] { strategy.run(0, 0, 49); });
-    EXPECT_EQ(callsOf("handlebar"), 10u);
+    EXPECT_EQ(handlebars(), 10);
     EXPECT_EQ(se::StrategonTestAccess(strategy).syncCache().cursor, -1);  // the run did not complete
     EXPECT_EQ(log.matching("formula has been unrequested, reqid = stopflag_1").size(), 1u);
 
     // A stopped strategy runs no bar at all.
     onWork([&] { strategy.run(0, 0, 49); });
-    EXPECT_EQ(callsOf("handlebar"), 10u);
+    EXPECT_EQ(handlebars(), 10);
+    onWork([&] { module = py::object(); });
 }
 
 TEST_F(BAR_LOOP_TEST, ContinueRunExtendsTheBarsAndResumesFromTheRunPosition) {

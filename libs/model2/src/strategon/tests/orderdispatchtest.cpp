@@ -105,7 +105,10 @@ protected:
             });
     }
 
-    void TearDown() override { se::FormulaEnv::s_tradeCommander.reset(); }
+    void TearDown() override {
+        se::FormulaEnv::s_tradeCommander.reset();
+        drainLoop(g_workLoop);  // a stopped strategy's clean-up ends before the process does
+    }
 
     se::StrategonTestAccess access() { return se::StrategonTestAccess(*m_strategy); }
 

@@ -56,9 +56,15 @@ print("written before any strategy runs")
 
 // str() of a Python expression evaluated in __main__ on the work thread.
 std::string evalOnWorkThread(const std::string& expression) {
+    // A Python error becomes its text here: the exception could not be described on the test's
+    // thread, which cannot take the interpreter lock from the work thread.
     return se::runOnLoop<std::string>(g_workLoop, [expression] {
-        py::object scope = py::module_::import("__main__").attr("__dict__");
-        return py::str(py::eval(expression, scope)).cast<std::string>();
+        try {
+            py::object scope = py::module_::import("__main__").attr("__dict__");
+            return py::str(py::eval(expression, scope)).cast<std::string>();
+        } catch (const py::error_already_set& error) {
+            return std::string("Python error: ") + error.what();
+        }
     });
 }
 

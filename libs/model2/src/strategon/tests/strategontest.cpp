@@ -39,6 +39,8 @@ std::vector<std::string> textsWith(const utils::ScopedLogCapture& log, const std
 class STRATEGON_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    // A stopped strategy's clean-up still holds it on the work thread: it ends before the process does.
+    void TearDown() override { drainLoop(g_workLoop); }
 };
 
 TEST_F(STRATEGON_TEST, RunWithoutBackTestParametersIsNoBackTest) {
