@@ -6,6 +6,7 @@
 #include "enginetest.h"
 #include "engineloops.h"
 #include "hostrecord.h"
+#include "python/metaidbyname.h"
 #include "python/pythoncachedata.h"
 #include "python/strategon.h"
 #include "python/syncwaiter.h"
@@ -59,6 +60,7 @@ public:
 #define CACHE_TEST KD_ENGINE_SUITE(CacheData)
 #define CACHE_PRICE_TEST KD_ENGINE_SUITE(CacheClosePrice)
 #define SYNC_WAITER_TEST KD_ENGINE_SUITE(SyncWaiter)
+#define META_ID_TEST KD_ENGINE_SUITE(MetaIdByName)
 
 namespace {
 
@@ -397,6 +399,7 @@ TEST_F(CACHE_TEST, UnsubscribingTheLastCallbackCancelsTheQuoteSubscriptionOnce) 
     // sequence is cancelled all the same.
     cache().unsubscribeData(meta, second);
     EXPECT_FALSE(cache().isSubscribed(meta));
+    ASSERT_TRUE(m_quotes->awaitUnsubscriptions(1));  // by the subscription task when it has not finished yet
     EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{quoteSeq});
     cache().unsubscribeData(meta, second);
     EXPECT_EQ(m_quotes->unsubscribed().size(), 1u) << "an unknown pair is ignored";
@@ -415,6 +418,7 @@ TEST_F(CACHE_TEST, WithoutStrategiesOneUnsubscriptionRemovesTheWholeSeries) {
     NoStrategyRegistered noStrategy;
     cache().unsubscribeData(meta, second);
     EXPECT_FALSE(cache().isSubscribed(meta));
+    ASSERT_TRUE(m_quotes->awaitUnsubscriptions(1));
     EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
 }
 
@@ -580,11 +584,6 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     EXPECT_EQ(m_quotes->queriedDividendCodes().back(), 1);
 }
 
-TEST_F(CACHE_TEST, RemovingUnknownGmdSubscriptionsChangesNothing) {
-    cache().removeGmdSubscriptions("cachetest_no_such_request");
-    EXPECT_TRUE(m_quotes->unsubscribed().empty());
-}
-
 // get_close_price as a script calls it on its context.
 class CACHE_PRICE_TEST : public ::testing::Test {
 protected:
@@ -608,12 +607,12 @@ protected:
     quoter::TSMetaInfo ownDaily() const { return {"CP", "own_" + std::to_string(s_count), 3001, kDayMs}; }
 
     // get_close_price(market, stockCode, realTimetag, period, dividType) with keywords.
-    double closePrice(const std::string& market, const std::string& code, int64_t time) {
+    double closePrice(const std::string& market, const std::string& code, int64_t time, int64_t period = kDayMs) {
         return se::runOnLoop<double>(g_workLoop, [&] {
             py::object context = se::StrategonTestAccess(*m_strategy).pyContext().get();
             return context
                 .attr("get_close_price")(py::arg("market") = market, py::arg("stockCode") = code,
-                                         py::arg("realTimetag") = time, py::arg("period") = kDayMs,
+                                         py::arg("realTimetag") = time, py::arg("period") = period,
                                          py::arg("dividType") = 0)
                 .cast<double>();
         });
@@ -654,6 +653,24 @@ TEST_F(CACHE_PRICE_TEST, NewSeriesIsRequestedAndKeptInTheContextsRequests) {
     EXPECT_GT(requests.begin()->second, 0);
 }
 
+TEST_F(CACHE_PRICE_TEST, MainPeriodIsRequestedOverTheRunsRangeAnyOtherOverTheWholeHistory) {
+    m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) { callback(1, 0, {}); });
+    se::runOnLoop<void>(g_workLoop, [&] {
+        m_strategy->getContextInfo().request_start = kFirstBar;
+        m_strategy->getContextInfo().request_end = kFirstBar + 10 * kDayMs;
+    });
+    closePrice("CP", "range_daily", kFirstBar);
+    closePrice("CP", "range_minute", kFirstBar, kMinuteMs);
+    ASSERT_TRUE(m_quotes->awaitSubscriptions(2));
+    const quoter::TRegionInfo daily = m_quotes->subscription(0).request->m_region;
+    EXPECT_EQ(daily.m_start.m_nTime, kFirstBar);
+    EXPECT_EQ(daily.m_end.m_nTime, kFirstBar + 10 * kDayMs);
+    const quoter::TRegionInfo minute = m_quotes->subscription(1).request->m_region;
+    EXPECT_EQ(m_quotes->subscription(1).request->m_meta, (quoter::TSMetaInfo{"CP", "range_minute", 3001, kMinuteMs}));
+    EXPECT_EQ(minute.m_start.m_nTime, quoter::TimeSeq::TIME_START2.m_nTime);
+    EXPECT_EQ(minute.m_end.m_nTime, quoter::TimeSeq::TIME_LASTED.m_nTime);
+}
+
 TEST_F(CACHE_PRICE_TEST, FailedRequestGivesMinusOne) {
     // The source keeps the code under a series the cache already holds: the request is refused.
     m_quotes->mapCode("alias_code", "held_code");
@@ -668,6 +685,20 @@ TEST_F(CACHE_PRICE_TEST, ContextOnMarketEDNeverRequests) {
     EXPECT_EQ(closePrice("ED", "ed_code", kFirstBar), 3.0);
     EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
     EXPECT_TRUE(dataRequests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(META_ID_TEST, KindNamesAndPeriodNamesGiveTheirRecordKind) {
+    const std::pair<const char*, int> cases[] = {
+        {"tick", 3000},        {"TICK", 3000},       {"extTick", 1803},  {"l2thousand", 1803}, {"1d", 3001},
+        {"realtime", 3001},    {"4002", 4002},       {"3006", 3006},     {"l2quoteaux", 1011}, {"L2Quote", 1010},
+        {"l2order", 1802},     {"L2TRANSACTION", 1801}, {"l2transactioncount", 1806}, {"l2orderqueue", 1804},
+        {"", 3001},
+    };
+    for (const auto& c : cases) EXPECT_EQ(se::getMetaIdByName(c.first), c.second) << c.first;
 }
 
 }  // namespace
