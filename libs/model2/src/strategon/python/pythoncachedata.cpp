@@ -270,21 +270,17 @@ void PythonCacheData::storeData(int dataBackType, const quoter::QuoterRecords& r
 
 void PythonCacheData::notifySubscribers(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
                                         const quoter::TSMetaInfo& meta) {
-    CacheLock lock(m_cacheLock);
-    // A callback may change the series' callbacks on this thread, so each step finds the next
-    // sequence anew.
-    int64_t previous = std::numeric_limits<int64_t>::min();
-    bool first = true;
-    for (;;) {
+    // The callbacks run after the cache lock is released: a strategy's callback takes the
+    // strategy's results lock, which its bar loop holds while the script reads prices from here.
+    std::vector<CacheDataCallback> callbacks;
+    {
+        CacheLock lock(m_cacheLock);
         const auto found = m_subscribers.find(meta);
         if (found == m_subscribers.end()) return;
-        const auto next = first ? found->second.begin() : found->second.upper_bound(previous);
-        if (next == found->second.end()) return;
-        first = false;
-        previous = next->first;
-        const CacheDataCallback callback = next->second;
-        if (callback) callback(historyArrived, dataBackType, records);
+        for (const auto& entry : found->second)
+            if (entry.second) callbacks.push_back(entry.second);
     }
+    for (const CacheDataCallback& callback : callbacks) callback(historyArrived, dataBackType, records);
 }
 
 int64_t PythonCacheData::sendRequestASync(const std::string& market, const std::string& code, int64_t period,

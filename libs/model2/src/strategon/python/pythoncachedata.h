@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace se {
 
@@ -69,7 +70,7 @@ public:
     // registration of a series posts its subscription at the quote subscriber to a cache worker and
     // returns at once; a later one calls the callback at once, on the calling thread, with the
     // series' history state, back type 0 and the cached records. Records later reach every
-    // callback of the series on the quote subscriber's threads, with the cache lock held.
+    // callback of the series on the quote subscriber's threads, after the cache lock is released.
     int64_t subscribeData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::DataDemand demand,
                           CacheDataCallback callback, const std::string requestId);
     // Subscribes the series (code as the quote subscriber keeps it, region up to the count limit)
@@ -122,7 +123,8 @@ private:
     // The quote subscriber's callback of the subscription made for seq, on its threads.
     void onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
                 const std::shared_ptr<quoter::TSMRequest>& request, int64_t seq);
-    // Calls every callback of the series in ascending sequence order, under the cache lock.
+    // Calls every callback the series holds, in ascending sequence order, after the cache lock is
+    // released (a callback may wait for a lock whose holder waits for the cache).
     void notifySubscribers(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
                            const quoter::TSMetaInfo& meta);
     // The callback of sendRequestASync: wakes its waiter once the history is in.
