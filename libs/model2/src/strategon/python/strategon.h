@@ -266,6 +266,9 @@ private:
     void forEachUniverseStock(const std::function<void(const std::string&, const std::string&)>& request);
     // The back test's bar range over the time line's bars; callers hold m_resultsLock.
     void refreshBacktestBars();
+    // Interrupts the script when another thread runs it at the moment (an exception raised in the
+    // work thread at its next step of Python code); nothing when it is idle or the caller runs it.
+    void interruptRunningScript();
     // The clean-up after unsubscribe, on "python_work_thread": the script's stop, the strategy's
     // entries at the cache and its data subscriptions there, the output flushed.
     void runStopCleanup();

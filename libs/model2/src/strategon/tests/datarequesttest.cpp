@@ -338,3 +338,65 @@ TEST_F(DATA_REQUEST_TEST, ArrivalsThatResumeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a strategy writes, as the host's output callback receives it; safe to read while it runs.
+class OutputLines {
+public:
+    void attach(se::Strategon& strategy) {
+        strategy.registerStdIOCallback([this](std::shared_ptr<se::RPCStdOutPutData> data) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_text += data->m_strText;
+        });
+    }
+    bool contains(const std::string& fragment) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_text.find(fragment) != std::string::npos;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_text;
+};
+
+TEST_F(DATA_REQUEST_TEST, StopInterruptsAScriptThatIsRunningAndThenCallsItsStop) {
+    auto run = strategy("interrupt_1", R"(
+def handlebar(C):
+    print('looping')
+    while True:
+        pass
+def stop(C):
+    print('stop called')
+)");
+    OutputLines output;
+    output.attach(*run);
+    run->runFormula(m_start, m_end, 0, "");
+    ASSERT_TRUE(m_quotes->deliver(daily("interrupt_1"), 1, 0, dailyBars(3)));
+    ASSERT_TRUE(eventually([&] { return output.contains("looping"); }));
+
+    utils::ScopedLogCapture log;
+    run->unsubscribe();
+    EXPECT_TRUE(eventually([&] { return output.contains("stop called"); }));
+    EXPECT_EQ(log.matching("requestId = interrupt_1 Strategon unsubscribe:Py_AddPendingCall quitPython").size(), 1u);
+    // The interrupted bar failed as a script error; the bars after it were not run.
+    drainLoop(g_workLoop);
+    int position = 0, total = 0;
+    run->getProgress(position, total);
+    EXPECT_EQ(position, -1);
+}
+
+TEST_F(DATA_REQUEST_TEST, StopOfAnIdleScriptInterruptsNothing) {
+    auto run = strategy("idle_stop_1", "def stop(C):\n    print('stop called')\n");
+    OutputLines output;
+    output.attach(*run);
+    run->runFormula(m_start, m_end, 0, "");
+    ASSERT_TRUE(m_quotes->deliver(daily("idle_stop_1"), 1, 0, dailyBars(2)));
+    drainLoop(g_workLoop);
+    utils::ScopedLogCapture log;
+    run->unsubscribe();
+    EXPECT_TRUE(eventually([&] { return output.contains("stop called"); }));
+    EXPECT_TRUE(log.matching("Strategon unsubscribe:Py_AddPendingCall quitPython").empty());
+}
+
+}  // namespace
