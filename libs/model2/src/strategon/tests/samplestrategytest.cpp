@@ -58,7 +58,6 @@ std::string closeText(const quoter::QuoterBase& bar) {
 }
 
 TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubscriptions) {
-    GTEST_SKIP() << "runFormula does not request data yet";
     const host::SampleFolder samples = host::readSampleFolder(KD_TEST_SAMPLES_DIR);
     ASSERT_TRUE(samples.errors.empty()) << samples.errors.front();
     struct Case {
