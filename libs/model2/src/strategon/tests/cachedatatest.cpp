@@ -72,6 +72,11 @@ constexpr int64_t kFirstBar = 1700000000000;
 
 PythonCacheData& cache() { return *PythonCacheData::instance(); }
 
+// The cache lives for the whole process: each test names its instruments with its own run number,
+// so that no test meets the series of another, nor of an earlier repetition of itself.
+int g_run = 0;
+std::string code(const std::string& name) { return name + "_" + std::to_string(g_run); }
+
 std::shared_ptr<quoter::KLineData> bar(int64_t time, double close) {
     auto record = std::make_shared<quoter::KLineData>(time);
     record->open = record->high = record->low = record->close = close;
@@ -235,6 +240,7 @@ private:
 class CACHE_TEST : public ::testing::Test {
 protected:
     void SetUp() override {
+        ++g_run;
         cache().setQuoteSubscriber(m_quotes);
         cache().addFormula(kUser);  // a strategy is registered unless a test says otherwise
     }
@@ -261,7 +267,7 @@ protected:
 };
 
 TEST_F(CACHE_TEST, FirstRegistrationPostsOneSubscriptionAndReturnsAtOnce) {
-    const quoter::TSMetaInfo meta = minuteBars("first_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("first_1"));
     m_quotes->hold();  // the worker's subscribe call waits until released
     const int64_t first = cache().subscribeData(meta, kRegion, 5, m_deliveries.callback("a"), "req_first");
     EXPECT_TRUE(cache().isSubscribed(meta)) << "registered before the subscription is made";
@@ -291,7 +297,7 @@ TEST_F(CACHE_TEST, FirstRegistrationPostsOneSubscriptionAndReturnsAtOnce) {
 }
 
 TEST_F(CACHE_TEST, LaterRegistrationGetsTheCachedRecordsAndHistoryState) {
-    const quoter::TSMetaInfo meta = minuteBars("later_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("later_1"));
     subscribed(meta, "a");
     deliver(0, 1, 0, {bar(kFirstBar, 1.0), bar(kFirstBar + kMinuteMs, 2.0)});  // history: not kept
     deliver(0, 1, 2, {bar(kFirstBar + 2 * kMinuteMs, 3.0)});
@@ -305,7 +311,7 @@ TEST_F(CACHE_TEST, LaterRegistrationGetsTheCachedRecordsAndHistoryState) {
 }
 
 TEST_F(CACHE_TEST, ArrivalsReachEveryCallbackInSequenceOrder) {
-    const quoter::TSMetaInfo meta = minuteBars("fanout_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("fanout_1"));
     subscribed(meta, "a");
     cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
     // A callback that removes itself while the batch is handed out: the later ones still get it.
@@ -332,7 +338,7 @@ TEST_F(CACHE_TEST, ArrivalsReachEveryCallbackInSequenceOrder) {
 }
 
 TEST_F(CACHE_TEST, HistoryArrivedOnlyRisesAndIsLoggedOnce) {
-    const quoter::TSMetaInfo meta = minuteBars("history_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("history_1"));
     subscribed(meta, "a");
     utils::ScopedLogCapture log(se::engineLogger());
     deliver(0, 1, 0, {bar(kFirstBar, 1.0)});
@@ -362,21 +368,21 @@ TEST_F(CACHE_TEST, StoreDataMergesOnlyValidUpdates) {
     const int64_t t1 = kFirstBar, t2 = kFirstBar + kMinuteMs, t3 = kFirstBar + 2 * kMinuteMs;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"an update of the same time replaces the last bar", minuteBars("store_same"), true,
+        {"an update of the same time replaces the last bar", minuteBars(code("store_same")), true,
          {{1, {bar(t1, 1.0)}}, {1, {bar(t1, 2.0)}}}, {{t1, 2.0}}},
-        {"a new time is appended; only the batch's last record is kept", minuteBars("store_new"), true,
+        {"a new time is appended; only the batch's last record is kept", minuteBars(code("store_new")), true,
          {{1, {bar(t1, 1.0)}}, {2, {bar(t2, 8.0), bar(t3, 3.0)}}}, {{t1, 1.0}, {t3, 3.0}}},
-        {"an older time takes its place in time order", minuteBars("store_older"), true,
+        {"an older time takes its place in time order", minuteBars(code("store_older")), true,
          {{2, {bar(t3, 3.0)}}, {2, {bar(t1, 1.0)}}, {1, {bar(t3, 4.0)}}}, {{t1, 1.0}, {t3, 4.0}}},
-        {"a NaN close stores nothing", minuteBars("store_nan"), true, {{1, {bar(t1, 1.0)}}, {1, {bar(t2, nan)}}},
+        {"a NaN close stores nothing", minuteBars(code("store_nan")), true, {{1, {bar(t1, 1.0)}}, {1, {bar(t2, nan)}}},
          {{t1, 1.0}}},
-        {"history and supplementary K-line batches store nothing", minuteBars("store_history"), true,
+        {"history and supplementary K-line batches store nothing", minuteBars(code("store_history")), true,
          {{0, {bar(t1, 1.0)}}, {3, {bar(t2, 2.0)}}}, {}},
-        {"back types other than 1 and 2 store nothing", minuteBars("store_type"), true, {{4, {bar(t1, 1.0)}}}, {}},
-        {"a series of period 0 is never merged", quoter::TSMetaInfo{"CT", "store_tick", 3001, 0}, true,
+        {"back types other than 1 and 2 store nothing", minuteBars(code("store_type")), true, {{4, {bar(t1, 1.0)}}}, {}},
+        {"a series of period 0 is never merged", quoter::TSMetaInfo{"CT", code("store_tick"), 3001, 0}, true,
          {{1, {bar(t1, 1.0)}}}, {}},
-        {"a series not subscribed is not merged", minuteBars("store_unsubscribed"), false, {{1, {bar(t1, 1.0)}}}, {}},
-        {"a kind 1803 batch of one record replaces the series", quoter::TSMetaInfo{"CT", "store_1803", 1803, 0}, false,
+        {"a series not subscribed is not merged", minuteBars(code("store_unsubscribed")), false, {{1, {bar(t1, 1.0)}}}, {}},
+        {"a kind 1803 batch of one record replaces the series", quoter::TSMetaInfo{"CT", code("store_1803"), 1803, 0}, false,
          {{0, {bar(t1, 1.0)}}, {3, {bar(t2, 2.0)}}, {0, {bar(t1, 5.0), bar(t3, 6.0)}}}, {{t2, 2.0}}},
     };
     for (const Case& c : cases) {
@@ -387,7 +393,7 @@ TEST_F(CACHE_TEST, StoreDataMergesOnlyValidUpdates) {
 }
 
 TEST_F(CACHE_TEST, UnsubscribingTheLastCallbackCancelsTheQuoteSubscriptionOnce) {
-    const quoter::TSMetaInfo meta = minuteBars("unsub_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("unsub_1"));
     const int64_t first = subscribed(meta, "a");
     const int64_t second = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
     const int64_t quoteSeq = m_quotes->subscription(0).seq;
@@ -412,7 +418,7 @@ TEST_F(CACHE_TEST, UnsubscribingTheLastCallbackCancelsTheQuoteSubscriptionOnce) 
 }
 
 TEST_F(CACHE_TEST, WithoutStrategiesOneUnsubscriptionRemovesTheWholeSeries) {
-    const quoter::TSMetaInfo meta = minuteBars("unsub_all");
+    const quoter::TSMetaInfo meta = minuteBars(code("unsub_all"));
     subscribed(meta, "a");
     const int64_t second = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
     NoStrategyRegistered noStrategy;
@@ -423,7 +429,7 @@ TEST_F(CACHE_TEST, WithoutStrategiesOneUnsubscriptionRemovesTheWholeSeries) {
 }
 
 TEST_F(CACHE_TEST, SeriesGoneBeforeItsSubscriptionIsMadeIsCancelledWhenMade) {
-    const quoter::TSMetaInfo meta = minuteBars("unsub_early");
+    const quoter::TSMetaInfo meta = minuteBars(code("unsub_early"));
     m_quotes->hold();
     const int64_t seq = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("a"), "cachetest");
     cache().unsubscribeData(meta, seq);
@@ -434,7 +440,7 @@ TEST_F(CACHE_TEST, SeriesGoneBeforeItsSubscriptionIsMadeIsCancelledWhenMade) {
 }
 
 TEST_F(CACHE_TEST, SyncPlaceholderRegistersWithoutSubscriptionOrCallback) {
-    const quoter::TSMetaInfo meta = minuteBars("placeholder_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("placeholder_1"));
     cache().removeSyncCallback(meta);
     EXPECT_TRUE(cache().isSubscribed(meta));
     cache().storeData(2, {bar(kFirstBar, 7.0)}, meta);
@@ -451,30 +457,30 @@ TEST_F(CACHE_TEST, SyncPlaceholderRegistersWithoutSubscriptionOrCallback) {
 }
 
 TEST_F(CACHE_TEST, SyncRequestOfARegisteredSeriesReturnsMinusOneAtOnce) {
-    const quoter::TSMetaInfo meta = minuteBars("sync_registered");
+    const quoter::TSMetaInfo meta = minuteBars(code("sync_registered"));
     cache().removeSyncCallback(meta);
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_EQ(cache().sendRequestASync("CT", "sync_registered", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
+    EXPECT_EQ(cache().sendRequestASync("CT", code("sync_registered"), kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
     EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
     EXPECT_TRUE(log.matching("sendRequestASync").empty());
     EXPECT_TRUE(log.matching("sendRquest").empty());
 }
 
 TEST_F(CACHE_TEST, SyncRequestReturnsItsSequenceOnceTheHistoryIsIn) {
-    m_quotes->mapCode("sync_1", "sync_1_kept");
+    m_quotes->mapCode(code("sync_1"), code("sync_1_kept"));
     m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) {
         callback(0, 0, {bar(kFirstBar, 1.0)});
         callback(1, 0, {bar(kFirstBar + kMinuteMs, 2.0)});
     });
     utils::ScopedLogCapture log(se::engineLogger());
-    const int64_t seq = cache().sendRequestASync("CT", "sync_1", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3);
+    const int64_t seq = cache().sendRequestASync("CT", code("sync_1"), kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3);
     EXPECT_GT(seq, 0);
-    EXPECT_TRUE(cache().isSubscribed(minuteBars("sync_1_kept"))) << "the series under the code the source keeps";
+    EXPECT_TRUE(cache().isSubscribed(minuteBars(code("sync_1_kept")))) << "the series under the code the source keeps";
     EXPECT_EQ(m_quotes->subscription(0).request->m_region.m_nCount, std::numeric_limits<int>::max());
-    const auto lines = log.matching("PythonCache sendRquest subscribe data, code CTsync_1,metaid:3001,costTime: ");
+    const auto lines = log.matching("PythonCache sendRquest subscribe data, code CT" + code("sync_1") + ",metaid:3001,costTime: ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, utils::LOG_INFO);
-    EXPECT_EQ(log.matching("PythonCacheData::sendRequestASync subscribe, code:CTsync_1, metaID:3001, period:60000, "
+    EXPECT_EQ(log.matching("PythonCacheData::sendRequestASync subscribe, code:CT" + code("sync_1") + ", metaID:3001, period:60000, "
                            "startTime:20231115061320, endTime:20231116061320")
                   .size(),
               1u);
@@ -485,12 +491,13 @@ TEST_F(CACHE_TEST, SyncRequestTimesOutWhenTheHistoryNeverArrives) {
     m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) { callback(0, 0, {bar(kFirstBar, 1.0)}); });
     utils::ScopedLogCapture log(se::engineLogger());
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(cache().sendRequestASync("CT", "sync_late", kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
+    EXPECT_EQ(cache().sendRequestASync("CT", code("sync_late"), kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    const auto lines = log.matching("PythonCache sendRquest subscribe data time out ,code CTsync_late,metaid:3001,costTime: ");
+    const auto lines = log.matching("PythonCache sendRquest subscribe data time out ,code CT" + code("sync_late") +
+                                   ",metaid:3001,costTime: ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, utils::LOG_WARN);
-    EXPECT_TRUE(cache().isSubscribed(minuteBars("sync_late"))) << "later data still reaches the cache";
+    EXPECT_TRUE(cache().isSubscribed(minuteBars(code("sync_late")))) << "later data still reaches the cache";
 }
 
 TEST(SYNC_WAITER_TEST, KeepsAnArrivalThatComesBeforeTheWait) {
@@ -503,20 +510,20 @@ TEST(SYNC_WAITER_TEST, KeepsAnArrivalThatComesBeforeTheWait) {
 }
 
 TEST_F(CACHE_TEST, LatestTimesRiseByMarketAndPeriod) {
-    subscribed(minuteBars("latest_1", "LTA"), "a");
-    subscribed(quoter::TSMetaInfo{"LTA", "latest_1", 3001, kDayMs}, "b");
+    subscribed(minuteBars(code("latest_1"), code("LTA")), "a");
+    subscribed(quoter::TSMetaInfo{code("LTA"), code("latest_1"), 3001, kDayMs}, "b");
     deliver(0, 0, 2, {bar(kFirstBar + 5, 1.0)});
     deliver(0, 0, 2, {bar(kFirstBar, 1.0)});  // earlier: the latest stays
     deliver(1, 0, 2, {bar(kFirstBar + 9, 1.0)});
     const auto minutes = cache().getLatestTimes(kMinuteMs);
-    EXPECT_EQ(minutes.at("LTA"), kFirstBar + 5);
-    EXPECT_EQ(cache().getLatestTimes(kDayMs).at("LTA"), kFirstBar + 9);
-    EXPECT_EQ(cache().getLatestTimes(1000).at("LTA"), 0) << "a market seen, but never in that period";
+    EXPECT_EQ(minutes.at(code("LTA")), kFirstBar + 5);
+    EXPECT_EQ(cache().getLatestTimes(kDayMs).at(code("LTA")), kFirstBar + 9);
+    EXPECT_EQ(cache().getLatestTimes(1000).at(code("LTA")), 0) << "a market seen, but never in that period";
     EXPECT_EQ(minutes.count("LTB"), 0u);
 }
 
 TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
-    const quoter::TSMetaInfo meta = minuteBars("clear_1");
+    const quoter::TSMetaInfo meta = minuteBars(code("clear_1"));
     cache().removeSyncCallback(meta);
     cache().storeData(1, {bar(kFirstBar, 1.0)}, meta);
     cache().clearCache();
@@ -529,22 +536,22 @@ TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
 TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
     const std::pair<const char*, bool> markets[] = {{"SH", false}, {"SZ", false}, {"SHFE", true}, {"IF", true}};
     for (const auto& market : markets) {
-        cache().removeSyncCallback(minuteBars("reset_1", market.first));
-        cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars("reset_1", market.first));
+        cache().removeSyncCallback(minuteBars(code("reset_1"), market.first));
+        cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars(code("reset_1"), market.first));
     }
-    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SH.close");
-    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SZ.close");
-    se::PythonCacheDataTestAccess::setKeyCache("reset_1.SH");
+    se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SH.close");
+    se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SZ.close");
+    se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SH");
     cache().resetCache();
     for (const auto& market : markets)
-        EXPECT_EQ(cachedCloses(minuteBars("reset_1", market.first)).size(), market.second ? 1u : 0u) << market.first;
-    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SH.close"));
-    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SZ.close"));
-    EXPECT_TRUE(se::PythonCacheDataTestAccess::hasKeyCache("reset_1.SH")) << "the key needs the dot after the market";
+        EXPECT_EQ(cachedCloses(minuteBars(code("reset_1"), market.first)).size(), market.second ? 1u : 0u) << market.first;
+    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache(code("reset_1") + ".SH.close"));
+    EXPECT_FALSE(se::PythonCacheDataTestAccess::hasKeyCache(code("reset_1") + ".SZ.close"));
+    EXPECT_TRUE(se::PythonCacheDataTestAccess::hasKeyCache(code("reset_1") + ".SH")) << "the key needs the dot after the market";
 }
 
 TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
-    const quoter::TSMetaInfo daily{"CT", "price_1", 3001, kDayMs};
+    const quoter::TSMetaInfo daily{"CT", code("price_1"), 3001, kDayMs};
     const int64_t d0 = kFirstBar - kDayMs, d1 = kFirstBar, d2 = kFirstBar + kDayMs, d3 = kFirstBar + 2 * kDayMs;
     cache().removeSyncCallback(daily);
     for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) cache().storeData(1, {record}, daily);
@@ -566,19 +573,19 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     };
     for (const Case& c : cases) {
         double value = -7.0;
-        EXPECT_EQ(cache().getLastPrice("CT", "price_1", value, c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.found)
+        EXPECT_EQ(cache().getLastPrice("CT", code("price_1"), value, c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.found)
             << c.name;
         EXPECT_EQ(value, c.last) << c.name;
-        EXPECT_EQ(cache().getValidPrice("CT", "price_1", c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.valid)
+        EXPECT_EQ(cache().getValidPrice("CT", code("price_1"), c.time, kDayMs, 0, se::CACHEDATA_CLOSE, 3001), c.valid)
             << c.name;
     }
     double value = 0.0;
-    EXPECT_FALSE(cache().getLastPrice("CT", "price_1", value, d1, kDayMs, 0, se::CACHEDATA_QUOTER, 3001));
+    EXPECT_FALSE(cache().getLastPrice("CT", code("price_1"), value, d1, kDayMs, 0, se::CACHEDATA_QUOTER, 3001));
 
     // Adjusted prices are never the cache's unadjusted bars: the quote subscriber is asked.
     cache().storeData(1, {bar(d3, 31.0)}, daily);
     const size_t queriesBefore = m_quotes->queriedDividendCodes().size();
-    EXPECT_TRUE(cache().getLastPrice("CT", "price_1", value, d3, kDayMs, 1, se::CACHEDATA_CLOSE, 3001));
+    EXPECT_TRUE(cache().getLastPrice("CT", code("price_1"), value, d3, kDayMs, 1, se::CACHEDATA_CLOSE, 3001));
     EXPECT_EQ(value, 30.0);
     ASSERT_EQ(m_quotes->queriedDividendCodes().size(), queriesBefore + 1);
     EXPECT_EQ(m_quotes->queriedDividendCodes().back(), 1);
@@ -590,21 +597,22 @@ protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
 
     void SetUp() override {
-        m_strategy = createTestStrategy(testRunParam("close_price_" + std::to_string(++s_count)));
+        ++g_run;
+        m_strategy = createTestStrategy(testRunParam(code("close_price")));
         m_host.attach(*m_strategy);
         const std::string path = m_scripts.write(m_strategy->getRequestId() + ".py", "x = 1\n");
         ASSERT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
         m_strategy->setQuoteSubscriber(m_quotes);
         se::runOnLoop<void>(g_workLoop, [&] {
             m_strategy->getContextInfo().market = "CP";
-            m_strategy->getContextInfo().stockcode = "own_" + std::to_string(s_count);
+            m_strategy->getContextInfo().stockcode = code("own");
         });
     }
     void TearDown() override {
         se::runOnLoop<void>(g_workLoop, [&] { m_strategy->stop(); });
     }
 
-    quoter::TSMetaInfo ownDaily() const { return {"CP", "own_" + std::to_string(s_count), 3001, kDayMs}; }
+    quoter::TSMetaInfo ownDaily() const { return {"CP", code("own"), 3001, kDayMs}; }
 
     // get_close_price(market, stockCode, realTimetag, period, dividType) with keywords.
     double closePrice(const std::string& market, const std::string& code, int64_t time, int64_t period = kDayMs) {
@@ -622,14 +630,11 @@ protected:
             g_workLoop, [&] { return m_strategy->getContextInfo().data_requests; });
     }
 
-    static int s_count;
     ScriptFolder m_scripts;
     HostRecord m_host;
     std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
     std::shared_ptr<se::Strategon> m_strategy;
 };
-
-int CACHE_PRICE_TEST::s_count = 0;
 
 TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContextsOwn) {
     cache().removeSyncCallback(ownDaily());
@@ -642,11 +647,11 @@ TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContex
 }
 
 TEST_F(CACHE_PRICE_TEST, NewSeriesIsRequestedAndKeptInTheContextsRequests) {
-    m_quotes->mapCode("other_code", "other_kept");
+    m_quotes->mapCode(code("other_code"), code("other_kept"));
     m_quotes->answerWith([](const quoter::IQuoteSub::DataCallback& callback) { callback(1, 0, {bar(kFirstBar, 8.0)}); });
-    const quoter::TSMetaInfo kept{"CP", "other_kept", 3001, kDayMs};
+    const quoter::TSMetaInfo kept{"CP", code("other_kept"), 3001, kDayMs};
     m_quotes->store(kept, {bar(kFirstBar, 8.0)});  // a history batch of K-lines is not cached: read at the source
-    EXPECT_EQ(closePrice("CP", "other_code", kFirstBar + 1), 8.0);
+    EXPECT_EQ(closePrice("CP", code("other_code"), kFirstBar + 1), 8.0);
     const auto requests = dataRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.begin()->first, kept);
@@ -659,30 +664,30 @@ TEST_F(CACHE_PRICE_TEST, MainPeriodIsRequestedOverTheRunsRangeAnyOtherOverTheWho
         m_strategy->getContextInfo().request_start = kFirstBar;
         m_strategy->getContextInfo().request_end = kFirstBar + 10 * kDayMs;
     });
-    closePrice("CP", "range_daily", kFirstBar);
-    closePrice("CP", "range_minute", kFirstBar, kMinuteMs);
+    closePrice("CP", code("range_daily"), kFirstBar);
+    closePrice("CP", code("range_minute"), kFirstBar, kMinuteMs);
     ASSERT_TRUE(m_quotes->awaitSubscriptions(2));
     const quoter::TRegionInfo daily = m_quotes->subscription(0).request->m_region;
     EXPECT_EQ(daily.m_start.m_nTime, kFirstBar);
     EXPECT_EQ(daily.m_end.m_nTime, kFirstBar + 10 * kDayMs);
     const quoter::TRegionInfo minute = m_quotes->subscription(1).request->m_region;
-    EXPECT_EQ(m_quotes->subscription(1).request->m_meta, (quoter::TSMetaInfo{"CP", "range_minute", 3001, kMinuteMs}));
+    EXPECT_EQ(m_quotes->subscription(1).request->m_meta, (quoter::TSMetaInfo{"CP", code("range_minute"), 3001, kMinuteMs}));
     EXPECT_EQ(minute.m_start.m_nTime, quoter::TimeSeq::TIME_START2.m_nTime);
     EXPECT_EQ(minute.m_end.m_nTime, quoter::TimeSeq::TIME_LASTED.m_nTime);
 }
 
 TEST_F(CACHE_PRICE_TEST, FailedRequestGivesMinusOne) {
     // The source keeps the code under a series the cache already holds: the request is refused.
-    m_quotes->mapCode("alias_code", "held_code");
-    cache().removeSyncCallback(quoter::TSMetaInfo{"CP", "held_code", 3001, kDayMs});
-    EXPECT_EQ(closePrice("CP", "alias_code", kFirstBar), -1.0);
+    m_quotes->mapCode(code("alias_code"), code("held_code"));
+    cache().removeSyncCallback(quoter::TSMetaInfo{"CP", code("held_code"), 3001, kDayMs});
+    EXPECT_EQ(closePrice("CP", code("alias_code"), kFirstBar), -1.0);
     EXPECT_TRUE(dataRequests().empty());
 }
 
 TEST_F(CACHE_PRICE_TEST, ContextOnMarketEDNeverRequests) {
     se::runOnLoop<void>(g_workLoop, [&] { m_strategy->getContextInfo().market = "ED"; });
-    m_quotes->store(quoter::TSMetaInfo{"ED", "ed_code", 3001, kDayMs}, {bar(kFirstBar, 3.0)});
-    EXPECT_EQ(closePrice("ED", "ed_code", kFirstBar), 3.0);
+    m_quotes->store(quoter::TSMetaInfo{"ED", code("ed_code"), 3001, kDayMs}, {bar(kFirstBar, 3.0)});
+    EXPECT_EQ(closePrice("ED", code("ed_code"), kFirstBar), 3.0);
     EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
     EXPECT_TRUE(dataRequests().empty());
 }
