@@ -259,8 +259,9 @@ private:
     // script key it computed; runFormulaSync's, which wakes the waiting host on every path.
     void runFormulaTask(const std::string& key, quoter::TimeSeq start, quoter::TimeSeq end);
     void runFormulaSyncTask(quoter::TimeSeq start, quoter::TimeSeq end);
-    // The context's request range, where the script left it unset.
-    void setRequestRange(quoter::TimeSeq start, quoter::TimeSeq end);
+    // The common start of both requests: the run mode shown, the context's request range where
+    // the script left it unset, the main meta and period written. False once stopped.
+    bool beginRequest(const std::string& code, const std::string& market, quoter::TimeSeq start, quoter::TimeSeq end);
     // Calls request with (market, code) of every universe stock but the main one, in list order;
     // texts without a market part are skipped.
     void forEachUniverseStock(const std::function<void(const std::string&, const std::string&)>& request);

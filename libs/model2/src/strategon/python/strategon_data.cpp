@@ -90,22 +90,25 @@ void Strategon::runFormulaSyncTask(quoter::TimeSeq start, quoter::TimeSeq end) {
     }
 }
 
-void Strategon::setRequestRange(quoter::TimeSeq start, quoter::TimeSeq end) {
+bool Strategon::beginRequest(const std::string& code, const std::string& market, quoter::TimeSeq start,
+                             quoter::TimeSeq end) {
+    showRunMode();
     ContextInfo& context = m_contextInfo;
     if (context.request_start == 0) context.request_start = start.m_nTime;
     if (context.request_end == 0) context.request_end = end.m_nTime;
+    if (m_bStopped) return false;
+    boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
+    m_mainMeta = {market, code, m_nMainMetaId, context.period_ms};
+    m_pSyncCache->mainPeriod = context.period_ms;
+    return true;
 }
 
 bool Strategon::requestData(const std::string& code, const std::string& market, quoter::TimeSeq start,
                             quoter::TimeSeq end) {
-    showRunMode();
-    setRequestRange(start, end);
-    if (m_bStopped) return false;
-    ContextInfo& context = m_contextInfo;
+    if (!beginRequest(code, market, start, end)) return false;
+    const ContextInfo& context = m_contextInfo;
     {
         boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-        m_mainMeta = {market, code, m_nMainMetaId, context.period_ms};
-        m_pSyncCache->mainPeriod = context.period_ms;
         m_pSyncCache->tickLike = m_nMainTickLike;
         m_pSyncCache->startTime = context.request_start;
     }
@@ -124,15 +127,8 @@ bool Strategon::requestData(const std::string& code, const std::string& market, 
 
 bool Strategon::requestDataSync(const std::string& code, const std::string& market, quoter::TimeSeq start,
                                 quoter::TimeSeq end, quoter::DividType dividType, int metaId) {
-    showRunMode();
-    setRequestRange(start, end);
-    if (m_bStopped) return false;
-    ContextInfo& context = m_contextInfo;
-    {
-        boost::lock_guard<boost::recursive_mutex> lock(m_resultsLock);
-        m_mainMeta = {market, code, m_nMainMetaId, context.period_ms};
-        m_pSyncCache->mainPeriod = context.period_ms;
-    }
+    if (!beginRequest(code, market, start, end)) return false;
+    const ContextInfo& context = m_contextInfo;
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     try {
         forEachUniverseStock([&](const std::string& stockMarket, const std::string& stockCode) {
