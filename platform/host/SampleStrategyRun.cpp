@@ -3,6 +3,7 @@
 #include "quoter/TRegionInfo.h"
 #include "quoter/TimeSeq.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -10,14 +11,17 @@
 namespace host {
 namespace {
 
-// How often a wait looks at the run's progress or at the engine's hold on the strategy.
+// How often a wait looks at what it is not woken for: a failed run, the engine's hold on the strategy.
 constexpr std::chrono::milliseconds kPollInterval{20};
 
 }  // namespace
 
 struct SampleStrategyRun::Shared {
     std::ostream* echo = nullptr;
-    mutable std::mutex lock;  // output, and writes to echo
+    int64_t lastBarTime = 0;  // of the main series
+    mutable std::mutex lock;  // all below, and writes to echo
+    std::condition_variable changed;
+    bool lastBarHandled = false;
     std::string output;
 
     void print(const std::string& text) {
@@ -25,6 +29,11 @@ struct SampleStrategyRun::Shared {
         *echo << text;
         if (!text.empty() && text.back() != '\n') *echo << '\n';
         echo->flush();
+    }
+    void resultReached(int64_t barTime) {
+        if (barTime != lastBarTime) return;
+        lastBarHandled = true;
+        changed.notify_all();
     }
 };
 
@@ -44,7 +53,7 @@ bool SampleStrategyRun::start(std::string& error) {
         error = "the sample quotes hold no bar of " + main.getKey();
         return false;
     }
-    m_lastBarTime = last.back()->time;
+    m_shared->lastBarTime = last.back()->time;
 
     const std::shared_ptr<Shared> shared = m_shared;
     m_strategy->registerStdIOCallback([shared](std::shared_ptr<se::RPCStdOutPutData> data) {
@@ -67,12 +76,14 @@ bool SampleStrategyRun::start(std::string& error) {
             std::lock_guard<std::mutex> lock(shared->lock);
             const size_t bars = result ? result->timetags.size() : 0;
             shared->print("full result of " + requestId + ": " + std::to_string(bars) + " bars");
+            if (bars > 0) shared->resultReached(result->timetags.back().m_nTime);
         },
         [shared](std::string requestId, int dataType, const std::shared_ptr<se::RPCFormulaInstantResult>& result) {
             if (!result) return;
             std::lock_guard<std::mutex> lock(shared->lock);
             shared->print("instant result of " + requestId + ": bar time " + std::to_string(result->time.m_nTime) +
                           ", data type " + std::to_string(dataType));
+            shared->resultReached(result->time.m_nTime);
         });
     m_strategy->setQuoteSubscriber(m_quotes);
     m_strategy->runFormula(quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 0, std::string());
@@ -82,19 +93,22 @@ bool SampleStrategyRun::start(std::string& error) {
 bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::string& error) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_shared->lock);
+            if (m_shared->changed.wait_for(lock, kPollInterval, [&] { return m_shared->lastBarHandled; })) return true;
+        }
+        // Outside the lock, which the result callbacks take on the engine's threads.
         int position = 0, total = 0;
         m_strategy->getProgress(position, total);
         if (position == -1) {
             error = "the strategy failed after " + std::to_string(total) + " bars (see its output and the log)";
             return false;
         }
-        if (total > 0 && position == total && m_strategy->getTimetag(total - 1) == m_lastBarTime) return true;
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = "the strategy did not reach its last bar within " + std::to_string(limit.count()) +
-                    " ms; it ran " + std::to_string(position) + " of " + std::to_string(total) + " bars";
+            error = "the results did not reach the last bar within " + std::to_string(limit.count()) +
+                    " ms; the strategy ran " + std::to_string(position) + " of " + std::to_string(total) + " bars";
             return false;
         }
-        std::this_thread::sleep_for(kPollInterval);
     }
 }
 

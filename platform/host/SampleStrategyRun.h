@@ -7,7 +7,6 @@
 #include "motorlib/IFormula.h"
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,8 +26,9 @@ public:
     // Installs the callbacks and the quote subscriber and starts the run over the whole series.
     // False, with nothing started, when the quotes hold no bar of the strategy's main series.
     bool start(std::string& error);
-    // Waits until the run's progress counts every bar and its last bar is the last bar of the main
-    // series, realtime bars included. False when the run fails or the limit passes first.
+    // Waits until the results of the run reach the last bar of its main series, realtime bars
+    // included (the full result or an instant result of that bar, both sent once the bar has
+    // run). False when the run fails or the limit passes first.
     bool waitForLastBar(std::chrono::milliseconds limit, std::string& error);
     // Unsubscribes the strategy, lets go of it and waits until the engine has let go of it too,
     // which it does once the stop clean-up has run and the data subscriptions are cancelled.
@@ -44,7 +44,6 @@ private:
     std::shared_ptr<se::IFormula> m_strategy;
     std::weak_ptr<se::IFormula> m_released;
     std::shared_ptr<SampleQuoteSub> m_quotes;
-    int64_t m_lastBarTime = 0;  // of the main series
     std::shared_ptr<Shared> m_shared;
 };
 
