@@ -273,7 +273,15 @@ void expectReadyWithoutStartupScript(const Startup& s) {
     EXPECT_TRUE(textsAt(s.lines, utils::LOG_ERROR).empty());
 }
 
-TEST(STARTUP_DEATH_TEST, MissingOrEmptyStartupScriptLeavesTheEngineReady) {
+// The market-data cache starts its worker threads when the library loads, so a death test must
+// not fork a copy of this running process (a lock another thread holds stays held in the copy):
+// each one starts the program afresh.
+class STARTUP_DEATH_TEST : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(STARTUP_DEATH_TEST, MissingOrEmptyStartupScriptLeavesTheEngineReady) {
     for (const bool writeEmptyScript : {false, true}) {
         RuntimeTree tree;
         if (writeEmptyScript) tree.writeStartupScript("");
@@ -294,7 +302,7 @@ void expectFailureReportedAsMessage23(const Startup& s) {
     EXPECT_EQ(evalOnWorkThread("streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
 }
 
-TEST(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {
+TEST_F(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {
     RuntimeTree tree;
     tree.writeStartupScript("import sys\n"
                             "streams = (type(sys.stdout).__name__, type(sys.stderr).__name__)\n"
@@ -304,7 +312,7 @@ TEST(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {
 
 // A strategy whose construction raises (here: traceback cannot be imported) gives the host an
 // empty pointer, and the work thread lives on.
-TEST(STARTUP_DEATH_TEST, CreateStrategonWhoseConstructionRaisesGivesNothing) {
+TEST_F(STARTUP_DEATH_TEST, CreateStrategonWhoseConstructionRaisesGivesNothing) {
     RuntimeTree tree;
     tree.writeStartupScript("import sys\nsys.modules['traceback'] = None\n");
     const auto expectNoStrategy = [](const Startup& s) {
@@ -323,7 +331,7 @@ TEST(STARTUP_DEATH_TEST, CreateStrategonWhoseConstructionRaisesGivesNothing) {
 }
 
 // A relative runtime folder is taken from the working folder.
-TEST(STARTUP_DEATH_TEST, RelativeRuntimePathIsMadeAbsolute) {
+TEST_F(STARTUP_DEATH_TEST, RelativeRuntimePathIsMadeAbsolute) {
     RuntimeTree tree;
     tree.writeStartupScript(kStartupScript);
     const std::string cwd = tree.binFolder();
@@ -342,7 +350,7 @@ TEST(STARTUP_DEATH_TEST, RelativeRuntimePathIsMadeAbsolute) {
 
 // The host finds the entry points by name in the library file. Loaded in a child, so that this
 // process keeps one engine.
-TEST(STARTUP_DEATH_TEST, LibraryExportsTheEntryPointsByName) {
+TEST_F(STARTUP_DEATH_TEST, LibraryExportsTheEntryPointsByName) {
     const auto expectExports = [] {
         void* library = dlopen(KD_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!library) {
@@ -372,7 +380,7 @@ void expectInitialisationFailureLogged(const Startup& s) {
 }
 
 // A home without a standard library: initialisation itself reports the failure.
-TEST(STARTUP_DEATH_TEST, InterpreterThatCannotInitialiseFailsInitEnv) {
+TEST_F(STARTUP_DEATH_TEST, InterpreterThatCannotInitialiseFailsInitEnv) {
     RuntimeTree tree;
     tree.writeStartupScript(kStartupScript);
     EXPECT_EXIT(startAndCheck(tree, "/nonexistent/python-home", expectInitialisationFailureLogged),
