@@ -88,6 +88,9 @@ void Strategon::runStopCleanup() {
     }
     for (const auto& subscription : m_contextInfo.data_requests)
         m_pCacheData->unsubscribeData(subscription.first, subscription.second);
+    // The last strategy of the process to stop also drops the cached series.
+    m_pCacheData->clearCache();
+    m_pCacheData->removeGmdSubscriptions(m_strRequestId);
     m_pStdIoRedirect->tryFlush();
 }
 
