@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace utils {
 namespace {
 
@@ -11,14 +14,16 @@ constexpr int64_t kZoneOffsetSeconds = 8 * 3600;
 constexpr int64_t kSecondsPerDay = 86400;
 
 // Floor division and the matching non-negative remainder, for instants before the epoch.
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int64_t floorMod(int64_t a, int64_t b) {
+constexpr int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+constexpr int64_t floorMod(int64_t a, int64_t b) {
     const int64_t r = a % b;  // not a - floorDiv(a, b) * b, whose product overflows near INT64_MIN
     return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
 }
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian), month 1..12.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = floorDiv(y, 400);
     const int64_t yoe = y - era * 400;
@@ -46,13 +51,19 @@ CivilDate civilFromDays(int64_t z) {
 }
 
 // Local (UTC+8) calendar fields to epoch seconds; fields out of range carry over.
-int64_t localToEpochSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                            int64_t second) {
+constexpr int64_t localToEpochSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                                      int64_t second) {
     year += floorDiv(month - 1, 12);
     month = floorMod(month - 1, 12) + 1;
     const int64_t days = daysFromCivil(year, month, 1) + day - 1;
     return days * kSecondsPerDay + hour * 3600 + minute * 60 + second - kZoneOffsetSeconds;
 }
+
+// The instants the number and text forms can hold: their year has four digits. Later instants,
+// the unset marker INT64_MAX among them, read as the last second of year 9999, earlier ones as
+// the first second of year 1.
+constexpr int64_t kFirstSecond = localToEpochSeconds(1, 1, 1, 0, 0, 0);
+constexpr int64_t kLastSecond = localToEpochSeconds(9999, 12, 31, 23, 59, 59);
 
 struct LocalDateTime {
     int date;  // YYYYMMDD
@@ -60,18 +71,21 @@ struct LocalDateTime {
 };
 
 LocalDateTime epochSecondsToLocal(int64_t seconds) {
-    // The zone offset is added to the second of the day, not to the seconds, which may lie at the
-    // end of the int64 range (the unset marker).
-    int64_t days = floorDiv(seconds, kSecondsPerDay);
-    int64_t secondOfDay = floorMod(seconds, kSecondsPerDay) + kZoneOffsetSeconds;
-    if (secondOfDay >= kSecondsPerDay) {
-        ++days;
-        secondOfDay -= kSecondsPerDay;
-    }
-    const CivilDate civil = civilFromDays(days);
+    const int64_t local = std::clamp(seconds, kFirstSecond, kLastSecond) + kZoneOffsetSeconds;
+    const int64_t secondOfDay = floorMod(local, kSecondsPerDay);
+    const CivilDate civil = civilFromDays(floorDiv(local, kSecondsPerDay));
     const int64_t date = civil.year * 10000 + civil.month * 100 + civil.day;
     const int64_t time = secondOfDay / 3600 * 10000 + secondOfDay / 60 % 60 * 100 + secondOfDay % 60;
     return {static_cast<int>(date), static_cast<int>(time)};
+}
+
+// Seconds to milliseconds; an instant beyond the int64 milliseconds saturates to the end of the
+// range (INT64_MAX is the unset marker of the latest time).
+int64_t secondsToMilliseconds(int64_t seconds) {
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    if (seconds > kLimit) return std::numeric_limits<int64_t>::max();
+    if (seconds < -kLimit) return std::numeric_limits<int64_t>::min();
+    return seconds * 1000;
 }
 
 int64_t dateTimeToEpochSeconds(int64_t date, int64_t time) {
@@ -147,14 +161,14 @@ int64_t timeToSeconds(int year, int month, int day, int hour, int minute, int se
 int64_t timeToSeconds(const std::string& text) { return parseDateTimeSeconds(text); }
 
 int64_t timeToMilliseconds(int year, int month, int day, int hour, int minute, int second) {
-    return timeToSeconds(year, month, day, hour, minute, second) * 1000;
+    return secondsToMilliseconds(timeToSeconds(year, month, day, hour, minute, second));
 }
 
-int64_t timeToMilliseconds(int date, int time) { return dateTimeToEpochSeconds(date, time) * 1000; }
+int64_t timeToMilliseconds(int date, int time) { return secondsToMilliseconds(dateTimeToEpochSeconds(date, time)); }
 
 int64_t timeToMilliseconds(const std::string& text) {
     const int64_t seconds = parseDateTimeSeconds(text);
-    return seconds == -1 ? -1 : seconds * 1000;
+    return seconds == -1 ? -1 : secondsToMilliseconds(seconds);
 }
 
 int64_t dateToSeconds(const std::string& date) { return date.size() == 8 ? parseDateTimeSeconds(date) : -1; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -107,22 +109,52 @@ TEST(DateTime, NumericFieldsCarryOver) {
     }
 }
 
-// Unset int64 times are INT64_MAX: converting one must not overflow on the way. Its date does not
-// fit an int, but the time of day is still the right one.
-TEST(DateTime, SecondsAtTheEndsOfTheInt64Range) {
+// The forms hold years 1 to 9999. The unset marker INT64_MAX (the open end of a range) and every
+// instant past 9999-12-31 23:59:59 read as that last second; instants before year 1 as its first.
+// Nothing on the way may overflow.
+TEST(DateTime, InstantsOutsideTheFormsClampToTheirEnds) {
+    constexpr int64_t kLast = 253402271999;      // 9999-12-31 23:59:59 UTC+8, epoch seconds
+    constexpr int64_t kFirst = -62135625600;     // 0001-01-01 00:00:00 UTC+8
     const struct {
         int64_t seconds;
-        int expectedTime;
+        int64_t ms;
+        int64_t expected;  // YYYYMMDDhhmmss
+        const char* text;
     } cases[] = {
-        {INT64_MAX, 233007},
-        {INT64_MIN, 162952},
+        {INT64_MAX, INT64_MAX, 99991231235959, "99991231235959"},
+        {kLast + 1, (kLast + 1) * 1000, 99991231235959, "99991231235959"},  // the first instant past the end
+        {kLast, kLast * 1000 + 999, 99991231235959, "99991231235959"},      // the last one inside
+        {kLast - 1, (kLast - 1) * 1000, 99991231235958, "99991231235958"},
+        {0, 0, 19700101080000, "19700101080000"},
+        {-1, -1, 19700101075959, "19700101075959"},
+        {kFirst, kFirst * 1000, 10101000000, "00010101000000"},
+        {kFirst - 1, kFirst * 1000 - 1, 10101000000, "00010101000000"},
+        {INT64_MIN, INT64_MIN, 10101000000, "00010101000000"},
     };
     for (const auto& c : cases) {
+        const int expectedDate = static_cast<int>(c.expected / 1000000);
+        const int expectedTime = static_cast<int>(c.expected % 1000000);
+        EXPECT_EQ(utils::millisecondsToTime(c.ms), c.expected) << c.ms;
+        EXPECT_EQ(utils::millisecondsToDate(c.ms), expectedDate) << c.ms;
         int date = 0, time = 0;
+        utils::millisecondsToTime(c.ms, date, time);
+        EXPECT_EQ(date, expectedDate) << c.ms;
+        EXPECT_EQ(time, expectedTime) << c.ms;
         utils::d8_secondToDateTime(c.seconds, date, time);
-        EXPECT_EQ(time, c.expectedTime) << c.seconds;
-        EXPECT_EQ(utils::d8_secondToTime(c.seconds), c.expectedTime) << c.seconds;
+        EXPECT_EQ(date, expectedDate) << c.seconds;
+        EXPECT_EQ(time, expectedTime) << c.seconds;
+        EXPECT_EQ(utils::d8_secondToDate(c.seconds), expectedDate) << c.seconds;
+        EXPECT_EQ(utils::d8_secondToTime(c.seconds), expectedTime) << c.seconds;
+        EXPECT_EQ(utils::d8_secondToDateTimeString(c.seconds), c.text) << c.seconds;
     }
+    EXPECT_EQ(utils::timeToMilliseconds(9999, 12, 31, 23, 59, 59), kLast * 1000);
+    EXPECT_EQ(utils::timeToMilliseconds(1, 1, 1, 0, 0, 0), kFirst * 1000);
+}
+
+// Calendar fields whose instant lies beyond the int64 milliseconds saturate instead of overflowing.
+TEST(DateTime, FieldsBeyondTheMillisecondRangeSaturate) {
+    EXPECT_EQ(utils::timeToMilliseconds(INT_MAX, 1, 1, 0, 0, 0), INT64_MAX);
+    EXPECT_EQ(utils::timeToMilliseconds(INT_MIN, 1, 1, 0, 0, 0), INT64_MIN);
 }
 
 TEST(DateTime, TextForms) {

@@ -6,6 +6,9 @@
 // Number forms: a date is YYYYMMDD (20261221), a time of day hhmmss (93000 for 09:30:00), a date
 // and time YYYYMMDDhhmmss (20261221093000). Calendar fields given as numbers may lie outside their
 // range and carry over (day 32 of January is February 1, hour 24 is the next day's 00:00).
+// The forms hold years 1 to 9999: a later instant, the unset marker INT64_MAX among them, gives
+// 99991231 235959 and an earlier one 00010101 000000. A date and time beyond the int64
+// milliseconds gives INT64_MAX (or INT64_MIN before).
 // Text forms: a date "YYYYMMDD"; a date and time "YYYYMMDD hhmmss" or "YYYYMMDD hh:mm:ss" (one
 // blank between). A text of another form, or with a field out of range, gives -1.
 #include <cstdint>
