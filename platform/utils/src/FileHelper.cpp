@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -34,6 +35,14 @@ std::string temporaryName(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FileHelper::resolvedPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : resolved).string();
+}
 
 bool FileHelper::open(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);

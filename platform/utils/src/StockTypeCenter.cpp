@@ -82,8 +82,13 @@ struct StockTypeCenter::Table {
 };
 
 StockTypeCenter::StockTypeCenter() : m_table(std::make_unique<Table>()) {
+    // The path is relative to the working directory: a program started from another folder than
+    // runtime/bin finds no table, and every instrument then goes without a type or market number.
     const utils::KDError error = load(kTablePath);
-    if (!error.isSuccess()) KD_LOG_ERROR(g_KDStdLogger, "[StockTypeCenter] no stock types: {0}", error.errorMsg());
+    if (error.errorID() == STOCKTYPE_UNREADABLE)
+        KD_LOG_WARN(g_KDStdLogger, "[StockTypeCenter] no stock types: {0}", error.errorMsg());
+    else if (!error.isSuccess())
+        KD_LOG_ERROR(g_KDStdLogger, "[StockTypeCenter] no stock types: {0}", error.errorMsg());
 }
 
 StockTypeCenter::~StockTypeCenter() = default;
@@ -113,7 +118,8 @@ bool StockTypeCenter::isWPMarket(const std::string& market) const {
 utils::KDError StockTypeCenter::load(const std::string& path) {
     std::string text;
     if (!utils::FileHelper::open(path, text))
-        return utils::KDError(STOCKTYPE_UNREADABLE, "cannot read stock-type table " + path);
+        return utils::KDError(STOCKTYPE_UNREADABLE,
+                              "cannot read stock-type table " + utils::FileHelper::resolvedPath(path));
     utils::KDError error = parse(text);
     if (!error.isSuccess()) error.setErrorMsg(path + ": " + error.errorMsg());
     return error;

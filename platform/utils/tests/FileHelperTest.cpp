@@ -60,4 +60,13 @@ TEST_F(FileHelperTest, FailuresLeaveEverythingAsItWas) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A missing file behind a symbolic link and a "..": the folders are resolved, the name is kept.
+TEST_F(FileHelperTest, ResolvedPathFollowsLinksOfTheFoldersThatExist) {
+    fs::create_directories(path("real/sub"));
+    fs::create_directory_symlink(path("real"), path("link"));
+    const std::string expected = (fs::canonical(path("real")) / "a.txt").string();
+    for (const char* name : {"link/a.txt", "real/sub/../a.txt", "link/sub/../a.txt"})
+        EXPECT_EQ(utils::FileHelper::resolvedPath(path(name)), expected) << name;
+}
+
 }  // namespace

@@ -1,8 +1,14 @@
+#include "TempFolder.h"
+#include "utils/FileHelper.h"
+#include "utils/Log.h"
+#include "utils/LogCapture.h"
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -88,6 +94,55 @@ TEST(StockTypeCenter, BadTableChangesNothing) {
     const utils::KDError missing = center.load("no/such/stocktypes.txt");
     EXPECT_EQ(missing.errorID(), kdservice::STOCKTYPE_UNREADABLE);
     EXPECT_TRUE(center.isTypedStock(1, "SH", "600000"));
+}
+
+// Changes the working directory for its lifetime.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& path) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedWorkingDirectory() { std::filesystem::current_path(m_previous); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// A program started outside runtime/bin finds no ../config/stocktypes.txt: one warning that names
+// the file by its full path, so that the reader sees which folder was meant. A table that does not
+// parse is an error instead.
+TEST(StockTypeCenter, TableOfTheWorkingDirectoryIsReportedOnce) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path("bin"));
+    std::filesystem::create_directories(folder.path("config"));
+    const std::string table = (std::filesystem::canonical(folder.path("config")) / "stocktypes.txt").string();
+    const struct {
+        std::optional<std::string> content;
+        int level;
+        std::string text;
+    } cases[] = {
+        {std::nullopt, utils::LOG_WARN, "[StockTypeCenter] no stock types: cannot read stock-type table " + table},
+        {"stocks 1 SH 1\n", utils::LOG_ERROR,
+         "[StockTypeCenter] no stock types: ../config/stocktypes.txt: line 1: unknown row kind stocks"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(table);
+        if (c.content) {
+            ASSERT_TRUE(utils::FileHelper::write(table, *c.content));
+        }
+        utils::ScopedLogCapture capture(g_KDStdLogger);
+        {
+            ScopedWorkingDirectory inBin(folder.path("bin"));
+            const StockTypeCenter center;
+            EXPECT_EQ(center.getMarketEnumFromString("SH"), -1);
+        }
+        const auto lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_EQ(lines[0].level, c.level);
+        EXPECT_EQ(lines[0].text, c.text);
+    }
 }
 
 // The shipped table, loaded from the runtime configuration folder as the singleton does.

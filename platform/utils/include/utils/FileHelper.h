@@ -3,9 +3,13 @@
 
 namespace utils {
 
-// Whole-file reading and writing.
+// Whole-file reading and writing, and the full name of a file for messages.
 class FileHelper {
 public:
+    // The path made absolute against the working directory, "." and ".." resolved and symbolic
+    // links followed as far as the path exists; the file itself need not exist.
+    static std::string resolvedPath(const std::string& path);
+
     // Reads the whole file into content; false, with content unchanged, when it cannot be read.
     static bool open(const std::string& path, std::string& content);
 

@@ -27,7 +27,8 @@ enum EStockTypeError : int {
 class StockTypeCenter {
 public:
     // The table of the file "../config/stocktypes.txt" (relative to the working directory). A file
-    // that cannot be read or parsed is logged on g_KDStdLogger and leaves the table empty.
+    // that cannot be read gives one WARN line on g_KDStdLogger naming its resolved absolute path, a
+    // file that cannot be parsed an ERROR line; either leaves the table empty.
     StockTypeCenter();
     ~StockTypeCenter();
     StockTypeCenter(const StockTypeCenter&) = delete;
@@ -44,7 +45,8 @@ public:
     bool isWPMarket(const std::string& market) const;
 
     // Replaces the table by the file's or the text's. On an error (the file cannot be read, a line
-    // is not a row, a market appears twice) the table stays as it was and the error names the line.
+    // is not a row, a market appears twice) the table stays as it was and the error names the line,
+    // or the resolved absolute path of a file that cannot be read.
     utils::KDError load(const std::string& path);
     utils::KDError parse(const std::string& text);
 
