@@ -3,6 +3,8 @@
 if(KD_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)
+  # The job count of the build scripts.
+  add_test(NAME scripts_jobs COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/tests/jobs_test.sh)
 endif()
 
 function(kd_add_test name)

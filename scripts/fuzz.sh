@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 30)
-# from its seed inputs. A crash, leak or sanitizer report fails the run.
+# from its seed inputs. A crash, leak or sanitizer report fails the run. The build's job count comes
+# from scripts/jobs.sh (KD_JOBS overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+kd_jobs
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_FUZZ=ON \
   -DKD_BUILD_TESTS=OFF -DKD_BUILD_BENCH=OFF
-cmake --build build-fuzz --target kd_fuzz_all -j "$(nproc)"
+cmake --build build-fuzz --target kd_fuzz_all -j "$kd_jobs_count"
 shopt -s nullglob
 for fuzzer in build-fuzz/fuzz/*; do
   [ -x "$fuzzer" ] && [ -f "$fuzzer" ] || continue

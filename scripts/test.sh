@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, runs the
-# fuzzers for a bounded time, then every test. Exit status is non-zero on any failure.
+# fuzzers for a bounded time, then every test. Exit status is non-zero on any failure. The job
+# count of the build and of ctest comes from scripts/jobs.sh (KD_JOBS overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/install-deps.sh
-jobs=$(nproc)
+kd_jobs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKD_SANITIZE=ON -DKD_BUILD_BENCH=ON
-cmake --build build-asan -j "$jobs"
+cmake --build build-asan -j "$kd_jobs_count"
 bash scripts/fuzz.sh
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$kd_jobs_count"
