@@ -61,7 +61,7 @@ se::Strategon& benchStrategy() {
             throw std::runtime_error("the bench script did not load");
         std::vector<int64_t>& bars = made->getContextInfo().bar_timetags;
         for (int i = 0; i < kBars; ++i) bars.push_back(1700000000000 + int64_t(i) * 86400000);
-        made->getContextInfo().time_tick_size = kBars;
+        made->getContextInfo().time_tick_size.set(kBars);
         return made;
     }();
     return *strategy;

@@ -10,7 +10,8 @@ by this class name in the calling frames.
 
 class __PyContext(object):
     """A strategy's context: names the wrapper does not hold itself are read from the native
-    context, so the script always sees the context's current state."""
+    context, so the script always sees the context's current state, and the native context's
+    own attributes are written through to it."""
 
     def __init__(self, context):
         self.context = context
@@ -22,6 +23,15 @@ class __PyContext(object):
         except KeyError:  # a copy being built has no context yet
             raise AttributeError(name)
         return getattr(context, name)
+
+    def __setattr__(self, name, value):
+        # An attribute the native context defines is written there, where the engine reads it (a
+        # read-only one refuses the write); any other name belongs to the wrapper.
+        context = self.__dict__.get("context")
+        if context is not None and isinstance(getattr(type(context), name, None), property):
+            setattr(context, name, value)
+        else:
+            object.__setattr__(self, name, value)
 
 
 def resume_context_info(context):

@@ -1,5 +1,8 @@
 #include "engineloops.h"
 
+#include "enginelog.h"
+#include "errortext.h"
+#include "utils/Log.h"
 #include "utils/ThreadName.h"
 
 #include <Python.h>
@@ -24,7 +27,7 @@ void startLoopThread(boost::asio::io_service& loop, const char* name) {
     boost::thread thread([&loop, name, named] {
         utils::setThreadName(name);
         named->set_value();
-        loop.run();
+        se::runLoopKeepingOn(loop, name);
     });
     thread.detach();
     ready.get();
@@ -40,6 +43,19 @@ boost::asio::io_service& g_outputLoop = makeLoop();
 unsigned long g_workThreadId = 0;
 
 namespace se {
+
+void runLoopKeepingOn(boost::asio::io_service& loop, const std::string& name) {
+    for (;;) {
+        try {
+            loop.run();
+            return;
+        } catch (...) {
+            // run() may be called again after a handler threw; the handlers queued behind it stay.
+            KD_LOG_ERROR(engineLogger(), "{}: a task ended with an exception and was dropped: {}", name,
+                         currentErrorText());
+        }
+    }
+}
 
 void startEngineThreads() {
     startLoopThread(g_workLoop, "python_work_thread");

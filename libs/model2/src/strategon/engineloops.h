@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 
 extern boost::asio::io_service& g_workLoop;
 extern boost::asio::io_service& g_tradeLoop;
@@ -32,6 +33,11 @@ namespace se {
 // boost::thread_resource_error; the threads started before keep running. The threads are detached:
 // they run until the process ends. Call once per process.
 void startEngineThreads();
+
+// Runs the loop on the calling thread until it stops. A handler that throws does not end the
+// thread: its exception is logged at ERROR with the thread's name and the next handler runs.
+// Python errors are described, so only the work thread may meet one here.
+void runLoopKeepingOn(boost::asio::io_service& loop, const std::string& name);
 
 // Runs task on the loop's thread and returns its result, or rethrows what it threw; the loop's
 // thread survives either way. Blocks the caller until then. On the loop's own thread the task runs

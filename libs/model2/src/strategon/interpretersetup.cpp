@@ -9,6 +9,7 @@
 #include "utils/FileHelper.h"
 #include "utils/Log.h"
 
+#include <dlfcn.h>
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
@@ -20,6 +21,21 @@ namespace se {
 namespace {
 
 constexpr int kErrorMessageCode = 23;
+
+// 3.12's extension modules of the standard library (math, zlib, the codecs of gbk, ...) do not link
+// libpython: they find the interpreter's symbols in the process's global scope only, which a host
+// that loaded the engine with RTLD_LOCAL kept them out of. Reopening the engine's own libpython
+// with RTLD_GLOBAL puts them there, whatever the host did.
+void makeInterpreterSymbolsGlobal() {
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&Py_Initialize), &library) == 0 || !library.dli_fname) {
+        KD_LOG_WARN(engineLogger(), "initEnv: the interpreter's library was not found; extension modules may not load");
+        return;
+    }
+    // The handle stays open for the process, as the library itself does.
+    if (!dlopen(library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL))
+        KD_LOG_WARN(engineLogger(), "initEnv: {} could not be made global: {}", library.dli_fname, dlerror());
+}
 
 void runStartupScript(py::module_& mainModule) {
     std::string script;
@@ -46,6 +62,7 @@ void bindAndRedirect(py::module_& mainModule) {
 int interpreterSetup() {
     std::string failure;
     try {
+        makeInterpreterSymbolsGlobal();
         if (!initializeInterpreter() || !Py_IsInitialized()) return -1;
         py::module_ mainModule = py::module_::import("__main__");
         bindAndRedirect(mainModule);

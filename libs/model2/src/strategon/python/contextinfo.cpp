@@ -136,11 +136,11 @@ void ContextInfo::assignSeriesColor(const std::string& series, const std::string
 }
 
 int ContextInfo::paintedBar(const std::string& name, int index) const {
-    const int bar = index == -1 ? current_bar : index;
+    const int bar = index == -1 ? current_bar.get() : index;
     if (bar < 0 || static_cast<size_t>(bar) >= bar_timetags.size()) return -1;
     // The host joins the names of grouped series with ",".
     if (name.find(',') != std::string::npos) {
-        if (current_bar == 0) DataRequest::sendMessage(kRefusedNameMessage, name + ": 系统约定输出变量名不能包含','!");
+        if (current_bar.get() == 0) DataRequest::sendMessage(kRefusedNameMessage, name + ": 系统约定输出变量名不能包含','!");
         return -1;
     }
     return bar;

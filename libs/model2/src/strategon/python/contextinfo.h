@@ -7,7 +7,7 @@
 // their own copies of every field; trade_costs, the quote subscriber and back_test refer to the
 // same objects as the original.
 #include "motorlib/EStdDataInfoLevel.h"
-#include "python/sharedflag.h"
+#include "python/sharedvalue.h"
 #include "python/sharedhandle.h"
 #include "python/tradecostsettings.h"
 #include "quoter/DataDemand.h"
@@ -84,7 +84,7 @@ public:
     OutputCallback output_callback;                           // the context's notices
     std::string benchmark;                                    // benchmark code of a back test
     std::vector<int64_t> bar_timetags;                        // bar times (epoch ms), ascending
-    int time_tick_size = 0;                                   // number of bars
+    SharedValue<int> time_tick_size;                          // number of bars; host threads read it
     double capital = -1.0;                                    // back-test capital; negative: not set
     std::shared_ptr<TradeCostSettings> trade_costs;
     std::string market;                                       // main instrument
@@ -97,7 +97,7 @@ public:
     std::string period;                                       // main period's name
     std::string dividend_type;                                // dividend type's name
     quoter::DataDemand data_demand = 3;
-    int current_bar = 0;                                      // index into bar_timetags
+    SharedValue<int> current_bar;                             // index into bar_timetags; host threads read it
     int last_bar = 0;                                         // non-zero on the last bar of the data
     bool new_bar = false;                                     // current_bar differs from the bar before
     int previous_bar = -1;                                    // the bar index run before current_bar
@@ -117,6 +117,7 @@ public:
     SharedFlag stop_requested;                                // set by the host's stop
     std::shared_ptr<BackTest> back_test;
     int realtime_log = 0;                                     // non-zero: each realtime result is logged
+    SharedValue<int> data_info_level;                         // the script's data information level; host threads read it
     // The output series by name (draw styles: 13 text, 19 vertical line, 26 icon, 28 number, 42
     // grouped, 44 text of paint, others values); the per-bar maps are keyed by bar time.
     std::map<std::string, std::map<int64_t, double>> series_values;

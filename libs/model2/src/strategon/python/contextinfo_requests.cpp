@@ -54,7 +54,8 @@ bool ContextInfo::requestData(const std::string& market, const std::string& code
     const bool mainPeriod = period.first == period_ms;
     const quoter::TimeSeq start = mainPeriod ? quoter::TimeSeq{request_start, 0} : quoter::TimeSeq::TIME_START2;
     const quoter::TimeSeq end = mainPeriod ? quoter::TimeSeq{request_end, 0} : quoter::TimeSeq::TIME_LASTED;
-    const quoter::TSMetaInfo meta{market, code, kind, period.first};
+    // The series as the quote source keeps it, for the check as for the request.
+    const quoter::TSMetaInfo meta{market, seriesCode, kind, period.first};
 
     if (utils::CSingletonT<FormulaManager>::instance()->isKestroQuoteMode()) {
         // A period the cache builds from bars of another one needs those bars too; the outcome of
@@ -72,7 +73,7 @@ bool ContextInfo::requestData(const std::string& market, const std::string& code
     if (cache.isSubscribed(meta)) return false;
     const int64_t seq = cache.sendRequestASync(market, seriesCode, period.first, kind, start, end, data_demand);
     if (seq < 0) return true;
-    data_requests[quoter::TSMetaInfo{market, seriesCode, kind, period.first}] = seq;
+    data_requests[meta] = seq;
     return false;
 }
 

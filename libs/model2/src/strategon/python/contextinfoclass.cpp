@@ -17,8 +17,13 @@ void registerContextInfoClass(pybind11::module_& m) {
                 &ContextInfo::paint),
             py::arg("name"), py::arg("content"), py::arg("timetag"), py::arg("drawStyle"), py::arg("color") = "",
             py::arg("noasix") = 1);
-    cls.def_readonly("current_bar", &ContextInfo::current_bar);
-    cls.def_readonly("barpos", &ContextInfo::current_bar);
+    const auto currentBar = [](const ContextInfo& context) { return context.current_bar.get(); };
+    cls.def_property_readonly("current_bar", currentBar);
+    cls.def_property_readonly("barpos", currentBar);
+    // Read by the host on its own threads while the script may be running, so it lives natively.
+    cls.def_property(
+        "data_info_level", [](const ContextInfo& context) { return context.data_info_level.get(); },
+        [](ContextInfo& context, int level) { context.data_info_level.set(level); });
     cls.def("get_bar_timetag", &ContextInfo::getBarTimetag, py::arg("index"));
     bindContextPriceMethods(cls);
 }

@@ -22,15 +22,6 @@ inline bool isStockMarket(const std::string& m) {
     return m == "SH" || m == "SZ" || m == "BJ" || m == "SSE" || m == "SZSE";
 }
 
-// Splits "code.market" at its last dot; false, leaving both unchanged, when there is no dot.
-inline bool splitStockCode(const std::string& codeMarket, std::string& market, std::string& code) {
-    const size_t dot = codeMarket.rfind('.');
-    if (dot == std::string::npos) return false;
-    code = codeMarket.substr(0, dot);
-    market = codeMarket.substr(dot + 1);
-    return true;
-}
-
 inline bool isStockOptionMarket(const std::string& m) { return m == "SHO" || m == "SZO"; }
 
 }  // namespace se

@@ -1,6 +1,7 @@
 #include "python/pythoncachedata.h"
 
 #include "enginelog.h"
+#include "engineloops.h"
 #include "motorlib/DebugDataList.h"
 #include "python/syncwaiter.h"
 #include "quoter/KLineData.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace se {
 
@@ -95,8 +97,12 @@ namespace {
 
 PythonCacheData::PythonCacheData() : m_work(boost::make_shared<boost::asio::io_service::work>(m_ioService)) {
     for (int i = 0; i < kWorkerCount; ++i) {
-        boost::thread worker([this] { m_ioService.run(); });
-        utils::setThreadName(worker.get_id(), fmt::format("python_cache_thread{:02d}", i));
+        // Each worker names itself, so that the system shows the name of the worker.
+        boost::thread worker([this, i] {
+            const std::string name = fmt::format("python_cache_thread{:02d}", i);
+            utils::setThreadName(name);
+            runLoopKeepingOn(m_ioService, name);
+        });
         worker.detach();
     }
 }
@@ -147,13 +153,15 @@ int64_t PythonCacheData::subscribeData(const quoter::TSMetaInfo& meta, const quo
     const int64_t seq = utils::genUUID();
     CacheLock lock(m_cacheLock);
     const auto found = m_subscribers.find(meta);
-    if (found == m_subscribers.end()) {
+    // A series whose subscription could not be made (no quote subscriber then) is subscribed
+    // again by its next registration; the callbacks registered before keep waiting for its data.
+    if (found == m_subscribers.end() || m_subscribingSeqs.count(meta) == 0) {
         KD_LOG_INFO(engineLogger(),
                     "PythonCacheData::subscribeData subscribe, meta:{}, region:[{}, {}, {}], requestID:{}, seq:{}",
                     meta.getKey(), utils::millisecondsToTime(region.m_start.m_nTime),
                     utils::millisecondsToTime(region.m_end.m_nTime), region.m_nCount, requestId, seq);
+        if (found == m_subscribers.end()) m_historyArrived[meta] = 0;
         m_subscribers[meta][seq] = std::move(callback);
-        m_historyArrived[meta] = 0;
         m_subscribingSeqs[meta] = seq;
         boost::asio::post(m_ioService, [this, meta, region, demand, requestId, seq] {
             try {
@@ -188,6 +196,10 @@ void PythonCacheData::doSubscribe(const quoter::TSMetaInfo& meta, const quoter::
     if (!subscriber) {
         KD_LOG_WARN(engineLogger(), "PythonCacheData::doSubscribe no quote subscriber, meta:{}, requestID:{}, seq:{}",
                     meta.getKey(), requestId, seq);
+        // Not subscribing any more: the series' next registration tries again.
+        CacheLock lock(m_cacheLock);
+        const auto subscribing = m_subscribingSeqs.find(meta);
+        if (subscribing != m_subscribingSeqs.end() && subscribing->second == seq) m_subscribingSeqs.erase(subscribing);
         return;
     }
     auto request = std::make_shared<quoter::TSMRequest>();
@@ -295,7 +307,7 @@ int64_t PythonCacheData::sendRequestASync(const std::string& market, const std::
     {
         // The check and the registration are one step, so no other registration comes between.
         CacheLock lock(m_cacheLock);
-        if (m_subscribers.count(meta)) return -1;
+        if (isSubscribed(meta)) return -1;
         KD_LOG_DEBUG(engineLogger(),
                      "PythonCacheData::sendRequestASync subscribe, code:{}, metaID:{}, period:{}, startTime:{}, "
                      "endTime:{}",
@@ -329,8 +341,7 @@ void PythonCacheData::onSyncData(int historyArrived, const quoter::TSMetaInfo& m
 
 void PythonCacheData::unsubscribeData(const quoter::TSMetaInfo& meta, int64_t seq) {
     std::map<int64_t, CacheDataCallback> released;  // destroyed after the lock: they may hold a strategy
-    bool cancel = false;
-    int64_t quoteSeq = 0;
+    std::optional<int64_t> quoteSeq;
     {
         CacheLock lock(m_cacheLock);
         const auto found = m_subscribers.find(meta);
@@ -346,35 +357,54 @@ void PythonCacheData::unsubscribeData(const quoter::TSMetaInfo& meta, int64_t se
             callbacks.clear();
         }
         if (!callbacks.empty()) return;
-
-        m_subscribers.erase(found);
-        m_syncWaiters.erase(meta);
-        const auto subscribing = m_subscribingSeqs.find(meta);
-        if (subscribing != m_subscribingSeqs.end()) {
-            const auto quote = m_quoteSeqs.find(subscribing->second);
-            if (quote != m_quoteSeqs.end()) {
-                cancel = true;
-                quoteSeq = quote->second;
-                m_quoteSeqs.erase(quote);
-            }
-            m_subscribingSeqs.erase(subscribing);
-        }
+        quoteSeq = eraseSeries(found);
     }
-    // Without the cache lock: the quote subscriber may wait for a delivery in progress, which
-    // needs that lock. A subscription still being made is cancelled by its task (doSubscribe).
-    if (!cancel) return;
-    if (const auto subscriber = getQuoteSubscriber()) subscriber->unsubscribe(0, quoteSeq);
+    cancelQuoteSubscription(quoteSeq);
 }
 
 void PythonCacheData::removeSyncCallback(const quoter::TSMetaInfo& meta) {
-    CacheDataCallback released;
-    CacheLock lock(m_cacheLock);
-    std::swap(released, m_subscribers[meta][kSyncSequence]);
+    CacheDataCallback released;  // destroyed after the lock
+    std::optional<int64_t> quoteSeq;
+    {
+        CacheLock lock(m_cacheLock);
+        const auto found = m_subscribers.find(meta);
+        if (found == m_subscribers.end()) return;
+        const auto sync = found->second.find(kSyncSequence);
+        if (sync == found->second.end()) return;
+        released = std::move(sync->second);
+        found->second.erase(sync);
+        if (!found->second.empty()) return;
+        quoteSeq = eraseSeries(found);
+    }
+    cancelQuoteSubscription(quoteSeq);
+}
+
+std::optional<int64_t> PythonCacheData::eraseSeries(SubscriberTable::iterator series) {
+    const quoter::TSMetaInfo meta = series->first;
+    m_subscribers.erase(series);
+    m_syncWaiters.erase(meta);
+    const auto subscribing = m_subscribingSeqs.find(meta);
+    if (subscribing == m_subscribingSeqs.end()) return std::nullopt;
+    std::optional<int64_t> quoteSeq;
+    const auto quote = m_quoteSeqs.find(subscribing->second);
+    if (quote != m_quoteSeqs.end()) {
+        quoteSeq = quote->second;
+        m_quoteSeqs.erase(quote);
+    }
+    m_subscribingSeqs.erase(subscribing);
+    return quoteSeq;
+}
+
+void PythonCacheData::cancelQuoteSubscription(std::optional<int64_t> quoteSeq) {
+    // Without the cache lock: the quote subscriber may wait for a delivery in progress, which
+    // needs that lock. A subscription still being made is cancelled by its task (doSubscribe).
+    if (!quoteSeq) return;
+    if (const auto subscriber = getQuoteSubscriber()) subscriber->unsubscribe(0, *quoteSeq);
 }
 
 bool PythonCacheData::isSubscribed(const quoter::TSMetaInfo& meta) const {
     CacheLock lock(m_cacheLock);
-    return m_subscribers.count(meta) != 0;
+    return m_subscribers.count(meta) != 0 && m_subscribingSeqs.count(meta) != 0;
 }
 
 void PythonCacheData::updateLatestTime(const std::string& market, int64_t period, int64_t time) {

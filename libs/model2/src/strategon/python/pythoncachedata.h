@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,24 +69,26 @@ public:
 
     // Registers the callback for the series under a new sequence number and returns it. The first
     // registration of a series posts its subscription at the quote subscriber to a cache worker and
-    // returns at once; a later one calls the callback at once, on the calling thread, with the
-    // series' history state, back type 0 and the cached records. Records later reach every
+    // returns at once (so does the next one after a subscription task found no quote subscriber);
+    // a later one calls the callback at once, on the calling thread, with the series' history
+    // state, back type 0 and the cached records. Records later reach every
     // callback of the series on the quote subscriber's threads, after the cache lock is released.
     int64_t subscribeData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::DataDemand demand,
                           CacheDataCallback callback, const std::string requestId);
     // Subscribes the series (code as the quote subscriber keeps it, region up to the count limit)
     // and waits up to 2 seconds, on the calling thread, for its history. The sequence of the
-    // registration once the history is in; -1 at once when the series is already registered, -1
+    // registration once the history is in; -1 at once when the series is already subscribed, -1
     // after the 2 seconds otherwise (the registration then stays, so later data still arrives).
     int64_t sendRequestASync(const std::string& market, const std::string& code, int64_t period, int metaId,
                              const quoter::TimeSeq& start, const quoter::TimeSeq& end, quoter::DataDemand demand);
     // Removes the callback seq of the series; the last one removed cancels the quote subscription.
     // While no strategy is registered it removes the whole series. An unknown pair is ignored.
     void unsubscribeData(const quoter::TSMetaInfo& meta, int64_t seq);
-    // Makes sure the series has the placeholder entry kSyncSequence holding no callback; the
-    // series counts as subscribed afterwards.
+    // Drops the callback that an earlier synchronous request registered for the series under
+    // kSyncSequence; a series left with no callback goes as in unsubscribeData. Nothing for a
+    // series without such an entry.
     void removeSyncCallback(const quoter::TSMetaInfo& meta);
-    // Whether the series has an entry (a callback or the placeholder).
+    // Whether the series has callbacks and its quote subscription is made or being made.
     bool isSubscribed(const quoter::TSMetaInfo& meta) const;
     // Merges a batch into the series cache: updates and realtime records keep their last record
     // when it is valid; a history or supplementary batch replaces a one-second series (kind 1803)
@@ -123,6 +126,12 @@ private:
     // The quote subscriber's callback of the subscription made for seq, on its threads.
     void onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
                 const std::shared_ptr<quoter::TSMRequest>& request, int64_t seq);
+    using SubscriberTable = std::map<quoter::TSMetaInfo, std::map<int64_t, CacheDataCallback>>;
+    // Erases a series left with no callback and its subscription entries; under the cache lock.
+    // The quote subscriber's sequence to cancel, none while the subscription is not made.
+    std::optional<int64_t> eraseSeries(SubscriberTable::iterator series);
+    // Cancels the quote subscription, if any; called without the cache lock.
+    void cancelQuoteSubscription(std::optional<int64_t> quoteSeq);
     // Calls every callback the series holds, in ascending sequence order, after the cache lock is
     // released (a callback may wait for a lock whose holder waits for the cache).
     void notifySubscribers(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
@@ -133,8 +142,8 @@ private:
     void updateLatestTime(const std::string& market, int64_t period, int64_t time);
 
     std::set<std::string> m_formulaIds;
-    // Per series, the callbacks by sequence; a series counts as subscribed while it has an entry.
-    std::map<quoter::TSMetaInfo, std::map<int64_t, CacheDataCallback>> m_subscribers;
+    // Per series, the callbacks by sequence.
+    SubscriberTable m_subscribers;
     // Per series, the highest history state delivered (0 at its first registration).
     std::map<quoter::TSMetaInfo, int> m_historyArrived;
     // Per series, the sequence of the registration that subscribed it at the quote subscriber.

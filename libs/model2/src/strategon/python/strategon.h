@@ -109,7 +109,7 @@ public:
     // Passes a text straight to the host's output callback, logging it on "KDFormulaOutputFile";
     // nothing at all before the host registered one.
     void sendOutputInfo(const std::string& text, EStdDataInfoLevel level) override;
-    int getCurrentBar() override { return m_contextInfo.current_bar; }
+    int getCurrentBar() override { return m_contextInfo.current_bar.get(); }
     int getDividendType() override { return m_nDividendType; }
     int getMetaId() override { return m_nMainMetaId; }
     int getDataInfoLevel() override;

@@ -1,7 +1,7 @@
 // Starting a run for the host, the data requests of a run and the arrival of their data.
 #include "enginelog.h"
 #include "engineloops.h"
-#include "python/markethelpers.h"
+#include "function/pyfunction.h"
 #include "python/pythoncachedata.h"
 #include "python/pythoniowrapper.h"
 #include "python/strategon.h"

@@ -44,12 +44,15 @@ const py::module_& contextModule() {
     return *g_contextModule;
 }
 
-// Runs source as a file in the namespace (globals and locals). The interpreter reads the bytes
-// as they are, honouring a coding comment; a Python error leaves as error_already_set.
-void runInNamespace(const std::string& source, const py::dict& scope) {
+// Runs source as the file fileName in the namespace (globals and locals), so that tracebacks name
+// that file. The interpreter reads the bytes as they are, honouring a coding comment; a Python
+// error leaves as error_already_set.
+void runInNamespace(const std::string& source, const std::string& fileName, const py::dict& scope) {
     // The C interface reads up to the first NUL and would run what stands before it silently.
     if (source.find('\0') != std::string::npos) throw py::value_error("source code string cannot contain null bytes");
-    PyObject* result = PyRun_String(source.c_str(), Py_file_input, scope.ptr(), scope.ptr());
+    const py::object code = py::reinterpret_steal<py::object>(Py_CompileString(source.c_str(), fileName.c_str(), Py_file_input));
+    if (!code) throw py::error_already_set();
+    PyObject* result = PyEval_EvalCode(code.ptr(), scope.ptr(), scope.ptr());
     if (!result) throw py::error_already_set();
     Py_DECREF(result);
 }
@@ -151,10 +154,10 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
         m_pyModule = WorkThreadObject(module);
         py::dict scope = module.attr("__dict__");
         scope["__builtins__"] = py::reinterpret_borrow<py::object>(PyEval_GetBuiltins());
-        runInNamespace("from _PyContextInfo import *;", scope);
+        runInNamespace("from _PyContextInfo import *;", "<string>", scope);
         loadArgvs();
         safeConvertByPythonCommentCodingSpec(text);
-        runInNamespace(text, scope);
+        runInNamespace(text, path, scope);
 
         // Python refers to the strategy's own context without owning it.
         py::object native = py::cast(&m_contextInfo, py::return_value_policy::reference);
@@ -226,7 +229,9 @@ std::string Strategon::fetchError(const py::error_already_set& error, bool) {
     std::string stackTrace;
     if (const ProcessModules* modules = processModules()) {
         try {
-            py::object lines = modules->traceback.attr("format_exception")(error.type(), error.value(), error.trace());
+            // An error raised before any frame ran (a syntax error) has no traceback at all.
+            const py::object trace = error.trace() ? py::reinterpret_borrow<py::object>(error.trace()) : py::none();
+            py::object lines = modules->traceback.attr("format_exception")(error.type(), error.value(), trace);
             if (!py::isinstance<py::list>(lines)) lines = py::list(lines);
             for (const py::handle line : lines) stackTrace += py::str(line).cast<std::string>();
         } catch (const std::exception& failure) {

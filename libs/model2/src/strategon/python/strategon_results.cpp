@@ -216,8 +216,8 @@ std::shared_ptr<RPCGroupResult> Strategon::getGroupResult(int64_t barTime) {
 }
 
 void Strategon::getProgress(int& position, int& total) {
-    total = m_contextInfo.time_tick_size;
-    const int current = m_contextInfo.current_bar;
+    total = m_contextInfo.time_tick_size.get();
+    const int current = m_contextInfo.current_bar.get();
     if (m_bFinished)
         position = -1;
     else if (m_bStopped)
@@ -258,7 +258,7 @@ void Strategon::sendFormulaResult(int firstBar, int dataType) {
         if (!m_bSyncRun) m_resultSignal(m_strRequestId, m_pMetaResult, m_pResult);
         return;
     }
-    for (int bar = firstBar; bar <= m_contextInfo.current_bar; ++bar) {
+    for (int bar = firstBar; bar <= m_contextInfo.current_bar.get(); ++bar) {
         auto record = std::make_shared<RPCFormulaInstantResult>();
         genRealtimeResult(record, bar);
         if (dataType == kRealtimeData && m_contextInfo.realtime_log != 0)
@@ -290,7 +290,7 @@ void Strategon::buildResults() {
     m_pResult = std::make_shared<RPCFormulaResult>();
     ContextInfo& context = m_contextInfo;
     // Every per-bar list covers the bars exactly.
-    context.time_tick_size = static_cast<int>(context.bar_timetags.size());
+    context.time_tick_size.set(static_cast<int>(context.bar_timetags.size()));
     m_pMetaResult->seriesCount = static_cast<int>(context.series_styles.size());
     orderSeries();
     int groupEntry = -1;
@@ -352,7 +352,7 @@ void Strategon::appendDrawingSeries(const std::string& name, int style) {
     const SeriesView series(m_contextInfo, name);
     RPCFormulaResult& result = *m_pResult;
     const std::vector<int64_t>& bars = m_contextInfo.bar_timetags;
-    const size_t count = std::min(bars.size(), static_cast<size_t>(std::max(m_contextInfo.time_tick_size, 0)));
+    const size_t count = std::min(bars.size(), static_cast<size_t>(std::max(m_contextInfo.time_tick_size.get(), 0)));
     std::vector<int> columns;
     for (const DrawingColumn& column : layout.columns) {
         // A drawing shows only at the bars where it has a condition; 0 and "" elsewhere.

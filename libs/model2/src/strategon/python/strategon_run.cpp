@@ -147,7 +147,7 @@ void Strategon::continueRun(int dataType, bool isMain) {
         const int64_t time = line.times[static_cast<size_t>(i)];
         if (bars.empty() || bars.back() < time) bars.push_back(time);
     }
-    context.time_tick_size = static_cast<int>(bars.size());
+    context.time_tick_size.set(static_cast<int>(bars.size()));
     if (isMain) {
         if (dataType == kBackSupplement) {
             bars = line.times;
@@ -160,7 +160,7 @@ void Strategon::continueRun(int dataType, bool isMain) {
                     if (time > last) bars.push_back(time);
             }
         }
-        context.time_tick_size = static_cast<int>(bars.size());
+        context.time_tick_size.set(static_cast<int>(bars.size()));
     }
 
     const int beginPos = context.run_position + (realDataType == kRealRealtime ? 1 : 0);
@@ -219,14 +219,14 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
         KD_LOG_INFO(engineLogger(),
                     "run finished, meta size: {}, data size: {}, databacktype: {}, timeTick size: {}, reqid: {}",
                     m_pMetaResult->names.size(), m_pResult->timetags.size(), realDataType,
-                    m_contextInfo.time_tick_size, m_strRequestId);
+                    m_contextInfo.time_tick_size.get(), m_strRequestId);
     sendFormulaResult(beginPos, realDataType);
     m_bFirstResultSent = true;
 }
 
 int Strategon::runBar(int index) {
     ContextInfo& context = m_contextInfo;
-    context.current_bar = index;
+    context.current_bar.set(index);
     context.new_bar = index != context.previous_bar;
     context.previous_bar = index;
     const std::vector<int64_t>& bars = context.bar_timetags;

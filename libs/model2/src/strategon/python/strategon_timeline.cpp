@@ -108,16 +108,8 @@ std::vector<quoter::TimeSeq> Strategon::getTimetags() {
     return m_vecTimetagCache;
 }
 
-// The work thread holds the interpreter lock for good, so the attribute is read there.
-int Strategon::getDataInfoLevel() {
-    return runOnLoop<int>(g_workLoop, [this] {
-        try {
-            if (!m_pyContext) return 0;
-            return m_pyContext.get().attr("data_info_level").cast<int>();
-        } catch (const std::exception&) {  // a Python error or a value that is not an int
-            return 0;
-        }
-    });
-}
+// The script's context object writes the level through to the native context, so the host reads
+// it without waiting for the work thread, which may be running a bar for a long time.
+int Strategon::getDataInfoLevel() { return m_contextInfo.data_info_level.get(); }
 
 }  // namespace se

@@ -71,7 +71,7 @@ protected:
         line.lastIndex = count - 1;
         line.historyMerged = true;
         m_strategy->getContextInfo().bar_timetags = line.times;
-        m_strategy->getContextInfo().time_tick_size = count;
+        m_strategy->getContextInfo().time_tick_size.set(count);
     }
 
     // The names the script appended to its module list "calls".
@@ -248,7 +248,7 @@ def handlebar(C):
     onWork([&] { strategy.run(4, 0, 9); });
     EXPECT_EQ(callsOf("handlebar"), 10u);
     EXPECT_EQ(se::StrategonTestAccess(strategy).syncCache().cursor, 9);
-    EXPECT_EQ(strategy.getContextInfo().current_bar, 9);
+    EXPECT_EQ(strategy.getContextInfo().current_bar.get(), 9);
 }
 
 TEST_F(BAR_LOOP_TEST, RunBarKeepsTheContextBookAndSendsTheQueuedOrders) {
@@ -257,7 +257,7 @@ TEST_F(BAR_LOOP_TEST, RunBarKeepsTheContextBookAndSendsTheQueuedOrders) {
     se::StrategonTestAccess access(strategy);
     ASSERT_EQ(onWork<int>([&] { return strategy.runBar(2); }), 1);
     const se::ContextInfo& context = strategy.getContextInfo();
-    EXPECT_EQ(context.current_bar, 2);
+    EXPECT_EQ(context.current_bar.get(), 2);
     EXPECT_TRUE(context.new_bar);
     EXPECT_EQ(context.previous_bar, 2);
     EXPECT_EQ(context.run_position, 2);
@@ -331,7 +331,7 @@ TEST_F(BAR_LOOP_TEST, ContinueRunExtendsTheBarsAndResumesFromTheRunPosition) {
     line.arrivedKeys = {1, 2};
     onWork([&] { strategy.continueRun(0, true); });
     EXPECT_EQ(strategy.getContextInfo().bar_timetags, line.times);
-    EXPECT_EQ(strategy.getContextInfo().time_tick_size, 5);
+    EXPECT_EQ(strategy.getContextInfo().time_tick_size.get(), 5);
     EXPECT_EQ(callsOf("handlebar"), 5u);
     EXPECT_EQ(line.cursor, 4);
 
@@ -339,7 +339,7 @@ TEST_F(BAR_LOOP_TEST, ContinueRunExtendsTheBarsAndResumesFromTheRunPosition) {
     line.times.push_back(kFirstBarTime + 5 * kDayMs);
     line.lastIndex = 5;
     onWork([&] { strategy.continueRun(2, true); });
-    EXPECT_EQ(strategy.getContextInfo().time_tick_size, 6);
+    EXPECT_EQ(strategy.getContextInfo().time_tick_size.get(), 6);
     EXPECT_EQ(callsOf("handlebar"), 6u);
     EXPECT_EQ(strategy.getContextInfo().arrived_data_type, 1);
     EXPECT_EQ(line.cursor, 5);

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -193,6 +194,18 @@ private:
     std::map<std::string, std::string> m_codes;
 };
 
+// Registers the callback for the series and waits until the cache has subscribed it at quotes.
+int64_t subscribeAndWait(FakeQuoteSub& quotes, const quoter::TSMetaInfo& meta, se::CacheDataCallback callback) {
+    const size_t before = quotes.subscriptionCount();
+    const int64_t seq = cache().subscribeData(meta, kRegion, 3, std::move(callback), "cachetest");
+    EXPECT_TRUE(quotes.awaitSubscriptions(before + 1));
+    return seq;
+}
+
+// A series the cache holds: subscribed with a callback that records nothing, so that its updates
+// are kept.
+void holdSeries(FakeQuoteSub& quotes, const quoter::TSMetaInfo& meta) { subscribeAndWait(quotes, meta, {}); }
+
 // The calls of the cache's data callbacks, in order, with the tag of each callback.
 struct Delivery {
     std::string tag;
@@ -251,10 +264,7 @@ protected:
 
     // Registers a first callback and waits until the cache has subscribed the series.
     int64_t subscribed(const quoter::TSMetaInfo& meta, const std::string& tag) {
-        const size_t before = m_quotes->subscriptionCount();
-        const int64_t seq = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback(tag), "cachetest");
-        EXPECT_TRUE(m_quotes->awaitSubscriptions(before + 1));
-        return seq;
+        return subscribeAndWait(*m_quotes, meta, m_deliveries.callback(tag));
     }
     // Delivers a batch as the quote subscriber would, through its subscription index.
     void deliver(size_t index, int historyArrived, int dataBackType, const quoter::QuoterRecords& records) {
@@ -323,7 +333,7 @@ TEST_F(CACHE_TEST, ArrivalsReachEveryCallbackInSequenceOrder) {
         },
         "cachetest");
     cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("d"), "cachetest");
-    cache().removeSyncCallback(meta);  // the placeholder is skipped
+    cache().subscribeData(meta, kRegion, 3, se::CacheDataCallback(), "cachetest");  // an empty callback is skipped
     const size_t before = m_deliveries.calls().size();
 
     deliver(0, 0, 2, {bar(kFirstBar, 4.0)});
@@ -386,7 +396,7 @@ TEST_F(CACHE_TEST, StoreDataMergesOnlyValidUpdates) {
          {{0, {bar(t1, 1.0)}}, {3, {bar(t2, 2.0)}}, {0, {bar(t1, 5.0), bar(t3, 6.0)}}}, {{t2, 2.0}}},
     };
     for (const Case& c : cases) {
-        if (c.subscribed) cache().removeSyncCallback(c.meta);
+        if (c.subscribed) holdSeries(*m_quotes, c.meta);
         for (const Batch& batch : c.batches) cache().storeData(batch.dataBackType, batch.records, c.meta);
         EXPECT_EQ(cachedCloses(c.meta), c.expected) << c.name;
     }
@@ -439,29 +449,49 @@ TEST_F(CACHE_TEST, SeriesGoneBeforeItsSubscriptionIsMadeIsCancelledWhenMade) {
     EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
 }
 
-TEST_F(CACHE_TEST, SyncPlaceholderRegistersWithoutSubscriptionOrCallback) {
-    const quoter::TSMetaInfo meta = minuteBars(code("placeholder_1"));
+// The stop of a synchronous run drops its callback; a series it never registered stays unknown, so
+// a later live run subscribes it.
+TEST_F(CACHE_TEST, RemovingASyncCallbackLeavesNoEntryBehind) {
+    const quoter::TSMetaInfo meta = minuteBars(code("sync_remove_1"));
     cache().removeSyncCallback(meta);
-    EXPECT_TRUE(cache().isSubscribed(meta));
-    cache().storeData(2, {bar(kFirstBar, 7.0)}, meta);
-    // A later registration takes the path of a subscribed series: the cache at once, no subscription.
-    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("a"), "cachetest");
-    ASSERT_EQ(m_deliveries.calls().size(), 1u);
-    EXPECT_EQ(m_deliveries.calls()[0].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar, 7.0}}));
-    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
-
-    NoStrategyRegistered noStrategy;
-    cache().unsubscribeData(meta, PythonCacheData::kSyncSequence);
     EXPECT_FALSE(cache().isSubscribed(meta));
-    EXPECT_TRUE(m_quotes->unsubscribed().empty()) << "no quote subscription was made, none is cancelled";
+    subscribed(meta, "a");
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u) << "the first registration subscribes the series";
+    EXPECT_TRUE(m_deliveries.calls().empty()) << "and is not answered from an empty cache";
+
+    cache().removeSyncCallback(meta);
+    EXPECT_TRUE(cache().isSubscribed(meta)) << "another callback keeps the series";
+    deliver(0, 1, 0, {bar(kFirstBar, 1.0)});
+    EXPECT_EQ(m_deliveries.tags(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(m_quotes->unsubscribed().empty());
+}
+
+// Without a quote subscriber the series stays unsubscribed; its next registration subscribes it
+// and the callbacks of both registrations receive its data.
+TEST_F(CACHE_TEST, SeriesWhoseSubscriptionFoundNoQuoteSubscriberIsSubscribedByTheNextRequest) {
+    const quoter::TSMetaInfo meta = minuteBars(code("no_source_1"));
+    cache().setQuoteSubscriber(nullptr);
+    utils::ScopedLogCapture log(se::engineLogger());
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("a"), "cachetest");
+    const auto deadline = std::chrono::steady_clock::now() + kEventWait;
+    while (cache().isSubscribed(meta) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(cache().isSubscribed(meta)) << "the subscription task found no quote subscriber";
+    EXPECT_EQ(log.matching("PythonCacheData::doSubscribe no quote subscriber, meta:" + meta.getKey()).size(), 1u);
+
+    cache().setQuoteSubscriber(m_quotes);
+    subscribed(meta, "b");
+    EXPECT_TRUE(cache().isSubscribed(meta));
+    deliver(0, 1, 0, {bar(kFirstBar, 1.0)});
+    EXPECT_EQ(m_deliveries.tags(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(CACHE_TEST, SyncRequestOfARegisteredSeriesReturnsMinusOneAtOnce) {
     const quoter::TSMetaInfo meta = minuteBars(code("sync_registered"));
-    cache().removeSyncCallback(meta);
+    holdSeries(*m_quotes, meta);
     utils::ScopedLogCapture log(se::engineLogger());
     EXPECT_EQ(cache().sendRequestASync("CT", code("sync_registered"), kMinuteMs, 3001, kRegion.m_start, kRegion.m_end, 3), -1);
-    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
     EXPECT_TRUE(log.matching("sendRequestASync").empty());
     EXPECT_TRUE(log.matching("sendRquest").empty());
 }
@@ -524,7 +554,7 @@ TEST_F(CACHE_TEST, LatestTimesRiseByMarketAndPeriod) {
 
 TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
     const quoter::TSMetaInfo meta = minuteBars(code("clear_1"));
-    cache().removeSyncCallback(meta);
+    holdSeries(*m_quotes, meta);
     cache().storeData(1, {bar(kFirstBar, 1.0)}, meta);
     cache().clearCache();
     EXPECT_EQ(cachedCloses(meta).size(), 1u) << "a strategy is still registered";
@@ -536,7 +566,7 @@ TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
 TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
     const std::pair<const char*, bool> markets[] = {{"SH", false}, {"SZ", false}, {"SHFE", true}, {"IF", true}};
     for (const auto& market : markets) {
-        cache().removeSyncCallback(minuteBars(code("reset_1"), market.first));
+        holdSeries(*m_quotes, minuteBars(code("reset_1"), market.first));
         cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars(code("reset_1"), market.first));
     }
     se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SH.close");
@@ -553,7 +583,7 @@ TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
 TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     const quoter::TSMetaInfo daily{"CT", code("price_1"), 3001, kDayMs};
     const int64_t d0 = kFirstBar - kDayMs, d1 = kFirstBar, d2 = kFirstBar + kDayMs, d3 = kFirstBar + 2 * kDayMs;
-    cache().removeSyncCallback(daily);
+    holdSeries(*m_quotes, daily);
     for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) cache().storeData(1, {record}, daily);
     // The source also holds the bars before the cache's and after them.
     m_quotes->store(daily, {bar(d0, 9.0), bar(d1, 10.0), bar(d2, 0.0), bar(d3, 30.0)});
@@ -637,12 +667,12 @@ protected:
 };
 
 TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContextsOwn) {
-    cache().removeSyncCallback(ownDaily());
+    holdSeries(*m_quotes, ownDaily());
     cache().storeData(1, {bar(kFirstBar, 5.0)}, ownDaily());
     cache().storeData(1, {bar(kFirstBar + kDayMs, 0.0)}, ownDaily());
     EXPECT_EQ(closePrice("", "", kFirstBar + 60000), 5.0);
     EXPECT_EQ(closePrice("CP", ownDaily().m_strCode, kFirstBar + kDayMs), 5.0) << "a price of 0 takes the valid one";
-    EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u) << "the prices subscribed nothing";
     EXPECT_TRUE(dataRequests().empty());
 }
 
@@ -676,11 +706,20 @@ TEST_F(CACHE_PRICE_TEST, MainPeriodIsRequestedOverTheRunsRangeAnyOtherOverTheWho
     EXPECT_EQ(minute.m_end.m_nTime, quoter::TimeSeq::TIME_LASTED.m_nTime);
 }
 
-TEST_F(CACHE_PRICE_TEST, FailedRequestGivesMinusOne) {
-    // The source keeps the code under a series the cache already holds: the request is refused.
+// The source keeps the code under another one: the series is looked for under the kept code, so
+// every request after the first reads the held series.
+TEST_F(CACHE_PRICE_TEST, CodeTheSourceKeepsOtherwiseIsLookedForAsKept) {
     m_quotes->mapCode(code("alias_code"), code("held_code"));
-    cache().removeSyncCallback(quoter::TSMetaInfo{"CP", code("held_code"), 3001, kDayMs});
-    EXPECT_EQ(closePrice("CP", code("alias_code"), kFirstBar), -1.0);
+    const quoter::TSMetaInfo held{"CP", code("held_code"), 3001, kDayMs};
+    holdSeries(*m_quotes, held);
+    cache().storeData(1, {bar(kFirstBar, 6.0)}, held);
+    for (int request = 0; request < 2; ++request) EXPECT_EQ(closePrice("CP", code("alias_code"), kFirstBar + 1), 6.0);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
+    EXPECT_TRUE(dataRequests().empty());
+}
+
+TEST_F(CACHE_PRICE_TEST, RequestWhoseHistoryNeverComesGivesMinusOne) {
+    EXPECT_EQ(closePrice("CP", code("silent_code"), kFirstBar), -1.0);  // after the cache's wait of 2 s
     EXPECT_TRUE(dataRequests().empty());
 }
 

@@ -78,7 +78,7 @@ TEST(CONTEXT_TEST, FreshContextStartsUnset) {
     EXPECT_EQ(context.end, "-1");
     EXPECT_EQ(context.meta_id, 3001);
     EXPECT_EQ(context.data_demand, 3);
-    EXPECT_EQ(context.current_bar, 0);
+    EXPECT_EQ(context.current_bar.get(), 0);
     EXPECT_FALSE(context.stop_requested.get());
     ASSERT_TRUE(context.trade_costs);
     EXPECT_EQ(context.trade_costs->margin_ratio, 0.05);

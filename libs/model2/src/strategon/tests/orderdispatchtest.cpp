@@ -154,6 +154,7 @@ TEST_F(DISPATCH_TEST, FuturesOrdersNameTheMainContract) {
                           {12, "sc.INE", "scM", "order type 12"},
                           {1999, "600000.SH", "SH600000M", "another market: the market, then the contract"},
                           {1000, "600000", "600000", "a code that does not split"},
+                          {1000, "A.B.C", "A.B.C", "two dots and no overseas market: no split"},
                           {2331, "rb2310.SF", "rb2310.SF", "not a futures order type"},
                           {999, "rb2310.SF", "rb2310.SF", "below the range"}};
     for (const Case& c : cases) {

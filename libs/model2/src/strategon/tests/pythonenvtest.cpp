@@ -236,6 +236,29 @@ TEST_F(ENGINE_TEST, FailingWorkTaskReachesTheCallerAndTheThreadLivesOn) {
     EXPECT_EQ(evalOnWorkThread("1 + 1"), "2");
 }
 
+// A handler that throws (a host callback, say) is logged once and its loop runs the next one.
+TEST_F(ENGINE_TEST, HandlerThatThrowsIsLoggedAndTheLoopRunsTheNextOne) {
+    struct LoopCase {
+        boost::asio::io_service* loop;
+        std::string name;
+    };
+    const LoopCase cases[] = {{&g_workLoop, "python_work_thread"},
+                              {&g_tradeLoop, "python_trade_thread"},
+                              {&g_callbackLoop, "python_callback_thread"},
+                              {&g_outputLoop, "python_output_thread"}};
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture log(se::engineLogger());
+        boost::asio::post(*c.loop, [] { throw std::runtime_error("host callback failed"); });
+        EXPECT_EQ(se::runOnLoop<int>(*c.loop, [] { return 7; }), 7) << c.name;
+        const auto errors = textsAt(log.lines(), utils::LOG_ERROR);
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0], c.name + ": a task ended with an exception and was dropped: host callback failed");
+    }
+}
+
+// Each of the cache's ten workers carries its name in the system (cut to 15 characters there).
+TEST_F(ENGINE_TEST, CacheWorkersNameThemselves) { EXPECT_EQ(threadsNamed(std::string("python_cache_thread00").substr(0, 15)), 10); }
+
 // What the host saw of one engine start-up.
 struct Startup {
     int result = -1;

@@ -128,7 +128,7 @@ protected:
         line.lastIndex = count - 1;
         line.historyMerged = true;
         context().bar_timetags = line.times;
-        context().time_tick_size = count;
+        context().time_tick_size.set(count);
     }
 
     // An output series of a style with values at some bars.
@@ -148,7 +148,7 @@ protected:
 TEST_F(RESULTS_TEST, WithoutSeriesTheFullResultHasOnlyBars) {
     strategy("no_series_1");
     giveBars(3);
-    context().time_tick_size = 0;  // the build counts the bars afresh
+    context().time_tick_size.set(0);  // the build counts the bars afresh
     access().buildResults();
     const auto meta = m_strategy->getMetaResult();
     const auto result = m_strategy->getResult();
@@ -161,7 +161,7 @@ TEST_F(RESULTS_TEST, WithoutSeriesTheFullResultHasOnlyBars) {
     EXPECT_TRUE(result->columnSlots.empty());
     EXPECT_TRUE(result->valueLists.empty());
     EXPECT_TRUE(result->textLists.empty());
-    EXPECT_EQ(context().time_tick_size, 3);
+    EXPECT_EQ(context().time_tick_size.get(), 3);
 }
 
 TEST_F(RESULTS_TEST, GroupedSeriesShareOneDescription) {
@@ -316,7 +316,7 @@ TEST_F(RESULTS_TEST, LaterRunsEmitOneInstantResultPerBarUpToTheCurrentBar) {
     access().setFirstResultSent(true);
 
     utils::ScopedLogCapture log(se::engineLogger());
-    context().current_bar = 7;
+    context().current_bar.set(7);
     access().sendFormulaResult(5, 2);
     ASSERT_EQ(received.instant.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -330,14 +330,14 @@ TEST_F(RESULTS_TEST, LaterRunsEmitOneInstantResultPerBarUpToTheCurrentBar) {
     EXPECT_EQ(log.matching("realtime data reqid: instant_1 error ").size(), 1u);
     EXPECT_TRUE(log.matching("python realtimeCallback").empty());  // data type 2, and the switch is off
 
-    context().current_bar = 4;
+    context().current_bar.set(4);
     access().sendFormulaResult(5, 2);
     EXPECT_EQ(received.instant.size(), 3u);
 
     // Realtime data is logged per bar when the context's switch is on; a history batch after the
     // first result gives instant results too.
     context().realtime_log = 1;
-    context().current_bar = 5;
+    context().current_bar.set(5);
     access().sendFormulaResult(5, 1);
     access().sendFormulaResult(5, 0);
     EXPECT_EQ(log.matching("python realtimeCallback instant_1").size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(RESULTS_TEST, FirstHistoryResultIsEmittedUnlessTheRunIsSynchronous) {
         EXPECT_EQ(s.getResult()->timetags.size(), 2u);
 
         access().setFirstResultSent(true);
-        context().current_bar = 0;
+        context().current_bar.set(0);
         access().sendFormulaResult(0, 2);
         EXPECT_EQ(received.instant.size(), 1u);  // instant results also in synchronous runs
     }
@@ -400,7 +400,7 @@ TEST_F(RESULTS_TEST, LateSubscriberMakesEverySubscriberReceiveAFreshFullResult) 
     EXPECT_EQ(third.full.size(), 1u);
 
     // The subscribers without an instant callback are skipped.
-    context().current_bar = 1;
+    context().current_bar.set(1);
     access().sendFormulaResult(1, 2);
     EXPECT_EQ(first.instant.size(), 0u);
     EXPECT_EQ(third.instant.size(), 1u);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #define SAMPLE_STRATEGY_TEST KD_ENGINE_SUITE(SampleStrategy)
 
@@ -55,6 +56,19 @@ std::string closeText(const quoter::QuoterBase& bar) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", dynamic_cast<const quoter::KLineData&>(bar).close);
     return text;
+}
+
+// Every bar of the series has its line in the output, with the bar's own time and close.
+void expectEveryBarPrinted(const std::string& output, const quoter::QuoterRecords& bars) {
+    const auto printed = barLines(output);
+    ASSERT_EQ(printed.size(), bars.size()) << output;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE("bar " + std::to_string(i));
+        const auto line = printed.find(static_cast<int>(i));
+        ASSERT_NE(line, printed.end());
+        EXPECT_EQ(line->second.first, bars[i]->time);
+        EXPECT_EQ(line->second.second, closeText(*bars[i]));
+    }
 }
 
 TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubscriptions) {
@@ -95,17 +109,43 @@ TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubsc
         EXPECT_NE(output.find("sample strategy: init, period " + std::to_string(c.period) + " ms\n"), std::string::npos)
             << output;
         EXPECT_NE(output.find("sample strategy: stop\n"), std::string::npos) << output;
-        const auto printed = barLines(output);
-        ASSERT_EQ(printed.size(), bars.size()) << output;
-        for (size_t i = 0; i < bars.size(); ++i) {
-            SCOPED_TRACE("bar " + std::to_string(i));
-            const auto line = printed.find(static_cast<int>(i));
-            ASSERT_NE(line, printed.end());
-            EXPECT_EQ(line->second.first, bars[i]->time);
-            EXPECT_EQ(line->second.second, closeText(*bars[i]));
-        }
+        expectEveryBarPrinted(output, bars);
         EXPECT_TRUE(host.messages.empty()) << host.messages.front().second;
     }
+}
+
+// A synchronous run of a series, stopped, leaves nothing at the cache that would keep a live run
+// of the same series from subscribing it.
+TEST_F(SAMPLE_STRATEGY_TEST, LiveRunAfterAStoppedSynchronousRunOfTheSameSeriesGetsEveryBar) {
+    const host::SampleFolder samples = host::readSampleFolder(KD_TEST_SAMPLES_DIR);
+    ASSERT_TRUE(samples.errors.empty()) << samples.errors.front();
+    auto quotes = std::make_shared<host::SampleQuoteSub>(samples.series, std::chrono::milliseconds(0));
+    se::DataRequest::setIQuoteSub(quotes);
+    se::RPCFormulaParam param = testRunParam("sync_then_live_1");
+    param.m_strFilePath = std::string(KD_TEST_SAMPLES_DIR) + "/strategies/sample.py";
+    param.m_mapFormulaArgs["period_ms"] = std::to_string(param.m_nPeriod);
+    const quoter::TSMetaInfo meta{param.m_strMarket, param.m_strCode, 3001, param.m_nPeriod};
+    ASSERT_EQ(samples.series.count(meta), 1u);
+
+    std::shared_ptr<se::Strategon> synchronous = createTestStrategy(param);
+    ASSERT_TRUE(synchronous);
+    synchronous->setQuoteSubscriber(quotes);
+    ASSERT_TRUE(synchronous->runFormulaSync(quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 0, ""));
+    synchronous->unsubscribe();
+    const std::weak_ptr<se::Strategon> released = synchronous;
+    synchronous.reset();
+    const auto deadline = std::chrono::steady_clock::now() + kReleaseLimit;
+    while (!released.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(released.expired()) << "the engine still holds the synchronous run";
+
+    param.m_strRequestId = "sync_then_live_2";
+    host::SampleStrategyRun live(createTestStrategy(param), quotes, nullptr);
+    std::string error;
+    ASSERT_TRUE(live.start(error)) << error;
+    ASSERT_TRUE(live.waitForLastBar(kRunLimit, error)) << error << "\n" << live.output();
+    EXPECT_TRUE(live.stop(kReleaseLimit, error)) << error;  // the stop writes out the last output
+    expectEveryBarPrinted(live.output(), samples.series.at(meta).bars);
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ TEST_F(SCRIPT_LOAD_TEST, CodingCommentDecidesTheConversion) {
 TEST_F(SCRIPT_LOAD_TEST, SyntaxErrorIsReportedToLogHostAndOutput) {
     auto strategy = makeStrategy("syntax_1");
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_EQ(load(*strategy, m_scripts.write("broken.py", "def init(C:\n    pass\n")), -1);
+    const std::string path = m_scripts.write("broken.py", "x = 1\ny = = 2\n");
+    EXPECT_EQ(load(*strategy, path), -1);
 
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].first, 23);
@@ -229,13 +230,20 @@ TEST_F(SCRIPT_LOAD_TEST, SyntaxErrorIsReportedToLogHostAndOutput) {
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_EQ(warned[0].level, utils::LOG_WARN);
     EXPECT_EQ(log.matching("[strategon] syntax_1 run script failed!, msg: ").size(), 1u);
-    // The text reaches the output twice at level 2: from the error report and from the loader.
+    // The text reaches the output twice at level 2: from the error report and from the loader;
+    // between them the trace shows the author the file, the line and the caret.
     int copies = 0;
+    std::string trace;
     for (const auto& block : m_host.output) {
         EXPECT_EQ(block.first, se::STD_DATA_ERROR);
         if (block.second == message) ++copies;
+        else trace += block.second;
     }
     EXPECT_EQ(copies, 2);
+    EXPECT_NE(trace.find("File \"" + path + "\", line 2"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("y = = 2"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("^"), std::string::npos) << trace;
+    EXPECT_TRUE(log.matching("[strategon] extract trace failed").empty());
     int position = 0, total = 0;
     strategy->getProgress(position, total);
     EXPECT_EQ(position, -1);  // the run is finished
@@ -244,13 +252,14 @@ TEST_F(SCRIPT_LOAD_TEST, SyntaxErrorIsReportedToLogHostAndOutput) {
 TEST_F(SCRIPT_LOAD_TEST, RunTimeErrorSendsItsStackTraceToTheOutput) {
     auto strategy = makeStrategy("raise_1");
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_EQ(load(*strategy, m_scripts.write("raise.py", "def fail():\n    raise ValueError('bad value')\nfail()\n")), -1);
+    const std::string path = m_scripts.write("raise.py", "def fail():\n    raise ValueError('bad value')\nfail()\n");
+    EXPECT_EQ(load(*strategy, path), -1);
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_NE(m_host.messages[0].second.find("bad value"), std::string::npos);
     bool traced = false;
     for (const auto& block : m_host.output)
         traced = traced || (block.second.find("Traceback") != std::string::npos &&
-                            block.second.find("in fail") != std::string::npos);
+                            block.second.find("File \"" + path + "\", line 2, in fail") != std::string::npos);
     EXPECT_TRUE(traced);
     EXPECT_EQ(log.matching("[strategon] stacktrace: Traceback").size(), 1u);
 }

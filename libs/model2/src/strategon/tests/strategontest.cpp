@@ -237,15 +237,15 @@ TEST_F(STRATEGON_TEST, ProgressFollowsTheRunState) {
                           {100, 100, 100, "the current bar at the count stays"},
                           {0, 0, 0, "no bars"}};
     for (const Case& c : cases) {
-        context.time_tick_size = c.bars;
-        context.current_bar = c.current;
+        context.time_tick_size.set(c.bars);
+        context.current_bar.set(c.current);
         int position = -2, total = -2;
         strategy->getProgress(position, total);
         EXPECT_EQ(total, c.bars) << c.why;
         EXPECT_EQ(position, c.position) << c.why;
     }
-    context.time_tick_size = 100;
-    context.current_bar = 41;
+    context.time_tick_size.set(100);
+    context.current_bar.set(41);
     int position = 0, total = 0;
     strategy->unsubscribe();
     strategy->getProgress(position, total);

@@ -10,6 +10,8 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,22 +201,42 @@ TEST_F(TIME_LINE_TEST, TimetagsFollowTheLine) {
     EXPECT_EQ(tags[2].m_nTime, 12 * kDayMs);
 }
 
-TEST_F(TIME_LINE_TEST, DataInfoLevelIsTheContextAttributeOrZero) {
+TEST_F(TIME_LINE_TEST, DataInfoLevelIsWhatTheScriptSetOnItsContext) {
     EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "no script context yet";
 
     ScriptFolder scripts;
     const std::string path = scripts.write("level.py", "def handlebar(C): pass\n");
     ASSERT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
-    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a context without the attribute";
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a context the script has not set it on";
 
-    // Sets the attribute to the value of a Python expression, on the work thread.
+    // Sets the attribute on the script's context object to a Python expression's value, on the
+    // work thread; the name of the Python error it raised, empty when none.
     const auto setLevel = [this](const char* expression) {
-        se::runOnLoop<void>(g_workLoop, [&] { access().pyContext().get().attr("data_info_level") = py::eval(expression); });
+        return se::runOnLoop<std::string>(g_workLoop, [&]() -> std::string {
+            try {
+                access().pyContext().get().attr("data_info_level") = py::eval(expression);
+                return "";
+            } catch (const py::error_already_set& error) {
+                return py::str(error.type().attr("__name__"));
+            }
+        });
     };
-    setLevel("2");
+    const auto readBack = [this] {
+        return se::runOnLoop<int>(g_workLoop, [this] { return access().pyContext().get().attr("data_info_level").cast<int>(); });
+    };
+    EXPECT_EQ(setLevel("2"), "");
     EXPECT_EQ(m_strategy->getDataInfoLevel(), 2);
-    setLevel("'high'");
-    EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a value that is not an int";
+    EXPECT_EQ(readBack(), 2) << "the script reads back what it wrote";
+    EXPECT_EQ(setLevel("'high'"), "TypeError") << "a value that is not an int is refused";
+    EXPECT_EQ(m_strategy->getDataInfoLevel(), 2);
+
+    // A host thread reads the level while the work thread is busy with a bar.
+    LoopHold busy(g_workLoop);
+    auto level = std::async(std::launch::async, [this] { return m_strategy->getDataInfoLevel(); });
+    const bool answered = level.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    busy.release();
+    ASSERT_TRUE(answered) << "getDataInfoLevel waited for the work thread";
+    EXPECT_EQ(level.get(), 2);
     se::runOnLoop<void>(g_workLoop, [this] { m_strategy->stop(); });
 }
 
