@@ -10,14 +10,15 @@ namespace {
 
 constexpr size_t kOsNameLimit = 15;
 
+// Never destroyed: threads that start or end while the process exits still name themselves.
 std::shared_mutex& namesMutex() {
-    static std::shared_mutex m;
-    return m;
+    static auto* m = new std::shared_mutex();
+    return *m;
 }
 
 std::map<boost::thread::id, std::string>& names() {
-    static std::map<boost::thread::id, std::string> table;
-    return table;
+    static auto* table = new std::map<boost::thread::id, std::string>();
+    return *table;
 }
 
 // Forgets the calling thread's name when the thread ends: the system hands a finished thread's id
