@@ -30,9 +30,9 @@ TcpConnection::TcpConnection(boost::asio::ip::tcp::socket socket, std::string ad
                              boost::shared_ptr<ConnectionHandler> handler)
     : NetConnection(std::move(address), port),
       m_socket(std::move(socket)),
-      m_nSendQueueLimit(settings.m_nSendQueueBytes),
       m_handler(std::move(handler)),
       m_reader(settings.m_nMaxFrameBytes, acceptedKinds),
+      m_queue(settings.m_nSendQueueBytes),
       m_nLastReceiveMs(steadyNowMs()) {}
 
 void TcpConnection::start() {
@@ -100,9 +100,7 @@ bool TcpConnection::enqueue(SharedPacket packet) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!isOpen()) return false;
-        if (packet->size() <= m_nSendQueueLimit - std::min(m_nQueuedBytes, m_nSendQueueLimit)) {
-            m_nQueuedBytes += packet->size();
-            m_queue.push_back(std::move(packet));
+        if (m_queue.push(std::move(packet))) {
             if (!m_bWriting) writeLocked();
             return true;
         }
@@ -112,11 +110,7 @@ bool TcpConnection::enqueue(SharedPacket packet) {
 }
 
 void TcpConnection::writeLocked() {
-    std::size_t count = 0;
-    for (auto it = m_queue.begin(); it != m_queue.end() && count < kMaxGather; ++it, ++count) {
-        const std::size_t skip = count == 0 ? m_nFrontWritten : 0;
-        m_gather[count] = boost::asio::const_buffer((*it)->data() + skip, (*it)->size() - skip);
-    }
+    const std::size_t count = m_queue.gather(m_gather.data(), m_gather.size());
     m_bWriting = true;
     m_socket.async_write_some(GatherView{m_gather.data(), count},
                               [self = shared_from_this()](const boost::system::error_code& error, std::size_t written) {
@@ -135,17 +129,7 @@ void TcpConnection::onWritten(const boost::system::error_code& error, std::size_
         closeLocked(error.message());
         return;
     }
-    while (written > 0) {
-        const std::size_t left = m_queue.front()->size() - m_nFrontWritten;
-        const std::size_t used = std::min(left, written);
-        written -= used;
-        m_nQueuedBytes -= used;
-        m_nFrontWritten += used;
-        if (used == left) {
-            m_queue.pop_front();
-            m_nFrontWritten = 0;
-        }
-    }
+    m_queue.consume(written);
     if (!m_queue.empty()) writeLocked();
 }
 
@@ -166,8 +150,6 @@ void TcpConnection::closeLocked(const std::string& reason) {
     boost::system::error_code ignored;
     m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
-    m_nQueuedBytes = 0;
-    m_nFrontWritten = 0;
     if (!m_bWriting) m_queue.clear();  // else the write's completion lets the buffers go
 }
 

@@ -3,6 +3,7 @@
 #include "net/FrameReader.h"
 #include "net/NetConnection.h"
 #include "net/NetSettings.h"
+#include "net/SendQueue.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -10,14 +11,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 
 namespace net {
-
-// A queued packet; taken over from its sender, so the bytes are never copied.
-typedef boost::shared_ptr<const std::vector<unsigned char>> SharedPacket;
 
 // A framed TCP connection. Every call on the socket (starting a read or a write, closing) is made
 // under m_mutex, so senders on any thread start writes themselves: a send costs no thread hop,
@@ -70,14 +67,11 @@ private:
     static constexpr std::size_t kMaxGather = 64;
 
     boost::asio::ip::tcp::socket m_socket;
-    const std::size_t m_nSendQueueLimit;
     const boost::shared_ptr<ConnectionHandler> m_handler;
     FrameReader m_reader;  // read chain only
 
     mutable std::mutex m_mutex;  // guards the socket calls and everything below
-    std::deque<SharedPacket> m_queue;
-    std::size_t m_nQueuedBytes = 0;  // bytes in m_queue not yet written
-    std::size_t m_nFrontWritten = 0;  // bytes of m_queue.front() already written
+    SendQueue m_queue;
     bool m_bWriting = false;
     std::array<boost::asio::const_buffer, kMaxGather> m_gather;
     std::string m_strCloseReason;

@@ -405,6 +405,28 @@ TEST_F(RPCServerTest, ReaderThatFallsBehindIsClosedWhenItsSendQueueOverflows) {
     EXPECT_TRUE(pingWorks(bystander));
 }
 
+// The largest document and its header come to more than the default send-queue limit: a
+// connection with nothing queued sends it all the same.
+TEST_F(RPCServerTest, LargestReplyReachesTheClient) {
+    startServer();
+    // The reply {"status": 0, "params": result} puts 25 bytes around result.
+    const Bytes resultBytes = test::sizedDocument(static_cast<std::size_t>(bson::kMaxObjectSize) - 25);
+    const bson::BSONObj result = bson::BSONObj::borrow(resultBytes.data(), resultBytes.size());
+    registerFunc("largest", [&result](const bson::BSONObj&, long long seq,
+                                      const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
+        sendRPCResponse(result, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
+        return bson::BSONObj();
+    });
+    NetSettings clientSettings;
+    clientSettings.m_nMaxFrameBytes = bson::kMaxObjectSize;
+    RPCClient client(clientSettings);
+    client.connect("127.0.0.1", port());
+    const bson::BSONObj reply = client.call("largest", bson::BSONObj(), kWaitMs);
+    EXPECT_EQ(reply.objsize(), bson::kMaxObjectSize);
+    EXPECT_TRUE(reply["params"].Obj() == result);  // not EXPECT_EQ: a failure would print the document
+    EXPECT_TRUE(lostReasons().empty());
+}
+
 TEST_F(RPCServerTest, ThousandConcurrentConnectionsAreServed) {
     constexpr std::size_t kConnections = 1000;
     // Both ends of every connection live in this process; the soft limit may be raised to the hard one.

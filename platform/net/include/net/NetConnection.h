@@ -29,8 +29,9 @@ public:
     // Queues the first `length` bytes of a packet built by NetPackageAlloc::makeRequest. With
     // takeOver the connection takes the vector's storage instead of copying it and leaves the
     // vector empty. Packets queued by one thread go out in the order queued; writes are gathered.
-    // False when the connection is closed, or when the packet would take the unsent bytes over the
-    // send-queue limit, which closes the connection.
+    // False when the connection is closed, or when the send queue refuses the packet (SendQueue:
+    // more than the largest frame, or the bytes behind the packet being written over the limit),
+    // which closes the connection.
     virtual bool send(std::vector<unsigned char>& packet, std::size_t length, bool takeOver) = 0;
 
     // Closes the connection; queued bytes not yet written are dropped. The server's "onError"

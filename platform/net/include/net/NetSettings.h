@@ -15,7 +15,7 @@ struct NetSettings {
     int m_nThreads = 4;                                // "threads": worker threads of the engine
     std::uint32_t m_nMaxFrameBytes = 64u << 20;        // "max_frame_bytes": largest payload received
     std::int64_t m_nIdleMs = 300000;                   // "idle_seconds": 0 keeps idle connections
-    std::size_t m_nSendQueueBytes = std::size_t(128) << 20;  // "send_queue_bytes": unsent bytes per connection
+    std::size_t m_nSendQueueBytes = std::size_t(128) << 20;  // "send_queue_bytes": unsent bytes behind the oldest packet
 };
 
 // The settings of [net] in the configuration; a key that is absent keeps its default, and one

@@ -34,8 +34,9 @@
 //     documents and arrays nest more than 100 levels inside it; a heartbeat with a payload;
 //   - no bytes at all for longer than the server's idle time (300 s unless configured; clients
 //     send heartbeats to stay);
-//   - more unsent bytes queued for a reader than the send-queue limit (a reader that keeps up
-//     never meets it).
+//   - more unsent bytes waiting behind the frame being written to a reader than the send-queue
+//     limit (a reader that keeps up never meets it; a frame up to the largest document always
+//     goes out on a connection with nothing queued).
 #include <cstddef>
 #include <cstdint>
 
