@@ -67,8 +67,15 @@ void RPCEngine::stop() {
         servers.swap(m_servers);
         threads.swap(m_threads);
     }
+    std::vector<boost::shared_ptr<RPCServer>> stopped;
     for (const auto& weak : servers)
-        if (const boost::shared_ptr<RPCServer> server = weak.lock()) server->stop();
+        if (boost::shared_ptr<RPCServer> server = weak.lock()) {
+            server->stop();
+            stopped.push_back(std::move(server));
+        }
+    // The closes are queued on the loop as "onError" events: they run before the loop stops.
+    if (!threads.empty())
+        for (const auto& server : stopped) server->waitForConnectionsLost();
     m_work.reset();
     m_loop->stop();
     for (std::thread& thread : threads) {

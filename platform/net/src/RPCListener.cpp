@@ -81,6 +81,11 @@ void RPCListener::stop() {
     for (const auto& connection : open) connection->closeBecause("server stopped", false);
 }
 
+void RPCListener::waitForConnectionsLost() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_connectionsLost.wait(lock, [this] { return m_connections.empty(); });
+}
+
 void RPCListener::acceptLocked() {
     m_acceptor.async_accept(
         [self = shared_from_this()](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
@@ -141,11 +146,10 @@ void RPCListener::onFrame(const boost::shared_ptr<NetConnection>& connection, co
 }
 
 void RPCListener::onClosed(const boost::shared_ptr<NetConnection>& connection, const std::string& reason) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_connections.erase(connection.get());
-    }
     m_processor->connectionLost(connection, reason);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.erase(connection.get());
+    if (m_connections.empty()) m_connectionsLost.notify_all();
 }
 
 }  // namespace net

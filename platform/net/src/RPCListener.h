@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ public:
 
     // Closes the acceptor and every connection; each closed connection reports "onError" on the loop.
     void stop();
+    // After stop(): blocks until every connection has reported "onError" and its handler has
+    // returned. Only from a thread that does not run the loop, while other threads run it.
+    void waitForConnectionsLost();
 
     void onOpened(const boost::shared_ptr<NetConnection>& connection) override;
     void onFrame(const boost::shared_ptr<NetConnection>& connection, const Frame& frame) override;
@@ -59,7 +63,8 @@ private:
     NetSettings m_settings;
     bool m_bStarted = false;
     bool m_bStopped = false;
-    std::map<const NetConnection*, boost::weak_ptr<TcpConnection>> m_connections;
+    std::map<const NetConnection*, boost::weak_ptr<TcpConnection>> m_connections;  // until "onError" has run
+    std::condition_variable m_connectionsLost;  // m_connections became empty
 };
 
 }  // namespace net

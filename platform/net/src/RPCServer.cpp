@@ -26,6 +26,8 @@ bool RPCServer::start(bool idleLimit) {
 
 void RPCServer::stop() { m_listener->stop(); }
 
+void RPCServer::waitForConnectionsLost() { m_listener->waitForConnectionsLost(); }
+
 unsigned short RPCServer::getPort() const { return m_listener->port(); }
 
 bool RPCServer::sendData(const bson::BSONObj& document, long long seq, const boost::shared_ptr<NetConnection>& connection,

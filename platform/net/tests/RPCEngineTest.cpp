@@ -17,7 +17,9 @@
 #include <future>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace net {
 namespace {
@@ -29,6 +31,8 @@ NetSettings withThreads(int threads) {
     settings.m_nThreads = threads;
     return settings;
 }
+
+using RPCEngineStopTest = test::ServerFixture;
 
 // Runs `job` on the engine's loop and waits for it.
 template <class Job>
@@ -139,6 +143,22 @@ TEST(RPCEngineTest, ServerReportsTheBoundPortThroughItsArgument) {
     } catch (const utils::KDError& error) {
         EXPECT_EQ(error.errorID(), NET_BAD_ADDRESS);
     }
+}
+
+// The servers close their connections before the loop stops, and the loop runs the queued close
+// events first: none is dropped, none repeated.
+TEST_F(RPCEngineStopTest, StopReportsEveryIdleConnectionLostOnce) {
+    constexpr std::size_t kConnections = 8;
+    startServer();
+    std::vector<boost::asio::ip::tcp::socket> sockets;
+    for (std::size_t i = 0; i < kConnections; ++i) sockets.push_back(rawConnection());
+    ASSERT_TRUE(waitForEvents(kConnections, 0));
+    engine().stop();
+    EXPECT_EQ(lostReasons(), std::vector<std::string>(kConnections, "server stopped"));
+    const std::vector<boost::shared_ptr<NetConnection>> opened = connected();
+    const std::vector<boost::shared_ptr<NetConnection>> lost = lostConnections();
+    EXPECT_EQ(std::set<boost::shared_ptr<NetConnection>>(lost.begin(), lost.end()),
+              std::set<boost::shared_ptr<NetConnection>>(opened.begin(), opened.end()));
 }
 
 // Stopping while requests, pushes and connection events run must leave no thread behind and

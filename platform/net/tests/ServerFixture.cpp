@@ -21,10 +21,13 @@ void ServerFixture::startServer(bool idleLimit) {
         recordEvent([&] { m_connected.push_back(connection); });
         return bson::BSONObj();
     });
-    registerFunc("onError", [this](const bson::BSONObj& event, long long, const boost::shared_ptr<NetConnection>&,
-                                   const bson::BSONObj&) {
+    registerFunc("onError", [this](const bson::BSONObj& event, long long,
+                                   const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
         const bson::BSONElement error = event["error"];
-        recordEvent([&] { m_lostReasons.push_back(error.type() == bson::String ? error.String() : "<no error text>"); });
+        recordEvent([&] {
+            m_lostReasons.push_back(error.type() == bson::String ? error.String() : "<no error text>");
+            m_lostConnections.push_back(connection);
+        });
         return bson::BSONObj();
     });
     ASSERT_TRUE(m_server->start(idleLimit));
@@ -75,6 +78,11 @@ std::vector<boost::shared_ptr<NetConnection>> ServerFixture::connected() {
 std::vector<std::string> ServerFixture::lostReasons() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lostReasons;
+}
+
+std::vector<boost::shared_ptr<NetConnection>> ServerFixture::lostConnections() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lostConnections;
 }
 
 boost::asio::ip::tcp::socket ServerFixture::rawConnection() {

@@ -49,6 +49,8 @@ protected:
     // Copies of what the events recorded, under the lock.
     std::vector<boost::shared_ptr<NetConnection>> connected();
     std::vector<std::string> lostReasons();
+    // The connections of the "onError" events, in the order of lostReasons().
+    std::vector<boost::shared_ptr<NetConnection>> lostConnections();
 
     // A blocking loopback socket connected to the server.
     boost::asio::ip::tcp::socket rawConnection();
@@ -67,6 +69,7 @@ private:
     std::condition_variable m_changed;
     std::vector<boost::shared_ptr<NetConnection>> m_connected;
     std::vector<std::string> m_lostReasons;
+    std::vector<boost::shared_ptr<NetConnection>> m_lostConnections;
     boost::shared_ptr<NetConnection> m_parkedConnection;
     long long m_nParkedSeq = 0;
 };

@@ -41,8 +41,9 @@ public:
     // Blocks until the worker threads have ended (after stop()); at once when none were started.
     void join();
 
-    // Stops the module servers, releases the loop's work guard, stops the loop and joins every
-    // worker; work still queued is dropped. Idempotent. Not from the engine's own threads.
+    // Stops the module servers and waits until each of their connections has reported "onError",
+    // then releases the loop's work guard, stops the loop and joins every worker; other work still
+    // queued is dropped. Idempotent. Not from the engine's own threads.
     void stop();
 
     // The strand of that name on the engine's loop: the same strand for the same name.

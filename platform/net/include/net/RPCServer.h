@@ -37,6 +37,9 @@ public:
 
     // Stops accepting and closes every connection (each reports "onError"). Idempotent.
     void stop();
+    // After stop(): blocks until every connection has reported "onError" and its handler has
+    // returned. Only from a thread that does not run the loop, while other threads run it.
+    void waitForConnectionsLost();
 
     unsigned short getPort() const;
     const std::string& getName() const { return m_strName; }
