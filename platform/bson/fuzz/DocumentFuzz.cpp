@@ -35,11 +35,13 @@ void walk(const bson::BSONObj& obj) {
 }
 
 // Keys that begin with "$" are read as extended JSON type wrappers, so such documents need not
-// read back as themselves.
+// read back as themselves; nor need a code scope that holds such keys.
 bool hasDollarKey(const bson::BSONObj& obj) {
     for (bson::BSONObjIterator it(obj); it.more();) {
         const bson::BSONElement e = it.next();
-        if (e.fieldName()[0] == '$' || (e.isABSONObj() && hasDollarKey(e.Obj()))) return true;
+        if (e.fieldName()[0] == '$' || (e.isABSONObj() && hasDollarKey(e.Obj())) ||
+            (e.type() == bson::CodeWScope && hasDollarKey(e.codeWScopeObject())))
+            return true;
     }
     return false;
 }

@@ -136,6 +136,12 @@ BSONObj BSONElement::Obj() const {
 
 BSONObj BSONElement::embeddedObject() const { return Obj(); }
 
+// The value: a total size, the code as a string (int32 size and bytes), then the scope.
+BSONObj BSONElement::codeWScopeObject() const {
+    const char* code = chk(CodeWScope).value() + 4;
+    return BSONObj(std::shared_ptr<const char>(m_data, code + 4 + readInt32(code)));
+}
+
 std::vector<BSONElement> BSONElement::Array() const {
     chk(bson::Array);
     std::vector<BSONElement> elements;
@@ -157,6 +163,15 @@ bool BSONElement::valuesEqual(const BSONElement& other) const {
     if (isNumber() && other.isNumber()) return numbersEqual(*this, other);
     if (type() != other.type()) return false;
     if (isABSONObj()) return Obj() == other.Obj();
+    if (type() == CodeWScope) {
+        // The scope compares as a document, so the JSON text of code with scope, whose int64
+        // values read back as int32, gives an equal value.
+        const char* code = value() + 4;
+        const char* otherCode = other.value() + 4;
+        const int codeSize = 4 + readInt32(code);
+        return codeSize == 4 + readInt32(otherCode) && std::memcmp(code, otherCode, codeSize) == 0 &&
+               codeWScopeObject() == other.codeWScopeObject();
+    }
     return valuesize() == other.valuesize() && std::memcmp(value(), other.value(), valuesize()) == 0;
 }
 

@@ -134,6 +134,7 @@ TEST(BSONObj, StrictReadsRaiseOnAnotherType) {
     EXPECT_THROW(obj["s"].Array(), bson::assertion);
     int len = 0;
     EXPECT_THROW(obj["s"].binData(len), bson::assertion);
+    EXPECT_THROW(obj["s"].codeWScopeObject(), bson::assertion);
 }
 
 // Lenient number reads: doubles truncate toward zero and saturate, int64 keeps its low 32 bits.
@@ -225,6 +226,15 @@ TEST(BSONObj, ValueEquality) {
     // Embedded documents compare by the same rule.
     EXPECT_EQ(doc([](bson::BSONObjBuilder& b) { bson::BSONObjBuilder(b.subobjStart("o")).append("n", 3); }),
               doc([](bson::BSONObjBuilder& b) { bson::BSONObjBuilder(b.subobjStart("o")).append("n", 3.0); }));
+    // So do the scopes of code with scope, behind code compared by its bytes.
+    const bson::BSONObj code = bson::fromjson(R"({"c":{"$code":"f","$scope":{"n":3}}})");
+    EXPECT_EQ(code["c"].codeWScopeObject()["n"].Int(), 3);
+    EXPECT_EQ(code, bson::fromjson(R"({"c":{"$code":"f","$scope":{"n":{"$numberLong":"3"}}}})"));
+    EXPECT_NE(code, bson::fromjson(R"({"c":{"$code":"g","$scope":{"n":3}}})"));
+    EXPECT_NE(code, bson::fromjson(R"({"c":{"$code":"ff","$scope":{"n":3}}})"));
+    EXPECT_NE(code, bson::fromjson(R"({"c":{"$code":"f","$scope":{"n":4}}})"));
+    EXPECT_NE(code, bson::fromjson(R"({"c":{"$code":"f","$scope":{"m":3}}})"));
+    EXPECT_NE(code, bson::fromjson(R"({"c":{"$code":"f"}})"));
     // Missing fields are end-of-object elements: with no value, equal to each other only.
     const bson::BSONElement missing = a["none"];
     EXPECT_EQ(missing.valuesize(), 0);

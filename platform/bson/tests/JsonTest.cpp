@@ -39,6 +39,7 @@ TEST(Json, ElementForms) {
         {R"({"ts":{"$timestamp":{"t":5,"i":7}}})", R"({"ts":{"$timestamp":{"t":5,"i":7}}})"},
         {R"({"m":{"$numberDecimal":"1.5"}})", R"({"m":{"$numberDecimal":"1.5"}})"},
         {R"j({"c":{"$code":"f()","$scope":{"x":1}}})j", R"j({"c":{"$code":"f()","$scope":{"x":1}}})j"},
+        {R"j({"c":{"$code":"f()","$scope":{"l":{"$numberLong":"5"}}}})j", R"j({"c":{"$code":"f()","$scope":{"l":5}}})j"},
         {R"({"k":{"$minKey":1},"K":{"$maxKey":1}})", R"({"k":{"$minKey":1},"K":{"$maxKey":1}})"},
         {R"({"e":{},"a":[],"x":[{},[1]]})", R"({"e":{},"a":[],"x":[{},[1]]})"},
     };

@@ -15,10 +15,10 @@ class BSONObj;
 // was checked when it was made.
 //
 // Lenient reads (numberInt, numberLong, numberDouble, str) convert or fall back to 0 / "";
-// strict reads (String, Int, Long, Double, Bool, Obj, Array, binData) raise bson::assertion when
-// the element has another type: 13111 "wrong type for field (<name>) <type> != <expected>", or
-// "field not found, expected type <expected>" for the end-of-object element; Obj raises
-// 10065 "invalid parameter: expected an object (<name>)".
+// strict reads (String, Int, Long, Double, Bool, Obj, Array, binData, codeWScopeObject) raise
+// bson::assertion when the element has another type: 13111 "wrong type for field (<name>)
+// <type> != <expected>", or "field not found, expected type <expected>" for the end-of-object
+// element; Obj raises 10065 "invalid parameter: expected an object (<name>)".
 class BSONElement {
 public:
     // The end-of-object element.
@@ -58,6 +58,7 @@ public:
     bool Bool() const;
     BSONObj Obj() const;             // an embedded document or array, sharing this buffer
     BSONObj embeddedObject() const;  // the same as Obj
+    BSONObj codeWScopeObject() const;  // the scope of code with scope, sharing this buffer
     std::vector<BSONElement> Array() const;
     const char* binData(int& len) const;  // the bytes of a BinData element and their count
     BinDataType binDataType() const;
@@ -66,8 +67,8 @@ public:
     const BSONElement& chk(BSONType t) const;
 
     // The same value: numbers compare by value across double, int32 and int64 (NaN equals NaN),
-    // documents and arrays element by element, all other types by type and bytes. Names are
-    // not compared.
+    // documents, arrays and the scopes of code with scope element by element (the code by its
+    // bytes), all other types by type and bytes. Names are not compared.
     bool valuesEqual(const BSONElement& other) const;
 
     // `"name":value` in the JSON form of BSONObj::jsonString, or only the value; the empty text
