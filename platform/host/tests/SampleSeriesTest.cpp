@@ -2,7 +2,7 @@
 
 #include "quoter/KLineData.h"
 #include "utils/DateTime.h"
-#include "utils/FileHelper.h"
+#include "utils/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +17,7 @@ namespace {
 
 const std::string kHeader = "time,open,high,low,close,volume,amount,realtime\n";
 
-// A temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("sampleseries_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    std::string write(const std::string& name, const std::string& content) const {
-        const std::string path = (m_path / name).string();
-        EXPECT_TRUE(utils::FileHelper::write(path, content));
-        return path;
-    }
-    std::string path() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using utils::TempFolder;
 
 TEST(SampleSeries, ReadsBarsAndSplitsHistoryFromTheRealtimeTail) {
     TempFolder folder;

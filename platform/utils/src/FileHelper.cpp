@@ -47,7 +47,12 @@ std::string FileHelper::resolvedPath(const std::string& path) {
 bool FileHelper::open(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;  // the stream throws on a read error whatever its mask, as on a folder
+    }
     if (in.bad()) return false;
     content.swap(text);
     return true;

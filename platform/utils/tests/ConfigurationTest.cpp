@@ -1,7 +1,6 @@
 #include "utils/Configuration.h"
 #include "utils/FileHelper.h"
-
-#include "TempFolder.h"
+#include "utils/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,7 @@ protected:
         EXPECT_TRUE(utils::FileHelper::write(path, text));
         return path;
     }
-    TempFolder m_folder;
+    utils::TempFolder m_folder;
 };
 
 TEST_F(ConfigurationTest, WriteSaveLoadRoundTripKeepsTheRestOfTheFile) {

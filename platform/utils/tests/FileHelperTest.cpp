@@ -1,6 +1,5 @@
 #include "utils/FileHelper.h"
-
-#include "TempFolder.h"
+#include "utils/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +16,7 @@ protected:
     std::string path(const std::string& name) const { return m_folder.path(name); }
     size_t entries() const { return m_folder.entryCount(); }
 
-    TempFolder m_folder;
+    utils::TempFolder m_folder;
 };
 
 TEST_F(FileHelperTest, WriteThenOpenKeepsEveryByte) {
@@ -57,6 +56,8 @@ TEST_F(FileHelperTest, FailuresLeaveEverythingAsItWas) {
     fs::create_directory(path("sub"));
     EXPECT_FALSE(utils::FileHelper::write(path("sub"), "x"));  // a folder is not replaced
     EXPECT_TRUE(fs::is_directory(path("sub")));
+    EXPECT_FALSE(utils::FileHelper::open(path("sub"), content));  // a folder opens but cannot be read
+    EXPECT_EQ(content, "unchanged");
     EXPECT_EQ(entries(), 1u);
 }
 

@@ -10,7 +10,8 @@ public:
     // links followed as far as the path exists; the file itself need not exist.
     static std::string resolvedPath(const std::string& path);
 
-    // Reads the whole file into content; false, with content unchanged, when it cannot be read.
+    // Reads the whole file into content; false, with content unchanged, when it cannot be read
+    // (a folder among others).
     static bool open(const std::string& path, std::string& content);
 
     // Replaces the file with content, atomically: the bytes go to a temporary file beside it, which

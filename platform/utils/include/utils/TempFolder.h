@@ -1,10 +1,14 @@
 #pragma once
 // For tests: a fresh folder under the system's temporary folder, removed with everything in it.
+#include "utils/FileHelper.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+namespace utils {
 
 class TempFolder {
 public:
@@ -20,7 +24,15 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
+    // The folder itself, and a name in it.
+    std::string path() const { return m_path.string(); }
     std::string path(const std::string& name) const { return (m_path / name).string(); }
+    // Writes the file of that name in the folder and returns its path.
+    std::string write(const std::string& name, const std::string& content) const {
+        const std::string file = path(name);
+        if (!FileHelper::write(file, content)) throw std::runtime_error("cannot write " + file);
+        return file;
+    }
     size_t entryCount() const {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_path),
                                                  std::filesystem::directory_iterator()));
@@ -29,3 +41,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+}  // namespace utils
