@@ -2,6 +2,7 @@
 
 #include "quoter/TRegionInfo.h"
 #include "quoter/TimeSeq.h"
+#include "utils/DateTime.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,15 @@ namespace {
 
 // How often a wait looks at what it is not woken for: a failed run, the engine's hold on the strategy.
 constexpr std::chrono::milliseconds kPollInterval{20};
+// How long a failed run's error output may follow the engine's mark of the failure.
+constexpr std::chrono::milliseconds kErrorOutputLimit{1000};
+
+// A bar's time tag (epoch ms) with its date and time in UTC+8: "1765382400000 (20251211 00:00:00)".
+std::string barTimeText(int64_t ms) {
+    int date = 0, time = 0;
+    utils::millisecondsToTime(ms, date, time);
+    return std::to_string(ms) + " (" + std::to_string(date) + " " + utils::getStrTimeByTime(time) + ")";
+}
 
 }  // namespace
 
@@ -23,6 +33,8 @@ struct SampleStrategyRun::Shared {
     std::condition_variable changed;
     bool lastBarHandled = false;
     std::string output;
+    std::string firstError;  // the first error output of the engine: why the run failed
+
 
     void print(const std::string& text) {
         if (!echo) return;
@@ -59,6 +71,10 @@ bool SampleStrategyRun::start(std::string& error) {
     m_strategy->registerStdIOCallback([shared](std::shared_ptr<se::RPCStdOutPutData> data) {
         std::lock_guard<std::mutex> lock(shared->lock);
         shared->output += data->m_strText;
+        if (data->m_eLevel == se::STD_DATA_ERROR && shared->firstError.empty()) {
+            shared->firstError = data->m_strText;
+            shared->changed.notify_all();
+        }
         shared->print(data->m_strText);
     });
     m_strategy->subscribeTradingRecoder(
@@ -75,13 +91,19 @@ bool SampleStrategyRun::start(std::string& error) {
                  const std::shared_ptr<se::RPCFormulaResult>& result) {
             std::lock_guard<std::mutex> lock(shared->lock);
             const size_t bars = result ? result->timetags.size() : 0;
-            shared->print("full result of " + requestId + ": " + std::to_string(bars) + " bars");
-            if (bars > 0) shared->resultReached(result->timetags.back().m_nTime);
+            if (bars == 0) {
+                shared->print("full result of " + requestId + ": no bars");
+                return;
+            }
+            const int64_t last = result->timetags.back().m_nTime;
+            shared->print("full result of " + requestId + ": " + std::to_string(bars) + " bars up to bar time " +
+                          barTimeText(last));
+            shared->resultReached(last);
         },
         [shared](std::string requestId, int dataType, const std::shared_ptr<se::RPCFormulaInstantResult>& result) {
             if (!result) return;
             std::lock_guard<std::mutex> lock(shared->lock);
-            shared->print("instant result of " + requestId + ": bar time " + std::to_string(result->time.m_nTime) +
+            shared->print("instant result of " + requestId + ": bar time " + barTimeText(result->time.m_nTime) +
                           ", data type " + std::to_string(dataType));
             shared->resultReached(result->time.m_nTime);
         });
@@ -101,12 +123,21 @@ bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::str
         int position = 0, total = 0;
         m_strategy->getProgress(position, total);
         if (position == -1) {
-            error = "the strategy failed after " + std::to_string(total) + " bars (see its output and the log)";
+            // The engine marks a run that failed to load, to initialise or to run a bar, and then
+            // sends the error output that says why.
+            std::unique_lock<std::mutex> lock(m_shared->lock);
+            m_shared->changed.wait_for(lock, kErrorOutputLimit, [&] { return !m_shared->firstError.empty(); });
+            std::string why = m_shared->firstError;
+            while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+            error = (total == 0 ? std::string("the strategy failed before its first bar")
+                                : "the strategy failed after " + std::to_string(total) + " bars") +
+                    (why.empty() ? std::string(" (see the log)") : ": " + why);
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = "the results did not reach the last bar within " + std::to_string(limit.count()) +
-                    " ms; the strategy ran " + std::to_string(position) + " of " + std::to_string(total) + " bars";
+            error = "the results did not reach the last bar (bar time " + barTimeText(m_shared->lastBarTime) +
+                    ") within " + std::to_string(limit.count()) + " ms; the strategy ran " + std::to_string(position) +
+                    " of " + std::to_string(total) + " bars";
             return false;
         }
     }

@@ -16,8 +16,9 @@ namespace host {
 class SampleStrategyRun {
 public:
     // strategy: a run made by the engine's createStrategon for a series of quotes. echo, when not
-    // null, receives the strategy's output, its trading records and a line per result as they
-    // arrive; it must outlive the strategy (the callbacks keep it).
+    // null, receives the strategy's output, its trading records and a line per result (bar times
+    // as epoch ms with the UTC+8 date and time) as they arrive; it must outlive the strategy (the
+    // callbacks keep it).
     SampleStrategyRun(std::shared_ptr<se::IFormula> strategy, std::shared_ptr<SampleQuoteSub> quotes,
                       std::ostream* echo);
     SampleStrategyRun(const SampleStrategyRun&) = delete;
@@ -28,7 +29,9 @@ public:
     bool start(std::string& error);
     // Waits until the results of the run reach the last bar of its main series, realtime bars
     // included (the full result or an instant result of that bar, both sent once the bar has
-    // run). False when the run fails or the limit passes first.
+    // run). False when the run fails or the limit passes first. A failed run is one whose progress
+    // the engine gives as -1, as it does once the script failed to load, to initialise or to run a
+    // bar; the error then carries the first error output the engine sent.
     bool waitForLastBar(std::chrono::milliseconds limit, std::string& error);
     // Unsubscribes the strategy, lets go of it and waits until the engine has let go of it too,
     // which it does once the stop clean-up has run and the data subscriptions are cancelled.

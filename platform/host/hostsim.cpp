@@ -3,15 +3,22 @@
 // outcome of each. Of the two strategy engines it loads only the one for the chosen Python, since a
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
-// reports which services are wired. Once the engine runs, it runs the sample strategy
-// "../samples/strategies/sample.py" on the daily sample quotes of 600000.SH from "../samples/",
-// printing the strategy's output, its trading records and its results, until the strategy has
-// handled the last sample bar; then it stops the strategy and waits for the engine to release it.
+// reports which services are wired. Once the engine runs, it runs a strategy (the sample strategy
+// "../samples/strategies/sample.py" unless one is given) on the daily sample quotes of 600000.SH
+// from "../samples/", printing the strategy's output, its trading records and its results, until
+// the strategy has handled the last sample bar; then it stops the strategy and waits for the
+// engine to release it. A strategy that fails to load or to initialise ends the run at once.
 //
-//   hostsim [--python 3.12|3.6]      (3.12 when not given)
+//   hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]
 //
-// Exit status 0 when every library it loads loaded, the engine started and the sample run ended
-// as described, 1 otherwise, 2 for a command line it does not understand.
+//   --python     the engine's Python, 3.12 when not given
+//   --strategy   the strategy file to run (relative to the working directory)
+//   --verbose    INFO log lines on the console too; without it the console shows hostsim's and the
+//                strategy's lines and log lines of WARN and above, while ../logs/terminal.log
+//                keeps every line from INFO up
+//
+// Exit status 0 when every library it loads loaded, the engine started and the strategy's run
+// ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "HostServices.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
@@ -19,6 +26,7 @@
 #include "motorlib/DataRequest.h"
 #include "motorlib/IFormula.h"
 #include "motorlib/RPCFormulaParam.h"
+#include "utils/FileHelper.h"
 #include "utils/Log.h"
 
 #include <dlfcn.h>
@@ -44,6 +52,32 @@ constexpr std::chrono::milliseconds kRealtimeInterval{500};
 constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
 constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 
+const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n";
+
+struct Options {
+    std::string python = "3.12";
+    std::string strategy;  // resolved; the sample strategy when not given
+    bool verbose = false;
+};
+
+// False for a command line of other words, or an option without its value.
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (word == "--python" && hasValue) {
+            options.python = argv[++i];
+        } else if (word == "--strategy" && hasValue) {
+            options.strategy = utils::FileHelper::resolvedPath(argv[++i]);
+        } else if (word == "--verbose") {
+            options.verbose = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A strategy engine build: its library file and the Python home it was built against.
 struct Engine {
     std::string python;
@@ -62,6 +96,11 @@ std::string programFolder() {
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     std::string exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("./hostsim");
     return exe.substr(0, exe.rfind('/'));
+}
+
+// The sample quotes and the sample strategy beside the program's folder.
+std::filesystem::path samplesFolder(const std::string& programFolder) {
+    return std::filesystem::path(programFolder + "/../samples").lexically_normal();
 }
 
 std::vector<std::string> deliverables(const std::string& listPath) {
@@ -107,16 +146,16 @@ bool startEngine(void* handle, const Engine& engine) {
     return result == 0;
 }
 
-// Runs the sample strategy on the sample quotes as the terminal runs a strategy: the engine's
+// Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
 // createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
-bool runSampleStrategy(void* handle, const std::string& programFolder) {
+bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile) {
     using CreateStrategon = std::shared_ptr<se::IFormula> (*)(const se::RPCFormulaParam&);
     auto createStrategon = reinterpret_cast<CreateStrategon>(dlsym(handle, "createStrategon"));
     if (!createStrategon) {
         std::cout << "hostsim: the strategy engine lacks createStrategon\n";
         return false;
     }
-    const std::filesystem::path samples = std::filesystem::path(programFolder + "/../samples").lexically_normal();
+    const std::filesystem::path samples = samplesFolder(programFolder);
     host::SampleFolder read = host::readSampleFolder(samples.string());
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
     std::cout << "hostsim: " << read.series.size() << " sample series from " << samples.string() << "\n";
@@ -128,7 +167,7 @@ bool runSampleStrategy(void* handle, const std::string& programFolder) {
     param.m_strMarket = "SH";
     param.m_strCode = "600000";
     param.m_nPeriod = 86400000;
-    param.m_strFilePath = (samples / "strategies" / "sample.py").string();
+    param.m_strFilePath = strategyFile;
     param.m_strRequestId = "hostsim_1";
     param.m_mapFormulaArgs["period_ms"] = std::to_string(param.m_nPeriod);  // the script reads closes of its period
     std::shared_ptr<se::IFormula> strategy = createStrategon(param);
@@ -155,29 +194,41 @@ bool runSampleStrategy(void* handle, const std::string& programFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string python = "3.12";
-    if (argc == 3 && std::string(argv[1]) == "--python") {
-        python = argv[2];
-    } else if (argc != 1) {
-        std::cerr << "usage: hostsim [--python 3.12|3.6]\n";
+    const std::string folder = programFolder();
+    Options options;
+    options.strategy = (samplesFolder(folder) / "strategies" / "sample.py").string();
+    if (!parseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
         return 2;
     }
     const Engine* chosen = nullptr;
     for (const auto& engine : engines())
-        if (engine.python == python) chosen = &engine;
+        if (engine.python == options.python) chosen = &engine;
     if (!chosen) {
-        std::cerr << "hostsim: no strategy engine for Python " << python << "; choose 3.12 or 3.6\n";
+        std::cerr << "hostsim: no strategy engine for Python " << options.python << "; choose 3.12 or 3.6\n";
         return 2;
     }
+    // The engine reports a script file it cannot read only in its log: the host reads it first.
+    std::string script;
+    if (!utils::FileHelper::open(options.strategy, script)) {
+        std::cout << "hostsim: cannot read the strategy file " << options.strategy << "\n";
+        return 1;
+    }
 
-    utils::initLogging("../config/log4cxx.properties");
+    const std::string logConfig = "../config/log4cxx.properties";
+    if (!utils::initLogging(logConfig)) {
+        std::cout << "hostsim: cannot read " << utils::FileHelper::resolvedPath(logConfig)
+                  << "; every log line goes to the console\n";
+    } else if (options.verbose && !utils::setAppenderThreshold("console", utils::LOG_INFO)) {
+        std::cout << "hostsim: " << utils::FileHelper::resolvedPath(logConfig)
+                  << " has no console appender; --verbose changes nothing\n";
+    }
     se::DataRequest::setMessageHandler(
         [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
     // The terminal wires the trading libraries' service locator before any of them runs.
     const auto locator = kdservice::TraderCenter::instance();
     host::wireHostServices(*locator);
     std::cout << "hostsim: services " << host::describeWiredServices(*locator) << "\n";
-    const std::string folder = programFolder();
     const auto names = deliverables(folder + "/../config/deliverables.txt");
     size_t tried = 0, failures = 0;
     bool engineStarted = false;
@@ -207,6 +258,6 @@ int main(int argc, char** argv) {
         std::cout << "hostsim: the strategy engine " << chosen->file << " did not start\n";
         return 1;
     }
-    const bool sampleRun = runSampleStrategy(engineHandle, folder);
-    return failures == 0 && sampleRun ? 0 : 1;
+    const bool strategyRun = runStrategy(engineHandle, folder, options.strategy);
+    return failures == 0 && strategyRun ? 0 : 1;
 }

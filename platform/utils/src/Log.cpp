@@ -4,6 +4,7 @@
 #include "utils/Singleton.h"
 #include "utils/ThreadName.h"
 
+#include <log4cxx/appenderskeleton.h>
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/propertyconfigurator.h>
 
@@ -36,6 +37,14 @@ bool initLogging(const std::string& propertiesPath) {
         return false;
     }
     log4cxx::PropertyConfigurator::configure(log4cxx::File(propertiesPath));
+    return true;
+}
+
+bool setAppenderThreshold(const std::string& appender, int level) {
+    LOG4CXX_DECODE_CHAR(name, appender);
+    const auto found = log4cxx::cast<log4cxx::AppenderSkeleton>(log4cxx::Logger::getRootLogger()->getAppender(name));
+    if (!found) return false;
+    found->setThreshold(log4cxx::Level::toLevel(level));
     return true;
 }
 

@@ -1,11 +1,14 @@
 #include "utils/Clock.h"
+#include "utils/FileHelper.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 #include "utils/LogCenter.h"
 #include "utils/Singleton.h"
+#include "utils/TempFolder.h"
 #include "utils/ThreadName.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/logmanager.h>
 
 #include <clocale>
 #include <regex>
@@ -117,6 +120,30 @@ TEST(FormatedCurrentMilliseconds, UsesUtcPlusEight) {
 }  // namespace
 
 namespace {
+
+// The threshold a properties file gives an appender holds lines below it back; a program lowers it
+// by the appender's name (hostsim --verbose lowers its console's to INFO).
+TEST(InitLogging, AppenderThresholdIsSetByName) {
+    utils::TempFolder folder;
+    const std::string sink = folder.path("sink.log");
+    const std::string properties = folder.write("log4cxx.properties",
+                                                "log4j.rootLogger=INFO, sink\n"
+                                                "log4j.appender.sink=org.apache.log4j.FileAppender\n"
+                                                "log4j.appender.sink.File=" + sink + "\n"
+                                                "log4j.appender.sink.Threshold=WARN\n"
+                                                "log4j.appender.sink.layout=org.apache.log4j.PatternLayout\n"
+                                                "log4j.appender.sink.layout.ConversionPattern=%p %m%n\n");
+    ASSERT_TRUE(utils::initLogging(properties));
+    KD_LOG_INFO(g_KDStdLogger, "held back");
+    KD_LOG_WARN(g_KDStdLogger, "written");
+    EXPECT_TRUE(utils::setAppenderThreshold("sink", utils::LOG_INFO));
+    EXPECT_FALSE(utils::setAppenderThreshold("console", utils::LOG_INFO));
+    KD_LOG_INFO(g_KDStdLogger, "written too");
+    std::string text;
+    EXPECT_TRUE(utils::FileHelper::open(sink, text));
+    EXPECT_EQ(text, "WARN written\nINFO written too\n");
+    log4cxx::LogManager::resetConfiguration();
+}
 
 TEST(InitLogging, ChineseTextSurvivesUnderTheCLocale) {
     std::setlocale(LC_CTYPE, "C");

@@ -32,6 +32,10 @@ bool isEnabled(const log4cxx::LoggerPtr& logger, int level);
 // set-up) when the file cannot be read.
 bool initLogging(const std::string& propertiesPath);
 
+// Lets the root logger's appender of that name (as the properties file names it) write lines of
+// the level and above; false when the root logger has no such appender.
+bool setAppenderThreshold(const std::string& appender, int level);
+
 // The common log path: see the file comment. The text is written as given (no formatting).
 void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
               const log4cxx::spi::LocationInfo& location = log4cxx::spi::LocationInfo::getLocationUnavailable());

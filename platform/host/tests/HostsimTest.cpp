@@ -1,0 +1,112 @@
+// hostsim run as a process from the runtime bin folder, as scripts/run.sh runs it.
+#include "utils/FileHelper.h"
+#include "utils/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct HostsimRun {
+    int status;  // the exit status; -1 when hostsim did not exit by itself
+    std::string output;  // stdout and stderr together
+};
+
+HostsimRun runHostsim(const std::string& arguments) {
+    // The engine's interpreter lives until the process exits, so its objects read as leaks there.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" KD_HOSTSIM "' " +
+                                arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, "popen failed"};
+    HostsimRun run{-1, std::string()};
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+std::string logFile() {
+    std::string text;
+    utils::FileHelper::open("../logs/terminal.log", text);
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+// The console carries hostsim's lines, the strategy's output (bar times with their UTC+8 date and
+// time) and log lines from WARN up; the engine's INFO lines go to the log file, and to the console
+// as well with --verbose.
+TEST(Hostsim, InfoLinesReachTheConsoleOnlyWhenVerbose) {
+    const struct {
+        const char* arguments;
+        bool infoOnConsole;
+    } cases[] = {{"", false}, {"--verbose", true}};
+    for (const auto& c : cases) {
+        const size_t logged = logFile().size();
+        const HostsimRun run = runHostsim(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(contains(run.output, "hostsim: running ")) << run.output;
+        EXPECT_TRUE(contains(run.output, "\nbar 0 time 1735747200000 close 8.40\n")) << run.output;
+        EXPECT_TRUE(contains(run.output,
+                             "instant result of hostsim_1: bar time 1765382400000 (20251211 00:00:00), data type 1"))
+            << run.output;
+        EXPECT_EQ(contains(run.output, " INFO "), c.infoOnConsole) << c.arguments << "\n" << run.output;
+        const std::string added = logFile().substr(logged);
+        EXPECT_TRUE(contains(added, " INFO ")) << c.arguments;
+        EXPECT_TRUE(contains(added, "Strategon construct, reqid = hostsim_1")) << c.arguments;
+    }
+}
+
+// A strategy that cannot be loaded or initialised ends hostsim with its reason and status 1, not
+// with the run limit's message after it has passed.
+TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
+    utils::TempFolder folder;
+    std::filesystem::create_directory(folder.path("folder.py"));
+    const auto unreadable = [&](const char* name) {
+        return "hostsim: cannot read the strategy file " + utils::FileHelper::resolvedPath(folder.path(name)) + "\n";
+    };
+    const struct {
+        const char* name;
+        std::optional<std::string> script;
+        std::string message;
+    } cases[] = {
+        {"syntax.py", "def init(C)\n    pass\n", "hostsim: the strategy failed before its first bar: SyntaxError: "},
+        {"init.py", "def init(C):\n    1 / 0\n\ndef handlebar(C):\n    pass\n",
+         "hostsim: the strategy failed before its first bar: ZeroDivisionError: division by zero"},
+        {"missing.py", std::nullopt, unreadable("missing.py")},
+        {"folder.py", std::nullopt, unreadable("folder.py")},
+    };
+    for (const char* python : {"3.12", "3.6"}) {
+        for (const auto& c : cases) {
+            const std::string path = c.script ? folder.write(c.name, *c.script) : folder.path(c.name);
+            const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy " + path);
+            EXPECT_EQ(run.status, 1) << python << " " << c.name << "\n" << run.output;
+            EXPECT_TRUE(contains(run.output, c.message)) << python << " " << c.name << "\n" << run.output;
+            EXPECT_FALSE(contains(run.output, "did not reach the last bar")) << python << " " << c.name;
+        }
+    }
+}
+
+TEST(Hostsim, CommandLineItDoesNotUnderstand) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n"},
+        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n"},
+        {"--python 2.7", "hostsim: no strategy engine for Python 2.7; choose 3.12 or 3.6\n"},
+    };
+    for (const auto& c : cases) {
+        const HostsimRun run = runHostsim(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.output, c.message) << c.arguments;
+    }
+}
+
+}  // namespace
