@@ -1,6 +1,7 @@
 // hostsim run as a process from the runtime bin folder, as scripts/run.sh runs it.
 #include "utils/FileHelper.h"
-#include "utils/TempFolder.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -66,7 +67,7 @@ TEST(Hostsim, InfoLinesReachTheConsoleOnlyWhenVerbose) {
 // A strategy that cannot be loaded or initialised ends hostsim with its reason and status 1, not
 // with the run limit's message after it has passed.
 TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
-    utils::TempFolder folder;
+    TempFolder folder;
     std::filesystem::create_directory(folder.path("folder.py"));
     const auto unreadable = [&](const char* name) {
         return "hostsim: cannot read the strategy file " + utils::FileHelper::resolvedPath(folder.path(name)) + "\n";

@@ -2,7 +2,8 @@
 
 #include "quoter/KLineData.h"
 #include "utils/DateTime.h"
-#include "utils/TempFolder.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@ namespace host {
 namespace {
 
 const std::string kHeader = "time,open,high,low,close,volume,amount,realtime\n";
-
-using utils::TempFolder;
 
 TEST(SampleSeries, ReadsBarsAndSplitsHistoryFromTheRealtimeTail) {
     TempFolder folder;

@@ -1,6 +1,7 @@
 #include "utils/Configuration.h"
 #include "utils/FileHelper.h"
-#include "utils/TempFolder.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         EXPECT_TRUE(utils::FileHelper::write(path, text));
         return path;
     }
-    utils::TempFolder m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(ConfigurationTest, WriteSaveLoadRoundTripKeepsTheRestOfTheFile) {

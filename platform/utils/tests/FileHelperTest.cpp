@@ -1,5 +1,6 @@
 #include "utils/FileHelper.h"
-#include "utils/TempFolder.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@ protected:
     std::string path(const std::string& name) const { return m_folder.path(name); }
     size_t entries() const { return m_folder.entryCount(); }
 
-    utils::TempFolder m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(FileHelperTest, WriteThenOpenKeepsEveryByte) {

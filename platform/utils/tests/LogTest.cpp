@@ -4,8 +4,9 @@
 #include "utils/LogCapture.h"
 #include "utils/LogCenter.h"
 #include "utils/Singleton.h"
-#include "utils/TempFolder.h"
 #include "utils/ThreadName.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logmanager.h>
@@ -124,7 +125,7 @@ namespace {
 // The threshold a properties file gives an appender holds lines below it back; a program lowers it
 // by the appender's name (hostsim --verbose lowers its console's to INFO).
 TEST(InitLogging, AppenderThresholdIsSetByName) {
-    utils::TempFolder folder;
+    TempFolder folder;
     const std::string sink = folder.path("sink.log");
     const std::string properties = folder.write("log4cxx.properties",
                                                 "log4j.rootLogger=INFO, sink\n"

@@ -3,7 +3,8 @@
 #include "utils/LogCapture.h"
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
-#include "utils/TempFolder.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ private:
 // the file by its full path, so that the reader sees which folder was meant. A table that does not
 // parse is an error instead.
 TEST(StockTypeCenter, TableOfTheWorkingDirectoryIsReportedOnce) {
-    utils::TempFolder folder;
+    TempFolder folder;
     std::filesystem::create_directories(folder.path("bin"));
     std::filesystem::create_directories(folder.path("config"));
     const std::string table = (std::filesystem::canonical(folder.path("config")) / "stocktypes.txt").string();

@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace utils {
-
 class TempFolder {
 public:
     TempFolder() {
@@ -30,7 +28,7 @@ public:
     // Writes the file of that name in the folder and returns its path.
     std::string write(const std::string& name, const std::string& content) const {
         const std::string file = path(name);
-        if (!FileHelper::write(file, content)) throw std::runtime_error("cannot write " + file);
+        if (!utils::FileHelper::write(file, content)) throw std::runtime_error("cannot write " + file);
         return file;
     }
     size_t entryCount() const {
@@ -41,5 +39,3 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-}  // namespace utils
