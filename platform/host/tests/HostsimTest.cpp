@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -91,6 +92,44 @@ TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
             EXPECT_TRUE(contains(run.output, c.message)) << python << " " << c.name << "\n" << run.output;
             EXPECT_FALSE(contains(run.output, "did not reach the last bar")) << python << " " << c.name;
         }
+    }
+}
+
+// The lines of the text that begin with the prefix, in order.
+std::string linesBeginning(const std::string& text, const std::string& prefix) {
+    std::string found;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (text.compare(start, prefix.size(), prefix) == 0) found += text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return found;
+}
+
+// The engine is loaded as a plug-in: the standard library's extension modules and the codecs of a
+// coding comment load in either build, and both builds print the same.
+TEST(Hostsim, ExtensionModulesAndGbkScriptsRunInBothBuilds) {
+    TempFolder folder;
+    const std::string extensions = folder.write(
+        "extensions.py",
+        "import datetime, math, zlib\n\n"
+        "def init(C):\n"
+        "    print('extensions: %s %s %d' % (math.sqrt(16.0), datetime.date(2024, 1, 2).isoformat(), zlib.crc32(b'bar')))\n\n"
+        "def handlebar(C):\n    pass\n");
+    // "中文" in GBK bytes.
+    const std::string gbk = folder.write("gbk.py",
+                                         "# coding: gbk\ntext = '\xD6\xD0\xCE\xC4'\n\n"
+                                         "def init(C):\n    print('gbk: %s %d' % (text, len(text)))\n\n"
+                                         "def handlebar(C):\n    pass\n");
+    const std::string expected = "extensions: 4.0 2024-01-02 1996459178\n";
+    const std::string expectedGbk = "gbk: \xE4\xB8\xAD\xE6\x96\x87 2\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy " + extensions);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "extensions: "), expected) << python << "\n" << run.output;
+        const HostsimRun gbkRun = runHostsim(std::string("--python ") + python + " --strategy " + gbk);
+        EXPECT_EQ(gbkRun.status, 0) << python << "\n" << gbkRun.output;
+        EXPECT_EQ(linesBeginning(gbkRun.output, "gbk: "), expectedGbk) << python << "\n" << gbkRun.output;
     }
 }
 

@@ -139,6 +139,10 @@ public:
     // the host as message 23 (unless it has no text) and to the output at level 2.
     // "python_work_thread"; takes m_formulaLock after reading the file.
     int loadFile(const std::string& path, const std::string& key);
+    // The load step of a run: loadFile of the run's script. A script that cannot be read also
+    // finishes the strategy and goes to the host as message 23 and to the output at level 2, as
+    // the other load failures do. True when the module is ready. "python_work_thread".
+    bool loadRunScript(const std::string& key);
     // The text of a Python error; the text and the Python stack trace also go to the strategy's
     // output at level 2 and to the log. The flag has no effect. "python_work_thread".
     std::string fetchError(const pybind11::error_already_set& error, bool);

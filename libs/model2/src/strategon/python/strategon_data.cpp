@@ -46,7 +46,7 @@ bool Strategon::runFormula(quoter::TimeSeq start, quoter::TimeSeq end, int, std:
 }
 
 void Strategon::runFormulaTask(const std::string& key, quoter::TimeSeq start, quoter::TimeSeq end) {
-    if (loadFile(m_strFilePath, key) != 0) return;
+    if (!loadRunScript(key)) return;
     if (init() != 0) return;
     requestData(m_mainMeta.m_strCode, m_mainMeta.m_strMarket, start, end);
     afterInit();
@@ -77,7 +77,7 @@ void Strategon::runFormulaSyncTask(quoter::TimeSeq start, quoter::TimeSeq end) {
         }
     } wakeHost{*this};
     try {
-        if (loadFile(m_strFilePath, scriptKey()) != 0 || init() != 0) return;
+        if (!loadRunScript(scriptKey()) || init() != 0) return;
         requestDataSync(m_mainMeta.m_strCode, m_mainMeta.m_strMarket, start, end,
                         static_cast<quoter::DividType>(m_nDividendType), m_nMainMetaId);
         afterInit();

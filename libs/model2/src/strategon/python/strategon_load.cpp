@@ -191,6 +191,18 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
     return kLoadFailed;
 }
 
+bool Strategon::loadRunScript(const std::string& key) {
+    const int result = loadFile(m_strFilePath, key);
+    if (result == kFileNotOpened) {
+        // A run without its script has failed: the host learns it as it learns any load failure.
+        m_bFinished = true;
+        const std::string message = "open " + m_strFilePath + " failed!";
+        DataRequest::sendMessage(kScriptErrorMessage, message);
+        sendOutputInfo(message, STD_DATA_ERROR);
+    }
+    return result == 0;
+}
+
 void Strategon::loadArgvs() {
     if (!m_pyModule) return;
     std::string logText;

@@ -14,6 +14,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -209,6 +210,33 @@ TEST_F(DATA_REQUEST_TEST, SynchronousRunWhoseInitFailsRequestsNothing) {
     int position = 0, total = 0;
     run->getProgress(position, total);
     EXPECT_EQ(position, -1);
+}
+
+// A run whose script cannot be read has failed, in both kinds of run: the host sees the end of the
+// run in its progress and the reason as message 23 and as error output.
+TEST_F(DATA_REQUEST_TEST, RunOfAnUnreadableScriptFailsAndTellsTheHost) {
+    for (const bool synchronous : {false, true}) {
+        SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
+        const std::string requestId = synchronous ? "unreadable_sync_1" : "unreadable_1";
+        const std::string missing = m_scripts.folder() + "/" + requestId + "_absent.py";
+        auto run = strategy(requestId, kBarScript, [&](se::RPCFormulaParam& p) { p.m_strFilePath = missing; });
+        m_host.messages.clear();
+        if (synchronous) {
+            EXPECT_FALSE(run->runFormulaSync(m_start, m_end, 0, ""));
+        } else {
+            run->runFormula(m_start, m_end, 0, "");
+            drainLoop(g_workLoop);
+        }
+        int position = 0, total = 0;
+        run->getProgress(position, total);
+        EXPECT_EQ(position, -1);
+        const std::string message = "open " + missing + " failed!";
+        ASSERT_EQ(m_host.messages.size(), 1u);
+        EXPECT_EQ(m_host.messages[0], std::make_pair(23, message));
+        EXPECT_NE(std::find(m_host.output.begin(), m_host.output.end(), std::make_pair(static_cast<int>(se::STD_DATA_ERROR), message)),
+                  m_host.output.end());
+        EXPECT_EQ(m_quotes->queries(), 0);
+    }
 }
 
 TEST_F(DATA_REQUEST_TEST, AStartWithoutOwnerIsRefusedAndLeavesNothingLocked) {
