@@ -77,6 +77,20 @@ std::vector<std::string> textsAt(const std::vector<utils::CapturedLine>& lines, 
     return found;
 }
 
+// The engine's four loops with the names of their threads.
+struct NamedLoop {
+    boost::asio::io_service* loop;
+    std::string name;
+};
+
+const std::vector<NamedLoop>& engineLoops() {
+    static const std::vector<NamedLoop> loops = {{&g_workLoop, "python_work_thread"},
+                                                 {&g_tradeLoop, "python_trade_thread"},
+                                                 {&g_callbackLoop, "python_callback_thread"},
+                                                 {&g_outputLoop, "python_output_thread"}};
+    return loops;
+}
+
 // Threads of this process whose OS name is the given one.
 int threadsNamed(const std::string& osName) {
     int count = 0;
@@ -180,15 +194,7 @@ TEST_F(ENGINE_TEST, RuntimePathAfterInitEnvReachesOnlyThe36ModulePath) {
 }
 
 TEST_F(ENGINE_TEST, EachLoopRunsOnItsOwnNamedThread) {
-    struct LoopCase {
-        boost::asio::io_service* loop;
-        std::string name;
-    };
-    const LoopCase cases[] = {{&g_workLoop, "python_work_thread"},
-                              {&g_tradeLoop, "python_trade_thread"},
-                              {&g_callbackLoop, "python_callback_thread"},
-                              {&g_outputLoop, "python_output_thread"}};
-    for (const auto& c : cases) {
+    for (const auto& c : engineLoops()) {
         const auto names = se::runOnLoop<std::pair<std::string, std::string>>(*c.loop, [] {
             char os[16] = {0};
             pthread_getname_np(pthread_self(), os, sizeof os);
@@ -226,8 +232,7 @@ TEST_F(ENGINE_TEST, CacheInstanceIsTheSameBeforeAndAfterInitEnv) {
 // A second interpreter or a second thread on a loop would break the one-thread-per-loop rule.
 TEST_F(ENGINE_TEST, SecondInitEnvStartsNothing) {
     EXPECT_EQ(initEnv(), s_result);
-    for (const std::string name : {"python_work_thread", "python_trade_thread", "python_callback_thread", "python_output_thread"})
-        EXPECT_EQ(threadsNamed(name.substr(0, 15)), 1) << name;
+    for (const auto& c : engineLoops()) EXPECT_EQ(threadsNamed(c.name.substr(0, 15)), 1) << c.name;
 }
 
 TEST_F(ENGINE_TEST, FailingWorkTaskReachesTheCallerAndTheThreadLivesOn) {
@@ -238,15 +243,7 @@ TEST_F(ENGINE_TEST, FailingWorkTaskReachesTheCallerAndTheThreadLivesOn) {
 
 // A handler that throws (a host callback, say) is logged once and its loop runs the next one.
 TEST_F(ENGINE_TEST, HandlerThatThrowsIsLoggedAndTheLoopRunsTheNextOne) {
-    struct LoopCase {
-        boost::asio::io_service* loop;
-        std::string name;
-    };
-    const LoopCase cases[] = {{&g_workLoop, "python_work_thread"},
-                              {&g_tradeLoop, "python_trade_thread"},
-                              {&g_callbackLoop, "python_callback_thread"},
-                              {&g_outputLoop, "python_output_thread"}};
-    for (const auto& c : cases) {
+    for (const auto& c : engineLoops()) {
         utils::ScopedLogCapture log(se::engineLogger());
         boost::asio::post(*c.loop, [] { throw std::runtime_error("host callback failed"); });
         EXPECT_EQ(se::runOnLoop<int>(*c.loop, [] { return 7; }), 7) << c.name;
