@@ -113,7 +113,7 @@ bool readDigits(const std::string& text, size_t pos, size_t count, int& value) {
 
 bool parseDate(const std::string& text, int& year, int& month, int& day) {
     return text.size() == 8 && readDigits(text, 0, 4, year) && readDigits(text, 4, 2, month) &&
-           readDigits(text, 6, 2, day) && month >= 1 && month <= 12 && day >= 1 &&
+           readDigits(text, 6, 2, day) && year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
            day <= daysInMonth(year, month);
 }
 

@@ -178,6 +178,7 @@ TEST(DateTime, TextForms) {
         {"20261232", -1},              // day out of range
         {"20230229", -1},              // no leap year
         {"20261301", -1},              // month out of range
+        {"00001201", -1},              // year 0: the texts run from year 1 to 9999
         {"20261221 09:30:00 ", -1},    // trailing text
         {"2026122a 09:30:00", -1},
     };
