@@ -1,5 +1,6 @@
 #include "SampleStrategyRun.h"
 
+#include "motorlib/FormulaManager.h"
 #include "quoter/TRegionInfo.h"
 #include "quoter/TimeSeq.h"
 #include "utils/DateTime.h"
@@ -108,6 +109,8 @@ bool SampleStrategyRun::start(std::string& error) {
             shared->resultReached(result->time.m_nTime);
         });
     m_strategy->setQuoteSubscriber(m_quotes);
+    // The host's registry, through which the strategy's scheduled runs find it.
+    utils::CSingletonT<se::FormulaManager>::instance()->registerFormula(m_strategy->getRequestId(), m_strategy);
     m_strategy->runFormula(quoter::TimeSeq::TIME_START2, quoter::TimeSeq::TIME_LASTED, 0, std::string());
     return true;
 }
@@ -144,7 +147,10 @@ bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::str
 }
 
 bool SampleStrategyRun::stop(std::chrono::milliseconds limit, std::string& error) {
-    if (m_strategy) m_strategy->unsubscribe();
+    if (m_strategy) {
+        m_strategy->unsubscribe();
+        utils::CSingletonT<se::FormulaManager>::instance()->removeFormula(m_strategy->getRequestId());
+    }
     m_strategy.reset();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!m_released.expired()) {

@@ -12,6 +12,8 @@ public:
     virtual ~IClockSource() = default;
     virtual int64_t nowMs() const = 0;     // epoch milliseconds
     virtual int64_t steadyMs() const = 0;  // monotonic milliseconds, arbitrary origin
+    // False for a clock that moves only when told to; timers then look at it often (ClockTimer.h).
+    virtual bool movesByItself() const { return true; }
 };
 
 // The clock in use; the system clock unless one was set. Thread-safe.
@@ -24,6 +26,7 @@ public:
     explicit TestClock(int64_t epochMs = 0);
     int64_t nowMs() const override;
     int64_t steadyMs() const override;
+    bool movesByItself() const override { return false; }
     void setNowMs(int64_t epochMs);  // moves the wall clock only
     void advance(int64_t ms);        // moves both
 

@@ -15,6 +15,7 @@
 #include "quoter/TSMetaInfo.h"
 
 #include <boost/function.hpp>
+#include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <map>
@@ -27,6 +28,14 @@
 namespace se {
 
 class BackTest;
+
+// One registration of ContextInfo.run_time, stored as the script gave it.
+struct RunTimeEntry {
+    std::string funcName;
+    std::string period;     // a count and a unit word, "5nSecond"
+    std::string startTime;  // its digits read YYYYMMDDhhmm[ss]
+    std::string market;
+};
 
 class ContextInfo {
 public:
@@ -57,6 +66,18 @@ public:
     // function reads it, and keeps the subscription in data_requests. True only when a request
     // was made and failed.
     bool requestData(const std::string& market, const std::string& code, const std::pair<int64_t, std::string>& period);
+
+    // ContextInfo.run_time: records a day timer of the module function funcName, which init
+    // starts once the script's init has returned. The texts are stored unchanged and unchecked.
+    void runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
+                 const std::string& market);
+    // ContextInfo.schedule_run and cancel_scheduled_run, handed to the strategy registered under
+    // request_id: the new run's key (0 without such a strategy), and whether a run of the key, or
+    // any of the name, was cancelled. "python_work_thread".
+    int scheduleRun(pybind11::object func, int line, int64_t exeMilliSecond, int64_t limitTimes, int64_t intervalTimes,
+                    const std::string& name);
+    bool cancelScheduledRunById(int id);
+    bool cancelScheduledRunByName(const std::string& name);
 
     // Replaces the output callback; an empty one sends the context's notices nowhere. Set when
     // the host registers its output callback, before the script runs.
@@ -104,6 +125,7 @@ public:
     int run_position = 0;                                     // where the next run of bars starts
     bool in_init = false;                                     // the script's init is running
     std::vector<std::string> universe;                        // codes joined with their market by "."
+    std::vector<RunTimeEntry> run_time_entries;               // functions registered by run_time
     bool do_back_test = false;
     std::string request_id;
     int arrived_data_type = 0;                                // data type of the current run of bars

@@ -10,9 +10,13 @@
 #include "motorlib/IFormula.h"
 #include "motorlib/RPCFormulaParam.h"
 #include "python/contextinfo.h"
+#include "python/formulalock.h"
 #include "python/orderarguments.h"
+#include "python/pytimer.h"
 #include "python/pythonstdioredirect.h"
 #include "python/pythonsynccache.h"
+#include "python/subscription.h"
+#include "python/v2_pytimer.h"
 #include "python/workthreadobject.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/DividType.h"
@@ -175,6 +179,24 @@ public:
     // Paints back-test curves into the context's output series, cut at the number of bars.
     void paintBackTestIndex(std::map<std::string, std::vector<double>>& curves);
 
+    // The day timers of the context's run_time registrations, made by init: each registration
+    // whose function the module holds gets one timer, started at once; one that fails is logged
+    // at ERROR "startPollingTimer error:{}" and skipped. The timers of an earlier init are
+    // cancelled first. "python_work_thread".
+    void startPollingTimer();
+    // A scheduled run: made, wired to runPythonTimer and registered under a key no other run of
+    // the strategy has; the caller then calls init and startTimer. "python_work_thread".
+    std::shared_ptr<v2::PyTimer> createPyTimer();
+    // Cancel the scheduled run of the key, or every one of the name, and forget it; true when
+    // there was one. Under m_formulaLock. "python_work_thread".
+    bool cancelPyTimer(int timerId);
+    bool cancelPyTimer(const std::string& name);
+
+    // Whether the stop's interrupt may be raised now: the script runs (m_formulaLock is held) and
+    // the clean-up has not begun. Called with the interpreter lock held, which the running script
+    // needs to go on, so the answer holds while the caller keeps that lock.
+    bool isInterruptible() const { return !m_bCleanupBegun && m_formulaLock.isHeld(); }
+
     // The product group result of a bar time: in a back test the back-test object's, otherwise the
     // one loaded for the product; empty without one.
     std::shared_ptr<RPCGroupResult> getGroupResult(int64_t barTime);
@@ -238,8 +260,8 @@ private:
     // Calls a script function with the context object, dropping its result; "python_work_thread".
     void callScriptFunction(const WorkThreadObject& function);
     // Inside a catch block: reports the failure being handled to the host as message 23 (when it
-    // has a text) and to the output at level 2 ("Unknown error" without a text). The text of a
-    // Python error; empty for any other failure.
+    // has a text) and to the output at level 2 ("Unknown error" without a text). The failure's
+    // text: a Python error's, another exception's what(), or "Unknown error".
     std::string reportScriptFailure();
     // Takes the module named after "white_module_check_error:" in an error text (up to the end of
     // its line), if any, out of sys.modules (purgeModule).
@@ -277,6 +299,14 @@ private:
     // The clean-up after unsubscribe, on "python_work_thread": the script's stop, the strategy's
     // entries at the cache and its data subscriptions there, the output flushed.
     void runStopCleanup();
+    // The slots of the day timers and scheduled runs, on "python_work_thread" inside the timer's
+    // handler: under m_formulaLock, the script function of the timer called with the context
+    // object; nothing once the strategy is stopped. A failure goes to the host as message 23
+    // (and, for a scheduled run, to the output at level 2); the timer goes on.
+    void runPollingTimer(std::string funcName);
+    void runPythonTimer(int timerId);
+    // Cancels every day timer and scheduled run; the entries stay until the clean-up. Any thread.
+    void cancelTimers();
     // The key the data-source library decrypts the script with.
     std::string scriptKey() const;
 
@@ -342,7 +372,7 @@ private:
 
     PythonCacheData* m_pCacheData;  // the process-wide cache, not owned
     std::shared_ptr<BackTestParam> m_pBackTestParam;
-    boost::recursive_mutex m_formulaLock;  // held by every operation that runs script code
+    FormulaLock m_formulaLock;  // held by every operation that runs script code
     boost::signals2::signal<void(const std::string&, const TradingRecords&), boost::signals2::optional_last_value<void>, int>
         m_tradingRecordSignal;
     // The script module and its callbacks, found when the script is loaded.
@@ -372,6 +402,7 @@ private:
     int m_nDataDemand;
     quoter::TSMetaInfo m_mainMeta;  // main instrument, meta id and period
     std::atomic<bool> m_bStopped{false};
+    std::atomic<bool> m_bCleanupBegun{false};  // the stop clean-up has begun; no interrupt is raised any more
     boost::shared_ptr<PythonStdIoRedirect> m_pStdIoRedirect;  // the script's output buffer
     std::mutex m_stdIOCallbackLock;  // m_stdIOCallback: the host registers on its thread, the engine reads on others
     StdIOCallback m_stdIOCallback;   // the host's output callback
@@ -427,6 +458,16 @@ private:
     std::atomic<bool> m_bFirstResultSent{false};  // the first full result has been sent; read by host threads
     std::vector<std::string> m_vecSeriesOrder;  // output series in result order
     std::map<int64_t, double> m_mapProductNetValues;  // product net value by bar time
+    // The day timers in registration order, their script functions by name, and the scheduled
+    // runs by key. The work thread changes the containers under m_timersLock, which the host's
+    // stop takes to cancel the timers.
+    std::mutex m_timersLock;
+    std::vector<std::shared_ptr<PyTimer>> m_vecPollingTimers;
+    std::map<std::string, WorkThreadObject> m_mapPollingFuncs;  // "python_work_thread" only
+    std::map<int, std::shared_ptr<v2::PyTimer>> m_mapPyTimers;
+    // The strategy's quote subscriptions by id, under m_subscriptionsLock.
+    boost::shared_mutex m_subscriptionsLock;
+    std::map<int64_t, boost::shared_ptr<Subscription>> m_mapSubscriptions;
     // The back test's first and last bar index, from the history that arrived; bars outside are
     // not run. All bars until the history has come.
     int m_nBacktestStartBar = 0;

@@ -133,7 +133,7 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
     KD_LOG_DEBUG(engineLogger(), "before decrypted:\n{}", content);
     std::string text = decryptWithKey(key, content);
 
-    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    boost::lock_guard<FormulaLock> lock(m_formulaLock);
     try {
         const auto folderAndFile = splitScriptPath(path);
         const std::string& fileName = folderAndFile.second;

@@ -76,14 +76,15 @@ std::string Strategon::reportScriptFailure() {
     } catch (const std::exception& error) {
         DataRequest::sendMessage(kScriptErrorMessage, error.what());
         sendOutputInfo(error.what(), STD_DATA_ERROR);
+        return error.what();
     } catch (...) {
         sendOutputInfo("Unknown error", STD_DATA_ERROR);
     }
-    return std::string();
+    return "Unknown error";
 }
 
 int Strategon::init() {
-    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    boost::lock_guard<FormulaLock> lock(m_formulaLock);
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     ContextInfo& context = m_contextInfo;
     try {
@@ -94,6 +95,7 @@ int Strategon::init() {
         context.run_position = 0;
         if (context.universe.empty()) context.universe.push_back(context.stockcode + "." + context.market);
         syncBackTestParam();
+        startPollingTimer();
         loadProductGroupResults();
         return 0;
     } catch (const py::error_already_set& error) {
@@ -109,7 +111,7 @@ int Strategon::init() {
 }
 
 int Strategon::afterInit() {
-    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    boost::lock_guard<FormulaLock> lock(m_formulaLock);
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     try {
         callScriptFunction(m_pyAfterInit);
@@ -177,7 +179,7 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
         return;
     }
     {
-        boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+        boost::lock_guard<FormulaLock> lock(m_formulaLock);
         PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
         try {
             m_contextInfo.arrived_data_type = realDataType;
@@ -273,7 +275,7 @@ int Strategon::runBar(int index) {
 }
 
 void Strategon::stop() {
-    boost::lock_guard<boost::recursive_mutex> lock(m_formulaLock);
+    boost::lock_guard<FormulaLock> lock(m_formulaLock);
     PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     try {
         py::exec("pass", importProcessModules().main.attr("__dict__"));
@@ -294,6 +296,9 @@ void Strategon::stop() {
             &m_positionCallback, &m_creditAccountCallback, &m_creditOpVolumeCallback, &m_orderErrorCallback,
             &m_pyContext};
         for (WorkThreadObject* reference : references) *reference = WorkThreadObject();
+        std::lock_guard<std::mutex> timers(m_timersLock);
+        m_mapPollingFuncs.clear();
+        for (const auto& timer : m_mapPyTimers) timer.second->releaseFunc();
     } catch (...) {
         reportScriptFailure();
     }

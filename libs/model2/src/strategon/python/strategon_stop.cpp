@@ -8,28 +8,48 @@
 
 #include <Python.h>
 #include <boost/asio/post.hpp>
+#include <boost/thread/locks.hpp>
 
+#include <memory>
 #include <thread>
 
 namespace se {
 namespace {
 
 #if PY_VERSION_HEX >= 0x03070000
-// Raises __main__.ForceInterrupt in the work thread at its next step of Python code. The thread
-// waits for the interpreter lock, which the work thread gives up only between two such steps.
-void interruptPython(PyObject* mainModule, unsigned long workThreadId) {
+// The exception the stop raises in a running script: __main__.ForceInterrupt, which the start-up
+// script defines, or KeyboardInterrupt without it. A new reference; with the interpreter lock.
+PyObject* interruptException(PyObject* mainModule) {
+    PyObject* interrupt = mainModule ? PyObject_GetAttrString(mainModule, "ForceInterrupt") : nullptr;
+    if (interrupt) return interrupt;
+    PyErr_Clear();
+    KD_LOG_ERROR(engineLogger(), "Python Interrupt: __main__ has no ForceInterrupt, KeyboardInterrupt is raised instead");
+    Py_INCREF(PyExc_KeyboardInterrupt);
+    return PyExc_KeyboardInterrupt;
+}
+
+// Raises the interrupt in the work thread at its next step of Python code, provided the stopped
+// strategy's script is what runs there: the thread waits for the interpreter lock, which the work
+// thread gives up only between two steps of Python code, and looks under that lock.
+void interruptPython(std::weak_ptr<Strategon> stopped, PyObject* mainModule, unsigned long workThreadId) {
     KD_LOG_INFO(engineLogger(), "Python ForceInterrupt thread start");
     const PyGILState_STATE state = PyGILState_Ensure();
-    PyObject* interrupt = mainModule ? PyObject_GetAttrString(mainModule, "ForceInterrupt") : nullptr;
-    if (!interrupt) PyErr_Clear();  // no such class: nothing is raised, a pending interrupt is cleared
-    PyThreadState_SetAsyncExc(workThreadId, interrupt);
-    Py_XDECREF(interrupt);
+    const std::shared_ptr<Strategon> strategy = stopped.lock();
+    if (strategy && strategy->isInterruptible()) {
+        PyObject* interrupt = interruptException(mainModule);
+        PyThreadState_SetAsyncExc(workThreadId, interrupt);
+        Py_DECREF(interrupt);
+    }
     KD_LOG_INFO(engineLogger(), "Python ForceInterrupt thread ended");
     PyGILState_Release(state);
 }
 #else
-// Runs on the work thread at the running script's next check for pending calls.
-int quitPython(void*) {
+// Runs on the work thread at the running script's next check for pending calls; raises only when
+// the stopped strategy's script is what runs. Owns its argument.
+int quitPython(void* argument) {
+    const std::unique_ptr<std::weak_ptr<Strategon>> stopped(static_cast<std::weak_ptr<Strategon>*>(argument));
+    const std::shared_ptr<Strategon> strategy = stopped->lock();
+    if (!strategy || !strategy->isInterruptible()) return 0;
     KD_LOG_INFO(engineLogger(), "Python Interrupt");
     PyErr_SetString(PyExc_KeyboardInterrupt, "策略被手动停止");
     return -1;
@@ -39,22 +59,21 @@ int quitPython(void*) {
 }  // namespace
 
 void Strategon::interruptRunningScript() {
-    // try_lock succeeds on a free lock and on one this thread holds (a stop from inside the
-    // script's own call): the script is interrupted only while another thread runs it.
-    if (m_formulaLock.try_lock()) {
-        m_formulaLock.unlock();
-        return;
-    }
+    // Only while another thread runs the script: a stop from inside the script's own call, on the
+    // work thread, interrupts nothing.
+    if (!m_formulaLock.isHeldByAnotherThread()) return;
+    const std::weak_ptr<Strategon> self = weak_from_this();
 #if PY_VERSION_HEX >= 0x03070000
     if (g_workThreadId == 0) {
         KD_LOG_ERROR(engineLogger(), "Python Interrupt failed to get thread id = 0");
     } else {
         // __main__ is kept from the first strategy's construction on and never released.
         const ProcessModules* modules = processModules();
-        std::thread(interruptPython, modules ? modules->main.ptr() : nullptr, g_workThreadId).detach();
+        std::thread(interruptPython, self, modules ? modules->main.ptr() : nullptr, g_workThreadId).detach();
     }
 #else
-    Py_AddPendingCall(quitPython, nullptr);
+    auto* argument = new std::weak_ptr<Strategon>(self);
+    if (Py_AddPendingCall(quitPython, argument) != 0) delete argument;  // the queue is full
 #endif
     KD_LOG_INFO(engineLogger(), "requestId = {} Strategon unsubscribe:Py_AddPendingCall quitPython", m_strRequestId);
 }
@@ -66,13 +85,29 @@ void Strategon::unsubscribe() {
         KD_LOG_DEBUG(engineLogger(), "Strategon::unsubscribe cp, requestID:{}", m_strRequestId);
     m_bStopped = true;
     m_contextInfo.stop_requested.set(true);
+    cancelTimers();
+    {
+        boost::shared_lock<boost::shared_mutex> subscriptions(m_subscriptionsLock);
+        for (const auto& subscription : m_mapSubscriptions) subscription.second->unsubscribe();
+    }
     interruptRunningScript();
     std::shared_ptr<Strategon> self = shared_from_this();  // std::bad_weak_ptr for an unowned strategy
     boost::asio::post(g_workLoop, [self] { self->runStopCleanup(); });
 }
 
 void Strategon::runStopCleanup() {
+    // From here on no interrupt is raised for this strategy, and one still pending for the work
+    // thread is dropped: it would hit the stop function, or another strategy's script.
+    m_bCleanupBegun = true;
+#if PY_VERSION_HEX >= 0x03070000
+    if (g_workThreadId != 0) PyThreadState_SetAsyncExc(g_workThreadId, nullptr);
+#endif
     stop();
+    {
+        std::lock_guard<std::mutex> timers(m_timersLock);
+        m_vecPollingTimers.clear();
+        m_mapPyTimers.clear();
+    }
     // The timer is touched on the work thread only; a tick already queued sees the stop and ends.
     boost::system::error_code error;
     m_pRefreshTimer->cancel(error);
@@ -91,6 +126,11 @@ void Strategon::runStopCleanup() {
     // The last strategy of the process to stop also drops the cached series.
     m_pCacheData->clearCache();
     m_pCacheData->removeGmdSubscriptions(m_strRequestId);
+    std::map<int64_t, boost::shared_ptr<Subscription>> released;  // destroyed after the lock
+    {
+        boost::unique_lock<boost::shared_mutex> subscriptions(m_subscriptionsLock);
+        released.swap(m_mapSubscriptions);
+    }
     m_pStdIoRedirect->tryFlush();
 }
 

@@ -1,6 +1,7 @@
 #include "enginetest.h"
 
 #include "engineloops.h"
+#include "motorlib/FormulaManager.h"
 #include "python/strategon.h"
 #include "pythonenv.h"
 #include "runtimetree.h"
@@ -47,7 +48,10 @@ se::RPCFormulaParam testRunParam(const std::string& requestId) {
 }
 
 std::shared_ptr<se::Strategon> createTestStrategy(const se::RPCFormulaParam& param) {
-    return std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
+    std::shared_ptr<se::Strategon> strategy = std::dynamic_pointer_cast<se::Strategon>(createStrategon(param));
+    // As the host does: the registry holds the run weakly, so it never needs to be removed here.
+    if (strategy) utils::CSingletonT<se::FormulaManager>::instance()->registerFormula(param.m_strRequestId, strategy);
+    return strategy;
 }
 
 LoopHold::LoopHold(boost::asio::io_service& loop) {

@@ -35,7 +35,8 @@ int startEngineOnce();
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
 se::RPCFormulaParam testRunParam(const std::string& requestId);
 
-// The strategy createStrategon builds for the parameters; empty when it builds none.
+// The strategy createStrategon builds for the parameters, registered at the host's registry as
+// a host registers its runs; empty when it builds none.
 std::shared_ptr<se::Strategon> createTestStrategy(const se::RPCFormulaParam& param);
 
 // Keeps the thread of an engine loop busy from construction until release() (or destruction), so

@@ -1,0 +1,68 @@
+// The context's day-timer registrations and scheduled runs; the strategy that owns the context
+// holds and fires the timers.
+#include "enginelog.h"
+#include "motorlib/FormulaManager.h"
+#include "python/contextinfo.h"
+#include "python/pyregistrars.h"
+#include "python/strategon.h"
+#include "utils/Log.h"
+#include "utils/Singleton.h"
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+// The strategy the host registered under the request id; empty when there is none, or it is not a
+// Python strategy.
+std::shared_ptr<Strategon> owningStrategy(const std::string& requestId) {
+    return std::dynamic_pointer_cast<Strategon>(utils::CSingletonT<FormulaManager>::instance()->getFormula(requestId));
+}
+
+}  // namespace
+
+void ContextInfo::runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
+                          const std::string& market) {
+    run_time_entries.push_back({funcName, period, startTime, market});
+}
+
+int ContextInfo::scheduleRun(py::object func, int line, int64_t exeMilliSecond, int64_t limitTimes,
+                             int64_t intervalTimes, const std::string& name) {
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "scheduleRunAt, formula instance not found, {}", request_id);
+        return 0;
+    }
+    const std::shared_ptr<v2::PyTimer> timer = strategy->createPyTimer();
+    timer->init(name, line, exeMilliSecond, intervalTimes, limitTimes, func);
+    timer->startTimer();
+    return timer->key();
+}
+
+bool ContextInfo::cancelScheduledRunById(int id) {
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "cancelScheduledRun {}, formula instance not found, {}", id, request_id);
+        return false;
+    }
+    return strategy->cancelPyTimer(id);
+}
+
+bool ContextInfo::cancelScheduledRunByName(const std::string& name) {
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "cancelScheduledRun {}, formula instance not found, {}", name, request_id);
+        return false;
+    }
+    return strategy->cancelPyTimer(name);
+}
+
+void bindContextTimerMethods(py::class_<ContextInfo>& cls) {
+    cls.def("run_time", &ContextInfo::runTime);
+    cls.def("schedule_run", &ContextInfo::scheduleRun);
+    // An int argument picks the id form, so it is tried first.
+    cls.def("cancel_scheduled_run", &ContextInfo::cancelScheduledRunById);
+    cls.def("cancel_scheduled_run", &ContextInfo::cancelScheduledRunByName);
+}
+
+}  // namespace se
