@@ -133,6 +133,28 @@ TEST(Hostsim, ExtensionModulesAndGbkScriptsRunInBothBuilds) {
     }
 }
 
+size_t occurrences(const std::string& text, const std::string& fragment) {
+    size_t count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+    return count;
+}
+
+// The sample strategy's day timer prints every second and its scheduled run twice, both until the
+// strategy's stop and never after it.
+TEST(Hostsim, SampleTimersPrintUntilTheStop) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const size_t stop = run.output.find("sample strategy: stop\n");
+        ASSERT_NE(stop, std::string::npos) << python << "\n" << run.output;
+        const std::string before = run.output.substr(0, stop), after = run.output.substr(stop);
+        EXPECT_GE(occurrences(before, "sample strategy: day timer\n"), 1u) << python << "\n" << run.output;
+        EXPECT_EQ(occurrences(before, "sample strategy: scheduled run\n"), 2u) << python << "\n" << run.output;
+        EXPECT_EQ(occurrences(after, "sample strategy: day timer"), 0u) << python << "\n" << run.output;
+        EXPECT_EQ(occurrences(after, "sample strategy: scheduled run"), 0u) << python << "\n" << run.output;
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;

@@ -8,7 +8,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 void allocatePythonObjectsWithMalloc() {
 #if PY_VERSION_HEX >= 0x03080000
@@ -74,3 +76,12 @@ void LoopHold::release() {
 }
 
 void drainLoop(boost::asio::io_service& loop) { se::runOnLoop<void>(loop, [] {}); }
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

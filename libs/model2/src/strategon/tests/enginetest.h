@@ -6,6 +6,7 @@
 #include <Python.h>
 #include <boost/asio/io_service.hpp>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -56,3 +57,7 @@ private:
 
 // Returns once every task posted to the loop before the call has run.
 void drainLoop(boost::asio::io_service& loop);
+
+// Polls the condition until it holds, for up to 10 s of real time; false when it never did. Only a
+// failing test waits that long.
+bool eventually(const std::function<bool()>& condition);

@@ -3,6 +3,13 @@
 // only through the module functions and the bar loop.
 #include "python/strategon.h"
 
+#include <boost/thread/locks.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace se {
 
 class StrategonTestAccess {
@@ -65,6 +72,26 @@ public:
     void applyBackTestParam(std::shared_ptr<BackTestParam> param) { m_s.applyBackTestParam(std::move(param)); }
     void syncBackTestParam() { m_s.syncBackTestParam(); }
     void loadProductGroupResults() { m_s.loadProductGroupResults(); }
+
+    // The timers and quote subscriptions; any thread.
+    std::vector<std::shared_ptr<PyTimer>> pollingTimers() {
+        std::lock_guard<std::mutex> lock(m_s.m_timersLock);
+        return m_s.m_vecPollingTimers;
+    }
+    std::map<int, std::shared_ptr<v2::PyTimer>> pyTimers() {
+        std::lock_guard<std::mutex> lock(m_s.m_timersLock);
+        return m_s.m_mapPyTimers;
+    }
+    void addSubscription(int64_t id, boost::shared_ptr<Subscription> subscription) {
+        boost::unique_lock<boost::shared_mutex> lock(m_s.m_subscriptionsLock);
+        m_s.m_mapSubscriptions[id] = std::move(subscription);
+    }
+    size_t subscriptionCount() {
+        boost::shared_lock<boost::shared_mutex> lock(m_s.m_subscriptionsLock);
+        return m_s.m_mapSubscriptions.size();
+    }
+    // Whether script code of the strategy runs at the moment.
+    bool scriptRunning() const { return m_s.m_formulaLock.isHeld(); }
 
 private:
     Strategon& m_s;
