@@ -363,6 +363,7 @@ private:
 TEST_F(TIMER_TEST, StopEndsEveryTimerAndSubscriptionAndReleasesTheStrategy) {
     std::weak_ptr<se::Strategon> released;
     auto unsubscribed = std::make_shared<std::atomic<int>>(0);
+    py::object* calledList = nullptr;  // made and dropped on the work thread
     {
         auto strategy = started("stop_timers", dayTimerScript({"'tick', '1nSecond', '20240101093000', 'SH'"}) +
                                                    "    C.schedule_run(tick, 1, 0, -1, 1000, 'again')\n",
@@ -371,6 +372,8 @@ TEST_F(TIMER_TEST, StopEndsEveryTimerAndSubscriptionAndReleasesTheStrategy) {
         for (int64_t id : {11, 12}) access.addSubscription(id, boost::make_shared<CountingSubscription>(unsubscribed));
         advance(1);
         EXPECT_TRUE(awaitCalls(*strategy, 2));
+        // The script's list outlives its module, which the stop releases.
+        calledList = onWork<py::object*>([&] { return new py::object(access.module().get().attr("calls")); });
         strategy->unsubscribe();
         EXPECT_EQ(unsubscribed->load(), 2) << "once each, on the host's thread";
         drainLoop(g_workLoop);
@@ -383,6 +386,13 @@ TEST_F(TIMER_TEST, StopEndsEveryTimerAndSubscriptionAndReleasesTheStrategy) {
     drainLoop(g_workLoop);
     EXPECT_TRUE(eventually([&] { return released.expired(); })) << "the engine still holds the stopped strategy";
     EXPECT_EQ(unsubscribed->load(), 2);
+    EXPECT_EQ(onWork<size_t>([&] {
+                  const size_t length = py::len(*calledList);
+                  delete calledList;
+                  return length;
+              }),
+              2u)
+        << "a timer called the script after the stop";
 }
 
 // These run on the system clock: a scheduled run loops for ever until the stop interrupts it.
