@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -67,6 +68,9 @@ public:
     // was made and failed.
     bool requestData(const std::string& market, const std::string& code, const std::pair<int64_t, std::string>& period);
 
+    // ContextInfo.set_account: the account of the orders; with a type, the pair (account, type in
+    // capitals) also joins the accounts whose trade pushes the strategy subscribes.
+    void setAccount(const std::string& accountId, const std::string& accountType);
     // ContextInfo.run_time: records a day timer of the module function funcName, which init
     // starts once the script's init has returned. The texts are stored unchanged and unchecked.
     void runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
@@ -126,6 +130,8 @@ public:
     bool in_init = false;                                     // the script's init is running
     std::vector<std::string> universe;                        // codes joined with their market by "."
     std::vector<RunTimeEntry> run_time_entries;               // functions registered by run_time
+    std::string account_id;                                   // the account set by set_account
+    std::set<std::pair<std::string, std::string>> account_types;  // (account, type in capitals) pairs
     bool do_back_test = false;
     std::string request_id;
     int arrived_data_type = 0;                                // data type of the current run of bars

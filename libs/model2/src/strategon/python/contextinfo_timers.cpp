@@ -1,5 +1,4 @@
-// The context's day-timer registrations and scheduled runs; the strategy that owns the context
-// holds and fires the timers.
+// The context's scheduled runs; the strategy that owns the context holds and fires them.
 #include "enginelog.h"
 #include "motorlib/FormulaManager.h"
 #include "python/contextinfo.h"
@@ -20,11 +19,6 @@ std::shared_ptr<Strategon> owningStrategy(const std::string& requestId) {
 }
 
 }  // namespace
-
-void ContextInfo::runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
-                          const std::string& market) {
-    run_time_entries.push_back({funcName, period, startTime, market});
-}
 
 int ContextInfo::scheduleRun(py::object func, int line, int64_t exeMilliSecond, int64_t limitTimes,
                              int64_t intervalTimes, const std::string& name) {
@@ -58,7 +52,6 @@ bool ContextInfo::cancelScheduledRunByName(const std::string& name) {
 }
 
 void bindContextTimerMethods(py::class_<ContextInfo>& cls) {
-    cls.def("run_time", &ContextInfo::runTime);
     cls.def("schedule_run", &ContextInfo::scheduleRun);
     // An int argument picks the id form, so it is tried first.
     cls.def("cancel_scheduled_run", &ContextInfo::cancelScheduledRunById);

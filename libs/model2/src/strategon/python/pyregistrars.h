@@ -18,8 +18,10 @@ void registerContextInfoClass(pybind11::module_& m);
 // The methods of ContextInfo that read prices through the market-data cache (get_close_price).
 void bindContextPriceMethods(pybind11::class_<ContextInfo>& cls);
 
-// The methods of ContextInfo that register day timers and scheduled runs (run_time, schedule_run,
-// cancel_scheduled_run).
+// The methods of ContextInfo that record the run's settings (set_account, run_time).
+void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
+
+// The methods of ContextInfo that schedule runs (schedule_run, cancel_scheduled_run).
 void bindContextTimerMethods(pybind11::class_<ContextInfo>& cls);
 
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.

@@ -95,8 +95,12 @@ int64_t Strategon::getTimetag(int n) {
 }
 
 int Strategon::subscribeTradingRecoder(TradingRecordCallback callback) {
-    // Connected, an empty callback would fail every later report on the work thread.
-    if (!callback) throw std::bad_function_call();
+    // Connected, an empty callback would fail every later report on the work thread; thrown, the
+    // refusal would reach into the host.
+    if (!callback) {
+        KD_LOG_WARN(engineLogger(), "Subscribe Trading Record refused: empty callback, requestId = {}", m_strRequestId);
+        return -1;
+    }
     const int id = m_nTradingRecordSubscriptionCount++;
     m_tradingRecordSignal.connect(id, callback);
     TradingRecords sentSoFar;

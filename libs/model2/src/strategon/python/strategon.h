@@ -82,7 +82,7 @@ public:
     std::shared_ptr<void> reserved13() override { return {}; }
     // Connects the callback to the trading-record reports and at once hands it every record sent
     // so far (also none); a report sent meanwhile may reach it twice. Ids count from 0. An empty
-    // callback is refused with std::bad_function_call and not connected.
+    // callback is refused: -1, nothing connected.
     int subscribeTradingRecoder(TradingRecordCallback callback) override;
     void reserved15(std::shared_ptr<void>) override {}
     void reserved16() override {}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #define CONTEXT_TEST KD_ENGINE_SUITE(Context)
@@ -104,6 +105,20 @@ TEST(CONTEXT_TEST, Utf8TextsAreCopiedToGbk) {
     EXPECT_EQ(se::utf8ToGbkCopy("沪深300"), "\xBB\xA6\xC9\xEE" "300");
     EXPECT_EQ(se::utf8ToGbkCopy("600000"), "600000");
     EXPECT_EQ(se::utf8ToGbkCopy("\xBB\xA6"), "\xBB\xA6") << "a text that is not UTF-8 stays as it is";
+}
+
+// An account with a type joins the pushes' accounts once per type; without a type it is only the
+// orders' account.
+TEST(CONTEXT_TEST, SetAccountKeepsTheLastIdAndEachTypedPairOnce) {
+    se::ContextInfo context;
+    context.setAccount("A", "stock");
+    context.setAccount("A", "Future");
+    context.setAccount("A", "STOCK");
+    EXPECT_EQ(context.account_id, "A");
+    context.setAccount("B", "");
+    EXPECT_EQ(context.account_id, "B");
+    EXPECT_EQ(context.account_types,
+              (std::set<std::pair<std::string, std::string>>{{"A", "FUTURE"}, {"A", "STOCK"}}));
 }
 
 }  // namespace

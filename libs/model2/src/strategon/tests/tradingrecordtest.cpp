@@ -102,7 +102,9 @@ TEST_F(RECORDS_TEST, LateSubscriberGetsEveryEarlierRecordInOrderThenOnlyNewBatch
 }
 
 TEST_F(RECORDS_TEST, EmptyCallbackIsRefusedAndLaterReportsStillWork) {
-    EXPECT_THROW(m_strategy->subscribeTradingRecoder(nullptr), std::bad_function_call);
+    utils::ScopedLogCapture log(se::engineLogger());
+    EXPECT_EQ(m_strategy->subscribeTradingRecoder(nullptr), -1);
+    EXPECT_EQ(log.matching("Subscribe Trading Record refused: empty callback").size(), 1u);
     Subscriber subscriber;
     EXPECT_EQ(m_strategy->subscribeTradingRecoder(subscriber.callback()), 0) << "the refused one took no id";
     const Records batch = sendBatch(1);
