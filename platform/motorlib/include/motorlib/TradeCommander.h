@@ -1,18 +1,61 @@
 #pragma once
-// The host's order channel for strategies. The host installs its own as FormulaEnv::
-// s_tradeCommander; a back test's BackTest is one too. Operations may be called from any thread.
+// The host's trading interface for strategies: the order channel, the trade pushes of an account
+// and the credit queries. The host installs its own as FormulaEnv::s_tradeCommander; a back
+// test's BackTest is one too. Operations may be called from any thread.
 #include "bson/BSONObj.h"
+#include "motorlib/AccountDetails.h"
 #include "motorlib/CSmartAlgoParam.h"
+#include "motorlib/PassorderArguments.h"
+#include "motorlib/TradeDetails.h"
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace se {
 
 class TradeCommander {
 public:
+    // Keeps one push subscription alive: destroying it (releasing the last shared pointer) ends
+    // the subscription.
+    class PushDataHolder {
+    public:
+        // A holder that ends nothing.
+        PushDataHolder() = default;
+        // end runs once, when the holder is destroyed; it must not throw.
+        explicit PushDataHolder(std::function<void()> end);
+        ~PushDataHolder();
+        PushDataHolder(const PushDataHolder&) = delete;
+        PushDataHolder& operator=(const PushDataHolder&) = delete;
+
+    private:
+        std::function<void()> m_end;
+    };
+
+    // What a subscription calls per push. It may be called on any host thread, any number of
+    // times, for as long as the holder the subscription returned exists; the records it gets are
+    // the host's own objects, shared with other subscribers, and must not be changed.
+    using LoginStatusPush = boost::function<void(const int&)>;
+    using AccountPush = boost::function<void(boost::shared_ptr<CAccountDetail>)>;
+    using TaskPush = boost::function<void(boost::shared_ptr<CTaskDetail>)>;
+    using OrderPush = boost::function<void(boost::shared_ptr<COrderDetail>)>;
+    using DealPush = boost::function<void(boost::shared_ptr<CDealDetail>)>;
+    using PositionPush = boost::function<void(boost::shared_ptr<CPositionDetail>)>;
+    // The order that failed (may be empty), an error code and its message (UTF-8).
+    using OrderErrorPush =
+        boost::function<void(std::shared_ptr<PassorderArguments>, const int&, const std::string&)>;
+    // The replies of the credit queries. Each comes once, later, on a host thread, with the seq of
+    // its query; text and the int of the volume reply are the host's (empty and 0: answered).
+    using CreditAccountReply = boost::function<void(boost::shared_ptr<CCreditDetail>, int64_t, const std::string&)>;
+    using CreditOpVolumeReply =
+        boost::function<void(const std::map<std::string, int64_t>&, int64_t, const std::string&, int)>;
+
     virtual ~TradeCommander();
 
     // A place order of the module function order: the order key identifies it to the host.
@@ -30,6 +73,41 @@ public:
                                    const std::string& orderCode, int prType, double price, double volume,
                                    const std::string& kind, const std::string& strategyName,
                                    boost::shared_ptr<CSmartAlgoParam> smartParam, const bson::BSONObj& extraParam) = 0;
+
+    // The pushes of one kind for an account (accountType as the script gave it, in capitals; empty
+    // when it gave none). Releasing the returned holder ends the subscription; a push being
+    // delivered at that moment may still arrive. A commander without trade pushes (these
+    // defaults) returns a holder that ends nothing and never pushes.
+    virtual boost::shared_ptr<PushDataHolder> subscribeLoginStatus(const std::string& accountID,
+                                                                   const std::string& accountType,
+                                                                   const LoginStatusPush& fn);
+    virtual boost::shared_ptr<PushDataHolder> subscribeAccount(const std::string& accountID,
+                                                               const std::string& accountType, const AccountPush& fn);
+    virtual boost::shared_ptr<PushDataHolder> subscribeTask(const std::string& accountID,
+                                                            const std::string& accountType, const TaskPush& fn);
+    virtual boost::shared_ptr<PushDataHolder> subscribeOrder(const std::string& accountID,
+                                                             const std::string& accountType, const OrderPush& fn);
+    virtual boost::shared_ptr<PushDataHolder> subscribeDeal(const std::string& accountID,
+                                                            const std::string& accountType, const DealPush& fn);
+    virtual boost::shared_ptr<PushDataHolder> subscribePosition(const std::string& accountID,
+                                                                const std::string& accountType,
+                                                                const PositionPush& fn);
+    // The errors of the orders that the strategy of requestID sent for the account.
+    virtual boost::shared_ptr<PushDataHolder> subscribeOrderError(const std::string& requestID,
+                                                                  const std::string& accountID,
+                                                                  const std::string& accountType,
+                                                                  const OrderErrorPush& fn);
+    // Ends every order-error subscription of the strategy of requestID, whether or not its holders
+    // are still alive.
+    virtual void unSubscribeOrderError(const std::string& requestID);
+
+    // Asks for the credit lines of an account; the call returns at once and reply comes later, on
+    // a host thread, with the same seq. The defaults never reply.
+    virtual void queryCreditAccount(const std::string& accountID, int64_t seq, const CreditAccountReply& reply);
+    // Asks for the volumes that may be ordered per instrument code (prices[i] for codes[i]).
+    virtual void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
+                                     int prType, const std::vector<double>& prices, int64_t seq,
+                                     const CreditOpVolumeReply& reply);
 };
 
 }  // namespace se
