@@ -8,21 +8,16 @@
 #include <boost/make_shared.hpp>
 
 namespace host {
-namespace {
-
-const char kNoBroker[] = "the host stand-in has no broker connection";
-
-}  // namespace
 
 void HostPrimitive::order(const boost::shared_ptr<kdservice::CAccountInfo>&,
                           const boost::shared_ptr<kdservice::COrderInfo>&, const ReplyCallback& callback, bool,
                           bool) {
-    if (callback) callback(utils::KDError(HOST_NO_BROKER_ERROR, kNoBroker), {});
+    if (callback) callback(noBrokerError(), {});
 }
 
 void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>&,
                            const boost::shared_ptr<kdservice::IData>&, const ReplyCallback& callback, bool, bool) {
-    if (callback) callback(utils::KDError(HOST_NO_BROKER_ERROR, kNoBroker), {});
+    if (callback) callback(noBrokerError(), {});
 }
 
 boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t) { return {}; }

@@ -2,18 +2,18 @@
 // The host stand-in's own implementations of the services that the host terminal hands to the
 // trading libraries through the locator. The stand-in has no broker connection, no account data
 // and no instrument database: its services say so instead of pretending.
+#include "NoBrokerError.h"
+
 #include "tbfunc/TraderCenter.h"
 
 #include <string>
 
 namespace host {
 
-// Orders and cancels are answered at once with HOST_NO_BROKER_ERROR; everything else keeps the
+// Orders and cancels are answered at once with noBrokerError(); everything else keeps the
 // primitive's default answers.
 class HostPrimitive final : public kdservice::IPrimitive {
 public:
-    static constexpr int HOST_NO_BROKER_ERROR = -1;
-
     void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
                bool) override;

@@ -3,7 +3,8 @@
 // outcome of each. Of the two strategy engines it loads only the one for the chosen Python, since a
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
-// reports which services are wired. Once the engine runs, it runs a strategy (the sample strategy
+// reports which services are wired. Once the engine runs, it installs its trading interface
+// (HostTradeCommander, which refuses orders) and runs a strategy (the sample strategy
 // "../samples/strategies/sample.py" unless one is given) on the daily sample quotes of 600000.SH
 // from "../samples/", printing the strategy's output, its trading records and its results, until
 // the strategy has handled the last sample bar; then it stops the strategy and waits for the
@@ -20,10 +21,12 @@
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "HostServices.h"
+#include "HostTradeCommander.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
 #include "motorlib/DataRequest.h"
+#include "motorlib/FormulaEnv.h"
 #include "motorlib/IFormula.h"
 #include "motorlib/RPCFormulaParam.h"
 #include "utils/FileHelper.h"
@@ -258,6 +261,9 @@ int main(int argc, char** argv) {
         std::cout << "hostsim: the strategy engine " << chosen->file << " did not start\n";
         return 1;
     }
+    // The trading interface the engine subscribes a strategy's trade pushes at; installed before
+    // the engine creates the strategy, as the engine only reads it.
+    se::FormulaEnv::s_tradeCommander = std::make_shared<host::HostTradeCommander>();
     const bool strategyRun = runStrategy(engineHandle, folder, options.strategy);
     return failures == 0 && strategyRun ? 0 : 1;
 }

@@ -37,7 +37,7 @@ TEST(HostServices, OrdersAndCancelsAreRefusedAtOnce) {
     primitive.cancel(account, boost::make_shared<kdservice::COrderInfo>(), callback, false, false);
     ASSERT_EQ(2u, errors.size());
     for (const auto& error : errors) {
-        EXPECT_EQ(HostPrimitive::HOST_NO_BROKER_ERROR, error.errorID());
+        EXPECT_EQ(HOST_NO_BROKER_ERROR, error.errorID());
         EXPECT_EQ("the host stand-in has no broker connection", error.errorMsg());
     }
     EXPECT_FALSE(primitive.isConnected());

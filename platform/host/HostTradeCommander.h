@@ -1,0 +1,121 @@
+#pragma once
+// The host stand-in's trading interface for strategies (se::FormulaEnv::s_tradeCommander) and its
+// simulated broker counter, which so far pushes what it is told to and answers credit queries
+// from figures it is given. It has no broker connection: orders are refused with noBrokerError().
+//
+// Pushes and credit replies run on the commander's own thread "host_trade", one at a time in
+// the order they were asked for; a push reaches every subscription of its account, account type
+// and kind that is live when the thread starts delivering it (so a holder released during that
+// delivery may still get it). A push function or reply that throws is logged (ERROR, on
+// g_KDStdLogger) and the delivery goes on.
+#include "TradeSubscriptions.h"
+#include "WorkThread.h"
+
+#include "motorlib/TradeCommander.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class HostTradeCommander final : public se::TradeCommander {
+public:
+    HostTradeCommander();
+    // Pushes and replies still queued are dropped. Holders may outlive the commander.
+    ~HostTradeCommander() override;
+    HostTradeCommander(const HostTradeCommander&) = delete;
+    HostTradeCommander& operator=(const HostTradeCommander&) = delete;
+
+    // Each logs the refusal (WARN, on g_KDStdLogger, with noBrokerError()'s text) and returns
+    // HOST_NO_BROKER_ERROR.
+    int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
+                   const std::string& orderKey, const std::string& kind) override;
+    int passOrder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                  double price, double volume, const std::string& kind, const std::string& strategyName,
+                  const std::string& extraText, int64_t extraId, const bson::BSONObj& extraParam) override;
+    int smartAlgoPassOrder(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
+                           int prType, double price, double volume, const std::string& kind,
+                           const std::string& strategyName, boost::shared_ptr<se::CSmartAlgoParam> smartParam,
+                           const bson::BSONObj& extraParam) override;
+
+    // An empty fn is refused with std::invalid_argument.
+    boost::shared_ptr<PushDataHolder> subscribeLoginStatus(const std::string& accountID,
+                                                           const std::string& accountType,
+                                                           const LoginStatusPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribeAccount(const std::string& accountID, const std::string& accountType,
+                                                       const AccountPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribeTask(const std::string& accountID, const std::string& accountType,
+                                                    const TaskPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribeOrder(const std::string& accountID, const std::string& accountType,
+                                                     const OrderPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribeDeal(const std::string& accountID, const std::string& accountType,
+                                                    const DealPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribePosition(const std::string& accountID, const std::string& accountType,
+                                                        const PositionPush& fn) override;
+    boost::shared_ptr<PushDataHolder> subscribeOrderError(const std::string& requestID, const std::string& accountID,
+                                                          const std::string& accountType,
+                                                          const OrderErrorPush& fn) override;
+    // Also recorded (orderErrorUnsubscriptions).
+    void unSubscribeOrderError(const std::string& requestID) override;
+
+    // Replies with the figures of setCreditDetail as they were at the call, m_strAccountID set to
+    // the account asked for, and an empty text. An empty reply is refused with std::invalid_argument.
+    void queryCreditAccount(const std::string& accountID, int64_t seq, const CreditAccountReply& reply) override;
+    // Replies with the volume of setCreditOpVolumes for every code asked (0 for a code it lacks),
+    // an empty text and 0. The prices are not looked at. An empty reply is refused as above.
+    void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
+                             int prType, const std::vector<double>& prices, int64_t seq,
+                             const CreditOpVolumeReply& reply) override;
+
+    // The counter's pushes. Each copies the record into one object that all its subscribers
+    // share, queues it and returns at once.
+    void pushLoginStatus(const std::string& accountID, const std::string& accountType, int status);
+    // A credit account must be a se::CCreditAccountDetail (pushed as one); any other record of
+    // broker type BROKER_TYPE_CREDIT is refused with std::invalid_argument.
+    void pushAccount(const std::string& accountID, const std::string& accountType, const se::CAccountDetail& account);
+    void pushTask(const std::string& accountID, const std::string& accountType, const se::CTaskDetail& task);
+    void pushOrder(const std::string& accountID, const std::string& accountType, const se::COrderDetail& order);
+    void pushDeal(const std::string& accountID, const std::string& accountType, const se::CDealDetail& deal);
+    void pushPosition(const std::string& accountID, const std::string& accountType,
+                      const se::CPositionDetail& position);
+    // To the order-error subscriptions of requestID for the account; order may be empty.
+    void pushOrderError(const std::string& requestID, const std::string& accountID, const std::string& accountType,
+                        std::shared_ptr<se::PassorderArguments> order, int code, const std::string& message);
+
+    // What later credit queries are answered with; both start empty (zero figures, no volumes).
+    void setCreditDetail(const se::CCreditDetail& detail);
+    void setCreditOpVolumes(const std::map<std::string, int64_t>& volumes);
+
+    // The subscriptions live now, of every account and kind.
+    size_t liveSubscriptionCount() const;
+    // The request ids of the unSubscribeOrderError calls so far, in call order.
+    std::vector<std::string> orderErrorUnsubscriptions() const;
+    // Returns once every push and reply asked for before the call has been delivered. Throws
+    // std::logic_error on the commander's thread (from a push function or a reply).
+    void waitUntilDelivered();
+
+private:
+    // operation and kind name the caller in errors and log lines.
+    template <class Fn>
+    boost::shared_ptr<PushDataHolder> subscribe(const char* operation, const std::string& requestID,
+                                                const std::string& accountID, const std::string& accountType,
+                                                const Fn& fn);
+    template <class Fn, class... Values>
+    void push(const char* kind, const std::string& requestID, const std::string& accountID,
+              const std::string& accountType, const Values&... values);
+
+    const std::shared_ptr<TradeSubscriptions> m_subscriptions;
+    mutable std::mutex m_lock;  // the three members below
+    se::CCreditDetail m_creditDetail;
+    std::map<std::string, int64_t> m_creditOpVolumes;
+    std::vector<std::string> m_orderErrorUnsubscriptions;
+    // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
+    WorkThread m_thread;
+};
+
+}  // namespace host

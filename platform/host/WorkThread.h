@@ -1,0 +1,32 @@
+#pragma once
+// One named thread that runs the jobs posted to it one at a time, in the order posted.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace host {
+
+class WorkThread {
+public:
+    explicit WorkThread(const std::string& name);
+    // Jobs not yet started are dropped; a running one is waited for, except when the thread
+    // destroys its own WorkThread (from inside a job), which then ends after that job.
+    ~WorkThread();
+    WorkThread(const WorkThread&) = delete;
+    WorkThread& operator=(const WorkThread&) = delete;
+
+    // Queues the job and returns at once. A job must not throw.
+    void post(std::function<void()> job);
+    // Returns once every job posted before the call has run. Throws std::logic_error when called
+    // from a job, which would wait for itself.
+    void waitUntilIdle();
+
+private:
+    struct Queue;  // shared with the thread, which may outlive this object (see the destructor)
+
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_thread;
+};
+
+}  // namespace host

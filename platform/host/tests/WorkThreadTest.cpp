@@ -1,0 +1,41 @@
+#include "WorkThread.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+TEST(WorkThread, WaitingFromOneOfItsOwnJobsIsRefused) {
+    WorkThread thread("work_test");
+    std::promise<bool> refused;
+    thread.post([&] {
+        try {
+            thread.waitUntilIdle();
+            refused.set_value(false);
+        } catch (const std::logic_error&) {
+            refused.set_value(true);
+        }
+    });
+    EXPECT_TRUE(refused.get_future().get());
+}
+
+// A job that lets go of the last owner of its own thread: the thread ends after the job, and
+// nothing it touches afterwards has been freed (the sanitizer build would say so).
+TEST(WorkThread, AJobMayDestroyItsOwnThread) {
+    auto thread = std::make_unique<WorkThread>("work_test");
+    auto destroyed = std::make_shared<std::promise<void>>();  // the job outlives this test's wait
+    std::future<void> done = destroyed->get_future();
+    thread->post([&thread, destroyed] {
+        thread.reset();
+        destroyed->set_value();
+    });
+    done.wait();
+    EXPECT_FALSE(thread);
+}
+
+}  // namespace
+}  // namespace host
