@@ -29,7 +29,7 @@ struct COrderDetail {
     std::string m_strOrderStrategyType;
     int m_nOpType = 0;
     std::string m_strSource;
-    boost::shared_ptr<CZuOrderTag> m_tag;  // empty for an order that carries no tag
+    boost::shared_ptr<CZuOrderTag> m_zuTag;  // empty for an order that carries no tag
 };
 
 // One fill of an order.
@@ -43,7 +43,7 @@ struct CDealDetail {
     std::string m_strRemark;
     std::string m_strOrderStrategyType;
     std::string m_strSource;
-    boost::shared_ptr<CZuOrderTag> m_tag;
+    boost::shared_ptr<CZuOrderTag> m_zuTag;
 };
 
 // A trading task of the host (an order the host executes in steps).
@@ -51,7 +51,7 @@ struct CTaskDetail {
     std::string m_strRemark;
     int m_eOrderType = 0;
     int m_eOperationType = 0;
-    boost::shared_ptr<CZuOrderTag> m_tag;
+    boost::shared_ptr<CZuOrderTag> m_zuTag;
 };
 
 // The holding of one instrument in one account.

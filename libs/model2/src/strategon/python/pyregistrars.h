@@ -24,6 +24,17 @@ void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
 // The methods of ContextInfo that schedule runs (schedule_run, cancel_scheduled_run).
 void bindContextTimerMethods(pybind11::class_<ContextInfo>& cls);
 
+// The trade record classes, each bound to the record of the same name of the host's library.
+void registerCAccountDetailClass(pybind11::module_& m);
+void registerCCreditAccountDetailClass(pybind11::module_& m);  // after CAccountDetail, its base
+void registerCOrderDetailClass(pybind11::module_& m);
+void registerCDealDetailClass(pybind11::module_& m);
+void registerCPositionDetailClass(pybind11::module_& m);
+void registerCZuOrderTagClass(pybind11::module_& m);
+void registerPassorderArgumentsClass(pybind11::module_& m);
+void registerCTaskDetailClass(pybind11::module_& m);
+void registerCCreditDetailClass(pybind11::module_& m);
+
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
 void registerPythonIOWrapperClass(pybind11::module_& m);
 

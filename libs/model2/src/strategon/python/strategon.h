@@ -9,6 +9,7 @@
 #include "motorlib/CSmartAlgoParam.h"
 #include "motorlib/IFormula.h"
 #include "motorlib/RPCFormulaParam.h"
+#include "motorlib/TradeCommander.h"
 #include "python/contextinfo.h"
 #include "python/formulalock.h"
 #include "python/orderarguments.h"
@@ -192,6 +193,44 @@ public:
     bool cancelPyTimer(int timerId);
     bool cancelPyTimer(const std::string& name);
 
+    // The host's trade pushes (handlers run on the thread bindTradeCallBackFunc chose): nothing
+    // once stopped; otherwise the push is cached (cache mode) or handed to the script's callback
+    // on "python_work_thread" (callback mode, the mode in force when the push is handled). Orders
+    // and deals write an audit line; a position that brings no change is dropped.
+    void onSubscribeLoginStatus(const int& status);
+    void onSubscribeAccount(boost::shared_ptr<CAccountDetail> account);
+    void onSubscribeTask(boost::shared_ptr<CTaskDetail> task);
+    void onSubscribeOrder(boost::shared_ptr<COrderDetail> order);
+    void onSubscribeDeal(boost::shared_ptr<CDealDetail> deal);
+    void onSubscribePosition(boost::shared_ptr<CPositionDetail> position);
+    void onSubscribeOrderError(std::shared_ptr<PassorderArguments> arguments, const int& code, const std::string& message);
+
+    // Takes the script's trade callbacks from its module and subscribes the pushes of every
+    // (account, type) of the context at the host's trade commander: in callback mode on
+    // "python_work_thread", the kinds whose callback is not None; in cache mode all seven on
+    // "python_callback_thread". Nothing without a trade commander. Called by init.
+    void bindTradeCallBackFunc();
+    // true: callback mode, false: cache mode. Any thread.
+    void setAutoTradeCallback(bool enable) { m_bAutoTradeCallback = enable; }
+    // The drains of the caches, on "python_work_thread": append a copy of every entry to out (in
+    // key order, or arrival order for deals and order errors) and empty the cache; false, out
+    // untouched, for an empty cache.
+    bool getOrderDetailCallbackCache(pybind11::list& out);
+    bool getDealDetailCallbackCache(pybind11::list& out);
+    bool getPositionDetailCallbackCache(pybind11::list& out);
+    bool getAccountDetailCallbackCache(pybind11::list& out);
+    bool getOrderErrorCallbackCache(pybind11::list& out);
+    bool getCreditAccountCallbackCache(pybind11::list& out);
+    bool getCreditOpVolumeCache(pybind11::list& out);
+    // The credit queries: the reply comes later, handled on the thread of the mode in force now,
+    // and reaches credit_account_callback / credit_opvolume_callback or the reply caches. Nothing
+    // without a trade commander. "python_work_thread".
+    void queryCreditAccount(std::string accountID, int64_t seq);
+    void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
+                             int prType, const std::vector<double>& prices, int64_t seq);
+    void onCreditAccount(boost::shared_ptr<CCreditDetail> detail, int64_t seq, const std::string& text);
+    void onCreditOpVolume(const std::map<std::string, int64_t>& volumes, int64_t seq, const std::string& text, int value);
+
     // Whether the stop's interrupt may be raised now: the script runs (m_formulaLock is held) and
     // the clean-up has not begun. Called with the interpreter lock held, which the running script
     // needs to go on, so the answer holds while the caller keeps that lock.
@@ -305,6 +344,16 @@ private:
     // (and, for a scheduled run, to the output at level 2); the timer goes on.
     void runPollingTimer(std::string funcName);
     void runPythonTimer(int timerId);
+    // Calls the script's trade callback in the slot on "python_work_thread" (handed over when called
+    // on another thread), under m_formulaLock, unless the slot is empty or the strategy stopped;
+    // call makes the call from the function and the context object. A failure goes to the output
+    // at level 2 as name + " error:" and its text.
+    void callTradeCallback(const std::string& name, WorkThreadObject Strategon::*slot,
+                           std::function<void(const pybind11::object&, const pybind11::object&)> call);
+    // The position filter: false for a push that brings no change (the same content as the last
+    // push of its account and instrument, or the same volume and usable volume as the position
+    // last let through).
+    bool positionChanged(const CPositionDetail& position);
     // Cancels every day timer and scheduled run; the entries stay until the clean-up. Any thread.
     void cancelTimers();
     // The key the data-source library decrypts the script with.
@@ -468,6 +517,32 @@ private:
     // The strategy's quote subscriptions by id, under m_subscriptionsLock.
     boost::shared_mutex m_subscriptionsLock;
     std::map<int64_t, boost::shared_ptr<Subscription>> m_mapSubscriptions;
+    // Trade pushes and credit replies. Each cache has its own lock, taken exclusively by the
+    // handler that stores and by its drain; the cache keys are utils::hash values of texts.
+    std::atomic<bool> m_bAutoTradeCallback{true};  // callback mode; read by host and engine threads
+    boost::shared_mutex m_orderPushLock;
+    std::map<uint64_t, boost::shared_ptr<COrderDetail>> m_orderPushCache;  // by hash of the order key
+    boost::shared_mutex m_dealPushLock;
+    std::vector<boost::shared_ptr<CDealDetail>> m_dealPushCache;
+    boost::shared_mutex m_positionPushLock;
+    std::map<uint64_t, boost::shared_ptr<CPositionDetail>> m_positionPushCache;  // by hash of exchange + instrument
+    boost::shared_mutex m_accountPushLock;
+    std::map<uint64_t, boost::shared_ptr<CAccountDetail>> m_accountPushCache;  // by hash of the account key
+    boost::shared_mutex m_orderErrorPushLock;
+    std::vector<std::pair<std::shared_ptr<PassorderArguments>, std::string>> m_orderErrorPushCache;
+    boost::shared_mutex m_creditAccountLock;
+    std::map<uint64_t, boost::shared_ptr<CCreditDetail>> m_creditAccountReplies;  // by sequence read unsigned
+    boost::shared_mutex m_creditOpVolumeLock;
+    std::map<uint64_t, std::map<std::string, int64_t>> m_creditOpVolumeReplies;
+    // The position filter, touched only by the position handler (one thread): the content last
+    // pushed per account and instrument, and per account and instrument the position last let
+    // through, of which only the volume and the usable volume are kept up to date.
+    std::map<std::string, CPositionDetail> m_lastPositionPush;
+    boost::shared_mutex m_positionSnapshotLock;
+    std::map<std::string, std::map<std::string, boost::shared_ptr<CPositionDetail>>> m_positionSnapshot;
+    // The holders of the push subscriptions per (account, type) and kind; "python_work_thread".
+    std::map<std::pair<std::string, std::string>, std::map<std::string, boost::shared_ptr<TradeCommander::PushDataHolder>>>
+        m_tradePushHolders;
     // The back test's first and last bar index, from the history that arrived; bars outside are
     // not run. All bars until the history has come.
     int m_nBacktestStartBar = 0;

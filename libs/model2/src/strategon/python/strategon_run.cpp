@@ -92,6 +92,7 @@ int Strategon::init() {
         context.in_init = true;
         callScriptFunction(m_pyInit);
         context.in_init = false;
+        bindTradeCallBackFunc();
         context.run_position = 0;
         if (context.universe.empty()) context.universe.push_back(context.stockcode + "." + context.market);
         syncBackTestParam();
@@ -299,6 +300,8 @@ void Strategon::stop() {
         std::lock_guard<std::mutex> timers(m_timersLock);
         m_mapPollingFuncs.clear();
         for (const auto& timer : m_mapPyTimers) timer.second->releaseFunc();
+        boost::unique_lock<boost::shared_mutex> replies(m_creditOpVolumeLock);
+        m_creditOpVolumeReplies.clear();
     } catch (...) {
         reportScriptFailure();
     }

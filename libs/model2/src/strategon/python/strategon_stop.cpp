@@ -1,6 +1,7 @@
 // Stopping a run: the host's unsubscribe and the clean-up it posts to the work thread.
 #include "enginelog.h"
 #include "engineloops.h"
+#include "motorlib/FormulaEnv.h"
 #include "python/processmodules.h"
 #include "python/pythoncachedata.h"
 #include "python/strategon.h"
@@ -123,6 +124,9 @@ void Strategon::runStopCleanup() {
     }
     for (const auto& subscription : m_contextInfo.data_requests)
         m_pCacheData->unsubscribeData(subscription.first, subscription.second);
+    if (const std::shared_ptr<TradeCommander> commander = FormulaEnv::s_tradeCommander)
+        commander->unSubscribeOrderError(m_strRequestId);
+    m_tradePushHolders.clear();  // ends the push subscriptions
     // The last strategy of the process to stop also drops the cached series.
     m_pCacheData->clearCache();
     m_pCacheData->removeGmdSubscriptions(m_strRequestId);
