@@ -60,21 +60,24 @@ def credit_account_callback(C, seq, detail):
     calls.append('credit %d %s' % (seq, detail.m_strAccountID))
 )";
 
-se::COrderDetail order(const std::string& sysId, int ref) {
-    se::COrderDetail record;
+// A record of account A about 600000.SH, the instrument of every push here.
+template <class Record>
+Record ofInstrument(Record record) {
     record.m_strAccountID = "A";
     record.m_strExchangeID = "SH";
     record.m_strInstrumentID = "600000";
+    return record;
+}
+
+se::COrderDetail order(const std::string& sysId, int ref) {
+    se::COrderDetail record = ofInstrument(se::COrderDetail());
     record.m_strOrderSysID = sysId;
     record.m_nRef = ref;
     return record;
 }
 
 se::CPositionDetail position(int64_t volume, int64_t canUse, int64_t onRoad) {
-    se::CPositionDetail record;
-    record.m_strAccountID = "A";
-    record.m_strExchangeID = "SH";
-    record.m_strInstrumentID = "600000";
+    se::CPositionDetail record = ofInstrument(se::CPositionDetail());
     record.m_nVolume = volume;
     record.m_nCanUseVolume = canUse;
     record.m_nOnRoadVolume = onRoad;
