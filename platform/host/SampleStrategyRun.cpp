@@ -72,6 +72,7 @@ bool SampleStrategyRun::start(std::string& error) {
     m_strategy->registerStdIOCallback([shared](std::shared_ptr<se::RPCStdOutPutData> data) {
         std::lock_guard<std::mutex> lock(shared->lock);
         shared->output += data->m_strText;
+        shared->changed.notify_all();
         if (data->m_eLevel == se::STD_DATA_ERROR && shared->firstError.empty()) {
             shared->firstError = data->m_strText;
             shared->changed.notify_all();
@@ -161,6 +162,15 @@ bool SampleStrategyRun::stop(std::chrono::milliseconds limit, std::string& error
         std::this_thread::sleep_for(kPollInterval);
     }
     return true;
+}
+
+bool SampleStrategyRun::waitForOutput(const std::vector<std::string>& fragments, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_shared->lock);
+    return m_shared->changed.wait_for(lock, limit, [&] {
+        for (const std::string& fragment : fragments)
+            if (m_shared->output.find(fragment) == std::string::npos) return false;
+        return true;
+    });
 }
 
 std::string SampleStrategyRun::output() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -38,6 +39,8 @@ public:
     // False when the limit passes first.
     bool stop(std::chrono::milliseconds limit, std::string& error);
 
+    // Waits until the strategy's output holds every fragment; false when the limit passes first.
+    bool waitForOutput(const std::vector<std::string>& fragments, std::chrono::milliseconds limit);
     // Everything the strategy wrote to its output so far, in arrival order.
     std::string output() const;
 

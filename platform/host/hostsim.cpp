@@ -54,6 +54,8 @@ constexpr std::chrono::milliseconds kRealtimeInterval{500};
 // How long the sample run may take to handle its last bar, and the engine to release it after.
 constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
 constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
+// The account the sample strategy trades on (it sets it with the type "stock").
+const char* const kSampleAccount = "sample_account";
 
 const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n";
 
@@ -106,6 +108,11 @@ std::filesystem::path samplesFolder(const std::string& programFolder) {
     return std::filesystem::path(programFolder + "/../samples").lexically_normal();
 }
 
+// The sample strategy, which hostsim runs unless told otherwise.
+std::string sampleStrategyFile(const std::string& programFolder) {
+    return (samplesFolder(programFolder) / "strategies" / "sample.py").string();
+}
+
 std::vector<std::string> deliverables(const std::string& listPath) {
     std::vector<std::string> names;
     std::ifstream in(listPath);
@@ -149,9 +156,40 @@ bool startEngine(void* handle, const Engine& engine) {
     return result == 0;
 }
 
+// Pushes one order, one deal and one position of the sample strategy's account, as a broker
+// counter would after its orders, and waits until the strategy's callbacks have printed them.
+bool pushSampleTrades(host::HostTradeCommander& commander, host::SampleStrategyRun& run) {
+    se::COrderDetail order;
+    order.m_strAccountID = kSampleAccount;
+    order.m_strExchangeID = "SH";
+    order.m_strInstrumentID = "600000";
+    order.m_strOrderSysID = "O1";
+    order.m_nRef = 1;
+    commander.pushOrder(kSampleAccount, "STOCK", order);
+    se::CDealDetail deal;
+    deal.m_strAccountID = kSampleAccount;
+    deal.m_strExchangeID = "SH";
+    deal.m_strInstrumentID = "600000";
+    deal.m_strTradeID = "D1";
+    deal.m_strOrderSysID = "O1";
+    commander.pushDeal(kSampleAccount, "STOCK", deal);
+    se::CPositionDetail position;
+    position.m_strAccountID = kSampleAccount;
+    position.m_strExchangeID = "SH";
+    position.m_strInstrumentID = "600000";
+    position.m_nVolume = position.m_nCanUseVolume = 100;
+    commander.pushPosition(kSampleAccount, "STOCK", position);
+    if (run.waitForOutput({"sample strategy: order O1", "sample strategy: deal D1", "sample strategy: position"},
+                          kReleaseLimit))
+        return true;
+    std::cout << "hostsim: the sample strategy did not print the pushed order, deal and position\n";
+    return false;
+}
+
 // Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
 // createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
-bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile) {
+bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile,
+                 host::HostTradeCommander& commander) {
     using CreateStrategon = std::shared_ptr<se::IFormula> (*)(const se::RPCFormulaParam&);
     auto createStrategon = reinterpret_cast<CreateStrategon>(dlsym(handle, "createStrategon"));
     if (!createStrategon) {
@@ -186,11 +224,16 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
         std::cout << "hostsim: " << error << "\n";
         return false;
     }
-    const bool handled = run.waitForLastBar(kRunLimit, error);
+    bool handled = run.waitForLastBar(kRunLimit, error);
     if (!handled) std::cout << "hostsim: " << error << "\n";
+    if (handled && strategyFile == sampleStrategyFile(programFolder)) handled = pushSampleTrades(commander, run);
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();
+    std::cout << "hostsim: the trade commander saw " << unsubscribed.size() << " order-error unsubscription(s)"
+              << (unsubscribed.empty() ? std::string() : " (" + unsubscribed.front() + ")") << " and holds "
+              << commander.liveSubscriptionCount() << " live subscription(s)\n";
     return handled && released;
 }
 
@@ -199,7 +242,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
 int main(int argc, char** argv) {
     const std::string folder = programFolder();
     Options options;
-    options.strategy = (samplesFolder(folder) / "strategies" / "sample.py").string();
+    options.strategy = sampleStrategyFile(folder);
     if (!parseOptions(argc, argv, options)) {
         std::cerr << kUsage;
         return 2;
@@ -263,7 +306,8 @@ int main(int argc, char** argv) {
     }
     // The trading interface the engine subscribes a strategy's trade pushes at; installed before
     // the engine creates the strategy, as the engine only reads it.
-    se::FormulaEnv::s_tradeCommander = std::make_shared<host::HostTradeCommander>();
-    const bool strategyRun = runStrategy(engineHandle, folder, options.strategy);
+    const auto commander = std::make_shared<host::HostTradeCommander>();
+    se::FormulaEnv::s_tradeCommander = commander;
+    const bool strategyRun = runStrategy(engineHandle, folder, options.strategy, *commander);
     return failures == 0 && strategyRun ? 0 : 1;
 }

@@ -140,8 +140,9 @@ size_t occurrences(const std::string& text, const std::string& fragment) {
 }
 
 // The sample strategy's day timer prints every second and its scheduled run twice, both until the
-// strategy's stop and never after it.
-TEST(Hostsim, SampleTimersPrintUntilTheStop) {
+// strategy's stop and never after it; its trade callbacks print the order, deal and position that
+// hostsim pushes, and its stop leaves no subscription at the trade commander.
+TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     for (const char* python : {"3.12", "3.6"}) {
         const HostsimRun run = runHostsim(std::string("--python ") + python);
         EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
@@ -152,6 +153,13 @@ TEST(Hostsim, SampleTimersPrintUntilTheStop) {
         EXPECT_EQ(occurrences(before, "sample strategy: scheduled run\n"), 2u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: day timer"), 0u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: scheduled run"), 0u) << python << "\n" << run.output;
+        for (const char* line : {"sample strategy: order O1 of 600000.SH\n", "sample strategy: deal D1 of order O1\n",
+                                 "sample strategy: position 600000.SH volume 100\n"})
+            EXPECT_EQ(occurrences(before, line), 1u) << python << " " << line << "\n" << run.output;
+        EXPECT_NE(after.find("hostsim: the trade commander saw 1 order-error unsubscription(s) (hostsim_1) and holds 0 "
+                             "live subscription(s)\n"),
+                  std::string::npos)
+            << python << "\n" << run.output;
     }
 }
 

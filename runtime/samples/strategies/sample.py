@@ -1,5 +1,6 @@
 # The sample strategy of the host stand-in: one line per bar with its index, time tag (epoch ms)
-# and close; a line every second from a day timer, and two lines from a scheduled run.
+# and close; a line every second from a day timer, two lines from a scheduled run, and a line for
+# each order, deal and position the host pushes for its account.
 #
 # period_ms, the bar length of the run in ms, is a formula argument the host passes; the engine
 # sets it in this module before the script runs.
@@ -11,6 +12,22 @@ def init(C):
     C.run_time('on_day_timer', '1nSecond', '2024-01-01 09:30:00', 'SH')
     # Twice, the first at once (a past time), the second half a second after it.
     C.schedule_run(on_scheduled_run, 0, 0, 2, 500, 'sample run')
+    # The account whose orders, deals and positions the host pushes to the callbacks below.
+    C.set_account('sample_account', 'stock')
+
+
+def order_callback(C, order):
+    print('sample strategy: order %s of %s.%s' % (order.m_strOrderSysID, order.m_strInstrumentID,
+                                                  order.m_strExchangeID))
+
+
+def deal_callback(C, deal):
+    print('sample strategy: deal %s of order %s' % (deal.m_strTradeID, deal.m_strOrderSysID))
+
+
+def position_callback(C, position):
+    print('sample strategy: position %s.%s volume %d' % (position.m_strInstrumentID, position.m_strExchangeID,
+                                                         position.m_nVolume))
 
 
 def on_day_timer(C):
