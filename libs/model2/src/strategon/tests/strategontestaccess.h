@@ -90,6 +90,8 @@ public:
         boost::shared_lock<boost::shared_mutex> lock(m_s.m_subscriptionsLock);
         return m_s.m_mapSubscriptions.size();
     }
+    // The position filter's memory of pushed positions; the position handler's thread.
+    size_t lastPositionPushCount() const { return m_s.m_lastPositionPush.size(); }
     // Whether script code of the strategy runs at the moment.
     bool scriptRunning() const { return m_s.m_formulaLock.isHeld(); }
 

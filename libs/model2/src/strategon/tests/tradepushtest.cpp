@@ -176,6 +176,9 @@ TEST_F(TRADE_PUSH_TEST, PositionFilterPassesOnlyVolumeChanges) {
         m_commander->pushPosition("A", "STOCK", record);
     delivered();
     EXPECT_EQ(calls(*strategy), (std::vector<std::string>{"position 100 100 0", "position 100 70 30"}));
+    // Four pushed objects of one account and instrument: the filter remembers one position, not
+    // every object for the strategy's life.
+    EXPECT_EQ(onWork<size_t>([&] { return se::StrategonTestAccess(*strategy).lastPositionPushCount(); }), 1u);
 }
 
 TEST_F(TRADE_PUSH_TEST, CacheModeKeepsTheLatestOrderPerKeyEveryDealAndDrainsOnce) {
