@@ -5,7 +5,7 @@
 #include "engineloops.h"
 #include "hostrecord.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
@@ -101,7 +101,7 @@ protected:
         return position == -1;
     }
 
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::shared_ptr<se::Strategon> m_strategy;
 };

@@ -11,7 +11,7 @@
 #include "python/strategon.h"
 #include "python/syncwaiter.h"
 #include "quoter/KLineData.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
@@ -660,7 +660,7 @@ protected:
             g_workLoop, [&] { return m_strategy->getContextInfo().data_requests; });
     }
 
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
     std::shared_ptr<se::Strategon> m_strategy;

@@ -6,7 +6,7 @@
 #include "python/pythoncachedata.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/LogCapture.h"
 
@@ -169,7 +169,7 @@ protected:
     const quoter::TimeSeq m_start{kFirstBarTime, 0};
     const quoter::TimeSeq m_end{kFirstBarTime + 1000 * kDayMs, 0};
     std::shared_ptr<FakeQuotes> m_quotes = std::make_shared<FakeQuotes>();
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::vector<std::shared_ptr<se::Strategon>> m_strategies;
 };
@@ -209,7 +209,7 @@ TEST_F(DATA_REQUEST_TEST, RunOfAnUnreadableScriptFailsAndTellsTheHost) {
     for (const bool synchronous : {false, true}) {
         SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
         const std::string requestId = synchronous ? "unreadable_sync_1" : "unreadable_1";
-        const std::string missing = m_scripts.folder() + "/" + requestId + "_absent.py";
+        const std::string missing = m_scripts.path() + "/" + requestId + "_absent.py";
         auto run = strategy(requestId, kBarScript, [&](se::RPCFormulaParam& p) { p.m_strFilePath = missing; });
         m_host.messages.clear();
         if (synchronous) {

@@ -8,7 +8,7 @@
 #include "motorlib/BackTest.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Clock.h"
 #include "utils/DateTime.h"
@@ -139,7 +139,7 @@ protected:
         for (const auto& value : values) c.series_values[name][barTime(value.first)] = value.second;
     }
 
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::shared_ptr<se::Strategon> m_strategy;
     bool m_loaded = false;

@@ -7,7 +7,7 @@
 #include "motorlib/FormulaEnv.h"
 #include "python/scriptcoding.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
@@ -58,14 +58,14 @@ protected:
         });
     }
 
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
 };
 
 TEST_F(SCRIPT_LOAD_TEST, MissingFileReturns544AndChangesNothing) {
     auto strategy = makeStrategy("missing_1");
     utils::ScopedLogCapture log(se::engineLogger());
-    const std::string path = m_scripts.folder() + "/absent.py";
+    const std::string path = m_scripts.path() + "/absent.py";
     EXPECT_EQ(load(*strategy, path), -544);
     const auto lines = log.matching("open " + path + " failed!");
     ASSERT_EQ(lines.size(), 1u);
@@ -173,7 +173,7 @@ TEST_F(SCRIPT_LOAD_TEST, ScriptFunctionsAndContextObjectAreFound) {
         EXPECT_TRUE(access.stop());
         EXPECT_EQ(access.moduleName(), "_M_second_1");
         py::list path = py::module_::import("sys").attr("path");
-        EXPECT_EQ(path.attr("count")(m_scripts.folder()).cast<int>(), 1);
+        EXPECT_EQ(path.attr("count")(m_scripts.path()).cast<int>(), 1);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "enginetest.h"
 #include "engineloops.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +204,7 @@ TEST_F(TIME_LINE_TEST, TimetagsFollowTheLine) {
 TEST_F(TIME_LINE_TEST, DataInfoLevelIsWhatTheScriptSetOnItsContext) {
     EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "no script context yet";
 
-    ScriptFolder scripts;
+    TempFolder scripts;
     const std::string path = scripts.write("level.py", "def handlebar(C): pass\n");
     ASSERT_EQ(se::runOnLoop<int>(g_workLoop, [&] { return m_strategy->loadFile(path, "key"); }), 0);
     EXPECT_EQ(m_strategy->getDataInfoLevel(), 0) << "a context the script has not set it on";

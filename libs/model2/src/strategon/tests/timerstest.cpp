@@ -6,7 +6,7 @@
 #include "hostrecord.h"
 #include "motorlib/FormulaManager.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Clock.h"
 #include "utils/DateTime.h"
@@ -108,7 +108,7 @@ protected:
         });
     }
 
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::vector<std::shared_ptr<se::Strategon>> m_strategies;
 };

@@ -8,7 +8,7 @@
 #include "hostrecord.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/strategon.h"
-#include "scriptfolder.h"
+#include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/LogCapture.h"
 #include "utils/Log.h"
@@ -143,7 +143,7 @@ protected:
     }
 
     std::shared_ptr<host::HostTradeCommander> m_commander = std::make_shared<host::HostTradeCommander>();
-    ScriptFolder m_scripts;
+    TempFolder m_scripts;
     HostRecord m_host;
     std::vector<std::shared_ptr<se::Strategon>> m_strategies;
 };
