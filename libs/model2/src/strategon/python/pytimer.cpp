@@ -18,8 +18,6 @@ namespace {
 
 constexpr int64_t kDayMs = 86400000;
 
-int64_t nowMs() { return static_cast<int64_t>(utils::clockMSec()); }
-
 // The decimal value of digits [offset, offset + length) of a digit string; 0 for none.
 int digitsAt(const std::string& digits, size_t offset, size_t length) {
     return offset < digits.size() ? std::atoi(digits.substr(offset, length).c_str()) : 0;
@@ -59,7 +57,7 @@ void PyTimer::init(boost::asio::io_service& io, daysType kind, int count, const 
 
     int64_t next = utils::timeToMilliseconds(digitsAt(digits, 0, 4), digitsAt(digits, 4, 2), digitsAt(digits, 6, 2),
                                              digitsAt(digits, 8, 2), digitsAt(digits, 10, 2), digitsAt(digits, 12, 2));
-    const int64_t now = nowMs();
+    const int64_t now = timerNow();
     if (next < now) {
         switch (kind) {
             case DAYS_N_DAY:
@@ -82,7 +80,7 @@ void PyTimer::init(boost::asio::io_service& io, daysType kind, int count, const 
 }
 
 void PyTimer::startTimer() {
-    const int64_t now = nowMs();
+    const int64_t now = timerNow();
     m_nLastInfoTime = now;
     int64_t delay = m_nNextTime - now;
     if (delay < 0) delay = 1;
@@ -96,7 +94,7 @@ void PyTimer::armWait(int64_t delay) {
 }
 
 void PyTimer::doFunc(const boost::system::error_code& ec) {
-    const int64_t now = nowMs();
+    const int64_t now = timerNow();
     const int level = throttledLevel(now, m_nLastInfoTime);
     KD_LOG(engineLogger(), level, "PyTimer runonce, reqId = {}, Func = {}", m_strReqId, m_strFunc);
     if (ec) {

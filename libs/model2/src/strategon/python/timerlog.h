@@ -1,9 +1,13 @@
 #pragma once
+#include "utils/DateTime.h"
 #include "utils/Log.h"
 
 #include <cstdint>
 
 namespace se {
+
+// Now, in whole milliseconds on the clock of utils::clockMSec, which the timers run on.
+inline int64_t timerNow() { return static_cast<int64_t>(utils::clockMSec()); }
 
 // The level of a timer's run lines: INFO at most once a second (lastInfoTime then becomes now),
 // DEBUG in between, so a fast timer does not flood the log.

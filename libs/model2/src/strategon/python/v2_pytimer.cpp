@@ -2,7 +2,6 @@
 
 #include "enginelog.h"
 #include "python/timerlog.h"
-#include "utils/DateTime.h"
 #include "utils/Encoding.h"
 #include "utils/Log.h"
 
@@ -13,11 +12,6 @@
 
 namespace se {
 namespace v2 {
-namespace {
-
-int64_t nowMs() { return static_cast<int64_t>(utils::clockMSec()); }
-
-}  // namespace
 
 PyTimer::PyTimer(int64_t id, boost::asio::io_service& io) : m_nId(id), m_pTimer(boost::make_shared<utils::ClockTimer>(io)) {}
 
@@ -40,7 +34,7 @@ void PyTimer::init(const std::string& name, int line, int64_t exeMilliSecond, in
 }
 
 void PyTimer::startTimer() {
-    const int64_t now = nowMs();
+    const int64_t now = timerNow();
     m_nLastInfoTime = now;
     KD_LOG_INFO(engineLogger(), "PyTimer {} start from now({}-{})", m_nId, m_nExeMilliSecond, now);
     armWait(std::max<int64_t>(m_nExeMilliSecond - now, 1));
@@ -53,7 +47,7 @@ void PyTimer::armWait(int64_t delay) {
 
 void PyTimer::doFunc(const boost::system::error_code& ec) {
     if (m_nLimitTimes > 0) --m_nLimitTimes;
-    const int level = throttledLevel(nowMs(), m_nLastInfoTime);
+    const int level = throttledLevel(timerNow(), m_nLastInfoTime);
     KD_LOG(engineLogger(), level, "PyTimer {} runonce", m_nId);
     if (ec) {
         std::string message = ec.message();

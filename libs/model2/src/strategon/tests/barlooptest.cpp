@@ -56,12 +56,6 @@ protected:
         return *m_strategy;
     }
 
-    static void onWork(std::function<void()> task) { se::runOnLoop<void>(g_workLoop, std::move(task)); }
-    template <class T>
-    static T onWork(std::function<T()> task) {
-        return se::runOnLoop<T>(g_workLoop, std::move(task));
-    }
-
     // The time line and the context hold count daily bars; history merged, nothing awaited.
     void giveBars(int count) {
         se::StrategonTestAccess access(*m_strategy);

@@ -142,12 +142,6 @@ protected:
         return {market, code, 3001, kDayMs};
     }
 
-    static void onWork(std::function<void()> task) { se::runOnLoop<void>(g_workLoop, std::move(task)); }
-    template <class T>
-    static T onWork(std::function<T()> task) {
-        return se::runOnLoop<T>(g_workLoop, std::move(task));
-    }
-
     std::vector<int> bars(se::Strategon& strategy) {
         return onWork<std::vector<int>>([&] {
             const py::object& module = se::StrategonTestAccess(strategy).module().get();

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine's test programs share: suite names that carry the Python version, the bring-up
 // of one engine per test process, and a way to hold the work thread.
+#include "engineloops.h"
 #include "motorlib/RPCFormulaParam.h"
 
 #include <Python.h>
@@ -61,3 +62,10 @@ void drainLoop(boost::asio::io_service& loop);
 // Polls the condition until it holds, for up to 10 s of real time; false when it never did. Only a
 // failing test waits that long.
 bool eventually(const std::function<bool()>& condition);
+
+// Runs the task on "python_work_thread" and returns its result, as the engine's own threads do.
+inline void onWork(std::function<void()> task) { se::runOnLoop<void>(g_workLoop, std::move(task)); }
+template <class T>
+T onWork(std::function<T()> task) {
+    return se::runOnLoop<T>(g_workLoop, std::move(task));
+}

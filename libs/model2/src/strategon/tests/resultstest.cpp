@@ -115,8 +115,6 @@ protected:
         return *m_strategy;
     }
 
-    static void onWork(std::function<void()> task) { se::runOnLoop<void>(g_workLoop, std::move(task)); }
-
     se::ContextInfo& context() { return m_strategy->getContextInfo(); }
     se::StrategonTestAccess access() { return se::StrategonTestAccess(*m_strategy); }
 

@@ -40,11 +40,6 @@ constexpr int64_t kDayMs = 86400000;
 // millisecond.
 constexpr auto kQuietWait = std::chrono::milliseconds(50);
 
-template <class T>
-T onWork(std::function<T()> task) {
-    return se::runOnLoop<T>(g_workLoop, std::move(task));
-}
-
 // Lines of the log capture that begin with the prefix and end with the suffix.
 size_t linesLike(const utils::ScopedLogCapture& log, const std::string& prefix, const std::string& suffix) {
     size_t count = 0;

@@ -30,11 +30,6 @@ namespace py = pybind11;
 
 namespace {
 
-template <class T>
-T onWork(std::function<T()> task) {
-    return se::runOnLoop<T>(g_workLoop, std::move(task));
-}
-
 // Every callback appends what it received, as text, to calls.
 const char* const kCallbackScript = R"(calls = []
 
