@@ -36,7 +36,6 @@ struct SampleStrategyRun::Shared {
     std::string output;
     std::string firstError;  // the first error output of the engine: why the run failed
 
-
     void print(const std::string& text) {
         if (!echo) return;
         *echo << text;
@@ -72,11 +71,8 @@ bool SampleStrategyRun::start(std::string& error) {
     m_strategy->registerStdIOCallback([shared](std::shared_ptr<se::RPCStdOutPutData> data) {
         std::lock_guard<std::mutex> lock(shared->lock);
         shared->output += data->m_strText;
+        if (data->m_eLevel == se::STD_DATA_ERROR && shared->firstError.empty()) shared->firstError = data->m_strText;
         shared->changed.notify_all();
-        if (data->m_eLevel == se::STD_DATA_ERROR && shared->firstError.empty()) {
-            shared->firstError = data->m_strText;
-            shared->changed.notify_all();
-        }
         shared->print(data->m_strText);
     });
     m_strategy->subscribeTradingRecoder(
