@@ -10,10 +10,12 @@
 // the strategy has handled the last sample bar; then it stops the strategy and waits for the
 // engine to release it. A strategy that fails to load or to initialise ends the run at once.
 //
-//   hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]
+//   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
 //
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the working directory)
+//   --file-io    the host's file-I/O policy for scripts: 1 forbids file access, 2 allows writing
+//                only, 3 (the default) allows everything
 //   --verbose    INFO log lines on the console too; without it the console shows hostsim's and the
 //                strategy's lines and log lines of WARN and above, while ../logs/terminal.log
 //                keeps every line from INFO up
@@ -27,6 +29,7 @@
 #include "SampleStrategyRun.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
+#include "motorlib/FormulaManager.h"
 #include "motorlib/IFormula.h"
 #include "motorlib/RPCFormulaParam.h"
 #include "utils/FileHelper.h"
@@ -57,11 +60,12 @@ constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 // The account the sample strategy trades on (it sets it with the type "stock").
 const char* const kSampleAccount = "sample_account";
 
-const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n";
+const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
 
 struct Options {
     std::string python = "3.12";
     std::string strategy;  // resolved; the sample strategy when not given
+    int fileIO = 3;
     bool verbose = false;
 };
 
@@ -74,6 +78,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.python = argv[++i];
         } else if (word == "--strategy" && hasValue) {
             options.strategy = utils::FileHelper::resolvedPath(argv[++i]);
+        } else if (word == "--file-io" && hasValue) {
+            const std::string value = argv[++i];
+            if (value != "1" && value != "2" && value != "3") return false;
+            options.fileIO = std::stoi(value);
         } else if (word == "--verbose") {
             options.verbose = true;
         } else {
@@ -308,6 +316,8 @@ int main(int argc, char** argv) {
     // the engine creates the strategy, as the engine only reads it.
     const auto commander = std::make_shared<host::HostTradeCommander>();
     se::FormulaEnv::s_tradeCommander = commander;
+    // The engine reads the policy once, when it creates its first strategy.
+    utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(options.fileIO);
     const bool strategyRun = runStrategy(engineHandle, folder, options.strategy, *commander);
     return failures == 0 && strategyRun ? 0 : 1;
 }

@@ -163,13 +163,44 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     }
 }
 
+// The host's file-I/O policy reaches the engine's guard: a strategy beside a fixture "pandas"
+// package cannot call its read_csv unless the policy allows everything.
+TEST(Hostsim, FileIOPolicyBlocksReadCsv) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path("pandas"));
+    folder.write("pandas/__init__.py", "def read_csv(path):\n    return 'rows of ' + path\n");
+    const std::string script = folder.write("readcsv.py",
+                                            "import pandas\n\n"
+                                            "def init(C):\n"
+                                            "    try:\n"
+                                            "        print('read_csv: %s' % pandas.read_csv('quotes.csv'))\n"
+                                            "    except PermissionError as error:\n"
+                                            "        print('read_csv refused: %s' % error)\n\n"
+                                            "def handlebar(C):\n    pass\n");
+    const struct {
+        const char* policy;
+        const char* line;
+    } cases[] = {{"1", "read_csv refused: calling pandas.read_csv not allowed\n"},
+                 {"2", "read_csv refused: calling pandas.read_csv not allowed\n"},
+                 {"3", "read_csv: rows of quotes.csv\n"}};
+    for (const char* python : {"3.12", "3.6"}) {
+        for (const auto& c : cases) {
+            const HostsimRun run =
+                runHostsim(std::string("--python ") + python + " --file-io " + c.policy + " --strategy " + script);
+            EXPECT_EQ(run.status, 0) << python << " " << c.policy << "\n" << run.output;
+            EXPECT_EQ(linesBeginning(run.output, "read_csv"), c.line) << python << " " << c.policy << "\n" << run.output;
+        }
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n"},
-        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--verbose]\n"},
+        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
+        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
+        {"--file-io 0", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
         {"--python 2.7", "hostsim: no strategy engine for Python 2.7; choose 3.12 or 3.6\n"},
     };
     for (const auto& c : cases) {

@@ -21,6 +21,8 @@ namespace se {
 namespace {
 
 constexpr int kErrorMessageCode = 23;
+const char* const kPythonFolder = "../python";
+std::string g_enginePythonFolder;
 
 // 3.12's extension modules of the standard library (math, zlib, the codecs of gbk, ...) do not link
 // libpython: they find the interpreter's symbols in the process's global scope only, which a host
@@ -38,8 +40,9 @@ void makeInterpreterSymbolsGlobal() {
 }
 
 void runStartupScript(py::module_& mainModule) {
+    g_enginePythonFolder = utils::FileHelper::resolvedPath(kPythonFolder);
     std::string script;
-    if (utils::FileHelper::open("../python/_PyEnv.init", script) && !script.empty()) {
+    if (utils::FileHelper::open(std::string(kPythonFolder) + "/_PyEnv.init", script) && !script.empty()) {
         py::object scope = mainModule.attr("__dict__");
         py::exec(script, scope, scope);
     } else {
@@ -58,6 +61,8 @@ void bindAndRedirect(py::module_& mainModule) {
 }
 
 }  // namespace
+
+const std::string& enginePythonFolder() { return g_enginePythonFolder; }
 
 int interpreterSetup() {
     std::string failure;

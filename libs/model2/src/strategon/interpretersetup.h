@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace se {
 
@@ -8,5 +9,9 @@ namespace se {
 // in __main__. 0 when the interpreter is ready, -1 otherwise; a failure after initialisation is sent
 // to the host as message 23 and logged, and what was done before it stays in place. Never throws.
 int interpreterSetup();
+
+// The engine's own Python folder ("../python" at set-up, made absolute with its links resolved),
+// where the start-up script and the engine's modules lie; empty before set-up.
+const std::string& enginePythonFolder();
 
 }  // namespace se

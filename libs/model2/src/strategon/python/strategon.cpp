@@ -26,6 +26,7 @@ Strategon::Strategon(const RPCFormulaParam& param)
     : m_pCacheData(PythonCacheData::instance()),
       m_strFilePath(param.m_strFilePath),
       m_strRequestId(param.m_strRequestId),
+      m_strFileIOPolicy(fileIOPolicyName()),
       m_nDividendType(param.m_nDividendType),
       m_nDataDemand(param.m_nDataDemand),
       m_pStdIoRedirect(boost::make_shared<PythonStdIoRedirect>()),
@@ -69,6 +70,9 @@ Strategon::Strategon(const RPCFormulaParam& param)
     context.link_fund_name = utf8ToGbkCopy(param.m_strProductCode);
 
     m_pCacheData->addFormula(m_strRequestId);
+    // A guard that cannot be installed now is tried again, and fails the run, at the script's load.
+    std::string guardFailure;
+    importHook(guardFailure);
 }
 
 Strategon::~Strategon() {

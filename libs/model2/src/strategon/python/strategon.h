@@ -302,9 +302,9 @@ private:
     // has a text) and to the output at level 2 ("Unknown error" without a text). The failure's
     // text: a Python error's, another exception's what(), or "Unknown error".
     std::string reportScriptFailure();
-    // Takes the module named after "white_module_check_error:" in an error text (up to the end of
-    // its line), if any, out of sys.modules (purgeModule).
-    static void purgeCheckedModule(const std::string& errorText);
+    // Takes the module that the import check of this thread refused last, if any, out of
+    // sys.modules (purgeModule), and forgets it.
+    static void purgeRefusedModule();
 
     // Subscribes one series at the cache, once per meta; the callback holds a strong reference.
     void subscribeData(const std::string& market, const std::string& code, int metaId, int64_t period);
@@ -414,6 +414,15 @@ private:
     // Takes the module and its submodules (name, then name followed by ".") out of sys.modules, so
     // that the next import loads and checks them afresh. "python_work_thread".
     static void purgeModule(const std::string& name);
+
+    // Installs the script guard of the process once: the import check (against the host's module
+    // lists, when it has any), the function blocks of the restrictive file-I/O policies and the
+    // file-access guard. True once it is in place; false, with the reason logged at ERROR and in
+    // `failure`, when a piece cannot be installed, and the next call tries again.
+    // "python_work_thread", holding the interpreter lock.
+    static bool importHook(std::string& failure);
+    // The name of the host's file-I/O policy as it stands now.
+    static std::string fileIOPolicyName();
     // The receiver of one strategy's output: logs the text on "KDFormulaOutputFile" and hands it
     // to the host callback held since registration (when set).
     static void forwardOutput(const std::string& requestId, const std::string& filePath, const StdIOCallback& host,
@@ -447,6 +456,7 @@ private:
     WorkThreadObject m_pyContext;  // the script's context object around m_contextInfo
     std::string m_strFilePath;
     std::string m_strRequestId;
+    std::string m_strFileIOPolicy;  // the host's file-I/O policy at construction
     int m_nDividendType;
     int m_nDataDemand;
     quoter::TSMetaInfo m_mainMeta;  // main instrument, meta id and period

@@ -147,6 +147,9 @@ int Strategon::loadFile(const std::string& path, const std::string& key) {
 
         const py::module_& contextInfoModule = contextModule();
         m_pyResumeContextInfo = WorkThreadObject(contextInfoModule.attr("resume_context_info"));
+        // No script runs without the guard of the process.
+        std::string guardFailure;
+        if (!importHook(guardFailure)) throw std::runtime_error("the script guard cannot be installed: " + guardFailure);
 
         // A module of its own, outside sys.modules: every load starts from a fresh namespace.
         py::module_ module = py::reinterpret_steal<py::module_>(PyModule_New(m_strModuleName.c_str()));

@@ -3,6 +3,7 @@
 #include "motorlib/DataRequest.h"
 #include "python/processmodules.h"
 #include "python/pythoniowrapper.h"
+#include "python/scriptguard.h"
 #include "python/strategon.h"
 #include "utils/Log.h"
 
@@ -25,7 +26,6 @@ constexpr int kBarError = -1269;
 constexpr int kBarUnknownError = -1275;
 // Bars logged at each end of a run of bars.
 constexpr int kLoggedEdgeBars = 5;
-const std::string kModuleCheckMarker = "white_module_check_error:";
 
 // Data back types of an arrival and the real data types of a run of bars.
 constexpr int kBackHistory = 0;
@@ -57,12 +57,10 @@ void Strategon::callScriptFunction(const WorkThreadObject& function) {
     if (function) function.get()(m_pyContext.get());
 }
 
-void Strategon::purgeCheckedModule(const std::string& errorText) {
-    const size_t marker = errorText.find(kModuleCheckMarker);
-    if (marker == std::string::npos) return;
-    // The name ends with the error's line; the Python trace may follow it.
-    const size_t name = marker + kModuleCheckMarker.size();
-    purgeModule(errorText.substr(name, errorText.find_first_of(" \t\r\n", name) - name));
+void Strategon::purgeRefusedModule() {
+    std::string name;
+    name.swap(pyguard::threadState().refusedModule);
+    if (!name.empty()) purgeModule(name);
 }
 
 std::string Strategon::reportScriptFailure() {
@@ -118,7 +116,8 @@ int Strategon::afterInit() {
         callScriptFunction(m_pyAfterInit);
         return 0;
     } catch (...) {
-        purgeCheckedModule(reportScriptFailure());
+        reportScriptFailure();
+        purgeRefusedModule();
     }
     m_contextInfo.in_init = false;
     m_bFinished = true;
@@ -261,7 +260,7 @@ int Strategon::runBar(int index) {
         return kBarDone;
     } catch (const py::error_already_set& error) {
         const std::string text = fetchError(error, false);
-        purgeCheckedModule(text);
+        purgeRefusedModule();
         DataRequest::sendMessage(kScriptErrorMessage, text);
         m_bFinished = true;
         return kBarPythonError;

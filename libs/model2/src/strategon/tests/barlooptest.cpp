@@ -168,10 +168,12 @@ TEST_F(BAR_LOOP_TEST, InitFillsAnEmptyUniverseWithTheMainInstrumentOnly) {
     EXPECT_EQ(other.getContextInfo().universe, std::vector<std::string>{"000001.SZ"});
 }
 
-TEST_F(BAR_LOOP_TEST, RaisingAfterInitReportsAndPurgesTheRefusedModule) {
+// A failing after_init is reported to the host and in the output. A text that names a module the
+// way a refusal might purges nothing: only the import check's own record does.
+TEST_F(BAR_LOOP_TEST, RaisingAfterInitIsReportedAndPurgesNothingByItsText) {
     se::Strategon& strategy = loaded("after_fail_1", R"(
 import sys, types
-for name in ('refused_mod', 'refused_mod.sub', 'refused_module_other'):
+for name in ('refused_mod', 'refused_mod.sub'):
     sys.modules[name] = types.ModuleType(name)
 def after_init(C):
     raise ImportError('white_module_check_error:refused_mod')
@@ -183,10 +185,10 @@ def after_init(C):
     EXPECT_EQ(m_host.messages[0].second.rfind("ImportError: white_module_check_error:refused_mod\n", 0), 0u);
     onWork([] {
         py::dict modules = py::reinterpret_borrow<py::dict>(PySys_GetObject("modules"));
-        EXPECT_FALSE(modules.contains("refused_mod"));
-        EXPECT_FALSE(modules.contains("refused_mod.sub"));
-        EXPECT_TRUE(modules.contains("refused_module_other"));
-        modules.attr("pop")("refused_module_other");
+        EXPECT_TRUE(modules.contains("refused_mod"));
+        EXPECT_TRUE(modules.contains("refused_mod.sub"));
+        modules.attr("pop")("refused_mod");
+        modules.attr("pop")("refused_mod.sub");
     });
     se::StrategonTestAccess(strategy).outputRedirect()->tryFlush();
     bool errorOutput = false;

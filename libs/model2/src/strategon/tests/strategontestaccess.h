@@ -39,6 +39,7 @@ public:
     void updateBarCount() { m_s.updateBarCount(); }
     const std::string& moduleName() const { return m_s.m_strModuleName; }
     const std::string& scriptName() const { return m_s.m_strScriptName; }
+    const std::string& fileIOPolicy() const { return m_s.m_strFileIOPolicy; }
     // The script's Python objects; "python_work_thread".
     const WorkThreadObject& module() const { return m_s.m_pyModule; }
     const WorkThreadObject& pyContext() const { return m_s.m_pyContext; }

@@ -1,0 +1,59 @@
+#pragma once
+// The fence around strategy scripts: an import finder at the head of sys.meta_path that checks each
+// module before it loads and watches its body run, and wrappers that refuse calls of blocked
+// functions. It is a policy layer over the interpreter, not a sandbox: code that reaches the native
+// layer or keeps references taken elsewhere is not stopped by it.
+//
+// Everything here runs with the interpreter lock held. What is installed stays for the life of the
+// process; the checks sit in slots that a later installation replaces.
+#include <Python.h>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pyguard {
+
+// The guard's record of one OS thread.
+struct ThreadState {
+    int hookDepth = 0;        // nesting of the file checks, so the guard skips its own work
+    int execDepth = 0;        // module bodies running on this thread through the watched loaders
+    std::string refusal;      // text of the next refusal; set by the checks, consumed by raiseRefusal
+    std::string refusedModule;  // the module the import check refused last; taken by whoever purges it
+};
+
+ThreadState& threadState();
+
+// Sets PermissionError with the thread's refusal text (then emptied), or "operation not permitted"
+// when there is none.
+void raiseRefusal();
+
+// The borrowed entry sys.modules[name], or null when it (or sys.modules) is missing; sets no error.
+PyObject* lookupModule(const char* name);
+
+// Decides whether a module may load: its full name, its kind ("extension", "builtin", "frozen",
+// "namespace" or "python") and its origin. False (or a throw) refuses the import.
+using ModuleCheck = std::function<bool(const std::string& name, const std::string& kind, const std::string& origin)>;
+// Decides whether a blocked function may run, by its qualified name ("pandas.read_csv").
+using CallCheck = std::function<bool(const std::string& qualifiedName)>;
+// Module name to the names of its functions that are wrapped.
+using FunctionBlocks = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Creates the guard's Python types and inserts the finder, once; then stores the check (replacing
+// the previous one). False, with the reason in `failure` and no Python error left set, when a type
+// or the finder cannot be installed; a later call tries again.
+bool installImportGuard(ModuleCheck check, std::string& failure);
+
+// Stores the call check and the block table (each replacing the previous one) and wraps the blocked
+// functions of the modules already imported; modules imported later are wrapped once their body has
+// run. False, with the reason and no Python error left set, when a wrapper cannot be made.
+bool setFunctionBlocks(FunctionBlocks blocks, CallCheck check, std::string& failure);
+
+// The kind of a module spec, from its loader's class name, else from its origin.
+std::string classifySpec(PyObject* spec);
+
+// str(spec.origin) as UTF-8; empty when it is missing or None.
+std::string specOrigin(PyObject* spec);
+
+}  // namespace pyguard
