@@ -193,6 +193,43 @@ TEST(Hostsim, FileIOPolicyBlocksReadCsv) {
     }
 }
 
+// Under the restrictive policies the strategy's read of a sample file is refused with its resolved
+// path; under "write only" its write passes and reading it back is refused.
+TEST(Hostsim, FileIOPolicyGuardsTheScriptsFiles) {
+    TempFolder folder;
+    const std::string written = utils::FileHelper::resolvedPath(folder.path("written.txt"));
+    const std::string script = folder.write("files.py",
+                                            "def attempt(what, function):\n"
+                                            "    try:\n"
+                                            "        function()\n"
+                                            "        print('file %s: ok' % what)\n"
+                                            "    except PermissionError as error:\n"
+                                            "        print('file %s: %s' % (what, error))\n\n"
+                                            "def init(C):\n"
+                                            "    attempt('sample', lambda: open('../samples/README.md').read())\n"
+                                            "    attempt('write', lambda: open('" + written + "', 'w').write('x'))\n"
+                                            "    attempt('read back', lambda: open('" + written + "').read())\n\n"
+                                            "def handlebar(C):\n    pass\n");
+    const std::string sample = "Forbidden fileIO: " + utils::FileHelper::resolvedPath("../samples/README.md");
+    const struct {
+        const char* policy;
+        std::string lines;
+    } cases[] = {
+        {"1", "file sample: " + sample + "\nfile write: Forbidden fileIO: " + written +
+                  "\nfile read back: Forbidden fileIO: " + written + "\n"},
+        {"2", "file sample: " + sample + "\nfile write: ok\nfile read back: Forbidden fileIO: " + written + "\n"},
+    };
+    for (const char* python : {"3.12", "3.6"}) {
+        for (const auto& c : cases) {
+            std::filesystem::remove(written);
+            const HostsimRun run =
+                runHostsim(std::string("--python ") + python + " --file-io " + c.policy + " --strategy " + script);
+            EXPECT_EQ(run.status, 0) << python << " " << c.policy << "\n" << run.output;
+            EXPECT_EQ(linesBeginning(run.output, "file "), c.lines) << python << " " << c.policy << "\n" << run.output;
+        }
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;

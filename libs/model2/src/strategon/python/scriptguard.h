@@ -17,9 +17,11 @@ namespace pyguard {
 
 // The guard's record of one OS thread.
 struct ThreadState {
-    int hookDepth = 0;        // nesting of the file checks, so the guard skips its own work
-    int execDepth = 0;        // module bodies running on this thread through the watched loaders
-    std::string refusal;      // text of the next refusal; set by the checks, consumed by raiseRefusal
+    int hookDepth = 0;          // nesting of the file checks, so the guard skips its own work
+    int execDepth = 0;          // module bodies running on this thread through the watched loaders
+    int findDepth = 0;          // the finder is asking the interpreter's other finders for a spec
+    std::vector<std::string> loaderReads;  // normalised files the running loaders read: module sources, cached code
+    std::string refusal;        // text of the next refusal; set by the checks, consumed by raiseRefusal
     std::string refusedModule;  // the module the import check refused last; taken by whoever purges it
 };
 
@@ -55,5 +57,36 @@ std::string classifySpec(PyObject* spec);
 
 // str(spec.origin) as UTF-8; empty when it is missing or None.
 std::string specOrigin(PyObject* spec);
+
+// What an operation does with a path: reads the file, writes (creates, changes, removes, renames)
+// it, both, or lists a folder.
+enum class FileUse { Read, Write, ReadWrite, List };
+
+// The use an open mode text ("r", "wb", "r+", ...) or open flags (O_RDONLY, O_WRONLY | O_CREAT,
+// ...) declare. Any of '+', 'a', 'w', 'x' writes, and 'r' or '+' (or no writing letter) reads;
+// O_WRONLY, O_RDWR, O_APPEND, O_CREAT and O_TRUNC write, and O_RDONLY and O_RDWR read.
+FileUse useOfMode(const std::string& mode);
+FileUse useOfFlags(int flags);
+
+// Decides whether a guarded access may happen: the normalised path and whether it writes. A read
+// and write is asked as a read and as a write; a listing as a read.
+using FileCheck = std::function<bool(const std::string& path, bool write)>;
+
+// Puts the file-access guard in place (the interception once; the mode, the allowed folders and
+// the check each time, replacing what an earlier call gave). Mode 1 refuses every guarded access,
+// mode 2 every read, mode 3 nothing; in modes 1 and 2 process creation and native library loading
+// are refused as well. False, with the reason and no Python error left set, when the interception
+// cannot be installed.
+bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure);
+
+// Whether the guard lets the access to the path happen; false with PermissionError set. An int is
+// a file descriptor and passes; a str or bytes is normalised; anything else is refused.
+bool checkPath(PyObject* path, FileUse use);
+
+// The path made absolute with the links of its existing part resolved (the part that does not
+// exist is kept as it is), as file-system bytes (UTF-8 for text). `ok` is false, with an empty
+// result, for an object that is neither str nor bytes.
+std::string normalizePath(PyObject* path, bool& ok);
+std::string normalizeFolder(const std::string& folder);
 
 }  // namespace pyguard

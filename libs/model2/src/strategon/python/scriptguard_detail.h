@@ -2,6 +2,7 @@
 // What the parts of the script guard share among themselves; nothing outside the guard uses it.
 #include <Python.h>
 
+#include <cstddef>
 #include <string>
 
 namespace pyguard {
@@ -23,6 +24,27 @@ std::string takePythonError();
 // Wraps the blocked functions of the module that has just been executed under `moduleName`.
 // False, with the Python error set, when a wrapper cannot be made.
 bool wrapIfBlocked(const std::string& moduleName);
+
+// Installs this build's interception of file access (the audit hook, or the forwarders of the
+// file functions); false with the reason and no Python error left set.
+bool installFileInterception(std::string& failure);
+
+// Whether the file-access guard is on, and its mode.
+bool fileGuardOn();
+int fileGuardMode();
+
+// While it lives, the loader running the module's body may read the module's source and cached
+// code (nothing else is exempt from the file-access guard).
+class LoaderReadScope {
+public:
+    explicit LoaderReadScope(PyObject* module);
+    ~LoaderReadScope();
+    LoaderReadScope(const LoaderReadScope&) = delete;
+    LoaderReadScope& operator=(const LoaderReadScope&) = delete;
+
+private:
+    size_t m_added = 0;
+};
 
 }  // namespace detail
 }  // namespace pyguard

@@ -63,6 +63,9 @@ PyObject* findSpecElsewhere(PyObject* fullname, PyObject* path, PyObject* target
         Py_RETURN_NONE;
     }
     PyObject* found = nullptr;
+    // The finders' scans of the module folders are the import system's own file access.
+    ThreadState& state = threadState();
+    ++state.findDepth;
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(finders) && !found; ++i) {
         PyObject* entry = PyList_GET_ITEM(finders, i);
         if (isGuardFinder(entry)) continue;
@@ -74,12 +77,14 @@ PyObject* findSpecElsewhere(PyObject* fullname, PyObject* path, PyObject* target
         } else if (spec) {
             found = spec;
         } else if (!PyErr_ExceptionMatches(PyExc_Exception)) {
+            --state.findDepth;
             Py_DECREF(finders);
             return nullptr;
         } else {
             PyErr_Clear();
         }
     }
+    --state.findDepth;
     Py_DECREF(finders);
     if (found) return found;
     Py_RETURN_NONE;
@@ -194,18 +199,24 @@ PyType_Slot g_finderSlots[] = {{Py_tp_doc, const_cast<char*>("import finder")},
                                {0, nullptr}};
 PyType_Spec g_finderSpec = {"_specfinder", sizeof(PyObject), 0, Py_TPFLAGS_DEFAULT, g_finderSlots};
 
-// The module body runs with the thread's execDepth raised; then the function blocks apply to it.
+// The module body runs with the thread's execDepth raised, the loader free to read the module's
+// own files; then the function blocks apply to it.
 PyObject* execWrapCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     std::string name;
-    if (PyTuple_Check(args) && PyTuple_GET_SIZE(args) >= 1) {
-        PyObject* moduleName = PyObject_GetAttrString(PyTuple_GET_ITEM(args, 0), "__name__");
+    PyObject* module = PyTuple_Check(args) && PyTuple_GET_SIZE(args) >= 1 ? PyTuple_GET_ITEM(args, 0) : nullptr;
+    if (module) {
+        PyObject* moduleName = PyObject_GetAttrString(module, "__name__");
         name = detail::utf8Of(moduleName);
         Py_XDECREF(moduleName);
         PyErr_Clear();
     }
     ThreadState& state = threadState();
     ++state.execDepth;
-    PyObject* result = PyObject_Call(reinterpret_cast<ExecWrap*>(self)->execModule, args, kwargs);
+    PyObject* result = nullptr;
+    {
+        const detail::LoaderReadScope loaderReads(module);
+        result = PyObject_Call(reinterpret_cast<ExecWrap*>(self)->execModule, args, kwargs);
+    }
     if (state.execDepth > 0) --state.execDepth;
     if (result && !name.empty() && !detail::wrapIfBlocked(name)) {
         Py_DECREF(result);

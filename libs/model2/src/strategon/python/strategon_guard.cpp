@@ -1,5 +1,6 @@
 // The script guard as the engine installs it: the module check against the host's module lists,
-// the function blocks and the file-I/O policy of the host.
+// and, under the host's restrictive file-I/O policies, the function blocks and the file-access
+// guard.
 #include "enginelog.h"
 #include "interpretersetup.h"
 #include "motorlib/FormulaManager.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace se {
 namespace {
@@ -81,6 +83,41 @@ bool checkCall(const std::string& qualifiedName) {
     return false;
 }
 
+// Functions that reach past every file check: process creation and native loading, under each
+// name a script finds them by (the one function the import system offers no event for,
+// _posixsubprocess.fork_exec, among them), and the database's own opens.
+pyguard::FunctionBlocks restrictiveBlocks() {
+    const std::vector<std::string> processFunctions = {"system", "execv", "execve", "fork", "forkpty", "posix_spawn",
+                                                       "posix_spawnp"};
+    return {{"pandas", {"read_csv"}},
+            {"os", processFunctions},
+            {"posix", processFunctions},
+            {"_posixsubprocess", {"fork_exec"}},
+            {"_ctypes", {"dlopen"}},
+            {"ctypes", {"_dlopen"}},
+            {"_sqlite3", {"connect"}},
+            {"sqlite3", {"connect"}},
+            {"sqlite3.dbapi2", {"connect"}}};
+}
+
+void logFileCheck(const std::string& path, bool write, const char* decision) {
+    KD_LOG_INFO(engineLogger(), "[strategon] file I/O check, {}, bWrite:{}, {}", path, write ? "true" : "false",
+                decision);
+}
+
+bool denyAllFileIO(const std::string& path, bool write) {
+    logFileCheck(path, write, "deny all");
+    pyguard::threadState().refusal = "Forbidden fileIO: " + path;
+    return false;
+}
+
+bool denyReadFileIO(const std::string& path, bool write) {
+    logFileCheck(path, write, "deny read");
+    if (write) return true;
+    pyguard::threadState().refusal = "Forbidden fileIO: " + path;
+    return false;
+}
+
 bool installFailed(std::string& failure, const std::string& reason) {
     failure = reason;
     KD_LOG_ERROR(engineLogger(), "[strategon] module inject failed: {}", reason);
@@ -122,10 +159,13 @@ bool Strategon::importHook(std::string& failure) {
         KD_LOG_WARN(engineLogger(), "[strategon] unknown file I/O policy {}, file I/O is forbidden (mode {})", value,
                     mode);
     if (mode == kForbidAll || mode == kAllowWrite) {
-        if (!pyguard::setFunctionBlocks({{"pandas", {"read_csv"}}}, checkCall, reason))
-            return installFailed(failure, reason);
+        if (!pyguard::setFunctionBlocks(restrictiveBlocks(), checkCall, reason)) return installFailed(failure, reason);
     }
     KD_LOG_INFO(engineLogger(), "[strategon] file I/O hook, mode:{}", mode);
+    if (mode == kForbidAll || mode == kAllowWrite) {
+        const pyguard::FileCheck check = mode == kForbidAll ? denyAllFileIO : denyReadFileIO;
+        if (!pyguard::installFileGuard(mode, {}, check, reason)) return installFailed(failure, reason);
+    }
     g_hookDone = true;
     return true;
 }

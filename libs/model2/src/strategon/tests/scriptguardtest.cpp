@@ -323,7 +323,9 @@ TEST_P(SCRIPT_GUARD_POLICY_TEST, ReadCsvIsBlockedUnlessAllIsAllowed) {
     const auto warnings = log.matching("[strategon] unknown file I/O policy " + std::to_string(c.value) +
                                        ", file I/O is forbidden (mode 1)");
     EXPECT_EQ(warnings.size(), c.value == 0 || c.value == 7 ? 1u : 0u);
-    if (!warnings.empty()) EXPECT_EQ(warnings[0].level, utils::LOG_WARN);
+    if (!warnings.empty()) {
+        EXPECT_EQ(warnings[0].level, utils::LOG_WARN);
+    }
 
     if (c.mode == 3) {
         EXPECT_EQ(eval(*strategy, "pandas.read_csv is pandas._real_read_csv"), "True");

@@ -1,0 +1,129 @@
+// The file-access guard of the 3.12 build: one audit hook that sees the interpreter's file,
+// memory-map, process and native-loading events.
+#include "python/scriptguard.h"
+#include "python/scriptguard_detail.h"
+
+#if PY_VERSION_HEX >= 0x03080000
+
+#include <cstring>
+
+namespace pyguard {
+namespace {
+
+enum class Watched { Open, WritePath, WriteTwoPaths, List, MemoryMap, Forbidden };
+
+struct WatchedEvent {
+    const char* name;
+    Watched kind;
+};
+
+// Removals, renames and replaces raise their first event name in 3.12 ("os.remove" for unlink,
+// "os.rename" for replace); the others are listed for the versions that raise them.
+const WatchedEvent kWatchedEvents[] = {
+    {"open", Watched::Open},
+    {"os.remove", Watched::WritePath},
+    {"os.unlink", Watched::WritePath},
+    {"os.rmdir", Watched::WritePath},
+    {"os.removedirs", Watched::WritePath},
+    {"os.mkdir", Watched::WritePath},
+    {"os.makedirs", Watched::WritePath},
+    {"os.chmod", Watched::WritePath},
+    {"os.truncate", Watched::WritePath},
+    {"os.rename", Watched::WriteTwoPaths},
+    {"os.replace", Watched::WriteTwoPaths},
+    {"os.link", Watched::WriteTwoPaths},
+    {"os.symlink", Watched::WriteTwoPaths},
+    {"os.listdir", Watched::List},
+    {"os.scandir", Watched::List},
+    {"mmap.__new__", Watched::MemoryMap},
+    // What no file check can see: other processes and native code.
+    {"subprocess.Popen", Watched::Forbidden},
+    {"os.system", Watched::Forbidden},
+    {"os.exec", Watched::Forbidden},
+    {"os.posix_spawn", Watched::Forbidden},
+    {"os.fork", Watched::Forbidden},
+    {"os.forkpty", Watched::Forbidden},
+    {"ctypes.dlopen", Watched::Forbidden},
+    {"sqlite3.connect", Watched::Forbidden},
+};
+
+// The watched event of that name, or null. Most events are not watched: their first two letters
+// turn them away.
+const WatchedEvent* watchedEvent(const char* event) {
+    const char first = event[0];
+    const char second = first ? event[1] : '\0';
+    const bool candidate = (first == 'o' && (second == 'p' || second == 's')) || (first == 'm' && second == 'm') ||
+                           (first == 's' && (second == 'u' || second == 'q')) || (first == 'c' && second == 't');
+    if (!candidate) return nullptr;
+    for (const WatchedEvent& watched : kWatchedEvents)
+        if (std::strcmp(event, watched.name) == 0) return &watched;
+    return nullptr;
+}
+
+// The use an "open" event declares: its first int (flags) or non-empty str (mode) after the path.
+FileUse openUse(PyObject* args) {
+    for (Py_ssize_t i = 1; i < PyTuple_GET_SIZE(args); ++i) {
+        PyObject* item = PyTuple_GET_ITEM(args, i);
+        if (PyLong_Check(item)) return useOfFlags(static_cast<int>(PyLong_AsLong(item)));
+        if (PyUnicode_Check(item) && PyUnicode_GET_LENGTH(item) > 0) return useOfMode(detail::utf8Of(item));
+    }
+    return FileUse::Read;
+}
+
+bool checkNested(PyObject* path, FileUse use) {
+    ThreadState& state = threadState();
+    ++state.hookDepth;
+    const bool allowed = checkPath(path, use);
+    --state.hookDepth;
+    return allowed;
+}
+
+int auditHook(const char* event, PyObject* args, void*) {
+    if (!detail::fileGuardOn() || threadState().hookDepth != 0 || !args || !PyTuple_Check(args)) return 0;
+    const WatchedEvent* watched = watchedEvent(event);
+    if (!watched) return 0;
+    const Py_ssize_t count = PyTuple_GET_SIZE(args);
+    switch (watched->kind) {
+        case Watched::Open:
+            return count == 0 || checkNested(PyTuple_GET_ITEM(args, 0), openUse(args)) ? 0 : -1;
+        case Watched::WritePath:
+            return count == 0 || checkNested(PyTuple_GET_ITEM(args, 0), FileUse::Write) ? 0 : -1;
+        case Watched::WriteTwoPaths:
+            for (Py_ssize_t i = 0; i < count && i < 2; ++i)
+                if (!checkNested(PyTuple_GET_ITEM(args, i), FileUse::Write)) return -1;
+            return 0;
+        case Watched::List: {
+            PyObject* path = count == 0 ? Py_None : PyTuple_GET_ITEM(args, 0);
+            if (path != Py_None) return checkNested(path, FileUse::List) ? 0 : -1;
+            PyObject* current = PyUnicode_FromString(".");
+            const bool allowed = current && checkNested(current, FileUse::List);
+            Py_XDECREF(current);
+            return allowed ? 0 : -1;
+        }
+        case Watched::MemoryMap:
+            if (detail::fileGuardMode() != 1) return 0;
+            threadState().refusal.clear();
+            raiseRefusal();
+            return -1;
+        case Watched::Forbidden:
+            threadState().refusal = std::string("calling ") + event + " not allowed";
+            raiseRefusal();
+            return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool installFileInterception(std::string& failure) {
+    if (PySys_AddAuditHook(auditHook, nullptr) == 0) return true;
+    failure = "the file-access audit hook cannot be added: " + takePythonError();
+    return false;
+}
+
+}  // namespace detail
+}  // namespace pyguard
+
+#endif

@@ -1,0 +1,146 @@
+// The file-access guard's decision, shared by both builds' interceptions: which accesses are
+// exempt, the allowed folders, the policy check and the mode.
+#include "python/scriptguard.h"
+#include "python/scriptguard_detail.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace pyguard {
+namespace {
+
+constexpr int kForbidAll = 1;
+constexpr int kAllowWrite = 2;
+constexpr int kAllowAll = 3;
+
+std::atomic<bool> g_guardOn{false};
+std::atomic<bool> g_interceptionInstalled{false};
+int g_mode = kAllowAll;
+std::vector<std::string> g_allowedFolders;  // written only while the guard is off
+
+std::mutex g_fileCheckLock;
+FileCheck g_fileCheck;
+
+bool inAllowedFolder(const std::string& path) {
+    for (const auto& folder : g_allowedFolders) {
+        if (path == folder) return true;
+        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+// One access, a read or a write, by the policy check and then by the mode.
+bool accessAllowed(const std::string& path, bool write) {
+    FileCheck check;
+    {
+        std::lock_guard<std::mutex> lock(g_fileCheckLock);
+        check = g_fileCheck;
+    }
+    if (check) {
+        bool allowed = false;
+        try {
+            allowed = check(path, write);
+        } catch (...) {
+            allowed = false;
+        }
+        if (!allowed) return false;
+        threadState().refusal.clear();
+    }
+    return g_mode == kAllowAll || (g_mode == kAllowWrite && write);
+}
+
+bool reads(FileUse use) { return use != FileUse::Write; }
+bool writes(FileUse use) { return use == FileUse::Write || use == FileUse::ReadWrite; }
+
+}  // namespace
+
+FileUse useOfMode(const std::string& mode) {
+    const bool write = mode.find_first_of("+awx") != std::string::npos;
+    const bool read = mode.find_first_of("r+") != std::string::npos || !write;
+    return write ? (read ? FileUse::ReadWrite : FileUse::Write) : FileUse::Read;
+}
+
+FileUse useOfFlags(int flags) {
+    const int access = flags & O_ACCMODE;
+    const bool write = access != O_RDONLY || (flags & (O_APPEND | O_CREAT | O_TRUNC)) != 0;
+    const bool read = access == O_RDONLY || access == O_RDWR;
+    return write ? (read ? FileUse::ReadWrite : FileUse::Write) : FileUse::Read;
+}
+
+bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure) {
+    if (!g_interceptionInstalled.exchange(true) && !detail::installFileInterception(failure)) {
+        g_interceptionInstalled = false;
+        return false;
+    }
+    g_guardOn = false;
+    g_allowedFolders.clear();
+    for (const auto& folder : folders) {
+        std::string normalised = normalizeFolder(folder);
+        if (!normalised.empty()) g_allowedFolders.push_back(std::move(normalised));
+    }
+    g_mode = mode;
+    {
+        std::lock_guard<std::mutex> lock(g_fileCheckLock);
+        g_fileCheck = std::move(check);
+    }
+    g_guardOn = true;
+    return true;
+}
+
+bool checkPath(PyObject* path, FileUse use) {
+    if (!g_guardOn) return true;
+    if (path && PyLong_Check(path)) return true;  // a file descriptor: its open was checked
+    ThreadState& state = threadState();
+    bool ok = false;
+    const std::string text = normalizePath(path, ok);
+    if (!ok) {
+        state.refusal.clear();
+        raiseRefusal();
+        return false;
+    }
+    if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
+    if (use == FileUse::Read &&
+        std::find(state.loaderReads.begin(), state.loaderReads.end(), text) != state.loaderReads.end())
+        return true;
+    if (inAllowedFolder(text)) return true;
+    if ((reads(use) && !accessAllowed(text, false)) || (writes(use) && !accessAllowed(text, true))) {
+        raiseRefusal();
+        return false;
+    }
+    return true;
+}
+
+namespace detail {
+
+bool fileGuardOn() { return g_guardOn; }
+int fileGuardMode() { return g_mode; }
+
+LoaderReadScope::LoaderReadScope(PyObject* module) {
+    if (!g_guardOn || !module) return;
+    PyObject* spec = PyObject_GetAttrString(module, "__spec__");
+    for (const char* attribute : {"origin", "cached"}) {
+        PyObject* file = spec && spec != Py_None ? PyObject_GetAttrString(spec, attribute) : nullptr;
+        bool ok = false;
+        std::string text = normalizePath(file, ok);
+        if (ok) {
+            threadState().loaderReads.push_back(std::move(text));
+            ++m_added;
+        }
+        Py_XDECREF(file);
+    }
+    Py_XDECREF(spec);
+    PyErr_Clear();
+}
+
+LoaderReadScope::~LoaderReadScope() {
+    std::vector<std::string>& reads = threadState().loaderReads;
+    reads.resize(reads.size() - std::min(m_added, reads.size()));
+}
+
+}  // namespace detail
+}  // namespace pyguard

@@ -1,0 +1,232 @@
+// The file-access guard of the 3.6 build, which has no audit hooks: the file functions of the
+// built-in namespace, io, _io, os and posix are replaced in their modules by forwarders that check
+// the path before they call the real function. A reference to a real function taken before the
+// replacement is not guarded.
+#include "python/scriptguard.h"
+#include "python/scriptguard_detail.h"
+
+#if PY_VERSION_HEX < 0x03080000
+
+#include <utility>
+
+namespace pyguard {
+namespace {
+
+enum class Forwarded { Open, OsOpen, Write, List };
+
+// A guarded function: how it uses its paths, and the names of the parameters the guard reads
+// (the path, then the mode or flags for the opens, the second path for the two-path writes).
+struct FileFunction {
+    const char* name;
+    Forwarded kind;
+    const char* first;
+    const char* second;
+};
+
+const FileFunction kOpen = {"open", Forwarded::Open, "file", "mode"};
+const FileFunction kFileIO = {"FileIO", Forwarded::Open, "file", "mode"};
+const FileFunction kOsFunctions[] = {
+    {"open", Forwarded::OsOpen, "path", "flags"}, {"remove", Forwarded::Write, "path", nullptr},
+    {"unlink", Forwarded::Write, "path", nullptr}, {"rmdir", Forwarded::Write, "path", nullptr},
+    {"removedirs", Forwarded::Write, "name", nullptr}, {"mkdir", Forwarded::Write, "path", nullptr},
+    {"makedirs", Forwarded::Write, "name", nullptr}, {"chmod", Forwarded::Write, "path", nullptr},
+    {"truncate", Forwarded::Write, "path", nullptr}, {"rename", Forwarded::Write, "src", "dst"},
+    {"replace", Forwarded::Write, "src", "dst"}, {"link", Forwarded::Write, "src", "dst"},
+    {"symlink", Forwarded::Write, "src", "dst"}, {"listdir", Forwarded::List, "path", nullptr},
+    {"scandir", Forwarded::List, "path", nullptr},
+};
+
+PyTypeObject* g_fileFuncType = nullptr;
+
+struct FileFunc {
+    PyObject_HEAD PyObject* wrapped;
+    const FileFunction* function;
+};
+
+void fileFuncDealloc(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    Py_CLEAR(reinterpret_cast<FileFunc*>(self)->wrapped);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+// The arguments of one call, copied so that a path can be replaced by the text it stands for.
+class BoundArguments {
+public:
+    BoundArguments(PyObject* args, PyObject* kwargs)
+        : m_args(copyTuple(args)), m_kwargs(kwargs ? PyDict_Copy(kwargs) : nullptr) {}
+    ~BoundArguments() {
+        Py_XDECREF(m_args);
+        Py_XDECREF(m_kwargs);
+    }
+    BoundArguments(const BoundArguments&) = delete;
+    BoundArguments& operator=(const BoundArguments&) = delete;
+
+    bool valid(bool hadKeywords) const { return m_args && (m_kwargs || !hadKeywords); }
+    // The argument at that position or under that name (borrowed), or null.
+    PyObject* get(Py_ssize_t index, const char* name) const {
+        if (index < PyTuple_GET_SIZE(m_args)) return PyTuple_GET_ITEM(m_args, index);
+        return m_kwargs ? PyDict_GetItemString(m_kwargs, name) : nullptr;
+    }
+    // Replaces the argument found by get; takes the reference. False with the error set.
+    bool set(Py_ssize_t index, const char* name, PyObject* value) {
+        if (index < PyTuple_GET_SIZE(m_args)) return PyTuple_SetItem(m_args, index, value) == 0;
+        const int stored = PyDict_SetItemString(m_kwargs, name, value);
+        Py_DECREF(value);
+        return stored == 0;
+    }
+    PyObject* call(PyObject* function) const { return PyObject_Call(function, m_args, m_kwargs); }
+
+private:
+    // A tuple of its own (a slice of the whole tuple would be the same object).
+    static PyObject* copyTuple(PyObject* args) {
+        PyObject* copy = PyTuple_New(PyTuple_GET_SIZE(args));
+        for (Py_ssize_t i = 0; copy && i < PyTuple_GET_SIZE(args); ++i) {
+            Py_INCREF(PyTuple_GET_ITEM(args, i));
+            PyTuple_SET_ITEM(copy, i, PyTuple_GET_ITEM(args, i));
+        }
+        return copy;
+    }
+
+    PyObject* m_args;
+    PyObject* m_kwargs;
+};
+
+FileUse useOf(const FileFunction& function, const BoundArguments& arguments) {
+    PyObject* declared = function.second ? arguments.get(1, function.second) : nullptr;
+    switch (function.kind) {
+        case Forwarded::Open:
+            return declared && PyUnicode_Check(declared) ? useOfMode(detail::utf8Of(declared)) : FileUse::Read;
+        case Forwarded::OsOpen:
+            return declared && PyLong_Check(declared) ? useOfFlags(static_cast<int>(PyLong_AsLong(declared)))
+                                                      : FileUse::Read;
+        case Forwarded::Write:
+            return FileUse::Write;
+        case Forwarded::List:
+            return FileUse::List;
+    }
+    return FileUse::Read;
+}
+
+// Checks the path given at that position or under that name, once converted to the str or bytes
+// the real function will open, and hands the converted value on. False with the error set.
+bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name, FileUse use) {
+    PyObject* given = arguments.get(index, name);
+    if (!given && use != FileUse::List) return true;  // the real function reports the missing argument
+    PyObject* path = nullptr;
+    if (!given || given == Py_None) {
+        path = PyUnicode_FromString(".");  // a listing without a path lists the working folder
+    } else if (PyLong_Check(given)) {
+        Py_INCREF(given);
+        path = given;
+    } else {
+        path = PyOS_FSPath(given);
+    }
+    if (!path) return false;
+    ThreadState& state = threadState();
+    ++state.hookDepth;
+    const bool allowed = checkPath(path, use);
+    --state.hookDepth;
+    if (!allowed) {
+        Py_DECREF(path);
+        return false;
+    }
+    if (!given || given == Py_None || given == path) {
+        Py_DECREF(path);
+        return true;
+    }
+    return arguments.set(index, name, path);
+}
+
+PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+    auto* forwarder = reinterpret_cast<FileFunc*>(self);
+    ThreadState& state = threadState();
+    if (!detail::fileGuardOn() || state.hookDepth != 0) {
+        ++state.hookDepth;
+        PyObject* result = PyObject_Call(forwarder->wrapped, args, kwargs);
+        --state.hookDepth;
+        return result;
+    }
+    const FileFunction& function = *forwarder->function;
+    BoundArguments arguments(args, kwargs);
+    if (!arguments.valid(kwargs != nullptr)) return nullptr;
+    const FileUse use = useOf(function, arguments);
+    if (!checkArgument(arguments, 0, function.first, use)) return nullptr;
+    if (function.kind == Forwarded::Write && function.second && !checkArgument(arguments, 1, function.second, use))
+        return nullptr;
+    return arguments.call(forwarder->wrapped);
+}
+
+// Attributes the forwarder lacks are the real function's (its name, its documentation, ...).
+PyObject* fileFuncGetAttr(PyObject* self, PyObject* name) {
+    PyObject* own = PyObject_GenericGetAttr(self, name);
+    if (own || !PyErr_ExceptionMatches(PyExc_AttributeError)) return own;
+    PyErr_Clear();
+    return PyObject_GetAttr(reinterpret_cast<FileFunc*>(self)->wrapped, name);
+}
+
+PyType_Slot g_fileFuncSlots[] = {{Py_tp_doc, const_cast<char*>("file io forwarder")},
+                                 {Py_tp_call, reinterpret_cast<void*>(forwardCall)},
+                                 {Py_tp_getattro, reinterpret_cast<void*>(fileFuncGetAttr)},
+                                 {Py_tp_dealloc, reinterpret_cast<void*>(fileFuncDealloc)},
+                                 {Py_tp_new, reinterpret_cast<void*>(detail::refuseInstantiation)},
+                                 {Py_tp_alloc, reinterpret_cast<void*>(PyType_GenericAlloc)},
+                                 {Py_tp_free, reinterpret_cast<void*>(PyObject_Free)},
+                                 {0, nullptr}};
+PyType_Spec g_fileFuncSpec = {"_guard_filefunc", sizeof(FileFunc), 0, Py_TPFLAGS_DEFAULT, g_fileFuncSlots};
+
+// Replaces the function under its name in the module's namespace by a forwarder; a name the
+// module lacks, or one already forwarded, is left alone. False with the error set.
+bool wrapCallable(PyObject* module, const FileFunction& function) {
+    PyObject* dict = PyModule_Check(module) ? PyModule_GetDict(module) : nullptr;
+    PyObject* item = dict ? PyDict_GetItemString(dict, function.name) : nullptr;
+    if (!item || item == Py_None || Py_TYPE(item) == g_fileFuncType) return true;
+    PyObject* self = g_fileFuncType->tp_alloc(g_fileFuncType, 0);
+    if (!self) return false;
+    Py_INCREF(item);
+    reinterpret_cast<FileFunc*>(self)->wrapped = item;
+    reinterpret_cast<FileFunc*>(self)->function = &function;
+    const int stored = PyDict_SetItemString(dict, function.name, self);
+    Py_DECREF(self);
+    return stored == 0;
+}
+
+bool installFileWrappers() {
+    for (const char* name : {"os", "io"}) {
+        PyObject* module = PyImport_ImportModule(name);
+        if (!module) return false;
+        Py_DECREF(module);
+    }
+    const std::pair<const char*, const FileFunction*> opens[] = {
+        {"builtins", &kOpen}, {"io", &kOpen}, {"_io", &kOpen}, {"io", &kFileIO}, {"_io", &kFileIO}};
+    for (const auto& open : opens) {
+        PyObject* module = lookupModule(open.first);
+        if (module && !wrapCallable(module, *open.second)) return false;
+    }
+    for (const char* name : {"os", "posix"}) {
+        PyObject* module = lookupModule(name);
+        if (!module) continue;
+        for (const FileFunction& function : kOsFunctions)
+            if (!wrapCallable(module, function)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool installFileInterception(std::string& failure) {
+    if (!g_fileFuncType && !(g_fileFuncType = createType(g_fileFuncSpec))) {
+        failure = "the file forwarder's type cannot be created: " + takePythonError();
+        return false;
+    }
+    if (installFileWrappers()) return true;
+    failure = "the file functions cannot be forwarded: " + takePythonError();
+    return false;
+}
+
+}  // namespace detail
+}  // namespace pyguard
+
+#endif

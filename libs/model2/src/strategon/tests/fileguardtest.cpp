@@ -1,0 +1,239 @@
+// The file-access guard of the restrictive file-I/O policies: which accesses of a script are
+// refused, with what text, in both builds; what it refuses besides files; and what the import
+// system may still do. The guard is installed once per process by its first strategy: each case
+// sets the policy first, in a process of its own.
+#include "enginelog.h"
+#include "enginetest.h"
+#include "engineloops.h"
+#include "hostrecord.h"
+#include "motorlib/FormulaManager.h"
+#include "python/scriptguard.h"
+#include "python/strategon.h"
+#include "TempFolder.h"
+#include "strategontestaccess.h"
+#include "utils/FileHelper.h"
+#include "utils/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+#define FILE_GUARD_TEST KD_ENGINE_SUITE(FileGuard)
+
+namespace {
+
+// What a call raises: "ok" (or its result), or the error's type and text.
+const char* const kHelpers = R"(
+import os, sys
+
+def attempt(function, *args, **kwargs):
+    try:
+        result = function(*args, **kwargs)
+    except Exception as error:
+        return '%s: %s' % (type(error).__name__, error)
+    if hasattr(result, 'close'):
+        result.close()
+    return 'ok'
+
+def attempt_import(name):
+    try:
+        __import__(name)
+        return 'imported'
+    except Exception as error:
+        return '%s: %s' % (type(error).__name__, error)
+)";
+
+struct Attempt {
+    std::string expression;
+    std::string result;
+};
+
+class FILE_GUARD_TEST : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    void SetUp() override {
+        const bool installed = onWork<bool>([] {
+            py::object first = py::reinterpret_borrow<py::list>(PySys_GetObject("meta_path"))[0];
+            return py::str(py::type::of(first).attr("__name__")).cast<std::string>() == "_specfinder";
+        });
+        if (installed) GTEST_SKIP() << "the guard of this process is installed: run each case alone (ctest does)";
+        m_folder = std::filesystem::canonical(m_files.path()).string();
+        m_files.write("data.txt", "data\n");
+    }
+    void TearDown() override {
+        if (m_strategy) onWork([this] { m_strategy->stop(); });
+        utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(0);
+    }
+
+    // The first strategy of the process under the policy, with the helpers loaded.
+    se::Strategon& guarded(int policy, const std::string& source = "") {
+        utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(policy);
+        m_strategy = createTestStrategy(testRunParam("file_guard_1"));
+        m_host.attach(*m_strategy);
+        const std::string path = m_files.write("file_guard_1.py", std::string(kHelpers) + source);
+        EXPECT_EQ(onWork<int>([&] { return m_strategy->loadFile(path, "key"); }), 0);
+        return *m_strategy;
+    }
+
+    std::string eval(const std::string& expression) {
+        return onWork<std::string>([&] {
+            const py::object& module = se::StrategonTestAccess(*m_strategy).module().get();
+            return py::str(py::eval(expression, module.attr("__dict__"))).cast<std::string>();
+        });
+    }
+
+    void expectAttempts(const std::vector<Attempt>& attempts) {
+        for (const Attempt& a : attempts) EXPECT_EQ(eval(a.expression), a.result) << a.expression;
+    }
+
+    // A path of the fixture folder as a Python literal, and the text a refusal gives for it.
+    std::string quoted(const std::string& name) const { return "'" + m_folder + "/" + name + "'"; }
+    std::string forbidden(const std::string& name) const {
+        return "PermissionError: Forbidden fileIO: " + m_folder + "/" + name;
+    }
+
+    TempFolder m_files;
+    std::string m_folder;  // the fixture folder with its links resolved
+    HostRecord m_host;
+    std::shared_ptr<se::Strategon> m_strategy;
+};
+
+TEST_F(FILE_GUARD_TEST, ForbidAllRefusesEveryAccessOfAScript) {
+    std::filesystem::create_symlink(m_folder + "/data.txt", m_folder + "/link.txt");
+    utils::ScopedLogCapture log(se::engineLogger());
+    guarded(1);
+    const std::string data = quoted("data.txt");
+    std::vector<Attempt> attempts = {
+        {"attempt(open, " + data + ")", forbidden("data.txt")},
+        {"attempt(open, " + data + ", 'w')", forbidden("data.txt")},
+        {"attempt(os.open, " + data + ", os.O_RDONLY)", forbidden("data.txt")},
+        {"attempt(os.remove, " + data + ")", forbidden("data.txt")},
+        {"attempt(os.mkdir, " + quoted("new") + ")", forbidden("new")},
+        {"attempt(open, " + quoted("link.txt") + ")", forbidden("data.txt")},
+        {"attempt(open, '/nonexistent/dir/x.txt')", "PermissionError: Forbidden fileIO: /nonexistent/dir/x.txt"},
+        {"attempt(open, b" + data + ")", forbidden("data.txt")},
+        {"attempt(os.rename, " + quoted("data.txt") + ", " + quoted("moved.txt") + ")", forbidden("data.txt")},
+        {"attempt(os.link, " + quoted("data.txt") + ", " + quoted("hard.txt") + ")", forbidden("data.txt")},
+        {"attempt(os.symlink, " + quoted("data.txt") + ", " + quoted("soft.txt") + ")", forbidden("data.txt")},
+        {"attempt(os.chmod, " + data + ", 0o600)", forbidden("data.txt")},
+        {"attempt(os.truncate, " + data + ", 0)", forbidden("data.txt")},
+        {"attempt(os.listdir, '" + m_folder + "')", "PermissionError: Forbidden fileIO: " + m_folder},
+        {"attempt(lambda: list(os.scandir('" + m_folder + "')))", "PermissionError: Forbidden fileIO: " + m_folder},
+        // A file descriptor was checked when it was opened.
+        {"attempt(lambda: [open(fd) for fd in os.pipe()])", "ok"},
+        // Other names of the same functions.
+        {"attempt(__import__('io').open, " + data + ")", forbidden("data.txt")},
+        {"attempt(__import__('_io').FileIO, " + data + ")", forbidden("data.txt")},
+        {"attempt(__import__('posix').open, " + data + ", os.O_RDONLY)", forbidden("data.txt")},
+        {"attempt(open, file=" + data + ")", forbidden("data.txt")},
+    };
+#if PY_VERSION_HEX >= 0x03080000
+    attempts.push_back({"attempt(__import__('mmap').mmap, -1, 16)", "PermissionError: operation not permitted"});
+#endif
+    expectAttempts(attempts);
+    const auto lines = log.matching("[strategon] file I/O check, " + m_folder + "/data.txt, bWrite:");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text, "[strategon] file I/O check, " + m_folder + "/data.txt, bWrite:false, deny all");
+    EXPECT_EQ(utils::FileHelper::resolvedPath(m_folder + "/data.txt"), m_folder + "/data.txt");
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/data.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/new"));
+}
+
+TEST_F(FILE_GUARD_TEST, AllowWriteRefusesEveryRead) {
+    guarded(2);
+    const std::string data = quoted("data.txt");
+    expectAttempts({
+        {"attempt(open, " + quoted("a.txt") + ", 'a')", "ok"},
+        {"attempt(open, " + quoted("w.txt") + ", 'w')", "ok"},
+        {"attempt(open, " + quoted("x.txt") + ", 'x')", "ok"},
+        {"attempt(open, " + quoted("k.txt") + ", mode='w')", "ok"},
+        {"attempt(lambda: os.close(os.open(" + quoted("o.txt") + ", os.O_WRONLY | os.O_CREAT)))", "ok"},
+        {"attempt(os.chmod, " + data + ", 0o644)", "ok"},
+        {"attempt(os.mkdir, " + quoted("made") + ")", "ok"},
+        {"attempt(os.rename, " + quoted("w.txt") + ", " + quoted("renamed.txt") + ")", "ok"},
+        {"attempt(os.listdir, '" + m_folder + "')", "ok"},
+        {"attempt(open, __import__('pathlib').Path(" + quoted("p.txt") + "), 'w')", "ok"},
+        {"attempt(open, " + data + ")", forbidden("data.txt")},
+        {"attempt(open, " + data + ", 'rb')", forbidden("data.txt")},
+        {"attempt(open, " + data + ", 'r+')", forbidden("data.txt")},
+        {"attempt(open, " + data + ", 'w+')", forbidden("data.txt")},
+        {"attempt(open, " + data + ", 'a+')", forbidden("data.txt")},
+        {"attempt(open, " + data + ", mode='r+')", forbidden("data.txt")},
+        {"attempt(os.open, " + data + ", os.O_RDONLY)", forbidden("data.txt")},
+        {"attempt(os.open, " + data + ", os.O_RDWR)", forbidden("data.txt")},
+        {"attempt(open, __import__('pathlib').Path(" + data + "))", forbidden("data.txt")},
+        {"attempt(__import__('_io').FileIO, " + data + ")", forbidden("data.txt")},
+    });
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/renamed.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder + "/made"));
+}
+
+// Processes and native code are out of every file check's sight: under a restrictive policy they
+// are refused, under each name a script can find them by, and no process starts.
+TEST_F(FILE_GUARD_TEST, ProcessesAndNativeLoadingAreRefused) {
+    guarded(2, "import subprocess, _posixsubprocess\n");
+    const std::string marker = m_folder + "/started";
+    const std::string touch = "['touch', '" + marker + "']";
+    for (const std::string& expression : std::vector<std::string>{
+             "attempt(os.system, 'touch " + marker + "')",
+             "attempt(subprocess.run, " + touch + ")",
+             "attempt(subprocess.Popen, " + touch + ")",
+             "attempt(_posixsubprocess.fork_exec)",
+             "attempt(os.fork)",
+             "attempt(os.execv, '/usr/bin/touch', " + touch + ")",
+             "attempt(lambda: __import__('ctypes').CDLL('libc.so.6'))",
+             "attempt(lambda: __import__('sqlite3').connect(':memory:'))",
+         }) {
+        EXPECT_EQ(eval(expression).rfind("PermissionError: ", 0), 0u) << expression << ": " << eval(expression);
+    }
+    EXPECT_EQ(eval("attempt(_posixsubprocess.fork_exec)"),
+              "PermissionError: calling _posixsubprocess.fork_exec not allowed");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// The import system still finds and loads modules, but a module body reads nothing of its own.
+TEST_F(FILE_GUARD_TEST, ModulesImportButTheirBodiesReadNothing) {
+    std::filesystem::create_directories(m_folder + "/fixpkg");
+    m_files.write("fixpkg/__init__.py", "from . import sub\n");
+    m_files.write("fixpkg/sub.py", "value = 7\n");
+    std::filesystem::create_directories(m_folder + "/datapkg");
+    m_files.write("datapkg/__init__.py", "import os\nopen(os.path.join(os.path.dirname(__file__), 'data.txt')).read()\n");
+    m_files.write("datapkg/data.txt", "x\n");
+    guarded(1);
+    EXPECT_EQ(eval("attempt_import('fixpkg')"), "imported");
+    EXPECT_EQ(eval("sys.modules['fixpkg'].sub.value"), "7");
+    EXPECT_EQ(eval("attempt_import('datapkg')"), forbidden("datapkg/data.txt"));
+    EXPECT_EQ(eval("attempt_import('json')"), "imported");
+}
+
+// Folders the guard is given are open in and below them, and only there; with no policy check
+// the mode alone decides, and its refusal has no text of its own.
+TEST_F(FILE_GUARD_TEST, AllowedFoldersAndNoPolicyCheck) {
+    std::filesystem::create_directories(m_folder + "/inside/deeper");
+    m_files.write("inside/deeper/a.txt", "a\n");
+    m_files.write("inside2.txt", "b\n");
+    std::string failure;
+    ASSERT_TRUE(onWork<bool>([&] { return pyguard::installFileGuard(1, {m_files.path("inside")}, nullptr, failure); }))
+        << failure;
+    const auto attempt = [&](const std::string& path) {
+        return onWork<std::string>([&] {
+            py::dict scope;
+            scope["path"] = path;
+            py::exec(kHelpers, scope);
+            return py::str(py::eval("attempt(open, path)", scope)).cast<std::string>();
+        });
+    };
+    EXPECT_EQ(attempt(m_folder + "/inside/deeper/a.txt"), "ok");
+    EXPECT_EQ(attempt(m_folder + "/inside").rfind("IsADirectoryError", 0), 0u);
+    EXPECT_EQ(attempt(m_folder + "/inside2.txt"), "PermissionError: operation not permitted");
+    EXPECT_EQ(attempt(m_folder + "/data.txt"), "PermissionError: operation not permitted");
+}
+
+}  // namespace
