@@ -178,7 +178,7 @@ TEST_F(FILE_GUARD_TEST, AllowWriteRefusesEveryRead) {
 // Processes and native code are out of every file check's sight: under a restrictive policy they
 // are refused, under each name a script can find them by, and no process starts.
 TEST_F(FILE_GUARD_TEST, ProcessesAndNativeLoadingAreRefused) {
-    guarded(2, "import subprocess, _posixsubprocess\n");
+    guarded(1, "import subprocess, _posixsubprocess\n");
     const std::string marker = m_folder + "/started";
     const std::string touch = "['touch', '" + marker + "']";
     for (const std::string& expression : std::vector<std::string>{
