@@ -1,6 +1,7 @@
 #include "HostServices.h"
 
 #include "corerecs/TradeCodes.h"
+#include "recordhub/DataCenter.h"
 
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -20,16 +21,29 @@ void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>&,
     if (callback) callback(noBrokerError(), {});
 }
 
-boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t) { return {}; }
+boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t accountHashKey) {
+    return kdservice::DataCenter::instance()->checkAccount(accountHashKey);
+}
 
-void HostDataCenter::getExchangeStatus(const std::string&, const std::string&, const std::string&,
-                                       boost::shared_ptr<kdservice::CExchangeStatus>&) {}
+void HostDataCenter::getExchangeStatus(const std::string& accountKey, const std::string& market,
+                                       const std::string& code, boost::shared_ptr<kdservice::CExchangeStatus>& status) {
+    kdservice::DataCenter::instance()->getExchangeStatus(accountKey, market, code, status);
+}
 
 void HostDataCenter::reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) {
     if (taskDetail) KD_LOG_INFO(g_KDStdLogger, "task report: {0}", taskDetail->toLog());
 }
 
-int HostDataCenter::getMarketTradeStatus(const std::string&) { return kdservice::EXCHANGE_STATUS_UNKNOWN; }
+int HostDataCenter::getMarketTradeStatus(const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_marketTradeStatus.find(market);
+    return found == m_marketTradeStatus.end() ? kdservice::EXCHANGE_STATUS_UNKNOWN : found->second;
+}
+
+void HostDataCenter::setMarketTradeStatus(const std::string& market, int status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_marketTradeStatus[market] = status;
+}
 
 std::string HostDataCenter::getTradingDay() { return utils::getFormatedCurrentDate(); }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The host stand-in's own implementations of the services that the host terminal hands to the
-// trading libraries through the locator. The stand-in has no broker connection, no account data
-// and no instrument database: its services say so instead of pretending.
+// trading libraries through the locator. The stand-in has no broker connection and no instrument
+// database, and holds account data only where it is put into the data centre: its services say
+// so instead of pretending.
 #include "NoBrokerError.h"
 
 #include "tbfunc/TraderCenter.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace host {
@@ -22,8 +25,11 @@ public:
     bool isConnected() const override { return false; }
 };
 
-// No account data and no exchange status; the trading day is today's date; task reports go to
-// g_KDStdLogger; subscriptions are accepted but nothing is ever pushed, so the handles are empty.
+// Account data and exchange statuses come from the process-wide data centre
+// (kdservice::DataCenter), which the stand-in fills only where a test or a run puts records; the
+// market trade status is what setMarketTradeStatus last set for the market; the trading day is
+// today's date; task reports go to g_KDStdLogger; subscriptions are accepted but nothing is ever
+// pushed, so the handles are empty. Thread-safe.
 class HostDataCenter final : public kdservice::IDataCenter {
 public:
     boost::shared_ptr<kdservice::CAccountData> getAccountData(uint64_t accountHashKey) override;
@@ -31,12 +37,19 @@ public:
                            boost::shared_ptr<kdservice::CExchangeStatus>& status) override;
     void reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) override;
     void reserved3() override {}
-    // EXCHANGE_STATUS_UNKNOWN: the stand-in hears from no exchange.
+    // EXCHANGE_STATUS_UNKNOWN (no circuit breaker) for a market never set.
     int getMarketTradeStatus(const std::string& market) override;
+    // The market trade status of the market from now on (4 circuit breaker in force, 5 halted by
+    // it until the close).
+    void setMarketTradeStatus(const std::string& market, int status);
     std::string getTradingDay() override;
     SubscriptionHandle subscribeData(int dataType, const DataCallback& callback) override;
     SubscriptionHandle subscribeAccountData(const std::string& accountKey, int dataType,
                                             const DataCallback& callback) override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_marketTradeStatus;
 };
 
 // Knows no instrument.

@@ -1,6 +1,7 @@
 #include "HostServices.h"
 
 #include "orderrecs/TaskDetail.h"
+#include "recordhub/DataCenter.h"
 
 #include "utils/Clock.h"
 #include "utils/Log.h"
@@ -41,6 +42,28 @@ TEST(HostServices, OrdersAndCancelsAreRefusedAtOnce) {
         EXPECT_EQ("the host stand-in has no broker connection", error.errorMsg());
     }
     EXPECT_FALSE(primitive.isConnected());
+}
+
+TEST(HostServices, DataCentreServesTheAccountsOfTheDataCentreAndTheMarketStatusesSet) {
+    HostDataCenter dataCenter;
+    EXPECT_EQ(kdservice::EXCHANGE_STATUS_UNKNOWN, dataCenter.getMarketTradeStatus("SZ"));
+    dataCenter.setMarketTradeStatus("SH", 5);
+    EXPECT_EQ(5, dataCenter.getMarketTradeStatus("SH"));
+    EXPECT_EQ(kdservice::EXCHANGE_STATUS_UNKNOWN, dataCenter.getMarketTradeStatus("SZ"));
+
+    auto account = boost::make_shared<kdservice::CAccountInfo>();
+    account->m_strAccountId = "host_services";
+    EXPECT_FALSE(dataCenter.getAccountData(account->getHashKey(0)));
+    const auto data = kdservice::DataCenter::instance()->addAccount(account);
+    EXPECT_EQ(data, dataCenter.getAccountData(account->getHashKey(0)));
+    auto status = boost::make_shared<kdservice::CExchangeStatus>();
+    status->m_strExchangeId = "SH";
+    status->m_nInstrumentStatus = kdservice::EXCHANGE_STATUS_4;
+    data->putData(status);
+    boost::shared_ptr<kdservice::CExchangeStatus> found;
+    dataCenter.getExchangeStatus(account->getKey(), "SH", "600000", found);
+    EXPECT_EQ(status, found);
+    kdservice::DataCenter::instance()->removeAccount(account->getHashKey(0));
 }
 
 TEST(HostServices, DataCentreGivesTodayAndLogsTaskReports) {

@@ -54,6 +54,7 @@ TEST(Hostsim, InfoLinesReachTheConsoleOnlyWhenVerbose) {
         const HostsimRun run = runHostsim(c.arguments);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(contains(run.output, "hostsim: running ")) << run.output;
+        EXPECT_TRUE(contains(run.output, "\nloaded libjobcore.so\n")) << run.output;
         EXPECT_TRUE(contains(run.output, "\nbar 0 time 1735747200000 close 8.40\n")) << run.output;
         EXPECT_TRUE(contains(run.output,
                              "instant result of hostsim_1: bar time 1765382400000 (20251211 00:00:00), data type 1"))

@@ -94,6 +94,12 @@ TEST_F(TaskRecords, NewRecordsCarryTheUnsetMarkers) {
     EXPECT_EQ(param.m_ePriceType, -1);
     EXPECT_EQ(param.m_eOperationType, OPT_INVALID);
     EXPECT_EQ(param.m_eOrderType, 0);
+    // The slicing bounds: 0 would clamp every slice to nothing.
+    EXPECT_EQ(param.m_nSingleNumMin, 2147483647);
+    EXPECT_EQ(param.m_nSingleNumMax, 2147483647);
+    EXPECT_EQ(param.m_nMinRemainVolume, 2147483647);
+    EXPECT_EQ(param.m_nSuperPriceStart, 2147483647);
+    EXPECT_EQ(param.m_dVolumeRate, DBL_MAX);
     COrderInfo order;
     EXPECT_EQ(order.m_dPrice, DBL_MAX);
     EXPECT_EQ(order.m_dRepayAmount, DBL_MAX);
@@ -104,6 +110,7 @@ TEST_F(TaskRecords, NewRecordsCarryTheUnsetMarkers) {
     CTaskDetail task;
     EXPECT_EQ(task.m_nTaskId, INT_MAX);
     EXPECT_EQ(task.m_eStatus, 0);
+    EXPECT_EQ(task.m_cancelTime, 2147483647);
     EXPECT_EQ(CRepurchaseAgreementParam().m_dAgreementPrice, DBL_MAX);
 }
 

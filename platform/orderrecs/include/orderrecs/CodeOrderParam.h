@@ -23,13 +23,13 @@ namespace kdservice {
     F(107, double, m_dPriceRangeMin, DBL_MAX)                                                          \
     F(108, double, m_dPriceRangeMax, DBL_MAX)                                                          \
     F(109, double, m_dSuperPriceValue, DBL_MAX) /* price offset */                                     \
-    F(110, int, m_nSuperPriceStart, 0)                                                                 \
+    F(110, int, m_nSuperPriceStart, INT_MAX)                                                           \
     F(111, int, m_eVolumeType, 0)                                                                      \
-    F(112, double, m_dVolumeRate, 0.0)                                                                 \
-    F(113, int, m_nSingleNumMin, 0)                                                                    \
-    F(114, int, m_nSingleNumMax, 0)                                                                    \
+    F(112, double, m_dVolumeRate, DBL_MAX)                                                             \
+    F(113, int, m_nSingleNumMin, INT_MAX)                                                              \
+    F(114, int, m_nSingleNumMax, INT_MAX)                                                              \
     F(115, int, m_nSingleNumStep, 0)                                                                   \
-    F(116, int, m_nMinRemainVolume, 0)                                                                 \
+    F(116, int, m_nMinRemainVolume, INT_MAX)                                                           \
     F(117, int, m_nValidTimeStart, INT_MAX) /* seconds since the epoch */                              \
     F(118, int, m_nValidTimeEnd, INT_MAX)                                                              \
     F(119, EPriceType, m_eUndealtEntrustRule, PRTP_INVALID) /* price type of re-dispatched rests */    \

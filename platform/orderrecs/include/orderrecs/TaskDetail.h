@@ -32,7 +32,7 @@ class CCodeOrderParamList : public IData {
     F(103, std::string, m_strMsg, KD_DEFAULT)                                         \
     F(104, int, m_nCreateTime, 0)                                                     \
     F(105, int, m_endTime, 0)                                                         \
-    F(106, int, m_cancelTime, 0)                                                      \
+    F(106, int, m_cancelTime, INT_MAX)                                                \
     F(107, std::vector<boost::shared_ptr<COrderInfo>>, m_vOrders, KD_DEFAULT)         \
     F(108, std::vector<boost::shared_ptr<CTaskOpRecord>>, m_vOpRecords, KD_DEFAULT)   \
     F(109, int, m_nBusinessNum, 0) /* the task's dealt volume */                      \
