@@ -1,5 +1,6 @@
 #include "rpc_ipythonapi_server.h"
 
+#include "net/RPCServer.h"
 #include "rpchandler.h"
 #include "rpcvalues.h"
 

@@ -12,7 +12,6 @@
 // connection. The table and the connection events hold a plain pointer to the skeleton, so the
 // server object must outlive the dispatching of its RPC server.
 #include "net/RPCRequestProcessor.h"
-#include "net/RPCServer.h"
 #include "rpcenvelope.h"
 #include "utils/KDError.h"
 
@@ -77,6 +76,10 @@
     F(bindViewFormula, ("viewID", "formulaID"), ())                                                      \
     F(callFormula, ("formulaID", "type", "datas"), ("result"))                                           \
     F(commonControl, ("cmd", "data"), ("result"))
+
+namespace net {
+class RPCServer;
+}
 
 namespace kdservice {
 
