@@ -30,11 +30,11 @@ bool ClientCore::expect(long long seq) {
     return true;
 }
 
-boost::optional<bson::BSONObj> ClientCore::await(long long seq, int timeoutMs, bool& closed) {
+boost::optional<Frame> ClientCore::await(long long seq, int timeoutMs, bool& closed) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto call = m_calls.find(seq);
     m_replied.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->second || m_bClosed; });
-    boost::optional<bson::BSONObj> reply = call->second;
+    boost::optional<Frame> reply = call->second;
     closed = m_bClosed;
     m_calls.erase(call);
     return reply;
@@ -52,7 +52,7 @@ void ClientCore::onFrame(const boost::shared_ptr<NetConnection>&, const Frame& f
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto call = m_calls.find(frame.header.seq);
         if (call == m_calls.end()) return;  // its caller gave up waiting
-        call->second = frame.document;
+        call->second = frame;
         m_replied.notify_all();
         return;
     }

@@ -23,9 +23,9 @@ public:
 
     // Registers a call before its request is sent; false when the connection is closed.
     bool expect(long long seq);
-    // The reply to `seq` within timeoutMs; none after a timeout or when the connection closed.
-    // Forgets the call either way.
-    boost::optional<bson::BSONObj> await(long long seq, int timeoutMs, bool& closed);
+    // The reply frame to `seq` within timeoutMs; none after a timeout or when the connection
+    // closed. Forgets the call either way.
+    boost::optional<Frame> await(long long seq, int timeoutMs, bool& closed);
     void forget(long long seq);
 
     void onOpened(const boost::shared_ptr<NetConnection>& connection) override;
@@ -35,7 +35,7 @@ public:
 private:
     mutable std::mutex m_mutex;  // guards everything below
     std::condition_variable m_replied;
-    std::map<long long, boost::optional<bson::BSONObj>> m_calls;
+    std::map<long long, boost::optional<Frame>> m_calls;
     boost::shared_ptr<NetConnection> m_connection;
     RPCClient::PushHandler m_push;  // written before the connection starts
     bool m_bAttached = false;

@@ -68,7 +68,7 @@ void RPCClient::armHeartbeat() {
 }
 
 bson::BSONObj RPCClient::call(const std::string& method, const bson::BSONObj& params, int timeoutMs,
-                              unsigned char flag) {
+                              unsigned char flag, unsigned char* replyFlag) {
     const boost::shared_ptr<NetConnection> connection = m_core->connection();
     const long long seq = ++m_nNextSeq;
     if (!connection || !m_core->expect(seq)) throw utils::KDError(NET_NOT_CONNECTED, "the client is not connected");
@@ -87,8 +87,11 @@ bson::BSONObj RPCClient::call(const std::string& method, const bson::BSONObj& pa
         }
     }
     bool closed = false;
-    const boost::optional<bson::BSONObj> reply = m_core->await(seq, timeoutMs, closed);
-    if (reply) return *reply;
+    const boost::optional<Frame> reply = m_core->await(seq, timeoutMs, closed);
+    if (reply) {
+        if (replyFlag) *replyFlag = reply->header.flag;
+        return reply->document;
+    }
     if (closed) throw utils::KDError(NET_NOT_CONNECTED, "the connection closed before the reply to " + method);
     throw utils::KDError(NET_TIMEOUT, "no reply to " + method + " within " + std::to_string(timeoutMs) + " ms");
 }

@@ -56,6 +56,22 @@ TEST_F(RPCClientTest, CallsFromSeveralThreadsEachGetTheirOwnReply) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The caller sees the flag the server put on its reply (the echo answers with the request's).
+TEST_F(RPCClientTest, CallGivesTheReplysFlag) {
+    registerFunc("flagEcho", [](const bson::BSONObj&, long long seq, const boost::shared_ptr<NetConnection>& connection,
+                                const bson::BSONObj&) {
+        sendRPCResponse(bson::BSONObj(), bson::BSONObj(), seq, connection, FRAME_REPLY, connection->mode());
+        return bson::BSONObj();
+    });
+    RPCClient client;
+    client.connect("127.0.0.1", port());
+    for (unsigned char flag : {7, 0, 4}) {
+        unsigned char replyFlag = 99;
+        client.call("flagEcho", bson::BSONObj(), kWaitMs, flag, &replyFlag);
+        EXPECT_EQ(replyFlag, flag);
+    }
+}
+
 TEST_F(RPCClientTest, CallWithoutAReplyTimesOutAndALateReplyIsDropped) {
     registerParking("silent");
     RPCClient client;

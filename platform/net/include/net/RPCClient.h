@@ -42,8 +42,9 @@ public:
 
     // Sends a request and waits up to timeoutMs for its reply {"status", "params"}. Throws
     // utils::KDError NET_TIMEOUT, or NET_NOT_CONNECTED when the connection is closed before the
-    // reply. Safe from several threads at once.
-    bson::BSONObj call(const std::string& method, const bson::BSONObj& params, int timeoutMs, unsigned char flag = 0);
+    // reply. Safe from several threads at once. When replyFlag is given it receives the reply's flag.
+    bson::BSONObj call(const std::string& method, const bson::BSONObj& params, int timeoutMs, unsigned char flag = 0,
+                       unsigned char* replyFlag = nullptr);
 
     bool isConnected() const;
     void close();
