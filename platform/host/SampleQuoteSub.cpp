@@ -1,12 +1,8 @@
 #include "SampleQuoteSub.h"
 
 #include "utils/Log.h"
-#include "utils/ThreadName.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,99 +40,41 @@ quoter::QuoterRecords latestInRegion(quoter::QuoterRecords::const_iterator first
 
 }  // namespace
 
-// One subscription: what it delivers and the thread that delivers it.
-struct SampleQuoteSub::Delivery {
-    std::string key;  // the series key, for log lines
-    quoter::QuoterRecords history;
-    quoter::QuoterRecords realtime;
-    DataCallback callback;
-    std::chrono::milliseconds interval{0};
-    std::mutex lock;  // cancelled
-    std::condition_variable wake;
-    bool cancelled = false;
-    std::thread thread;
-};
-
 SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series,
-                               std::chrono::milliseconds realtimeInterval)
-    : m_series(std::move(series)), m_realtimeInterval(realtimeInterval) {}
-
-SampleQuoteSub::~SampleQuoteSub() {
-    std::vector<int64_t> sequences;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        for (const auto& entry : m_deliveries) sequences.push_back(entry.first);
-    }
-    for (const int64_t sequence : sequences) unsubscribe(0, sequence);
-}
+                               std::chrono::milliseconds realtimeInterval,
+                               std::map<std::string, std::vector<int64_t>> tradingDays)
+    : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_realtimeInterval(realtimeInterval),
+      m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
     if (!request || !callback) {
         KD_LOG_ERROR(logger(), "subscribe refused: {}", request ? "no callback" : "no request");
         return -1;
     }
-    auto delivery = std::make_shared<Delivery>();
-    delivery->key = request->m_meta.getKey();
-    delivery->callback = std::move(callback);
-    delivery->interval = m_realtimeInterval;
+    const std::string key = request->m_meta.getKey();
+    quoter::QuoterRecords history;
+    quoter::QuoterRecords realtime;
     const auto found = m_series.find(request->m_meta);
     if (found == m_series.end()) {
-        KD_LOG_WARN(logger(), "no sample series {}: its history is delivered empty", delivery->key);
+        KD_LOG_WARN(logger(), "no sample series {}: its history is delivered empty", key);
     } else {
         const quoter::QuoterRecords& bars = found->second.bars;
         const auto historyEnd = bars.begin() + static_cast<std::ptrdiff_t>(found->second.historyCount);
-        delivery->history = latestInRegion(bars.begin(), historyEnd, request->m_region);
-        delivery->realtime = inRange(historyEnd, bars.end(), request->m_region);
+        history = latestInRegion(bars.begin(), historyEnd, request->m_region);
+        realtime = inRange(historyEnd, bars.end(), request->m_region);
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    const int64_t sequence = m_nextSequence++;
-    delivery->thread = std::thread(deliver, delivery);
-    m_deliveries.emplace(sequence, delivery);
-    return sequence;
+    std::vector<PacedDeliveries::Send> sends;
+    sends.push_back([callback, history] { callback(kHistoryArrived, kBackHistory, history); });
+    for (const auto& record : realtime)
+        sends.push_back([callback, record] { callback(kHistoryArrived, kBackRealtime, {record}); });
+    return m_deliveries.start(key, std::move(sends), std::chrono::milliseconds(0), m_realtimeInterval);
 }
 
-void SampleQuoteSub::deliver(const std::shared_ptr<Delivery>& delivery) {
-    utils::setThreadName("sample_quotes");
-    const auto send = [&](int backType, const quoter::QuoterRecords& records) {
-        try {
-            delivery->callback(kHistoryArrived, backType, records);
-        } catch (const std::exception& error) {
-            KD_LOG_ERROR(logger(), "the callback of {} failed: {}", delivery->key, error.what());
-        } catch (...) {
-            KD_LOG_ERROR(logger(), "the callback of {} failed", delivery->key);
-        }
-    };
-    const auto cancelledAfter = [&](std::chrono::milliseconds pause) {
-        std::unique_lock<std::mutex> lock(delivery->lock);
-        return delivery->wake.wait_for(lock, pause, [&] { return delivery->cancelled; });
-    };
-    if (cancelledAfter(std::chrono::milliseconds(0))) return;
-    send(kBackHistory, delivery->history);
-    for (const auto& bar : delivery->realtime) {
-        if (cancelledAfter(delivery->interval)) return;
-        send(kBackRealtime, {bar});
-    }
+int64_t SampleQuoteSub::subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
+    return subscribe(kind, std::move(request), std::move(callback));
 }
 
-void SampleQuoteSub::unsubscribe(int, int64_t sequence) {
-    std::shared_ptr<Delivery> delivery;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto found = m_deliveries.find(sequence);
-        if (found == m_deliveries.end()) return;
-        delivery = std::move(found->second);
-        m_deliveries.erase(found);
-    }
-    {
-        std::lock_guard<std::mutex> lock(delivery->lock);
-        delivery->cancelled = true;
-    }
-    delivery->wake.notify_all();
-    if (delivery->thread.get_id() == std::this_thread::get_id())
-        delivery->thread.detach();  // a callback cancelling its own subscription: the thread ends after it
-    else
-        delivery->thread.join();
-}
+void SampleQuoteSub::unsubscribe(int, int64_t sequence) { m_deliveries.cancel(sequence); }
 
 void SampleQuoteSub::queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
                                quoter::QuoterRecords& out, int) {
@@ -149,9 +87,15 @@ std::string SampleQuoteSub::getMainContract(const std::string&, const std::strin
 
 int SampleQuoteSub::getCustomPeriodCount(const std::string&) { return 1; }
 
-size_t SampleQuoteSub::subscriptionCount() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_deliveries.size();
+std::vector<int64_t> SampleQuoteSub::getTradingDates(const std::string& market) {
+    const auto found = m_tradingDays.find(market);
+    return found == m_tradingDays.end() ? std::vector<int64_t>() : found->second;
+}
+
+size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }
+
+bool SampleQuoteSub::waitUntilDelivered(std::chrono::milliseconds limit) const {
+    return m_deliveries.waitUntilSent(limit);
 }
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #pragma once
-// The host stand-in's quote subscriber: serves the K-line series of sample files (SampleSeries.h)
-// as the quote library would. A subscription delivers, on a thread of its own, the history of its
-// series inside the request's region in one batch (back type 0, historyArrived 1), then each of
-// the series' realtime bars inside the region's time range as a batch of one (back type 2,
-// historyArrived 1), the first after one realtime interval and each next one an interval later.
-// A series the samples lack is delivered as an empty history, with a warning logged.
+// The host stand-in's quote subscriber: serves the K-line and tick series and the trading days of
+// sample files (SampleSeries.h) as the quote library would. A subscription delivers, on a thread of
+// its own, the history of its series inside the request's region in one batch (back type 0,
+// historyArrived 1), then each of the series' realtime records inside the region's time range as a
+// batch of one (back type 2, historyArrived 1), the first after one realtime interval and each
+// next one an interval later. A series the samples lack is delivered as an empty history, with a
+// warning logged.
+#include "PacedDeliveries.h"
 #include "SampleSeries.h"
 
 #include "quoter/IQuoteSub.h"
@@ -14,17 +16,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <vector>
 #include <string>
 
 namespace host {
 
 class SampleQuoteSub final : public quoter::IQuoteSub {
 public:
-    // realtimeInterval: the pause before each realtime bar of a subscription.
-    SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval);
+    // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
+    // calendars by market.
+    SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
+                   std::map<std::string, std::vector<int64_t>> tradingDays = {});
     // Cancels every subscription left and waits for their threads.
-    ~SampleQuoteSub() override;
+    ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
     SampleQuoteSub& operator=(const SampleQuoteSub&) = delete;
 
@@ -32,6 +36,8 @@ public:
     // 1. -1, with an error logged and nothing delivered, for an empty request or callback. A
     // callback that throws is logged; its subscription goes on.
     int64_t subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
+    // The same for tick series.
+    int64_t subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
     // No callback of the subscription runs after the call returns: it waits for a callback in
     // progress, so the caller must not hold a lock that the callback takes. Called from within a
     // callback of the subscription itself, the deliveries end when that callback returns. An
@@ -46,19 +52,19 @@ public:
     std::string getMainContract(const std::string& market, const std::string& code) override;
     // Custom periods are one unit long.
     int getCustomPeriodCount(const std::string& periodName) override;
+    // The market's calendar; empty for a market the samples have none of.
+    std::vector<int64_t> getTradingDates(const std::string& market) override;
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
+    // Waits until every subscription has delivered all its records; false when the limit passes first.
+    bool waitUntilDelivered(std::chrono::milliseconds limit) const;
 
 private:
-    struct Delivery;
-    static void deliver(const std::shared_ptr<Delivery>& delivery);
-
     const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
+    const std::map<std::string, std::vector<int64_t>> m_tradingDays;
     const std::chrono::milliseconds m_realtimeInterval;
-    mutable std::mutex m_lock;  // m_deliveries and m_nextSequence
-    std::map<int64_t, std::shared_ptr<Delivery>> m_deliveries;
-    int64_t m_nextSequence = 1;
+    PacedDeliveries m_deliveries;
 };
 
 }  // namespace host

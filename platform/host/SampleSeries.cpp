@@ -1,6 +1,7 @@
 #include "SampleSeries.h"
 
 #include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
 #include "utils/FileHelper.h"
 #include "utils/StringHelper.h"
@@ -16,8 +17,14 @@ namespace host {
 namespace {
 
 constexpr int kKLineMetaId = 3001;
+constexpr int kTickMetaId = 3000;
 const char* const kHeader = "time,open,high,low,close,volume,amount,realtime";
+const char* const kTickHeader =
+    "time,lastPrice,open,high,low,lastClose,amount,volume,pvolume,stockStatus,openInt,transactionNum,"
+    "lastSettlementPrice,settlementPrice,askPrice,bidPrice,askVol,bidVol,realtime";
+const char* const kTradingDaysHeader = "date";
 const std::string kExtension = ".csv";
+const char* const kTradingDaysFolder = "tradingdays";
 
 bool parseNumber(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
@@ -25,29 +32,118 @@ bool parseNumber(const std::string& text, double& value) {
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
-bool parseNumber(const std::string& text, int64_t& value) {
+template <class Integer>
+bool parseNumber(const std::string& text, Integer& value) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end;
 }
 
+// The time of a line's first field; false when it is neither YYYYMMDD nor YYYYMMDD hhmmss.
+bool parseTime(const std::string& text, int64_t& time) {
+    time = utils::timeToMilliseconds(text);
+    return time != -1;
+}
+
+// The five levels of a quote field, "10.37|10.38|10.39|10.40|10.41".
+template <class T>
+bool parseLevels(const std::string& text, T (&levels)[5]) {
+    std::vector<std::string> parts;
+    utils::split(parts, text, "|");
+    if (parts.size() != 5) return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (!parseNumber(parts[i], levels[i])) return false;
+    return true;
+}
+
+std::string parseRealtime(const std::string& text, bool& realtime) {
+    if (text != "0" && text != "1") return "realtime \"" + text + "\" is neither 0 nor 1";
+    realtime = text == "1";
+    return std::string();
+}
+
 // One data line into a bar; the empty text when it is well formed, else what is wrong.
-std::string parseBar(const std::string& line, quoter::KLineData& bar, bool& realtime) {
-    std::vector<std::string> fields;
-    utils::split(fields, line, ",");
+std::string parseBar(const std::vector<std::string>& fields, quoter::KLineData& bar, bool& realtime) {
     if (fields.size() != 8) return "expected 8 fields, found " + std::to_string(fields.size());
-    bar.time = utils::timeToMilliseconds(fields[0]);
-    if (bar.time == -1) return "time \"" + fields[0] + "\" is not YYYYMMDD or YYYYMMDD hhmmss";
+    if (!parseTime(fields[0], bar.time)) return "time \"" + fields[0] + "\" is not YYYYMMDD or YYYYMMDD hhmmss";
     const char* const names[] = {"open", "high", "low", "close"};
     double* const prices[] = {&bar.open, &bar.high, &bar.low, &bar.close};
     for (size_t i = 0; i < 4; ++i)
         if (!parseNumber(fields[i + 1], *prices[i])) return std::string(names[i]) + " \"" + fields[i + 1] + "\" is not a number";
     if (!parseNumber(fields[5], bar.volume)) return "volume \"" + fields[5] + "\" is not a whole number";
     if (!parseNumber(fields[6], bar.amount)) return "amount \"" + fields[6] + "\" is not a number";
-    if (fields[7] != "0" && fields[7] != "1") return "realtime \"" + fields[7] + "\" is neither 0 nor 1";
-    realtime = fields[7] == "1";
-    return std::string();
+    return parseRealtime(fields[7], realtime);
 }
+
+// One data line into a tick, fields in the order of kTickHeader.
+std::string parseTick(const std::vector<std::string>& fields, quoter::QuoterAllData& tick, bool& realtime) {
+    if (fields.size() != 19) return "expected 19 fields, found " + std::to_string(fields.size());
+    if (!parseTime(fields[0], tick.time)) return "time \"" + fields[0] + "\" is not YYYYMMDD or YYYYMMDD hhmmss";
+    const struct {
+        size_t field;
+        const char* name;
+        double* value;
+    } decimals[] = {{1, "lastPrice", &tick.lastPrice}, {2, "open", &tick.open},     {3, "high", &tick.high},
+                    {4, "low", &tick.low},             {5, "lastClose", &tick.lastClose}, {6, "amount", &tick.amount},
+                    {12, "lastSettlementPrice", &tick.lastSettlementPrice},
+                    {13, "settlementPrice", &tick.settlementPrice}};
+    for (const auto& d : decimals)
+        if (!parseNumber(fields[d.field], *d.value)) return std::string(d.name) + " \"" + fields[d.field] + "\" is not a number";
+    const struct {
+        size_t field;
+        const char* name;
+        bool parsed;
+    } integers[] = {{7, "volume", parseNumber(fields[7], tick.volume)},
+                    {8, "pvolume", parseNumber(fields[8], tick.pvolume)},
+                    {9, "stockStatus", parseNumber(fields[9], tick.stockStatus)},
+                    {10, "openInt", parseNumber(fields[10], tick.openInt)},
+                    {11, "transactionNum", parseNumber(fields[11], tick.transactionNum)}};
+    for (const auto& i : integers)
+        if (!i.parsed) return std::string(i.name) + " \"" + fields[i.field] + "\" is not a whole number";
+    const struct {
+        size_t field;
+        const char* name;
+        bool parsed;
+    } levels[] = {{14, "askPrice", parseLevels(fields[14], tick.askPrice)},
+                  {15, "bidPrice", parseLevels(fields[15], tick.bidPrice)},
+                  {16, "askVol", parseLevels(fields[16], tick.askVol)},
+                  {17, "bidVol", parseLevels(fields[17], tick.bidVol)}};
+    for (const auto& l : levels)
+        if (!l.parsed) return std::string(l.name) + " \"" + fields[l.field] + "\" is not five numbers separated by |";
+    return parseRealtime(fields[18], realtime);
+}
+
+// One data line into a record of the series' kind.
+std::string parseRecord(const std::string& line, int metaId, std::shared_ptr<quoter::QuoterBase>& record,
+                        bool& realtime) {
+    std::vector<std::string> fields;
+    utils::split(fields, line, ",");
+    if (metaId == kTickMetaId) {
+        auto tick = std::make_shared<quoter::QuoterAllData>();
+        record = tick;
+        return parseTick(fields, *tick, realtime);
+    }
+    auto bar = std::make_shared<quoter::KLineData>();
+    record = bar;
+    return parseBar(fields, *bar, realtime);
+}
+
+// The lines of a file after its header, CR LF read as LF; number counts from 1 at the header.
+class SampleLines {
+public:
+    explicit SampleLines(const std::string& content) : m_lines(content) {}
+    bool next(std::string& line) {
+        if (!std::getline(m_lines, line)) return false;
+        ++m_number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+    int number() const { return m_number; }
+
+private:
+    std::istringstream m_lines;
+    int m_number = 0;
+};
 
 }  // namespace
 
@@ -57,36 +153,56 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
         error = path + ": cannot be read";
         return false;
     }
-    std::istringstream lines(content);
+    SampleLines lines(content);
     std::string line;
-    int number = 0;
     const auto fail = [&](const std::string& what) {
-        error = path + " line " + std::to_string(number) + ": " + what;
+        error = path + " line " + std::to_string(lines.number()) + ": " + what;
         return false;
     };
-    const auto nextLine = [&] {
-        if (!std::getline(lines, line)) return false;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    };
-    if (!nextLine() || line != kHeader) return fail(std::string("the header must be \"") + kHeader + "\"");
-
     SampleSeries read;
-    while (nextLine()) {
+    if (!lines.next(line) || (line != kHeader && line != kTickHeader))
+        return fail(std::string("the header must be \"") + kHeader + "\" (K-lines) or \"" + kTickHeader + "\" (ticks)");
+    read.metaId = line == kHeader ? kKLineMetaId : kTickMetaId;
+    while (lines.next(line)) {
         if (line.empty()) continue;
-        auto bar = std::make_shared<quoter::KLineData>();
+        std::shared_ptr<quoter::QuoterBase> record;
         bool realtime = false;
-        const std::string wrong = parseBar(line, *bar, realtime);
+        const std::string wrong = parseRecord(line, read.metaId, record, realtime);
         if (!wrong.empty()) return fail(wrong);
-        if (!read.bars.empty() && bar->time <= read.bars.back()->time)
+        if (!read.bars.empty() && record->time <= read.bars.back()->time)
             return fail("time \"" + line.substr(0, line.find(',')) + "\" is not later than the line before");
         if (!realtime && read.historyCount != read.bars.size())
-            return fail("a history bar follows a realtime bar; realtime bars come last");
-        read.bars.push_back(std::move(bar));
+            return fail("a history record follows a realtime record; realtime records come last");
+        read.bars.push_back(std::move(record));
         if (!realtime) ++read.historyCount;
     }
     series = std::move(read);
+    return true;
+}
+
+bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::string& error) {
+    std::string content;
+    if (!utils::FileHelper::open(path, content)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    SampleLines lines(content);
+    std::string line;
+    const auto fail = [&](const std::string& what) {
+        error = path + " line " + std::to_string(lines.number()) + ": " + what;
+        return false;
+    };
+    if (!lines.next(line) || line != kTradingDaysHeader)
+        return fail(std::string("the header must be \"") + kTradingDaysHeader + "\"");
+    std::vector<int64_t> read;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        int64_t day = 0;
+        if (line.size() != 8 || !parseTime(line, day)) return fail("date \"" + line + "\" is not YYYYMMDD");
+        if (!read.empty() && day <= read.back()) return fail("date \"" + line + "\" is not later than the line before");
+        read.push_back(day);
+    }
+    days = std::move(read);
     return true;
 }
 
@@ -105,14 +221,42 @@ bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta)
     parsed.m_strCode = key.substr(0, marketAt);
     parsed.m_strMarket = key.substr(marketAt + 1, kindAt - marketAt - 1);
     int64_t kind = 0;
-    if (!parseNumber(key.substr(kindAt + 1, periodAt - kindAt - 1), kind) || kind != kKLineMetaId) return false;
-    parsed.m_nMetaId = kKLineMetaId;
-    if (!parseNumber(key.substr(periodAt + 1), parsed.m_nPeriod) || parsed.m_nPeriod <= 0) return false;
+    if (!parseNumber(key.substr(kindAt + 1, periodAt - kindAt - 1), kind)) return false;
+    parsed.m_nMetaId = static_cast<int>(kind);
+    if (!parseNumber(key.substr(periodAt + 1), parsed.m_nPeriod)) return false;
+    // K-lines have a bar length, ticks none.
+    const bool kLines = kind == kKLineMetaId && parsed.m_nPeriod > 0;
+    const bool ticks = kind == kTickMetaId && parsed.m_nPeriod == 0;
+    if (!kLines && !ticks) return false;
     // The name must be exactly the key of what it names (no leading zeros, signs or empty parts).
     if (parsed.m_strCode.empty() || parsed.m_strMarket.empty() || parsed.getKey() != key) return false;
     meta = parsed;
     return true;
 }
+
+namespace {
+
+// The calendars of a folder: one file per market, "<market>.csv"; a folder that does not exist
+// holds none.
+void readTradingDaysFolder(const std::string& folder, SampleFolder& result) {
+    std::error_code failure;
+    if (!std::filesystem::is_directory(folder, failure)) return;
+    std::filesystem::directory_iterator entries(folder, failure);
+    for (const std::filesystem::directory_iterator end; !failure && entries != end; entries.increment(failure)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code unreadable;
+        if (!entry.is_regular_file(unreadable) || entry.path().extension() != kExtension) continue;
+        std::vector<int64_t> days;
+        std::string error;
+        if (readTradingDays(entry.path().string(), days, error))
+            result.tradingDays[entry.path().stem().string()] = std::move(days);
+        else
+            result.errors.push_back(error);
+    }
+    if (failure) result.errors.push_back(folder + ": cannot be listed: " + failure.message());
+}
+
+}  // namespace
 
 SampleFolder readSampleFolder(const std::string& folder) {
     SampleFolder result;
@@ -130,17 +274,21 @@ SampleFolder readSampleFolder(const std::string& folder) {
         quoter::TSMetaInfo meta;
         if (!sampleMetaOfFileName(name, meta)) {
             result.errors.push_back(entry.path().string() +
-                                    ": the name is not a K-line series key such as \"600000.SH_3001_86400000.csv\"");
+                                    ": the name is not the key of a K-line or tick series such as \"600000.SH_3001_86400000.csv\"");
             continue;
         }
         SampleSeries series;
         std::string error;
-        if (readSampleSeries(entry.path().string(), series, error))
-            result.series[meta] = std::move(series);
-        else
+        if (!readSampleSeries(entry.path().string(), series, error))
             result.errors.push_back(error);
+        else if (series.metaId != meta.m_nMetaId)
+            result.errors.push_back(entry.path().string() + ": the name is of kind " + std::to_string(meta.m_nMetaId) +
+                                    ", the header of kind " + std::to_string(series.metaId));
+        else
+            result.series[meta] = std::move(series);
     }
     if (failure) result.errors.push_back(folder + ": listing stopped: " + failure.message());
+    readTradingDaysFolder((std::filesystem::path(folder) / kTradingDaysFolder).string(), result);
     return result;
 }
 

@@ -4,11 +4,13 @@
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
 // reports which services are wired. Once the engine runs, it installs its trading interface
-// (HostTradeCommander, which refuses orders) and runs a strategy (the sample strategy
-// "../samples/strategies/sample.py" unless one is given) on the daily sample quotes of 600000.SH
-// from "../samples/", printing the strategy's output, its trading records and its results, until
-// the strategy has handled the last sample bar; then it stops the strategy and waits for the
-// engine to release it. A strategy that fails to load or to initialise ends the run at once.
+// (HostTradeCommander, which refuses orders) and the whole-market pushes of the sample ticks, and
+// runs a strategy (the sample strategy "../samples/strategies/sample.py" unless one is given) on
+// the daily sample quotes of 600000.SH from "../samples/", printing the strategy's output, its
+// trading records and its results, until the strategy has handled the last sample bar and every
+// sample record it subscribed has been delivered; then it stops the strategy, waits for the engine
+// to release it and reports the quote subscriptions left. A strategy that fails to load or to
+// initialise ends the run at once.
 //
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
 //
@@ -27,6 +29,7 @@
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
+#include "SampleWholeQuotes.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "motorlib/FormulaManager.h"
@@ -208,7 +211,11 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     host::SampleFolder read = host::readSampleFolder(samples.string());
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
     std::cout << "hostsim: " << read.series.size() << " sample series from " << samples.string() << "\n";
-    auto quotes = std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval);
+    // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
+    const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
+    host::SampleWholeQuotes::install(wholeQuotes);
+    auto quotes =
+        std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays));
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -235,9 +242,17 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     bool handled = run.waitForLastBar(kRunLimit, error);
     if (!handled) std::cout << "hostsim: " << error << "\n";
     if (handled && strategyFile == sampleStrategyFile(programFolder)) handled = pushSampleTrades(commander, run);
+    // The strategy's own quote subscriptions receive every sample record before the stop.
+    if (handled && !(quotes->waitUntilDelivered(kRunLimit) && wholeQuotes->waitUntilDelivered(kRunLimit))) {
+        std::cout << "hostsim: the sample quotes were not delivered within " << kRunLimit.count() << " ms\n";
+        handled = false;
+    }
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
+              << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
+    host::SampleWholeQuotes::uninstall();
     const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();
     std::cout << "hostsim: the trade commander saw " << unsubscribed.size() << " order-error unsubscription(s)"
               << (unsubscribed.empty() ? std::string() : " (" + unsubscribed.front() + ")") << " and holds "

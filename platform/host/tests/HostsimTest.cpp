@@ -231,6 +231,47 @@ TEST(Hostsim, FileIOPolicyGuardsTheScriptsFiles) {
     }
 }
 
+// The subscriptions strategy receives the realtime records of the sample files it subscribed (the
+// one-minute bars and ticks of 600000.SH, the ticks of the SZ market), each series in its order,
+// and its stop leaves no subscription at the quote subscriber or the whole-market hook.
+TEST(Hostsim, SubscriptionsStrategyPrintsTheRealtimeBatches) {
+    const std::string minuteBars =
+        "subscriptions: 600000.SH 1m 20251219145600 close 10.43 volume 61400\n"
+        "subscriptions: 600000.SH 1m 20251219145700 close 10.43 volume 317500\n"
+        "subscriptions: 600000.SH 1m 20251219145800 close 10.43 volume 128200\n"
+        "subscriptions: 600000.SH 1m 20251219145900 close 10.44 volume 63500\n"
+        "subscriptions: 600000.SH 1m 20251219150000 close 10.45 volume 57600\n";
+    const std::string ticks =
+        "subscriptions: 600000.SH tick 20251219093030.000 last 10.37 ask1 10.38\n"
+        "subscriptions: 600000.SH tick 20251219093033.000 last 10.36 ask1 10.37\n"
+        "subscriptions: 600000.SH tick 20251219093036.000 last 10.37 ask1 10.38\n"
+        "subscriptions: 600000.SH tick 20251219093039.000 last 10.37 ask1 10.38\n"
+        "subscriptions: 600000.SH tick 20251219093042.000 last 10.38 ask1 10.39\n";
+    const std::string second = "subscriptions: 000002.SZ ";
+    const std::string wholeMarket =
+        "subscriptions: 000002.SZ 20251219093030.000 last 7.23 volume 23400\n"
+        "subscriptions: 000002.SZ 20251219093033.000 last 7.23 volume 26400\n"
+        "subscriptions: 000002.SZ 20251219093036.000 last 7.23 volume 28600\n"
+        "subscriptions: 000002.SZ 20251219093039.000 last 7.24 volume 32400\n"
+        "subscriptions: 000002.SZ 20251219093042.000 last 7.25 volume 36000\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run =
+            runHostsim(std::string("--python ") + python + " --strategy ../samples/strategies/subscriptions.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const size_t stop = run.output.find("subscriptions: stop\n");
+        ASSERT_NE(stop, std::string::npos) << python << "\n" << run.output;
+        const std::string before = run.output.substr(0, stop);
+        EXPECT_EQ(linesBeginning(before, "subscriptions: 600000.SH 1m "), minuteBars) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(before, "subscriptions: 600000.SH tick "), ticks) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(before, second), wholeMarket) << python << "\n" << run.output;
+        for (const char* code : {"000001.SZ", "000003.SZ"})
+            EXPECT_EQ(occurrences(before, std::string("subscriptions: ") + code + " "), 5u) << python << " " << code;
+        EXPECT_NE(run.output.find("hostsim: the quote subscriber holds 0 subscription(s), the whole-market hook 0\n"),
+                  std::string::npos)
+            << python << "\n" << run.output;
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;

@@ -1,6 +1,7 @@
 #include "SampleQuoteSub.h"
 
 #include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "quoter/TSMRequest.h"
 #include "utils/LogCapture.h"
 
@@ -256,6 +257,38 @@ TEST(SampleQuoteSub, AThrowingCallbackIsLoggedAndItsSubscriptionGoesOn) {
     EXPECT_EQ(arrivals.waitFor(3).size(), 3u);
     subscriber.unsubscribe(0, sequence);
     EXPECT_EQ(log.matching("the callback of 600000.SH_3001_86400000 failed: bad bar").size(), 3u);
+}
+
+// Ticks go the way of K-lines, through subscribeTick; the calendars answer by market; a wait for
+// the deliveries ends once every record has gone out.
+TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
+    const quoter::TSMetaInfo ticks{"SH", "600000", 3000, 0};
+    SampleSeries series;
+    for (int i = 0; i < 4; ++i) series.bars.push_back(std::make_shared<quoter::QuoterAllData>(kFirst + i * 3000));
+    series.historyCount = 2;
+    series.metaId = 3000;
+    SampleQuoteSub subscriber({{ticks, series}, {kDaily, dailySeries(3, 1)}}, milliseconds(0),
+                              {{"SH", {kFirst - kDayMs, kFirst}}});
+    EXPECT_EQ(subscriber.getTradingDates("SH"), (std::vector<int64_t>{kFirst - kDayMs, kFirst}));
+    EXPECT_TRUE(subscriber.getTradingDates("SZ").empty());
+
+    Arrivals arrivals;
+    const int64_t sequence = subscriber.subscribeTick(5, wholeSeries(ticks), arrivals.callback());
+    EXPECT_TRUE(subscriber.waitUntilDelivered(milliseconds(kDeliveryLimit)));
+    const auto received = arrivals.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].backType, 0);
+    EXPECT_EQ(received[0].times, (std::vector<int64_t>{kFirst, kFirst + 3000}));
+    EXPECT_EQ(received[2].backType, 2);
+    EXPECT_EQ(received[2].times, (std::vector<int64_t>{kFirst + 9000}));
+    EXPECT_EQ(subscriber.subscriptionCount(), 1u) << "delivered to the end, not cancelled";
+    subscriber.unsubscribe(5, sequence);
+
+    SampleQuoteSub slow({{kDaily, dailySeries(3, 1)}}, kForever);
+    const int64_t pending = slow.subscribe(0, wholeSeries(kDaily), arrivals.callback());
+    EXPECT_FALSE(slow.waitUntilDelivered(milliseconds(20)));
+    slow.unsubscribe(0, pending);
+    EXPECT_TRUE(slow.waitUntilDelivered(milliseconds(0))) << "a cancelled delivery is not waited for";
 }
 
 }  // namespace

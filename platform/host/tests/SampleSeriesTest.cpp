@@ -1,6 +1,7 @@
 #include "SampleSeries.h"
 
 #include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
 
 #include "TempFolder.h"
@@ -64,7 +65,7 @@ TEST(SampleSeries, MalformedFilesAreReportedWithTheirLineAndLeaveTheSeriesAlone)
          " line 2: realtime \"yes\" is neither 0 nor 1"},
         {"same time twice", kHeader + good + good, " line 3: time \"20250102\" is not later than the line before"},
         {"history after realtime", kHeader + "20250102,10,11,9,10.5,100,1050,1\n20250103,10,11,9,10.5,100,1050,0\n",
-         " line 3: a history bar follows a realtime bar; realtime bars come last"},
+         " line 3: a history record follows a realtime record; realtime records come last"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -84,7 +85,7 @@ TEST(SampleSeries, MalformedFilesAreReportedWithTheirLineAndLeaveTheSeriesAlone)
     EXPECT_EQ(error, folder.path() + "/absent.csv: cannot be read");
 }
 
-TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLines) {
+TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLinesOrTicks) {
     struct Case {
         const char* name;
         bool valid;
@@ -94,7 +95,9 @@ TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLines) {
         {"600000.SH_3001_86400000.csv", true, {"SH", "600000", 3001, 86400000}},
         {"600000.SH_3001_60000.csv", true, {"SH", "600000", 3001, 60000}},
         {"IF.IF.CFE_3001_60000.csv", true, {"CFE", "IF.IF", 3001, 60000}},  // the market follows the last dot
-        {"600000.SH_3000_60000.csv", false, {}},                            // ticks are not K-lines
+        {"600000.SH_3000_0.csv", true, {"SH", "600000", 3000, 0}},
+        {"600000.SH_3000_60000.csv", false, {}},                            // ticks have no bar length
+        {"600000.SH_1010_0.csv", false, {}},                                // nor are level-2 quotes served
         {"600000.SH_3001_060000.csv", false, {}},                           // not the key's own text
         {"600000.SH_3001_-60000.csv", false, {}},
         {"600000.SH_3001_0.csv", false, {}},
@@ -115,9 +118,96 @@ TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLines) {
     }
 }
 
+const std::string kTickHeader =
+    "time,lastPrice,open,high,low,lastClose,amount,volume,pvolume,stockStatus,openInt,transactionNum,"
+    "lastSettlementPrice,settlementPrice,askPrice,bidPrice,askVol,bidVol,realtime\n";
+
+TEST(SampleSeries, ReadsTicksWithTheirFiveLevels) {
+    TempFolder folder;
+    const std::string path = folder.write(
+        "600000.SH_3000_0.csv",
+        kTickHeader +
+            "20251219 093000,10.34,10.35,10.35,10.34,10.3,32054.5,3100,3100,1,2,1099511627776,0.5,0.25,"
+            "10.35|10.36|10.37|10.38|10.39,10.34|10.33|10.32|10.31|10.30,5100|1900|8800|600|1800,1|2|3|4|5,0\n"
+            "20251219 093003,10.35,10.35,10.35,10.34,10.3,35159,3400,300,0,0,3,0,0,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,"
+            "1|1|1|1|1,1\n");
+    SampleSeries series;
+    std::string error;
+    ASSERT_TRUE(readSampleSeries(path, series, error)) << error;
+    EXPECT_EQ(series.metaId, 3000);
+    ASSERT_EQ(series.bars.size(), 2u);
+    EXPECT_EQ(series.historyCount, 1u);
+    const auto& tick = dynamic_cast<const quoter::QuoterAllData&>(*series.bars[0]);
+    EXPECT_EQ(tick.time, utils::timeToMilliseconds(20251219, 93000));
+    EXPECT_DOUBLE_EQ(tick.lastPrice, 10.34);
+    EXPECT_DOUBLE_EQ(tick.lastClose, 10.3);
+    EXPECT_DOUBLE_EQ(tick.amount, 32054.5);
+    EXPECT_EQ(tick.volume, 3100);
+    EXPECT_EQ(tick.pvolume, 3100);
+    EXPECT_EQ(tick.stockStatus, 1);
+    EXPECT_EQ(tick.openInt, 2);
+    EXPECT_EQ(tick.transactionNum, int64_t{1} << 40);
+    EXPECT_DOUBLE_EQ(tick.lastSettlementPrice, 0.5);
+    EXPECT_DOUBLE_EQ(tick.settlementPrice, 0.25);
+    EXPECT_DOUBLE_EQ(tick.askPrice[4], 10.39);
+    EXPECT_DOUBLE_EQ(tick.bidPrice[0], 10.34);
+    EXPECT_EQ(tick.askVol[3], 600);
+    EXPECT_EQ(tick.bidVol[4], 5);
+
+    const std::string good = "20251219 093000,1,1,1,1,1,1,1,1,0,0,1,0,0,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,0\n";
+    const struct {
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"20251219 093000,1,1\n", " line 2: expected 19 fields, found 3"},
+        {"20251219 093000,1,1,1,1,1,1,1,1,0,0,1,0,0,1|1|1|1,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,0\n",
+         " line 2: askPrice \"1|1|1|1\" is not five numbers separated by |"},
+        {"20251219 093000,1,1,1,1,1,1,1.5,1,0,0,1,0,0,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,0\n",
+         " line 2: volume \"1.5\" is not a whole number"},
+        {"20251219 093000,1,1,1,1,1,1,1,1,0,0,1,0,0,1|1|1|1|1,1|1|1|1|1,1|1|1|1|1,1|1|x|1|1,0\n",
+         " line 2: bidVol \"1|1|x|1|1\" is not five numbers separated by |"},
+        {good + good, " line 3: time \"20251219 093000\" is not later than the line before"},
+    };
+    for (const auto& c : cases) {
+        const std::string bad = folder.write("bad.csv", kTickHeader + c.line);
+        SampleSeries untouched;
+        EXPECT_FALSE(readSampleSeries(bad, untouched, error)) << c.line;
+        EXPECT_EQ(error, bad + c.expected);
+    }
+}
+
+TEST(SampleSeries, TradingDaysAreAscendingDates) {
+    TempFolder folder;
+    std::vector<int64_t> days;
+    std::string error;
+    ASSERT_TRUE(readTradingDays(folder.write("SH.csv", "date\r\n20251218\r\n\r\n20251219\r\n"), days, error)) << error;
+    EXPECT_EQ(days, (std::vector<int64_t>{utils::timeToMilliseconds(20251218, 0), utils::timeToMilliseconds(20251219, 0)}));
+    const struct {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"", " line 0: the header must be \"date\""},
+        {"day\n20251218\n", " line 1: the header must be \"date\""},
+        {"date\n2025-12-18\n", " line 2: date \"2025-12-18\" is not YYYYMMDD"},
+        {"date\n20251218 093000\n", " line 2: date \"20251218 093000\" is not YYYYMMDD"},
+        {"date\n20251218\n20251218\n", " line 3: date \"20251218\" is not later than the line before"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::vector<int64_t> kept = {7};
+        EXPECT_FALSE(readTradingDays(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept, std::vector<int64_t>{7});
+    }
+}
+
 TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     TempFolder folder;
     folder.write("600000.SH_3001_86400000.csv", kHeader + "20250102,10,11,9,10.5,100,1050,0\n");
+    const std::string wrongKind = folder.write("600000.SH_3000_0.csv", kHeader + "20250102,10,11,9,10.5,100,1050,0\n");
+    std::filesystem::create_directories(folder.path() + "/tradingdays");
+    folder.write("tradingdays/SH.csv", "date\n20251218\n20251219\n");
+    const std::string badDays = folder.write("tradingdays/SZ.csv", "date\n20251219\n20251218\n");
     const std::string broken = folder.write("000001.SZ_3001_86400000.csv", kHeader + "20250102,10\n");
     const std::string misnamed = folder.write("daily.csv", kHeader);
     folder.write("README.md", "not a series");
@@ -130,9 +220,17 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     EXPECT_EQ(read.series.at(meta).bars.size(), 1u);
     std::vector<std::string> errors = read.errors;
     std::sort(errors.begin(), errors.end());
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          broken + " line 2: expected 8 fields, found 2",
-                          misnamed + ": the name is not a K-line series key such as \"600000.SH_3001_86400000.csv\""}));
+    std::vector<std::string> expected = {
+        broken + " line 2: expected 8 fields, found 2",
+        misnamed + ": the name is not the key of a K-line or tick series such as \"600000.SH_3001_86400000.csv\"",
+        wrongKind + ": the name is of kind 3000, the header of kind 3001",
+        badDays + " line 3: date \"20251218\" is not later than the line before"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(errors, expected);
+
+    EXPECT_EQ(read.tradingDays.size(), 1u);
+    EXPECT_EQ(read.tradingDays.at("SH"), (std::vector<int64_t>{utils::timeToMilliseconds(20251218, 0),
+                                                               utils::timeToMilliseconds(20251219, 0)}));
 
     const SampleFolder missing = readSampleFolder(folder.path() + "/absent");
     EXPECT_TRUE(missing.series.empty());

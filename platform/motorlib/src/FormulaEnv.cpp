@@ -5,5 +5,7 @@ namespace se {
 std::map<std::string, std::string> FormulaEnv::s_defaultFormulaArgs;
 std::shared_ptr<TradeCommander> FormulaEnv::s_tradeCommander;
 std::shared_ptr<ProductHelper> FormulaEnv::s_productHelper;
+boost::function<int64_t(const std::string&, const FormulaEnv::WholeQuoteCallback&)> FormulaEnv::s_subscribeWholeQuote;
+boost::function<bool(int64_t)> FormulaEnv::s_unsubscribeWholeQuote;
 
 }  // namespace se

@@ -3,10 +3,15 @@
 // them before it creates strategies; the engine only reads them.
 #include "motorlib/ProductHelper.h"
 #include "motorlib/TradeCommander.h"
+#include "quoter/QuoterAllData.h"
 
+#include <boost/function.hpp>
+
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace se {
 
@@ -20,6 +25,18 @@ struct FormulaEnv {
 
     // The host's product data service; empty while the host has none.
     static std::shared_ptr<ProductHelper> s_productHelper;
+
+    // The host's whole-market quote pushes: s_subscribeWholeQuote subscribes the pushes of one
+    // market and returns the host's id of the subscription; the host then calls the callback, on a
+    // thread of its own, with a batch of records and the code of record i at index i of the codes
+    // (the first list is the host's own and carries nothing the engine reads).
+    // s_unsubscribeWholeQuote ends such a subscription; no callback of it runs after it returned.
+    // Either may be empty while the host offers no pushes.
+    using WholeQuoteCallback =
+        boost::function<void(const std::vector<std::string>&, const std::vector<std::string>& codes,
+                             const std::vector<std::shared_ptr<quoter::QuoterAllData>>& records)>;
+    static boost::function<int64_t(const std::string& market, const WholeQuoteCallback& callback)> s_subscribeWholeQuote;
+    static boost::function<bool(int64_t id)> s_unsubscribeWholeQuote;
 };
 
 }  // namespace se

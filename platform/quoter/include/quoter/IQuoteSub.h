@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace kdservice {
+class CInstrumentDetail;
+}
 
 namespace quoter {
 
@@ -35,8 +40,21 @@ public:
     // ascending time.
     virtual void queryData(const TSMetaInfo& /*meta*/, const TRegionInfo& /*region*/, QuoterRecords& /*out*/,
                            int /*dividendCode*/) {}
+    // The static data of an instrument; empty when the subscriber does not know it.
+    virtual std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& /*market*/,
+                                                                              const std::string& /*code*/) {
+        return {};
+    }
     // The code under which the series of (market, code) is kept and requested.
     virtual std::string normalizeCode(const std::string& /*market*/, const std::string& code) { return code; }
+
+    // The market's trading days as local midnights (epoch ms), ascending; empty for a market the
+    // subscriber has no calendar of.
+    virtual std::vector<int64_t> getTradingDates(const std::string& /*market*/) { return {}; }
+    // As subscribe, for tick series (metaId 3000).
+    virtual int64_t subscribeTick(int /*kind*/, std::shared_ptr<TSMRequest> /*request*/, DataCallback /*callback*/) {
+        return -1;
+    }
 
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).

@@ -83,6 +83,16 @@ public:
     bool cancelScheduledRunById(int id);
     bool cancelScheduledRunByName(const std::string& name);
 
+    // ContextInfo.subscribe_quote, subscribe_whole_quote and unsubscribe_quote, handed to the
+    // strategy registered under request_id; 0 (false) and an INFO line without such a strategy.
+    // subscribeQuote: code is "code.market" (0 at once without a "."); period names the data kind
+    // and bar length, "follow" the context's own; dividendType a name, "follow" the context's own.
+    // "python_work_thread".
+    int64_t subscribeQuote(const std::string& code, const std::string& period, const std::string& dividendType,
+                           pybind11::object callback);
+    int64_t subscribeWholeQuote(const pybind11::list& codes, pybind11::object callback);
+    bool unsubscribeQuote(int64_t id);
+
     // Replaces the output callback; an empty one sends the context's notices nowhere. Set when
     // the host registers its output callback, before the script runs.
     void setOutputCallback(OutputCallback callback);

@@ -1,24 +1,14 @@
 // The context's scheduled runs; the strategy that owns the context holds and fires them.
 #include "enginelog.h"
-#include "motorlib/FormulaManager.h"
 #include "python/contextinfo.h"
+#include "python/owningstrategy.h"
 #include "python/pyregistrars.h"
 #include "python/strategon.h"
 #include "utils/Log.h"
-#include "utils/Singleton.h"
 
 namespace py = pybind11;
 
 namespace se {
-namespace {
-
-// The strategy the host registered under the request id; empty when there is none, or it is not a
-// Python strategy.
-std::shared_ptr<Strategon> owningStrategy(const std::string& requestId) {
-    return std::dynamic_pointer_cast<Strategon>(utils::CSingletonT<FormulaManager>::instance()->getFormula(requestId));
-}
-
-}  // namespace
 
 int ContextInfo::scheduleRun(py::object func, int line, int64_t exeMilliSecond, int64_t limitTimes,
                              int64_t intervalTimes, const std::string& name) {

@@ -28,6 +28,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextPriceMethods(cls);
     bindContextSettingMethods(cls);
     bindContextTimerMethods(cls);
+    bindContextSubscribeMethods(cls);
 }
 
 }  // namespace se

@@ -24,6 +24,10 @@ void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
 // The methods of ContextInfo that schedule runs (schedule_run, cancel_scheduled_run).
 void bindContextTimerMethods(pybind11::class_<ContextInfo>& cls);
 
+// The methods of ContextInfo that subscribe quotes (subscribe_quote, subscribe_whole_quote,
+// unsubscribe_quote).
+void bindContextSubscribeMethods(pybind11::class_<ContextInfo>& cls);
+
 // The trade record classes, each bound to the record of the same name of the host's library.
 void registerCAccountDetailClass(pybind11::module_& m);
 void registerCCreditAccountDetailClass(pybind11::module_& m);  // after CAccountDetail, its base

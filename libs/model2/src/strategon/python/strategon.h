@@ -19,6 +19,7 @@
 #include "python/subscription.h"
 #include "python/v2_pytimer.h"
 #include "python/workthreadobject.h"
+#include "quoter/QuoterAllData.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/DividType.h"
 #include "quoter/TRegionInfo.h"
@@ -29,6 +30,7 @@
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_context_strand.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/shared_mutex.hpp>
@@ -255,6 +257,28 @@ public:
     // cache delivery thread, or nested in a synchronous request on "python_work_thread".
     void onData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records, const quoter::TSMetaInfo& meta);
 
+    // The script's quote subscriptions (ContextInfo.subscribe_quote, subscribe_whole_quote and
+    // unsubscribe_quote), held in m_mapSubscriptions until unsubscribeQuote or the stop. On
+    // "python_work_thread", from script code.
+    // subscribeQuote: the series at the process's quote subscriber (ticks through subscribeTick),
+    // from the market's last trading day on; batches of back types 1 to 3 reach callback as a
+    // column dict. The subscription id; -1 for a kind without converter or a refusal.
+    int64_t subscribeQuote(const quoter::TSMetaInfo& meta, int dividendType, pybind11::object callback);
+    // codes: markets (texts without ".") and instruments ("code.market"). One host subscription
+    // per market, in ascending market order; batches reach callback as a dict from "code.market"
+    // to the quote. The subscription id; -1 without the host's subscribe hook.
+    int64_t subscribeWholeQuote(const std::vector<std::string>& codes, pybind11::object callback);
+    // True when the id was in the table: the subscription is ended at its source and dropped.
+    bool unsubscribeQuote(int64_t id);
+    // The subscriptions' data callbacks, on "python_work_thread": the series callback finds its
+    // strategy by request id, the whole-market one holds it weakly. Nothing once the subscription
+    // is gone.
+    static void onSubscribedQuote(const std::string& requestId, const boost::weak_ptr<Subscription>& subscription,
+                                  int historyArrived, int dataBackType, const quoter::QuoterRecords& records);
+    void onWholeQuote(const std::vector<std::string>& codes,
+                      const std::vector<std::shared_ptr<quoter::QuoterAllData>>& records,
+                      const boost::weak_ptr<Subscription>& subscription, const std::string& market);
+
 private:
     friend class StrategonTestAccess;
 
@@ -358,6 +382,12 @@ private:
     void cancelTimers();
     // The key the data-source library decrypts the script with.
     std::string scriptKey() const;
+
+    // Calls a subscription's script function with the argument that build makes, under
+    // m_formulaLock with the script's output redirected; nothing when build makes no object or the
+    // function is empty. A failure, in build as in the call, goes to the host as message 23 (a
+    // Python error with its traceback), and the caller goes on. "python_work_thread".
+    void deliverToScript(const WorkThreadObject& callback, const std::function<pybind11::object()>& build);
 
     // The results of the run for the host (full and instant), on "python_work_thread" unless said.
     // After a run of bars from firstBar with a real data type: the full result after the first

@@ -7,6 +7,7 @@
 #include "motorlib/ScriptKeys.h"
 #include "python/processmodules.h"
 #include "python/pythoniowrapper.h"
+#include "python/pythontraceback.h"
 #include "python/scriptcoding.h"
 #include "python/strategon.h"
 #include "utils/FileHelper.h"
@@ -241,20 +242,7 @@ void Strategon::setModuleArg(const std::string& name, const std::string& value) 
 
 std::string Strategon::fetchError(const py::error_already_set& error, bool) {
     const std::string message = error.what();
-    std::string stackTrace;
-    if (const ProcessModules* modules = processModules()) {
-        try {
-            // An error raised before any frame ran (a syntax error) has no traceback at all.
-            const py::object trace = error.trace() ? py::reinterpret_borrow<py::object>(error.trace()) : py::none();
-            py::object lines = modules->traceback.attr("format_exception")(error.type(), error.value(), trace);
-            if (!py::isinstance<py::list>(lines)) lines = py::list(lines);
-            for (const py::handle line : lines) stackTrace += py::str(line).cast<std::string>();
-        } catch (const std::exception& failure) {
-            KD_LOG_WARN(engineLogger(), "[strategon] extract trace failed: {}", failure.what());
-        } catch (...) {
-            KD_LOG_WARN(engineLogger(), "[strategon] extract trace failed: Unknown error");
-        }
-    }
+    const std::string stackTrace = formatTraceback(error);
     KD_LOG_WARN(engineLogger(), "[strategon] {} run script failed!, msg: {}", m_strRequestId, message);
     sendOutputInfo(message, STD_DATA_ERROR);
     if (!stackTrace.empty()) {

@@ -11,6 +11,7 @@
 #include "python/strategon.h"
 #include "python/syncwaiter.h"
 #include "quoter/KLineData.h"
+#include "recordingquotesub.h"
 #include "TempFolder.h"
 #include "strategontestaccess.h"
 #include "utils/Log.h"
@@ -104,98 +105,8 @@ quoter::TSMetaInfo minuteBars(const std::string& code, const std::string& market
 
 const quoter::TRegionInfo kRegion{{kFirstBar, 0}, {kFirstBar + kDayMs, 0}, 500};
 
-// A quote subscriber that records subscriptions and cancellations and lets the test deliver data
-// through the callback it was given. A test can hold subscribe calls until it releases them, or
-// answer each subscribe call at once (as a source with the history at hand does).
-class FakeQuoteSub : public quoter::IQuoteSub {
-public:
-    struct Subscription {
-        std::shared_ptr<quoter::TSMRequest> request;
-        DataCallback callback;
-        int64_t seq;
-    };
-
-    int64_t subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_holding; });
-        const int64_t seq = 7000 + static_cast<int64_t>(m_subscriptions.size());
-        m_subscriptions.push_back({request, callback, seq});
-        m_changed.notify_all();
-        const auto answer = m_answer;
-        lock.unlock();
-        if (answer) answer(callback);
-        return seq;
-    }
-    void unsubscribe(int, int64_t seq) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_unsubscribed.push_back(seq);
-        m_changed.notify_all();
-    }
-    void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
-                   int dividendCode) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queriedDividendCodes.push_back(dividendCode);
-        for (const auto& record : m_stored[meta])
-            if (record->time >= region.m_start.m_nTime && record->time <= region.m_end.m_nTime) out.push_back(record);
-    }
-    std::string normalizeCode(const std::string&, const std::string& code) override {
-        const auto found = m_codes.find(code);
-        return found == m_codes.end() ? code : found->second;
-    }
-    std::string getMainContract(const std::string&, const std::string& code) override { return code; }
-    int getCustomPeriodCount(const std::string&) override { return 1; }
-
-    // Set up before the cache calls in.
-    void hold() { m_holding = true; }
-    void answerWith(std::function<void(const DataCallback&)> answer) { m_answer = std::move(answer); }
-    void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) { m_stored[meta] = std::move(records); }
-    void mapCode(const std::string& from, const std::string& to) { m_codes[from] = to; }
-
-    void release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_holding = false;
-        m_changed.notify_all();
-    }
-    // Waits until that many subscriptions have been made.
-    bool awaitSubscriptions(size_t count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kEventWait, [&] { return m_subscriptions.size() >= count; });
-    }
-    bool awaitUnsubscriptions(size_t count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kEventWait, [&] { return m_unsubscribed.size() >= count; });
-    }
-    Subscription subscription(size_t index) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_subscriptions.at(index);
-    }
-    size_t subscriptionCount() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_subscriptions.size();
-    }
-    std::vector<int64_t> unsubscribed() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_unsubscribed;
-    }
-    std::vector<int> queriedDividendCodes() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_queriedDividendCodes;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holding = false;
-    std::function<void(const DataCallback&)> m_answer;
-    std::vector<Subscription> m_subscriptions;
-    std::vector<int64_t> m_unsubscribed;
-    std::vector<int> m_queriedDividendCodes;
-    std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
-    std::map<std::string, std::string> m_codes;
-};
-
 // Registers the callback for the series and waits until the cache has subscribed it at quotes.
-int64_t subscribeAndWait(FakeQuoteSub& quotes, const quoter::TSMetaInfo& meta, se::CacheDataCallback callback) {
+int64_t subscribeAndWait(RecordingQuoteSub& quotes, const quoter::TSMetaInfo& meta, se::CacheDataCallback callback) {
     const size_t before = quotes.subscriptionCount();
     const int64_t seq = cache().subscribeData(meta, kRegion, 3, std::move(callback), "cachetest");
     EXPECT_TRUE(quotes.awaitSubscriptions(before + 1));
@@ -204,7 +115,7 @@ int64_t subscribeAndWait(FakeQuoteSub& quotes, const quoter::TSMetaInfo& meta, s
 
 // A series the cache holds: subscribed with a callback that records nothing, so that its updates
 // are kept.
-void holdSeries(FakeQuoteSub& quotes, const quoter::TSMetaInfo& meta) { subscribeAndWait(quotes, meta, {}); }
+void holdSeries(RecordingQuoteSub& quotes, const quoter::TSMetaInfo& meta) { subscribeAndWait(quotes, meta, {}); }
 
 // The calls of the cache's data callbacks, in order, with the tag of each callback.
 struct Delivery {
@@ -272,7 +183,7 @@ protected:
     }
 
     static constexpr const char* kUser = "cachetest_user";
-    std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
+    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
     Deliveries m_deliveries;
 };
 
@@ -285,7 +196,7 @@ TEST_F(CACHE_TEST, FirstRegistrationPostsOneSubscriptionAndReturnsAtOnce) {
     m_quotes->release();
     ASSERT_TRUE(m_quotes->awaitSubscriptions(1));
 
-    const FakeQuoteSub::Subscription made = m_quotes->subscription(0);
+    const RecordingQuoteSub::Subscription made = m_quotes->subscription(0);
     EXPECT_EQ(made.request->m_meta, meta);
     EXPECT_EQ(made.request->m_region.m_start.m_nTime, kRegion.m_start.m_nTime);
     EXPECT_EQ(made.request->m_region.m_end.m_nTime, kRegion.m_end.m_nTime);
@@ -662,7 +573,7 @@ protected:
 
     TempFolder m_scripts;
     HostRecord m_host;
-    std::shared_ptr<FakeQuoteSub> m_quotes = std::make_shared<FakeQuoteSub>();
+    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
     std::shared_ptr<se::Strategon> m_strategy;
 };
 

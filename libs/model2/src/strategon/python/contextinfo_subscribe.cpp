@@ -1,0 +1,100 @@
+// The context's quote subscriptions, handed to the strategy that owns the context, and the
+// time-tag text and dividend-type names of its market data.
+#include "python/contextinfo_subscribe.h"
+
+#include "enginelog.h"
+#include "python/contextinfo.h"
+#include "python/metaidbyname.h"
+#include "python/owningstrategy.h"
+#include "python/pyregistrars.h"
+#include "python/strategon.h"
+#include "utils/DateTime.h"
+#include "utils/Log.h"
+#include "utils/StringHelper.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+constexpr int64_t kDayMs = 86400000;
+const char* const kFollow = "follow";  // the context's own period or dividend type
+
+}  // namespace
+
+std::string timetagToString(int64_t timeMs, int64_t periodMs) {
+    if (periodMs < 0) return std::string();
+    if (periodMs >= kDayMs) return std::to_string(utils::millisecondsToDate(timeMs));
+    const std::string dateTime = std::to_string(utils::millisecondsToTime(timeMs));
+    if (periodMs > 0) return dateTime;
+    return fmt::format("{}.{:03d}", dateTime, timeMs % 1000);
+}
+
+bool parseDividendType(const std::string& text, int& code) {
+    static const std::pair<const char*, int> kTypes[] = {
+        {"none", 0}, {"front", 1}, {"back", 2}, {"front_ratio", 3}, {"back_ratio", 4}};
+    const std::string lower = utils::toLower(text);
+    for (const auto& type : kTypes) {
+        if (lower == type.first) {
+            code = type.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t ContextInfo::subscribeQuote(const std::string& code, const std::string& period,
+                                    const std::string& dividendType, py::object callback) {
+    const size_t dot = code.find('.');
+    if (dot == std::string::npos) return 0;
+    quoter::TSMetaInfo meta;
+    meta.m_strCode = code.substr(0, dot);
+    meta.m_strMarket = code.substr(dot + 1);
+    if (period == kFollow) {
+        meta.m_nMetaId = meta_id;
+        meta.m_nPeriod = period_ms;
+    } else {
+        // One text names both the data kind and the bar length: "tick", "l2quote", "1m", ...
+        meta.m_nMetaId = getMetaIdByName(period);
+        meta.m_nPeriod = periodToMilliseconds(period);
+    }
+    const int dividendCode = dividendTypeCode(dividendType == kFollow ? dividend_type : dividendType);
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "subscribeQuote, formula instance not found, {}", request_id);
+        return 0;
+    }
+    return strategy->subscribeQuote(meta, dividendCode, std::move(callback));
+}
+
+int64_t ContextInfo::subscribeWholeQuote(const py::list& codes, py::object callback) {
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "subscribeWholeQuote, formula instance not found, {}", request_id);
+        return 0;
+    }
+    std::vector<std::string> texts;
+    for (const py::handle item : codes) texts.push_back(item.cast<std::string>());
+    return strategy->subscribeWholeQuote(texts, std::move(callback));
+}
+
+bool ContextInfo::unsubscribeQuote(int64_t id) {
+    const std::shared_ptr<Strategon> strategy = owningStrategy(request_id);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "unsubscribeQuote, formula instance not found, {}", request_id);
+        return false;
+    }
+    return strategy->unsubscribeQuote(id);
+}
+
+void bindContextSubscribeMethods(py::class_<ContextInfo>& cls) {
+    cls.def("subscribe_quote", &ContextInfo::subscribeQuote);
+    cls.def("subscribe_whole_quote", &ContextInfo::subscribeWholeQuote);
+    cls.def("unsubscribe_quote", &ContextInfo::unsubscribeQuote);
+}
+
+}  // namespace se

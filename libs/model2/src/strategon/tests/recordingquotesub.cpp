@@ -1,0 +1,124 @@
+#include "recordingquotesub.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+constexpr auto kEventWait = std::chrono::seconds(10);  // generous: only a failing test waits this long
+
+}  // namespace
+
+int64_t RecordingQuoteSub::subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
+    return record(kind, false, std::move(request), std::move(callback));
+}
+
+int64_t RecordingQuoteSub::subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
+    return record(kind, true, std::move(request), std::move(callback));
+}
+
+int64_t RecordingQuoteSub::record(int kind, bool tick, std::shared_ptr<quoter::TSMRequest> request,
+                                  DataCallback callback) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_holding; });
+    if (m_refusal) return *m_refusal;
+    const int64_t seq = 7000 + static_cast<int64_t>(m_subscriptions.size());
+    m_subscriptions.push_back({request, callback, seq, kind, tick});
+    m_changed.notify_all();
+    const auto answer = m_answer;
+    lock.unlock();
+    if (answer) answer(callback);
+    return seq;
+}
+
+void RecordingQuoteSub::unsubscribe(int, int64_t seq) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unsubscribed.push_back(seq);
+    m_changed.notify_all();
+}
+
+void RecordingQuoteSub::queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
+                                  quoter::QuoterRecords& out, int dividendCode) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queriedDividendCodes.push_back(dividendCode);
+    for (const auto& record : m_stored[meta])
+        if (record->time >= region.m_start.m_nTime && record->time <= region.m_end.m_nTime) out.push_back(record);
+}
+
+std::string RecordingQuoteSub::normalizeCode(const std::string&, const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_codes.find(code);
+    return found == m_codes.end() ? code : found->second;
+}
+
+std::vector<int64_t> RecordingQuoteSub::getTradingDates(const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_tradingDates.find(market);
+    return found == m_tradingDates.end() ? std::vector<int64_t>() : found->second;
+}
+
+void RecordingQuoteSub::hold() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holding = true;
+}
+
+void RecordingQuoteSub::answerWith(std::function<void(const DataCallback&)> answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answer = std::move(answer);
+}
+
+void RecordingQuoteSub::refuseWith(int64_t seq) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusal = seq;
+}
+
+void RecordingQuoteSub::store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stored[meta] = std::move(records);
+}
+
+void RecordingQuoteSub::mapCode(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_codes[from] = to;
+}
+
+void RecordingQuoteSub::setTradingDates(const std::string& market, std::vector<int64_t> days) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tradingDates[market] = std::move(days);
+}
+
+void RecordingQuoteSub::release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holding = false;
+    m_changed.notify_all();
+}
+
+bool RecordingQuoteSub::awaitSubscriptions(size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kEventWait, [&] { return m_subscriptions.size() >= count; });
+}
+
+bool RecordingQuoteSub::awaitUnsubscriptions(size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kEventWait, [&] { return m_unsubscribed.size() >= count; });
+}
+
+RecordingQuoteSub::Subscription RecordingQuoteSub::subscription(size_t index) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_subscriptions.at(index);
+}
+
+size_t RecordingQuoteSub::subscriptionCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_subscriptions.size();
+}
+
+std::vector<int64_t> RecordingQuoteSub::unsubscribed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unsubscribed;
+}
+
+std::vector<int> RecordingQuoteSub::queriedDividendCodes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queriedDividendCodes;
+}

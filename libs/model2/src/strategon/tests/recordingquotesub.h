@@ -1,0 +1,71 @@
+#pragma once
+// The quote subscriber the engine tests share: it records subscriptions (series and tick ones) and
+// cancellations and lets the test deliver data through the callback it was given. A test can hold
+// subscribe calls until it releases them, answer each subscribe call at once (as a source with the
+// history at hand does), refuse them, and give stored series, code mappings and trading days.
+#include "quoter/IQuoteSub.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RecordingQuoteSub : public quoter::IQuoteSub {
+public:
+    struct Subscription {
+        std::shared_ptr<quoter::TSMRequest> request;
+        DataCallback callback;
+        int64_t seq;
+        int kind;   // the integer the caller passed
+        bool tick;  // made through subscribeTick
+    };
+
+    // Sequences count from 7000 in subscription order, unless the test refuses with one of its own.
+    int64_t subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
+    int64_t subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
+    void unsubscribe(int kind, int64_t seq) override;
+    // The stored records of the series inside the region's time range.
+    void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
+                   int dividendCode) override;
+    std::string normalizeCode(const std::string& market, const std::string& code) override;
+    std::string getMainContract(const std::string&, const std::string& code) override { return code; }
+    int getCustomPeriodCount(const std::string&) override { return 1; }
+    std::vector<int64_t> getTradingDates(const std::string& market) override;
+
+    // Set up before the engine calls in.
+    void hold();
+    void answerWith(std::function<void(const DataCallback&)> answer);
+    void refuseWith(int64_t seq);  // every later subscribe call returns seq and keeps nothing
+    void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records);
+    void mapCode(const std::string& from, const std::string& to);
+    void setTradingDates(const std::string& market, std::vector<int64_t> days);
+
+    void release();
+    // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
+    bool awaitSubscriptions(size_t count);
+    bool awaitUnsubscriptions(size_t count);
+    Subscription subscription(size_t index);
+    size_t subscriptionCount();
+    std::vector<int64_t> unsubscribed();
+    std::vector<int> queriedDividendCodes();
+
+private:
+    int64_t record(int kind, bool tick, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    std::optional<int64_t> m_refusal;
+    std::function<void(const DataCallback&)> m_answer;
+    std::vector<Subscription> m_subscriptions;
+    std::vector<int64_t> m_unsubscribed;
+    std::vector<int> m_queriedDividendCodes;
+    std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
+    std::map<std::string, std::string> m_codes;
+    std::map<std::string, std::vector<int64_t>> m_tradingDates;
+};
