@@ -34,6 +34,7 @@ int startEngineOnce() {
         const std::string home = KD_TEST_PYTHON_HOME;
         const std::wstring wideHome(home.begin(), home.end());
         setRuntimePath(wideHome.c_str());
+        utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(3);
         return initEnv();
     }();
     return result;

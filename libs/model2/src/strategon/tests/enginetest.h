@@ -30,8 +30,10 @@ void allocatePythonObjectsWithMalloc();
 
 // Brings this build's engine up once per process (later calls return at once): Python objects on
 // the C heap, a temporary runtime tree with a copy of the engine's Python folder (start-up script
-// and _PyContextInfo) as the working folder, the build's Python home, initEnv. Call first in the
-// build's runtime/bin, where the tests start. The result of initEnv.
+// and _PyContextInfo) as the working folder, the build's Python home, initEnv, and the host's
+// file-I/O policy "allow all" (hostsim's default; the guard's tests set their own before their
+// first strategy). Call first in the build's runtime/bin, where the tests start. The result of
+// initEnv.
 int startEngineOnce();
 
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".

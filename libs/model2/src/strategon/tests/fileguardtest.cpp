@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         if (m_strategy) onWork([this] { m_strategy->stop(); });
-        utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(0);
+        utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(3);
     }
 
     // The first strategy of the process under the policy, with the helpers loaded.

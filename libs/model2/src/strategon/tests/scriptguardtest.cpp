@@ -124,7 +124,7 @@ protected:
     void stopAll() {
         for (auto& strategy : m_strategies) onWork([&] { strategy->stop(); });
         removeLists();
-        setFileIOPolicy(0);
+        setFileIOPolicy(3);
     }
 
     TempFolder m_modules;
