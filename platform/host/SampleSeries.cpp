@@ -128,19 +128,33 @@ std::string parseRecord(const std::string& line, int metaId, std::shared_ptr<quo
     return parseBar(fields, *bar, realtime);
 }
 
-// The lines of a file after its header, CR LF read as LF; number counts from 1 at the header.
-class SampleLines {
+// A sample file read line by line, CR LF read as LF; the line number counts from 1 at the header.
+// Its errors name the file and the line.
+class SampleFile {
 public:
-    explicit SampleLines(const std::string& content) : m_lines(content) {}
+    SampleFile(const std::string& path, std::string& error) : m_path(path), m_error(error) {
+        std::string content;
+        m_readable = utils::FileHelper::open(path, content);
+        if (!m_readable) error = path + ": cannot be read";
+        m_lines.str(content);
+    }
+    bool readable() const { return m_readable; }
     bool next(std::string& line) {
         if (!std::getline(m_lines, line)) return false;
         ++m_number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
-    int number() const { return m_number; }
+    // Records what is wrong with the current line; always false.
+    bool fail(const std::string& what) {
+        m_error = m_path + " line " + std::to_string(m_number) + ": " + what;
+        return false;
+    }
 
 private:
+    std::string m_path;
+    std::string& m_error;
+    bool m_readable = false;
     std::istringstream m_lines;
     int m_number = 0;
 };
@@ -148,31 +162,23 @@ private:
 }  // namespace
 
 bool readSampleSeries(const std::string& path, SampleSeries& series, std::string& error) {
-    std::string content;
-    if (!utils::FileHelper::open(path, content)) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    SampleLines lines(content);
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
     std::string line;
-    const auto fail = [&](const std::string& what) {
-        error = path + " line " + std::to_string(lines.number()) + ": " + what;
-        return false;
-    };
     SampleSeries read;
     if (!lines.next(line) || (line != kHeader && line != kTickHeader))
-        return fail(std::string("the header must be \"") + kHeader + "\" (K-lines) or \"" + kTickHeader + "\" (ticks)");
+        return lines.fail(std::string("the header must be \"") + kHeader + "\" (K-lines) or \"" + kTickHeader + "\" (ticks)");
     read.metaId = line == kHeader ? kKLineMetaId : kTickMetaId;
     while (lines.next(line)) {
         if (line.empty()) continue;
         std::shared_ptr<quoter::QuoterBase> record;
         bool realtime = false;
         const std::string wrong = parseRecord(line, read.metaId, record, realtime);
-        if (!wrong.empty()) return fail(wrong);
+        if (!wrong.empty()) return lines.fail(wrong);
         if (!read.bars.empty() && record->time <= read.bars.back()->time)
-            return fail("time \"" + line.substr(0, line.find(',')) + "\" is not later than the line before");
+            return lines.fail("time \"" + line.substr(0, line.find(',')) + "\" is not later than the line before");
         if (!realtime && read.historyCount != read.bars.size())
-            return fail("a history record follows a realtime record; realtime records come last");
+            return lines.fail("a history record follows a realtime record; realtime records come last");
         read.bars.push_back(std::move(record));
         if (!realtime) ++read.historyCount;
     }
@@ -181,25 +187,17 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
 }
 
 bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::string& error) {
-    std::string content;
-    if (!utils::FileHelper::open(path, content)) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    SampleLines lines(content);
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
     std::string line;
-    const auto fail = [&](const std::string& what) {
-        error = path + " line " + std::to_string(lines.number()) + ": " + what;
-        return false;
-    };
     if (!lines.next(line) || line != kTradingDaysHeader)
-        return fail(std::string("the header must be \"") + kTradingDaysHeader + "\"");
+        return lines.fail(std::string("the header must be \"") + kTradingDaysHeader + "\"");
     std::vector<int64_t> read;
     while (lines.next(line)) {
         if (line.empty()) continue;
         int64_t day = 0;
-        if (line.size() != 8 || !parseTime(line, day)) return fail("date \"" + line + "\" is not YYYYMMDD");
-        if (!read.empty() && day <= read.back()) return fail("date \"" + line + "\" is not later than the line before");
+        if (line.size() != 8 || !parseTime(line, day)) return lines.fail("date \"" + line + "\" is not YYYYMMDD");
+        if (!read.empty() && day <= read.back()) return lines.fail("date \"" + line + "\" is not later than the line before");
         read.push_back(day);
     }
     days = std::move(read);
