@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kdservice {
@@ -51,6 +53,15 @@ public:
     // The market's trading days as local midnights (epoch ms), ascending; empty for a market the
     // subscriber has no calendar of.
     virtual std::vector<int64_t> getTradingDates(const std::string& /*market*/) { return {}; }
+    // The values of one financial field (table, column) of an instrument in ascending time, each
+    // with the time it was announced. flag 0 asks for every value.
+    virtual void queryFinancialSeries(const std::string& /*table*/, const std::string& /*column*/, int /*flag*/,
+                                      const std::string& /*market*/, const std::string& /*code*/,
+                                      std::vector<std::pair<int64_t, double>>& /*out*/) {}
+    // The same by report period: the end of the period reported -> (announcement time, value).
+    virtual void queryFinancialRecords(const std::string& /*table*/, const std::string& /*column*/, int /*flag*/,
+                                       const std::string& /*market*/, const std::string& /*code*/,
+                                       std::map<int64_t, std::pair<int64_t, double>>& /*out*/) {}
     // As subscribe, for tick series (metaId 3000).
     virtual int64_t subscribeTick(int /*kind*/, std::shared_ptr<TSMRequest> /*request*/, DataCallback /*callback*/) {
         return -1;

@@ -14,6 +14,7 @@ void registerPyClasses(pybind11::module_& m) {
     registerPassorderArgumentsClass(m);
     registerCTaskDetailClass(m);
     registerCCreditDetailClass(m);
+    registerExternalDataFunctions(m);
 }
 
 }  // namespace se

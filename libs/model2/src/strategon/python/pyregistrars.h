@@ -39,6 +39,10 @@ void registerPassorderArgumentsClass(pybind11::module_& m);
 void registerCTaskDetailClass(pybind11::module_& m);
 void registerCCreditDetailClass(pybind11::module_& m);
 
+// The module functions that read external data sets (get_external_data_kline,
+// get_external_data_single_number, get_external_data_single_string).
+void registerExternalDataFunctions(pybind11::module_& m);
+
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
 void registerPythonIOWrapperClass(pybind11::module_& m);
 

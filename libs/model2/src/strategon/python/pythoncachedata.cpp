@@ -109,7 +109,19 @@ PythonCacheData::PythonCacheData() : m_work(boost::make_shared<boost::asio::io_s
 
 void PythonCacheData::clearCache() {
     CacheLock lock(m_cacheLock);
-    if (m_formulaIds.empty()) ICacheData::clearCache();
+    if (!m_formulaIds.empty()) return;
+    ICacheData::clearCache();
+    m_financialCache.clear();
+}
+
+void PythonCacheData::resetCache() {
+    CacheLock lock(m_cacheLock);
+    ICacheData::resetCache();
+    for (auto it = m_financialCache.begin(); it != m_financialCache.end();) {
+        const bool shanghaiOrShenzhen =
+            it->first.find(".SH") != std::string::npos || it->first.find(".SZ") != std::string::npos;
+        it = shanghaiOrShenzhen ? m_financialCache.erase(it) : std::next(it);
+    }
 }
 
 void PythonCacheData::addFormula(const std::string& requestId) {

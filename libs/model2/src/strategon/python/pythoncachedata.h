@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -49,9 +50,12 @@ public:
     // The instance made at load.
     static PythonCacheData* instance();
 
-    // Drops the cached series and keyed records, but only once no strategy is registered any more
-    // (see addFormula): a strategy's stop calls it after removing its own id.
+    // Drops the cached series, keyed records and financial tables, but only once no strategy is
+    // registered any more (see addFormula): a strategy's stop calls it after removing its own id.
     void clearCache() override;
+    // Drops the Shanghai and Shenzhen data (see ICacheData::resetCache) and the financial tables
+    // whose key holds ".SH" or ".SZ".
+    void resetCache() override;
 
     // The request ids of the strategies alive: each adds its own when it is built and removes it
     // when it stops. Under the cache lock; an id already present, or absent, changes nothing.
@@ -99,6 +103,28 @@ public:
     // when none of its records had that period.
     std::map<std::string, int64_t> getLatestTimes(int64_t period) const;
 
+    // A financial table: for each field (table, column), one row of the values of each stock (code,
+    // market) at each of the ascending dates, stock after stock; NaN where there is none. The
+    // table of the last query is kept under its key (a query with another key drops it); the first
+    // variant takes the value in force at a date (announcement time), the second the value of the
+    // report period that holds the date (report time).
+    using TextPairs = std::vector<std::pair<std::string, std::string>>;
+    using FinancialTable = std::vector<std::vector<double>>;
+    // The (time, value) pairs of one field of one stock, in ascending time, as a variant reads them.
+    using FinancialPairs = std::vector<std::pair<int64_t, double>>;
+    void getFinancialData(const TextPairs& stocks, const TextPairs& fields, const std::vector<int64_t>& dates,
+                          const std::string& key, FinancialTable& out);
+    void getFinancialDataWithReportTime(const TextPairs& stocks, const TextPairs& fields, const std::vector<int64_t>& dates,
+                                        const std::string& key, FinancialTable& out);
+    void clearFinancialCache();
+    // The growth-rate values of each code at the announcement time chosen for time, from the files
+    // of "../datadir/sollen/"; at bar 0 the files are read again when their update marker is there
+    // (it is then removed) or one of them is missing. "python_work_thread".
+    std::vector<std::vector<int>> getHistoryAveGrowthRate(std::vector<std::string> codes, int64_t time, int currentBar);
+    // Fills out (time -> rate) from "../datadir/TURN/<market>/<code>.DAT"; out is unchanged when the
+    // file cannot be read, or when market or code is not a plain name (a path separator, "..").
+    void loadTurnOverData(const std::string& market, const std::string& code, std::map<int64_t, double>& out);
+
     // Releases the shared get_market_data subscriptions that the strategy registered.
     void removeGmdSubscriptions(const std::string& requestId);
 
@@ -141,6 +167,15 @@ private:
     // Raises the latest time of (market, period) to time. Takes the table's locks, not the cache lock.
     void updateLatestTime(const std::string& market, int64_t period, int64_t time);
 
+    using FinancialSource = FinancialPairs (*)(quoter::IQuoteSub&, const std::pair<std::string, std::string>& field,
+                                               const std::pair<std::string, std::string>& stock);
+    using FinancialMatch = void (*)(const FinancialPairs& pairs, const std::vector<int64_t>& dates,
+                                    std::vector<double>& row);
+    void queryFinancial(const TextPairs& stocks, const TextPairs& fields, const std::vector<int64_t>& dates,
+                        const std::string& key, FinancialTable& out, FinancialSource source, FinancialMatch match);
+    // Reads both growth-rate files into the (emptied) tables.
+    void readGrowthRateFiles();
+
     std::set<std::string> m_formulaIds;
     // Per series, the callbacks by sequence.
     SubscriberTable m_subscribers;
@@ -154,6 +189,10 @@ private:
     // The waiter of a synchronous request, per series, from the request until the series goes.
     std::map<quoter::TSMetaInfo, boost::shared_ptr<SyncWaiter>> m_syncWaiters;
     std::atomic<bool> m_alternativeTickEnabled{false};
+    std::map<std::string, FinancialTable> m_financialCache;  // the last query's table by its key
+    // Growth rates: announcement times in file order, and per time the values of each code.
+    std::vector<int64_t> m_annTimes;
+    std::map<int64_t, std::map<std::string, std::vector<int>>> m_growthRanks;
 
     boost::asio::io_service m_ioService;                        // the workers' event loop
     boost::shared_ptr<boost::asio::io_service::work> m_work;  // keeps it running while idle

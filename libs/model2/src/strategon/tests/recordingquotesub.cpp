@@ -57,6 +57,23 @@ std::vector<int64_t> RecordingQuoteSub::getTradingDates(const std::string& marke
     return found == m_tradingDates.end() ? std::vector<int64_t>() : found->second;
 }
 
+void RecordingQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,
+                                             const std::string& market, const std::string& code,
+                                             std::vector<std::pair<int64_t, double>>& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_financialQueries;
+    const auto found = m_financial.find({table, column, market, code});
+    if (found != m_financial.end()) out = found->second;
+}
+
+void RecordingQuoteSub::queryFinancialRecords(const std::string& table, const std::string& column, int flag,
+                                              const std::string& market, const std::string& code,
+                                              std::map<int64_t, std::pair<int64_t, double>>& out) {
+    std::vector<std::pair<int64_t, double>> pairs;
+    queryFinancialSeries(table, column, flag, market, code, pairs);
+    for (const auto& pair : pairs) out[pair.first] = {pair.first, pair.second};
+}
+
 void RecordingQuoteSub::hold() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_holding = true;
@@ -85,6 +102,17 @@ void RecordingQuoteSub::mapCode(const std::string& from, const std::string& to) 
 void RecordingQuoteSub::setTradingDates(const std::string& market, std::vector<int64_t> days) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tradingDates[market] = std::move(days);
+}
+
+void RecordingQuoteSub::storeFinancial(const std::string& table, const std::string& column, const std::string& market,
+                                       const std::string& code, std::vector<std::pair<int64_t, double>> pairs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_financial[{table, column, market, code}] = std::move(pairs);
+}
+
+size_t RecordingQuoteSub::financialQueryCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_financialQueries;
 }
 
 void RecordingQuoteSub::release() {

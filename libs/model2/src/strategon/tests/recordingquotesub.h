@@ -2,7 +2,8 @@
 // The quote subscriber the engine tests share: it records subscriptions (series and tick ones) and
 // cancellations and lets the test deliver data through the callback it was given. A test can hold
 // subscribe calls until it releases them, answer each subscribe call at once (as a source with the
-// history at hand does), refuse them, and give stored series, code mappings and trading days.
+// history at hand does), refuse them, and give stored series, code mappings, trading days and
+// financial values.
 #include "quoter/IQuoteSub.h"
 
 #include <condition_variable>
@@ -36,6 +37,12 @@ public:
     std::string getMainContract(const std::string&, const std::string& code) override { return code; }
     int getCustomPeriodCount(const std::string&) override { return 1; }
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // The financial pairs stored for (table, column, market, code); the records form keys each
+    // pair by its time.
+    void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
+                              const std::string& code, std::vector<std::pair<int64_t, double>>& out) override;
+    void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
+                               const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
 
     // Set up before the engine calls in.
     void hold();
@@ -44,6 +51,9 @@ public:
     void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records);
     void mapCode(const std::string& from, const std::string& to);
     void setTradingDates(const std::string& market, std::vector<int64_t> days);
+    void storeFinancial(const std::string& table, const std::string& column, const std::string& market,
+                        const std::string& code, std::vector<std::pair<int64_t, double>> pairs);
+    size_t financialQueryCount();
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -68,4 +78,6 @@ private:
     std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
     std::map<std::string, std::string> m_codes;
     std::map<std::string, std::vector<int64_t>> m_tradingDates;
+    std::map<std::vector<std::string>, std::vector<std::pair<int64_t, double>>> m_financial;  // table, column, market, code
+    size_t m_financialQueries = 0;
 };
