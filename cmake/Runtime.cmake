@@ -1,6 +1,7 @@
-# The runnable tree: build/runtime/bin holds programs and libraries; config/, luaScripts/, python/,
-# samples/ and users/ are copied from runtime/ on every build, so runs never write into the sources.
-set(KD_RUNTIME_SUBDIRS config luaScripts python samples users)
+# The runnable tree: build/runtime/bin holds programs and libraries; config/, datadir/, luaScripts/,
+# python/, samples/ and users/ are copied from runtime/ on every build, so runs never write into
+# the sources.
+set(KD_RUNTIME_SUBDIRS config datadir luaScripts python samples users)
 set(_copy_cmds)
 foreach(sub IN LISTS KD_RUNTIME_SUBDIRS)
   list(APPEND _copy_cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${KD_RUNTIME_DIR}/${sub}

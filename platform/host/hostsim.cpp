@@ -15,7 +15,8 @@
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
 //
 //   --python     the engine's Python, 3.12 when not given
-//   --strategy   the strategy file to run (relative to the working directory)
+//   --strategy   the strategy file to run (relative to the working directory, else one of the
+//                sample strategies by its file name)
 //   --file-io    the host's file-I/O policy for scripts: 1 forbids file access, 2 allows writing
 //                only, 3 (the default) allows everything
 //   --verbose    INFO log lines on the console too; without it the console shows hostsim's and the
@@ -68,6 +69,7 @@ const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--f
 struct Options {
     std::string python = "3.12";
     std::string strategy;  // resolved; the sample strategy when not given
+    std::string strategyArgument;  // as given
     int fileIO = 3;
     bool verbose = false;
 };
@@ -80,7 +82,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
         if (word == "--python" && hasValue) {
             options.python = argv[++i];
         } else if (word == "--strategy" && hasValue) {
-            options.strategy = utils::FileHelper::resolvedPath(argv[++i]);
+            options.strategyArgument = argv[++i];
+            options.strategy = utils::FileHelper::resolvedPath(options.strategyArgument);
         } else if (word == "--file-io" && hasValue) {
             const std::string value = argv[++i];
             if (value != "1" && value != "2" && value != "3") return false;
@@ -277,6 +280,11 @@ int main(int argc, char** argv) {
         std::cerr << "hostsim: no strategy engine for Python " << options.python << "; choose 3.12 or 3.6\n";
         return 2;
     }
+    // A strategy file that is not found from the working folder is one of the sample strategies.
+    const std::string sampleNamed = (samplesFolder(folder) / "strategies" / options.strategyArgument).string();
+    if (!options.strategyArgument.empty() && !std::filesystem::exists(options.strategy) &&
+        std::filesystem::exists(sampleNamed))
+        options.strategy = sampleNamed;
     // The engine reports a script file it cannot read only in its log: the host reads it first.
     std::string script;
     if (!utils::FileHelper::open(options.strategy, script)) {

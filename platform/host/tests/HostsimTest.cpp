@@ -272,6 +272,17 @@ TEST(Hostsim, SubscriptionsStrategyPrintsTheRealtimeBatches) {
     }
 }
 
+// A sample strategy named by its file name reads the sample external data sets of the data folder.
+TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy external_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "external "),
+                  "external kline 20251211: 10.40\nexternal single number: 3.50\nexternal single text: bank\n")
+            << python << "\n" << run.output;
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;
