@@ -42,9 +42,9 @@ quoter::QuoterRecords latestInRegion(quoter::QuoterRecords::const_iterator first
 
 SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series,
                                std::chrono::milliseconds realtimeInterval,
-                               std::map<std::string, std::vector<int64_t>> tradingDays)
-    : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_realtimeInterval(realtimeInterval),
-      m_deliveries("SampleQuoteSub") {}
+                               std::map<std::string, std::vector<int64_t>> tradingDays, SampleFinancials financials)
+    : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_financials(std::move(financials)),
+      m_realtimeInterval(realtimeInterval), m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
     if (!request || !callback) {
@@ -90,6 +90,23 @@ int SampleQuoteSub::getCustomPeriodCount(const std::string&) { return 1; }
 std::vector<int64_t> SampleQuoteSub::getTradingDates(const std::string& market) {
     const auto found = m_tradingDays.find(market);
     return found == m_tradingDays.end() ? std::vector<int64_t>() : found->second;
+}
+
+void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,
+                                          const std::string& market, const std::string& code,
+                                          std::vector<std::pair<int64_t, double>>& out) {
+    const auto found = m_financials.find({market, code, table, column});
+    if (found == m_financials.end()) return;
+    for (const auto& value : found->second) out.emplace_back(value.announceTime, value.value);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void SampleQuoteSub::queryFinancialRecords(const std::string& table, const std::string& column, int,
+                                           const std::string& market, const std::string& code,
+                                           std::map<int64_t, std::pair<int64_t, double>>& out) {
+    const auto found = m_financials.find({market, code, table, column});
+    if (found == m_financials.end()) return;
+    for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
 }
 
 size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }

@@ -24,9 +24,9 @@ namespace host {
 class SampleQuoteSub final : public quoter::IQuoteSub {
 public:
     // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
-    // calendars by market.
+    // calendars by market; financials: the financial values of the instruments.
     SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
-                   std::map<std::string, std::vector<int64_t>> tradingDays = {});
+                   std::map<std::string, std::vector<int64_t>> tradingDays = {}, SampleFinancials financials = {});
     // Cancels every subscription left and waits for their threads.
     ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
@@ -54,6 +54,12 @@ public:
     int getCustomPeriodCount(const std::string& periodName) override;
     // The market's calendar; empty for a market the samples have none of.
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // The sample values of the field, as (announcement time, value) in ascending announcement time,
+    // and by report time; empty for a field the samples lack.
+    void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
+                              const std::string& code, std::vector<std::pair<int64_t, double>>& out) override;
+    void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
+                               const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
@@ -63,6 +69,7 @@ public:
 private:
     const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
     const std::map<std::string, std::vector<int64_t>> m_tradingDays;
+    const SampleFinancials m_financials;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

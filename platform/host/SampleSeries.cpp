@@ -25,6 +25,8 @@ const char* const kTickHeader =
 const char* const kTradingDaysHeader = "date";
 const std::string kExtension = ".csv";
 const char* const kTradingDaysFolder = "tradingdays";
+const char* const kFinancialFile = "financial/values.csv";
+const char* const kFinancialHeader = "market,code,table,column,reportTime,announceTime,value";
 
 bool parseNumber(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
@@ -204,6 +206,30 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
     return true;
 }
 
+bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != kFinancialHeader)
+        return lines.fail(std::string("the header must be \"") + kFinancialHeader + "\"");
+    SampleFinancials read;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        SampleFinancialValue value{};
+        if (fields.size() != 7) return lines.fail("7 fields expected, " + std::to_string(fields.size()) + " found");
+        if (fields[4].size() != 8 || !parseTime(fields[4], value.reportTime))
+            return lines.fail("reportTime \"" + fields[4] + "\" is not YYYYMMDD");
+        if (fields[5].size() != 8 || !parseTime(fields[5], value.announceTime))
+            return lines.fail("announceTime \"" + fields[5] + "\" is not YYYYMMDD");
+        if (!parseNumber(fields[6], value.value)) return lines.fail("value \"" + fields[6] + "\" is not a number");
+        read[{fields[0], fields[1], fields[2], fields[3]}].push_back(value);
+    }
+    values = std::move(read);
+    return true;
+}
+
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta) {
     if (fileName.size() <= kExtension.size() ||
         fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
@@ -287,6 +313,11 @@ SampleFolder readSampleFolder(const std::string& folder) {
     }
     if (failure) result.errors.push_back(folder + ": listing stopped: " + failure.message());
     readTradingDaysFolder((std::filesystem::path(folder) / kTradingDaysFolder).string(), result);
+    const std::string financial = (std::filesystem::path(folder) / kFinancialFile).string();
+    std::error_code absent;
+    std::string error;
+    if (std::filesystem::exists(financial, absent) && !readFinancialValues(financial, result.financials, error))
+        result.errors.push_back(error);
     return result;
 }
 

@@ -2,7 +2,8 @@
 // The K-line and tick series and the trading days the host stand-in serves from sample files. The
 // file formats are described in runtime/samples/README.md: one CSV file per series, named after
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
-// and one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv").
+// one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), and the financial
+// values of the instruments in "financial/values.csv".
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -32,16 +33,30 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
 // days unchanged, as readSampleSeries.
 bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::string& error);
 
+// One value of a financial field of an instrument: the end of the period it reports, the time it
+// was announced (local midnights, epoch ms) and the value.
+struct SampleFinancialValue {
+    int64_t reportTime;
+    int64_t announceTime;
+    double value;
+};
+// The values by (market, code, table, column), in file order.
+using SampleFinancials = std::map<std::vector<std::string>, std::vector<SampleFinancialValue>>;
+
+// Reads a financial values file. False, values unchanged, as readSampleSeries.
+bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error);
+
 // The series key of a sample file name ("600000.SH_3001_86400000.csv"); false for a name of
 // another form, or of a series other than K-lines (3001, with a bar length) and ticks (3000, 0).
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta);
 
 // Every series of a folder's sample files (files ending in ".csv"; other files and folders are
-// not looked at) and every calendar of its folder "tradingdays", with one error text per file that
-// could not be used.
+// not looked at), every calendar of its folder "tradingdays" and its financial values file, when
+// there is one, with one error text per file that could not be used.
 struct SampleFolder {
     std::map<quoter::TSMetaInfo, SampleSeries> series;
     std::map<std::string, std::vector<int64_t>> tradingDays;  // by market
+    SampleFinancials financials;
     std::vector<std::string> errors;
 };
 SampleFolder readSampleFolder(const std::string& folder);

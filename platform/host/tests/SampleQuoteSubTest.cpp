@@ -292,4 +292,20 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
 }
 
 }  // namespace
+TEST(SampleQuoteSub, FinancialValuesByAnnouncementAndByReportTime) {
+    const SampleFinancials financials = {
+        {{"SH", "600000", "Income", "net_profit"}, {{200, 250, 2.0}, {100, 300, 1.0}}},
+    };
+    SampleQuoteSub subscriber({}, milliseconds(0), {}, financials);
+    std::vector<std::pair<int64_t, double>> series;
+    subscriber.queryFinancialSeries("Income", "net_profit", 0, "SH", "600000", series);
+    EXPECT_EQ(series, (std::vector<std::pair<int64_t, double>>{{250, 2.0}, {300, 1.0}}));
+    std::map<int64_t, std::pair<int64_t, double>> records;
+    subscriber.queryFinancialRecords("Income", "net_profit", 0, "SH", "600000", records);
+    EXPECT_EQ(records, (std::map<int64_t, std::pair<int64_t, double>>{{100, {300, 1.0}}, {200, {250, 2.0}}}));
+    series.clear();
+    subscriber.queryFinancialSeries("Income", "net_profit", 0, "SZ", "600000", series);
+    EXPECT_TRUE(series.empty());
+}
+
 }  // namespace host

@@ -201,6 +201,40 @@ TEST(SampleSeries, TradingDaysAreAscendingDates) {
     }
 }
 
+TEST(SampleSeries, FinancialValuesByInstrumentAndField) {
+    TempFolder folder;
+    SampleFinancials values;
+    std::string error;
+    ASSERT_TRUE(readFinancialValues(folder.write("values.csv", "market,code,table,column,reportTime,announceTime,value\n"
+                                                               "SH,600000,Income,net_profit,20241231,20250328,5.5\n"
+                                                               "SH,600000,Income,net_profit,20250331,20250429,1.5\n"),
+                                    values, error))
+        << error;
+    const auto& profit = values[{"SH", "600000", "Income", "net_profit"}];
+    ASSERT_EQ(profit.size(), 2u);
+    EXPECT_EQ(profit[1].reportTime, utils::timeToMilliseconds(20250331, 0));
+    EXPECT_EQ(profit[1].announceTime, utils::timeToMilliseconds(20250429, 0));
+    EXPECT_EQ(profit[1].value, 1.5);
+    const char* const header = "market,code,table,column,reportTime,announceTime,value\n";
+    const struct {
+        std::string content;
+        const char* expected;
+    } cases[] = {
+        {"market,code\n", " line 1: the header must be \"market,code,table,column,reportTime,announceTime,value\""},
+        {std::string(header) + "SH,600000,Income\n", " line 2: 7 fields expected, 3 found"},
+        {std::string(header) + "SH,600000,I,c,2024-12-31,20250328,1\n", " line 2: reportTime \"2024-12-31\" is not YYYYMMDD"},
+        {std::string(header) + "SH,600000,I,c,20241231,2025032,1\n", " line 2: announceTime \"2025032\" is not YYYYMMDD"},
+        {std::string(header) + "SH,600000,I,c,20241231,20250328,x\n", " line 2: value \"x\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        SampleFinancials kept = values;
+        EXPECT_FALSE(readFinancialValues(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept.size(), 1u);
+    }
+}
+
 TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     TempFolder folder;
     folder.write("600000.SH_3001_86400000.csv", kHeader + "20250102,10,11,9,10.5,100,1050,0\n");
