@@ -1,7 +1,7 @@
 // The import finder at the head of sys.meta_path. It asks the interpreter's other finders for the
 // spec of each module about to load, runs the module check on every spec with code of its own (a
 // source, compiled or extension file: whatever its depth and its parent), and puts a proxy around
-// the spec's loader, so that the guard sees each module body run and applies the function blocks
+// the module spec's loader, so that the guard sees each module body run and applies the function blocks
 // to it.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
@@ -116,7 +116,7 @@ bool endsWith(const std::string& text, const char* suffix) {
 // Built-in, frozen and namespace modules bring no code file of their own to check.
 bool hasCodeOfItsOwn(const std::string& kind) { return kind == "python" || kind == "extension"; }
 
-// Runs the module check for the spec; false refuses the import (the refusal text, if any, is in
+// Runs the module check for the module spec; false refuses the import (the refusal text, if any, is in
 // the thread's record).
 bool moduleAllowed(const std::string& name, PyObject* spec) {
     ModuleCheck check;
