@@ -1,6 +1,6 @@
 #pragma once
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
+#include <condition_variable>
+#include <mutex>
 
 namespace kdservice {
 
@@ -20,8 +20,8 @@ public:
     void notify();
 
 private:
-    boost::mutex m_mutex;
-    boost::condition_variable m_condition;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;  // waits on the steady clock
 };
 
 }  // namespace kdservice
