@@ -21,6 +21,20 @@ void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>&,
     if (callback) callback(noBrokerError(), {});
 }
 
+int64_t HostPrimitive::subscribeQuote(int, const std::string& market, const std::string& code,
+                                      const QuoteCallback& callback) {
+    return m_feed && m_feed->serves(market, code) ? m_feed->subscribe(callback) : -1;
+}
+
+void HostPrimitive::unSubscribeQuote(int, const std::string& market, const std::string& code, int64_t requestId) {
+    if (m_feed && m_feed->serves(market, code)) m_feed->unsubscribe(requestId);
+}
+
+boost::shared_ptr<kdservice::CPriceData> HostPrimitive::queryQuote(int, const std::string& market,
+                                                                   const std::string& code) {
+    return m_feed && m_feed->serves(market, code) ? m_feed->latest() : boost::shared_ptr<kdservice::CPriceData>();
+}
+
 boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t accountHashKey) {
     return kdservice::DataCenter::instance()->checkAccount(accountHashKey);
 }
@@ -32,6 +46,17 @@ void HostDataCenter::getExchangeStatus(const std::string& accountKey, const std:
 
 void HostDataCenter::reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) {
     if (taskDetail) KD_LOG_INFO(g_KDStdLogger, "task report: {0}", taskDetail->toLog());
+    TaskReportObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        observer = m_taskReportObserver;
+    }
+    if (observer) observer(taskDetail);
+}
+
+void HostDataCenter::setTaskReportObserver(TaskReportObserver observer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taskReportObserver = std::move(observer);
 }
 
 int HostDataCenter::getMarketTradeStatus(const std::string& market) {
@@ -54,9 +79,9 @@ kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeAccountData(
     return {};
 }
 
-std::shared_ptr<kdservice::CInstrumentDetail> HostInstrumentCenter::getInstrument(const std::string&,
-                                                                                  const std::string&) {
-    return {};
+std::shared_ptr<kdservice::CInstrumentDetail> HostInstrumentCenter::getInstrument(const std::string& market,
+                                                                                  const std::string& code) {
+    return m_feed && m_feed->serves(market, code) ? m_feed->instrument() : nullptr;
 }
 
 bool HostInstrumentCenter::isInstrumentOfKindA(const std::string&, const std::string&) { return false; }

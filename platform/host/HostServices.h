@@ -4,31 +4,45 @@
 // database, and holds account data only where it is put into the data centre: its services say
 // so instead of pretending.
 #include "NoBrokerError.h"
+#include "SampleQuoteFeed.h"
 
 #include "tbfunc/TraderCenter.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace host {
 
-// Orders and cancels are answered at once with noBrokerError(); everything else keeps the
-// primitive's default answers.
+// Orders and cancels are answered at once with noBrokerError(). Quotes come from the quote feed
+// it is given, for the feed's instrument only (subscribeQuote answers -1 for any other, and
+// queryQuote an empty pointer); everything else keeps the primitive's default answers.
 class HostPrimitive final : public kdservice::IPrimitive {
 public:
+    explicit HostPrimitive(std::shared_ptr<SampleQuoteFeed> feed = {}) : m_feed(std::move(feed)) {}
     void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
                bool) override;
     void cancel(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                 const boost::shared_ptr<kdservice::IData>& order, const ReplyCallback& callback, bool, bool) override;
     bool isConnected() const override { return false; }
+    int64_t subscribeQuote(int platform, const std::string& market, const std::string& code,
+                           const QuoteCallback& callback) override;
+    void unSubscribeQuote(int platform, const std::string& market, const std::string& code,
+                          int64_t requestId) override;
+    boost::shared_ptr<kdservice::CPriceData> queryQuote(int platform, const std::string& market,
+                                                        const std::string& code) override;
+
+private:
+    const std::shared_ptr<SampleQuoteFeed> m_feed;
 };
 
 // Account data and exchange statuses come from the process-wide data centre
 // (kdservice::DataCenter), which the stand-in fills only where a test or a run puts records; the
 // market trade status is what setMarketTradeStatus last set for the market; the trading day is
-// today's date; task reports go to g_KDStdLogger; subscriptions are accepted but nothing is ever
+// today's date; task reports go to g_KDStdLogger and to the observer; subscriptions are accepted but nothing is ever
 // pushed, so the handles are empty. Thread-safe.
 class HostDataCenter final : public kdservice::IDataCenter {
 public:
@@ -36,6 +50,9 @@ public:
     void getExchangeStatus(const std::string& accountKey, const std::string& market, const std::string& code,
                            boost::shared_ptr<kdservice::CExchangeStatus>& status) override;
     void reportTask(const boost::shared_ptr<kdservice::IData>& taskDetail) override;
+    // Called with every task report, on the reporting thread; an empty one ends the calls.
+    using TaskReportObserver = std::function<void(const boost::shared_ptr<kdservice::IData>&)>;
+    void setTaskReportObserver(TaskReportObserver observer);
     void reserved3() override {}
     // EXCHANGE_STATUS_UNKNOWN (no circuit breaker) for a market never set.
     int getMarketTradeStatus(const std::string& market) override;
@@ -50,16 +67,21 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_marketTradeStatus;
+    TaskReportObserver m_taskReportObserver;
 };
 
-// Knows no instrument.
+// Knows the instrument of the quote feed it is given, and no other.
 class HostInstrumentCenter final : public kdservice::IInstrumentCenter {
 public:
+    explicit HostInstrumentCenter(std::shared_ptr<SampleQuoteFeed> feed = {}) : m_feed(std::move(feed)) {}
     void reserved0() override {}
     std::shared_ptr<kdservice::CInstrumentDetail> getInstrument(const std::string& market,
                                                                 const std::string& code) override;
     bool isInstrumentOfKindA(const std::string& market, const std::string& code) override;
     bool isInstrumentOfKindB(const std::string& market, const std::string& code) override;
+
+private:
+    const std::shared_ptr<SampleQuoteFeed> m_feed;
 };
 
 // Wires the stand-in's data centre, instrument centre and primitive into the locator. Call at

@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,38 @@ TEST(AsyncWait, DestroyedLoopDropsThePendingWait) {
         EXPECT_FALSE(called);
     }
     EXPECT_FALSE(called);
+}
+
+// A recorded wait arms no timer: the loop has nothing to do until the test fires it, and then
+// the handler runs on its strand with a success result; a wait armed by a fired handler stays
+// recorded for the next firing, and the waits left at the end are dropped uncalled.
+TEST(AsyncWait, RecorderHoldsWaitsUntilFired) {
+    boost::asio::io_service loop;
+    auto strand = boost::make_shared<boost::asio::io_service::strand>(loop);
+    std::vector<int> fired;
+    bool droppedCalled = false;
+    {
+        utils::ScopedWaitRecorder recorder;
+        utils::async_wait_milSeconds(strand, 60000, [&](const boost::system::error_code& error) {
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(strand->running_in_this_thread());
+            fired.push_back(1);
+            utils::async_wait_milSeconds(strand, 1000, [&](const boost::system::error_code&) { droppedCalled = true; });
+        });
+        utils::async_wait_milSeconds(*strand, -3, [&](const boost::system::error_code&) { fired.push_back(2); });
+        EXPECT_EQ(recorder.armed(), (std::vector<int64_t>{60000, 0}));
+        EXPECT_EQ(loop.run(), 0u);
+
+        EXPECT_EQ(recorder.fireAll(), 2u);
+        loop.restart();
+        loop.run();
+        EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+        EXPECT_EQ(recorder.armed(), (std::vector<int64_t>{1000}));
+        EXPECT_THROW(utils::ScopedWaitRecorder second, std::logic_error);
+    }
+    loop.restart();
+    loop.run();
+    EXPECT_FALSE(droppedCalled);
 }
 
 }  // namespace
