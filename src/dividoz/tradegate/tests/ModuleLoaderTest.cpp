@@ -14,7 +14,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -87,7 +90,8 @@ protected:
 
     // A server whose function "forward" hands {"function", ...} to the item's module by doRequest,
     // and a client connected to it.
-    void startForwarder(const boost::shared_ptr<broker::TModuleItem>& item) {
+    void startForwarder(const boost::shared_ptr<broker::TModuleItem>& item,
+                        const net::RPCClient::PushHandler& pushes = net::RPCClient::PushHandler()) {
         m_forwarder = m_engine.createRPCServer("", "forwarder");
         m_forwarder->getRequestProcessor()->registerFunc(
             "forward", [item](const bson::BSONObj& params, long long seq,
@@ -98,6 +102,7 @@ protected:
             });
         ASSERT_TRUE(m_forwarder->start(false));
         m_client = std::make_unique<net::RPCClient>();
+        if (pushes) m_client->setPushHandler(pushes);
         m_client->connect("127.0.0.1", m_forwarder->getPort());
     }
     bson::BSONObj forward(const std::string& json) { return m_client->call("forward", fromjson(json), kCallMs); }
@@ -233,6 +238,58 @@ TEST_F(ModuleLoaderTest, AModuleThatThrowsIsAnsweredWithAnErrorReplyAndServesLat
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].level, utils::LOG_ERROR);
     EXPECT_EQ(forward(R"({"function": "echo"})").getField("params").Obj().getField("function").str(), "echo");
+}
+
+TEST_F(ModuleLoaderTest, TheDemoBrokerTradesForALoggedInConnectionAndPushesItsFills) {
+    writeConfig("demobroker_futures", std::string(kDemoAccounts) + "fill_delay_ms=0\n");
+    const auto item = m_loader->loadModule(kKey);
+    ASSERT_TRUE(item);
+    std::mutex lock;
+    std::condition_variable pushed;
+    std::vector<bson::BSONObj> pushes;
+    startForwarder(item, [&](const bson::BSONObj& push, long long, unsigned char) {
+        std::lock_guard<std::mutex> guard(lock);
+        pushes.push_back(push);  // documents share their bytes
+        pushed.notify_all();
+    });
+    const auto error = [](const bson::BSONObj& reply) {
+        EXPECT_EQ(reply.getField("status").numberInt(), 1) << reply.jsonString();
+        return reply.getField("params").Obj().getField("error").str();
+    };
+    const char* const order = R"({"function": "order", "AccountID": "A1", "InstrumentID": "rb2410",
+        "ExchangeID": "SF", "Direction": 48, "Price": 10.0, "Volume": {"$numberLong": "%V"}, "OrderRef": "5"})";
+    const auto orderOf = [&](const char* volume) {
+        return forward(std::regex_replace(order, std::regex("%V"), volume));
+    };
+    EXPECT_EQ(error(orderOf("1")), "account A1 is not logged in on this connection");
+    EXPECT_EQ(error(forward(R"({"function": "login", "userName": "A1", "password": "no"})")),
+              "unknown account or wrong password");
+    EXPECT_EQ(forward(R"({"function": "login", "userName": "A1", "password": "pw"})").getField("status").numberInt(),
+              0);
+    EXPECT_EQ(error(orderOf("0")), "volume must be greater than 0");
+    EXPECT_EQ(error(orderOf("101")), "not enough funds");
+    const bson::BSONObj accepted = orderOf("100");
+    ASSERT_EQ(accepted.getField("status").numberInt(), 0) << accepted.jsonString();
+    EXPECT_EQ(accepted.getField("params").Obj().getField("OrderSysID").str(), "1");
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(pushed.wait_for(guard, std::chrono::milliseconds(kCallMs), [&] { return !pushes.empty(); }));
+        EXPECT_EQ(pushes[0].getField("method").str(), "onDeal");
+        EXPECT_EQ(pushes[0].getField("params").Obj().getField("TradeVolume").numberLong(), 100);
+    }
+    EXPECT_EQ(error(forward(R"({"function": "cancel", "AccountID": "A1", "OrderSysID": "1"})")),
+              "order 1 has finished");
+    // The relay's form of a query: the query record as it is.
+    const bson::BSONObj positions =
+        forward(R"({"function": "queryData", "m_nDataType": 16281, "account": {"m_strAccountID": "A1"}})");
+    EXPECT_EQ(positions.getField("params").Obj().jsonString(),
+              fromjson(R"({"content": [{"InstrumentID": "rb2410", "Volume": {"$numberLong": "100"}}]})").jsonString());
+    EXPECT_EQ(forward(R"({"function": "queryAccount", "AccountID": "A1"})")
+                  .getField("params").Obj().getField("Funds").numberDouble(), 0);
+    item->module->pushData(fromjson(R"({"data": {"push_type": 3}})"));
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(pushed.wait_for(guard, std::chrono::milliseconds(kCallMs), [&] { return pushes.size() == 2; }));
+    EXPECT_EQ(pushes[1].getField("method").str(), "pushData");
 }
 
 TEST_F(ModuleLoaderTest, ModuleNamesAreTheFirstOfAtLeastTwoParts) {
