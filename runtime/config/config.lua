@@ -58,6 +58,11 @@ local brokers = {
       {"front_address", "tcp://127.0.0.1:41205"},
       {"request_timeout_seconds", 10},
     },
+    -- The demo broker's own sections: its accounts and how soon its orders fill.
+    module = {
+      {"demobroker", {{"accounts", "100001"}, {"fill_delay_ms", 200}}},
+      {"account_100001", {{"password", "demo-100001"}, {"funds", 1000000}, {"positions", "rb2410:10"}}},
+    },
   },
 }
 
@@ -80,7 +85,11 @@ function getBrokerModuleConfig(confFile, key)
     printLog("no module settings " .. tostring(confFile) .. " for " .. tostring(key))
     return ""
   end
-  return iniText({
+  local sections = {
     {"connection", broker.connection},
-  })
+  }
+  for _, section in ipairs(broker.module or {}) do
+    sections[#sections + 1] = section
+  end
+  return iniText(sections)
 end

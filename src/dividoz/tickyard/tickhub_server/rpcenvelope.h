@@ -5,7 +5,7 @@
 // straight into the packet's memory (512 bytes at first) and handed to the connection without a
 // copy. A message for an empty connection is neither built nor sent.
 #include "net/NetConnection.h"
-#include "net/NetPackageAlloc.h"
+#include "net/SendPacket.h"
 #include "net/WireFormat.h"
 
 #include <bson/bson.hpp>
@@ -21,29 +21,14 @@ typedef boost::shared_ptr<net::NetConnection> ConnectionPtr;
 // The flag of a reply on the connection: its one-byte mode when that is 2 or 4, else handlerFlag.
 unsigned char replyFlag(const net::NetConnection& conn, unsigned char handlerFlag);
 
-// Builds the document with build(bson::BSONObjBuilder&) and sends it as one packet.
-template <typename Build>
-void sendPacket(const ConnectionPtr& conn, long long seq, int kind, unsigned char flag, const Build& build) {
-    if (!conn) return;
-    std::vector<unsigned char> packet;
-    net::NetPackageAlloc alloc(packet);
-    bson::BSONObjBuilder builder(alloc, 512);
-    build(builder);
-    builder.done();
-    std::vector<unsigned char>& bytes = alloc.makeRequest(seq, kind, conn, flag);
-    conn->send(bytes, bytes.size(), true);
-}
+using net::sendPacket;
 
 // Sends the reply to request seq: status, then params filled by fillParams(bson::BSONObjBuilder&).
 template <typename Fill>
 void sendReply(const ConnectionPtr& conn, long long seq, unsigned char handlerFlag, int status,
                const Fill& fillParams) {
     if (!conn) return;
-    sendPacket(conn, seq, net::FRAME_REPLY, replyFlag(*conn, handlerFlag), [&](bson::BSONObjBuilder& reply) {
-        reply.append("status", status);
-        bson::BSONObjBuilder params(reply.subobjStart("params"));
-        fillParams(params);
-    });
+    net::sendReplyPacket(conn, seq, replyFlag(*conn, handlerFlag), status, fillParams);
 }
 
 // Sends the push `method` with params filled by fillParams(bson::BSONObjBuilder&).

@@ -1,0 +1,46 @@
+// A broker module for the loader's tests. [probe] init=0 makes init fail. Requests: "status"
+// answers {"count": <documents of the status getter>}, "throw" throws, anything else answers
+// {"function": <name>}. Built a second time with KD_PROBE_NULL_FACTORY, whose factory gives nothing.
+#include "IBrokerModule.h"
+#include "net/RPCResponse.h"
+#include "net/WireFormat.h"
+#include "utils/Configuration.h"
+
+#include <stdexcept>
+
+namespace {
+
+class ProbeModule final : public broker::IBrokerModule {
+public:
+    bool init(const boost::shared_ptr<utils::Configuration>& configuration) override {
+        return configuration->readInt("probe", "init", 1) != 0;
+    }
+    void request(const std::string& function, const std::string&, const bson::BSONObj&, long long seq,
+                 const boost::shared_ptr<net::NetConnection>& connection) override {
+        if (function == "throw") throw std::runtime_error("probe failure");
+        bson::BSONObjBuilder result;
+        if (function == "status")
+            result.append("count", static_cast<int>(m_statusGetter().size()));
+        else
+            result.append("function", function);
+        net::sendRPCResponse(result.obj(), bson::BSONObj(), seq, connection, net::FRAME_REPLY, 0);
+    }
+    void onError(const bson::BSONObj&, const std::string&, long long,
+                 const boost::shared_ptr<net::NetConnection>&) override {}
+    void pushData(const bson::BSONObj&) override {}
+    void setRPCServer(const boost::shared_ptr<net::RPCServer>& server) override { m_server = server; }
+    void setRPCEngine(net::RPCEngine*) override {}
+
+private:
+    boost::shared_ptr<net::RPCServer> m_server;
+};
+
+}  // namespace
+
+extern "C" broker::IBrokerModule* createBrokerModuleInstance() {
+#ifdef KD_PROBE_NULL_FACTORY
+    return nullptr;
+#else
+    return new ProbeModule();
+#endif
+}
