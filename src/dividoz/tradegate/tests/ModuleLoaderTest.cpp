@@ -93,11 +93,14 @@ protected:
     void startForwarder(const boost::shared_ptr<broker::TModuleItem>& item,
                         const net::RPCClient::PushHandler& pushes = net::RPCClient::PushHandler()) {
         m_forwarder = m_engine.createRPCServer("", "forwarder");
+        // The item is held weakly: a module holds the engine's loop, and an accept the loop still
+        // holds at the stop would otherwise keep loop, server and module alive in a ring.
+        const boost::weak_ptr<broker::TModuleItem> weakItem = item;
         m_forwarder->getRequestProcessor()->registerFunc(
-            "forward", [item](const bson::BSONObj& params, long long seq,
-                              const boost::shared_ptr<net::NetConnection>& connection, const bson::BSONObj&) {
-                broker::ModuleLoader::doRequest(item, params.getField("function").str(), "7_9999_A1", params, seq,
-                                                connection);
+            "forward", [weakItem](const bson::BSONObj& params, long long seq,
+                                  const boost::shared_ptr<net::NetConnection>& connection, const bson::BSONObj&) {
+                broker::ModuleLoader::doRequest(weakItem.lock(), params.getField("function").str(), "7_9999_A1", params,
+                                                seq, connection);
                 return bson::BSONObj();
             });
         ASSERT_TRUE(m_forwarder->start(false));
