@@ -13,7 +13,10 @@
 // initialise ends the run at once.
 //
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
+//   hostsim --quote-server [--verbose]
 //
+//   --quote-server  instead of the above, hosts the quote server for the Python client with the
+//                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the working directory)
 //   --file-io    the host's file-I/O policy for scripts: 1 forbids file access, 2 allows writing
@@ -26,6 +29,7 @@
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "HostServices.h"
 #include "HostTradeCommander.h"
+#include "QuoteServerRoad.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
@@ -63,13 +67,16 @@ constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 // The account the sample strategy trades on (it sets it with the type "stock").
 const char* const kSampleAccount = "sample_account";
 
-const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
+const char kUsage[] =
+    "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
+    "       hostsim --quote-server [--verbose]\n";
 
 struct Options {
     std::string python = "3.12";
     std::string strategy;  // resolved; the sample strategy when not given
     int fileIO = 3;
     bool verbose = false;
+    bool quoteServer = false;
 };
 
 // False for a command line of other words, or an option without its value.
@@ -87,6 +94,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.fileIO = std::stoi(value);
         } else if (word == "--verbose") {
             options.verbose = true;
+        } else if (word == "--quote-server") {
+            options.quoteServer = true;
         } else {
             return false;
         }
@@ -292,6 +301,7 @@ int main(int argc, char** argv) {
         std::cout << "hostsim: " << utils::FileHelper::resolvedPath(logConfig)
                   << " has no console appender; --verbose changes nothing\n";
     }
+    if (options.quoteServer) return host::runQuoteServer(samplesFolder(folder).string());
     se::DataRequest::setMessageHandler(
         [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
     // The terminal wires the trading libraries' service locator before any of them runs.
