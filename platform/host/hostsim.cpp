@@ -67,9 +67,8 @@ constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 // The account the sample strategy trades on (it sets it with the type "stock").
 const char* const kSampleAccount = "sample_account";
 
-const char kUsage[] =
-    "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
-    "       hostsim --quote-server [--verbose]\n";
+const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
+const char kQuoteServerUsage[] = "       hostsim --quote-server [--verbose]\n";
 
 struct Options {
     std::string python = "3.12";
@@ -276,7 +275,7 @@ int main(int argc, char** argv) {
     Options options;
     options.strategy = sampleStrategyFile(folder);
     if (!parseOptions(argc, argv, options)) {
-        std::cerr << kUsage;
+        std::cerr << kUsage << kQuoteServerUsage;
         return 2;
     }
     const Engine* chosen = nullptr;
