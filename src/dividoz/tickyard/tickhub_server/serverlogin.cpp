@@ -5,6 +5,7 @@
 // in the system's socket tables) and is a child, a sibling or the parent of this process.
 #include "ipythonapiserver.h"
 
+#include "closerelative.h"
 #include "serverlog.h"
 #include "utils/Log.h"
 #include "utils/Process.h"
@@ -25,15 +26,10 @@ namespace {
 }
 
 // Whether the process is a child, a sibling or the parent of this one. The parent is read at each
-// login: once it has gone, its id may belong to another process. Under process 1 (the parent gone,
-// or a daemon) every orphan would be a sibling, so siblings pass only under another parent.
-bool isCloseRelative(int pid) {
+// login: once it has gone, its id may belong to another process.
+bool isCloseRelativeOfThisProcess(int pid) {
     static const int ownPid = utils::getPid();
-    const int ownParent = utils::getPPid(ownPid, 1);
-    const int parentOfClient = utils::getPPid(pid, 1);
-    if (parentOfClient == ownPid) return true;
-    if (ownParent > 1 && parentOfClient == ownParent) return true;
-    return ownParent > 0 && pid == ownParent;
+    return isCloseRelative(pid, utils::getPPid(pid, 1), ownPid, utils::getPPid(ownPid, 1));
 }
 
 }  // namespace
@@ -72,7 +68,7 @@ bool IPythonApiServer::holdsPeerSocket(int pid, const kdservice::ConnectionPtr& 
 
 bool IPythonApiServer::authPid(int pid, bool& success, long long, kdservice::ConnectionPtr conn) {
     success = true;
-    if (m_bRpcAuth) success = holdsPeerSocket(pid, conn) && isCloseRelative(pid);
+    if (m_bRpcAuth) success = holdsPeerSocket(pid, conn) && isCloseRelativeOfThisProcess(pid);
     KD_LOG_INFO(serverLogger(), "IPythonApiServer::authPid pid:{}, peer:{}, success:{}", pid,
                 conn ? conn->peerAddress() : "", success);
     if (success) {

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "IdleConnection.h"
 #include "WorkingFolder.h"
+#include "closerelative.h"
 #include "ipythonapiserver.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
@@ -71,6 +72,32 @@ void ServerLogin::expectLoginTable(bool switchOn) {
 TEST_F(ServerLogin, LoginTableWithRealProcessesSwitchOn) { expectLoginTable(true); }
 
 TEST_F(ServerLogin, LoginTableWithRealProcessesSwitchOff) { expectLoginTable(false); }
+
+// The rule itself, with the server as process 100 under parent 50 (or under 1).
+TEST(CloseRelative, ChildSiblingAndParentPassAndSiblingsOnlyUnderAParentOtherThanOne) {
+    const struct {
+        const char* what;
+        int client, clientParent, serverParent;
+        bool passes;
+    } cases[] = {
+        {"child", 200, 100, 50, true},
+        {"sibling", 200, 50, 50, true},
+        {"parent", 50, 40, 50, true},
+        {"grandchild", 300, 200, 50, false},
+        {"unrelated", 200, 60, 50, false},
+        {"the server's grandparent", 40, 1, 50, false},
+        {"child under parent 1", 200, 100, 1, true},
+        {"orphan under parent 1", 200, 1, 1, false},
+        {"parent 1 itself", 1, 0, 1, true},
+        {"client's parent unknown, server's unknown", 200, -1, -1, false},
+        {"client's parent unknown", 200, -1, 50, false},
+        {"claimed -1, server's parent unknown", -1, -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(se::isCloseRelative(c.client, c.clientParent, 100, c.serverParent), c.passes);
+    }
+}
 
 TEST_F(ServerLogin, ClaimingAnotherProcessIsRefusedWithAWarningGivingTheHolder) {
     WorkingFolder folder;

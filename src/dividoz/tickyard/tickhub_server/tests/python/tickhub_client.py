@@ -26,7 +26,7 @@ import threading
 
 FRAME_MAGIC = 0x31435052
 FRAME_HEADER = struct.Struct("<IBBqI")  # magic, kind, flag, seq, length
-FRAME_REQUEST, FRAME_HEARTBEAT, FRAME_REPLY, FRAME_PUSH = 1, 2, 3, 4
+FRAME_REQUEST, FRAME_REPLY, FRAME_PUSH = 1, 3, 4
 
 
 class Int64(int):
@@ -105,7 +105,7 @@ def _decode_value(kind, data, at):
         return struct.unpack_from("<d", data, at)[0], at + 8
     if kind == 0x02:
         (size,) = struct.unpack_from("<i", data, at)
-        if size < 1 or at + 4 + size > len(data):
+        if size < 1 or at + 4 + size > len(data) or data[at + 3 + size] != 0:
             raise BsonError("bad string length %d" % size)
         return data[at + 4:at + 3 + size].decode("utf-8"), at + 4 + size
     if kind in (0x03, 0x04):
@@ -113,6 +113,8 @@ def _decode_value(kind, data, at):
         return (list(document.values()) if kind == 0x04 else document), at
     if kind == 0x05:
         size, _subtype = struct.unpack_from("<iB", data, at)
+        if size < 0 or at + 5 + size > len(data):
+            raise BsonError("bad binary length %d" % size)
         return bytes(data[at + 5:at + 5 + size]), at + 5 + size
     if kind == 0x08:
         return data[at] != 0, at + 1
@@ -128,8 +130,11 @@ def _decode_value(kind, data, at):
 
 
 def decode_document(data):
-    """The dict of one BSON document that takes all of data."""
-    document, end = _decode_document(bytes(data), 0)
+    """The dict of one BSON document that takes all of data; BsonError for anything else."""
+    try:
+        document, end = _decode_document(bytes(data), 0)
+    except (struct.error, IndexError, UnicodeDecodeError) as error:
+        raise BsonError("damaged document: %s" % error) from None
     if end != len(data):
         raise BsonError("%d bytes after the document" % (len(data) - end))
     return document
@@ -174,9 +179,6 @@ class QuoteClient:
         if reply is None:
             raise ClientError("the connection closed before the reply to %s" % method)
         return reply
-
-    def heartbeat(self):
-        self._send(FRAME_HEARTBEAT, 0, 0, b"")
 
     def next_push(self, timeout=None):
         """The next push document, or None when none arrives in time."""
