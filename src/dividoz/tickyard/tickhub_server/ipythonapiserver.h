@@ -34,7 +34,8 @@ public:
     // Keeps the RPC server (it may be empty: then init registers nothing); starts no thread.
     explicit IPythonApiServer(boost::shared_ptr<net::RPCServer> server);
     // Releases the sessions (ending their subscriptions), then the work guards, and waits until
-    // every pool thread has left its loop; work still queued on a loop runs first.
+    // every pool thread has left its loop; work still queued on a loop runs first. Not from a pool
+    // thread (it would wait for itself).
     virtual ~IPythonApiServer();
 
     // Stores the edition, reads the authentication switch from the deployment's settings
