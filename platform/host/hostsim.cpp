@@ -13,7 +13,10 @@
 // initialise ends the run at once.
 //
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
+//   hostsim --quote-server [--verbose]
 //
+//   --quote-server  instead of the above, hosts the quote server for the Python client with the
+//                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the working directory, else one of the
 //                sample strategies by its file name)
@@ -27,6 +30,7 @@
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "HostServices.h"
 #include "HostTradeCommander.h"
+#include "QuoteServerRoad.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
@@ -65,6 +69,7 @@ constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 const char* const kSampleAccount = "sample_account";
 
 const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
+const char kQuoteServerUsage[] = "       hostsim --quote-server [--verbose]\n";
 
 struct Options {
     std::string python = "3.12";
@@ -72,6 +77,7 @@ struct Options {
     std::string strategyArgument;  // as given
     int fileIO = 3;
     bool verbose = false;
+    bool quoteServer = false;
 };
 
 // False for a command line of other words, or an option without its value.
@@ -90,6 +96,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.fileIO = std::stoi(value);
         } else if (word == "--verbose") {
             options.verbose = true;
+        } else if (word == "--quote-server") {
+            options.quoteServer = true;
         } else {
             return false;
         }
@@ -271,7 +279,7 @@ int main(int argc, char** argv) {
     Options options;
     options.strategy = sampleStrategyFile(folder);
     if (!parseOptions(argc, argv, options)) {
-        std::cerr << kUsage;
+        std::cerr << kUsage << kQuoteServerUsage;
         return 2;
     }
     const Engine* chosen = nullptr;
@@ -301,6 +309,7 @@ int main(int argc, char** argv) {
         std::cout << "hostsim: " << utils::FileHelper::resolvedPath(logConfig)
                   << " has no console appender; --verbose changes nothing\n";
     }
+    if (options.quoteServer) return host::runQuoteServer(samplesFolder(folder).string());
     se::DataRequest::setMessageHandler(
         [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
     // The terminal wires the trading libraries' service locator before any of them runs.

@@ -288,9 +288,12 @@ TEST(Hostsim, CommandLineItDoesNotUnderstand) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
-        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
-        {"--file-io 0", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"},
+        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
+                      "       hostsim --quote-server [--verbose]\n"},
+        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
+                      "       hostsim --quote-server [--verbose]\n"},
+        {"--file-io 0", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
+                      "       hostsim --quote-server [--verbose]\n"},
         {"--python 2.7", "hostsim: no strategy engine for Python 2.7; choose 3.12 or 3.6\n"},
     };
     for (const auto& c : cases) {
@@ -298,6 +301,17 @@ TEST(Hostsim, CommandLineItDoesNotUnderstand) {
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_EQ(run.output, c.message) << c.arguments;
     }
+}
+
+// The quote server road loads no library and no strategy engine: it serves until its input ends
+// and exits 0 (its clients are tested by the quote server's end-to-end test).
+TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
+    const HostsimRun run = runHostsim("--quote-server < /dev/null");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "quote server listening on 127.0.0.1:")) << run.output;
+    EXPECT_TRUE(contains(run.output, "\nhostsim: the quote server stopped\n")) << run.output;
+    EXPECT_FALSE(contains(run.output, "loaded ")) << run.output;
+    EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 namespace net {
 
-NetConnection::NetConnection(std::string remoteAddress, unsigned short remotePort)
-    : m_strRemoteAddress(std::move(remoteAddress)), m_nRemotePort(remotePort) {}
+NetConnection::NetConnection(std::string remoteAddress, unsigned short remotePort, std::string localAddress,
+                             unsigned short localPort)
+    : m_strRemoteAddress(std::move(remoteAddress)),
+      m_nRemotePort(remotePort),
+      m_strLocalAddress(std::move(localAddress)),
+      m_nLocalPort(localPort) {}
 
 NetConnection::~NetConnection() = default;
 

@@ -19,16 +19,16 @@ boost::shared_ptr<TcpConnection> TcpConnection::create(boost::asio::ip::tcp::soc
                                                        boost::shared_ptr<ConnectionHandler> handler) {
     boost::system::error_code error;
     const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+    const boost::asio::ip::tcp::endpoint local = socket.local_endpoint(error);
     socket.set_option(boost::asio::ip::tcp::no_delay(true), error);  // replies are small and awaited
-    return boost::shared_ptr<TcpConnection>(new TcpConnection(std::move(socket), peer.address().to_string(),
-                                                              peer.port(), settings, acceptedKinds,
+    return boost::shared_ptr<TcpConnection>(new TcpConnection(std::move(socket), peer, local, settings, acceptedKinds,
                                                               std::move(handler)));
 }
 
-TcpConnection::TcpConnection(boost::asio::ip::tcp::socket socket, std::string address, unsigned short port,
-                             const NetSettings& settings, unsigned acceptedKinds,
-                             boost::shared_ptr<ConnectionHandler> handler)
-    : NetConnection(std::move(address), port),
+TcpConnection::TcpConnection(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+                             const boost::asio::ip::tcp::endpoint& local, const NetSettings& settings,
+                             unsigned acceptedKinds, boost::shared_ptr<ConnectionHandler> handler)
+    : NetConnection(peer.address().to_string(), peer.port(), local.address().to_string(), local.port()),
       m_socket(std::move(socket)),
       m_handler(std::move(handler)),
       m_reader(settings.m_nMaxFrameBytes, acceptedKinds),

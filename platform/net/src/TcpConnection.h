@@ -43,8 +43,9 @@ public:
     std::int64_t lastReceiveMs() const { return m_nLastReceiveMs.load(std::memory_order_relaxed); }
 
 private:
-    TcpConnection(boost::asio::ip::tcp::socket socket, std::string address, unsigned short port,
-                  const NetSettings& settings, unsigned acceptedKinds, boost::shared_ptr<ConnectionHandler> handler);
+    TcpConnection(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+                  const boost::asio::ip::tcp::endpoint& local, const NetSettings& settings, unsigned acceptedKinds,
+                  boost::shared_ptr<ConnectionHandler> handler);
 
     // The gathered buffers of the write in flight, as asio's buffer sequence.
     struct GatherView {

@@ -58,6 +58,10 @@ TEST_F(RPCServerTest, EachConnectionReportsConnectedOnceAndLostOnceWithAText) {
         client.connect("127.0.0.1", port());
         ASSERT_TRUE(waitForEvents(1, 0));
         EXPECT_EQ(connected()[0]->remoteAddress(), "127.0.0.1");
+        // This end is the server's address and port; the peer's port is the client's own.
+        EXPECT_EQ(connected()[0]->localAddress(), "127.0.0.1");
+        EXPECT_EQ(connected()[0]->localPort(), port());
+        EXPECT_NE(connected()[0]->remotePort(), port());
     }
     ASSERT_TRUE(waitForEvents(1, 1));
     EXPECT_EQ(lostReasons()[0], "closed by peer");

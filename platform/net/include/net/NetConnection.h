@@ -21,6 +21,10 @@ public:
     std::string peerAddress() const;
     const std::string& remoteAddress() const { return m_strRemoteAddress; }
     unsigned short remotePort() const { return m_nRemotePort; }
+    // This end of the connection: the address and port the server accepted it on (empty and 0
+    // when unknown).
+    const std::string& localAddress() const { return m_strLocalAddress; }
+    unsigned short localPort() const { return m_nLocalPort; }
 
     // The one-byte mode: the flag of the latest request received on the connection.
     unsigned char mode() const { return m_nMode.load(std::memory_order_relaxed); }
@@ -40,11 +44,14 @@ public:
     virtual bool isOpen() const = 0;
 
 protected:
-    NetConnection(std::string remoteAddress, unsigned short remotePort);
+    NetConnection(std::string remoteAddress, unsigned short remotePort, std::string localAddress = std::string(),
+                  unsigned short localPort = 0);
 
 private:
     const std::string m_strRemoteAddress;
     const unsigned short m_nRemotePort;
+    const std::string m_strLocalAddress;
+    const unsigned short m_nLocalPort;
     std::atomic<unsigned char> m_nMode{0};
 };
 

@@ -51,4 +51,14 @@ std::shared_ptr<Session> SessionRegistry::remove(const boost::shared_ptr<net::Ne
     return session;
 }
 
+void SessionRegistry::removeAll() {
+    IdIndex byId;
+    ConnectionIndex byConnection;
+    {
+        std::lock_guard<boost::shared_mutex> lock(m_mutex);
+        byId.swap(m_sessionsById);
+        byConnection.swap(m_sessionsByConnection);
+    }
+}
+
 }  // namespace se

@@ -33,6 +33,10 @@ public:
     // Unregisters and returns the session of the connection; the empty pointer when it had none.
     std::shared_ptr<Session> remove(const boost::shared_ptr<net::NetConnection>& conn);
 
+    // Unregisters every session and releases the registry's references after the lock (a session
+    // nobody else holds is destroyed then).
+    void removeAll();
+
 private:
     // Stores an attached session under its number and its connection. A session that held the
     // connection before leaves both maps, so the maps always hold the same sessions. Returns the
@@ -40,12 +44,15 @@ private:
     // one out through `replaced` for release after the lock.
     std::shared_ptr<Session> insert(std::shared_ptr<Session> session, std::shared_ptr<Session>& replaced);
 
+    typedef std::map<long long, std::shared_ptr<Session>> IdIndex;
+    typedef std::map<boost::shared_ptr<net::NetConnection>, std::shared_ptr<Session>,
+                     boost::owner_less<boost::shared_ptr<net::NetConnection>>>
+        ConnectionIndex;
+
     std::atomic<long long> m_nLastId{0};
     mutable boost::shared_mutex m_mutex;  // guards both maps
-    std::map<long long, std::shared_ptr<Session>> m_sessionsById;
-    std::map<boost::shared_ptr<net::NetConnection>, std::shared_ptr<Session>,
-             boost::owner_less<boost::shared_ptr<net::NetConnection>>>
-        m_sessionsByConnection;
+    IdIndex m_sessionsById;
+    ConnectionIndex m_sessionsByConnection;
 };
 
 }  // namespace se

@@ -1,5 +1,7 @@
 #include "ApiServerFixture.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cstring>
 
 namespace tickhub_test {
@@ -18,6 +20,14 @@ void ApiServerFixture::TearDown() {
     m_engine.stop();
     m_rpcServer.reset();
     m_server.reset();
+    m_quoteServer.reset();
+}
+
+se::IPythonApiServer& ApiServerFixture::startQuoteServer(const std::string& edition) {
+    m_quoteServer = boost::make_shared<se::IPythonApiServer>(m_rpcServer);
+    m_quoteServer->init(edition);
+    m_client->connect("127.0.0.1", m_rpcServer->getPort());
+    return *m_quoteServer;
 }
 
 void ApiServerFixture::registerAndConnect() {

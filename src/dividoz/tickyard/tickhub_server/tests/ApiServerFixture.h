@@ -2,6 +2,7 @@
 // For tests: a real RPC server on 127.0.0.1 (on a running engine's loop) with a quote server
 // skeleton registered on it, and a client connected to it.
 #include "RecordingApiServer.h"
+#include "ipythonapiserver.h"
 #include "net/RPCClient.h"
 #include "net/RPCEngine.h"
 #include "net/RPCServer.h"
@@ -31,6 +32,10 @@ protected:
         return made;
     }
 
+    // Makes the quote server itself over the RPC server, as a host does (init with the edition),
+    // and connects the client. The fixture releases it after the RPC server has stopped.
+    se::IPythonApiServer& startQuoteServer(const std::string& edition = "hov");
+
     // The reply to the call; the request's flag sets the connection's mode.
     bson::BSONObj call(const std::string& method, const bson::BSONObj& params, unsigned char flag = 0,
                        unsigned char* replyFlag = nullptr);
@@ -45,6 +50,7 @@ private:
     boost::shared_ptr<net::RPCServer> m_rpcServer;
     std::unique_ptr<net::RPCClient> m_client;
     std::unique_ptr<BareApiServer> m_server;
+    boost::shared_ptr<se::IPythonApiServer> m_quoteServer;
 };
 
 // Whether the two documents are the same bytes (so the same element types, not only equal values).

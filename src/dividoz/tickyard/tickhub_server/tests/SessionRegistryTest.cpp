@@ -1,22 +1,11 @@
 #include "sessionregistry.h"
 
-#include "net/NetConnection.h"
+#include "IdleConnection.h"
 
 #include <gtest/gtest.h>
 
 namespace tickhub_test {
 namespace {
-
-// A connection object that is never opened: the registry only keys by the handle.
-class IdleConnection : public net::NetConnection {
-public:
-    IdleConnection() : net::NetConnection("127.0.0.1", 1) {}
-    bool send(std::vector<unsigned char>&, std::size_t, bool) override { return false; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-};
-
-boost::shared_ptr<net::NetConnection> newConnection() { return boost::shared_ptr<net::NetConnection>(new IdleConnection); }
 
 TEST(SessionRegistryTest, AttachNumbersFromOneAndAnEmptyConnectionUsesNoNumber) {
     se::SessionRegistry registry;
@@ -60,6 +49,21 @@ TEST(SessionRegistryTest, SecondAttachOfAConnectionReleasesTheSessionItReplaced)
     const std::shared_ptr<se::Session> second = registry.attach(conn, nullptr);
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(registry.find(conn), second);
+}
+
+// removeAll lets go of every session; those held elsewhere live on with their holder, and
+// numbering goes on after the last number given.
+TEST(SessionRegistryTest, RemoveAllReleasesEverySessionAndNumberingGoesOn) {
+    se::SessionRegistry registry;
+    const auto first = newConnection(), second = newConnection();
+    std::weak_ptr<se::Session> released = registry.attach(first, nullptr);
+    const std::shared_ptr<se::Session> kept = registry.attach(second, nullptr);
+    registry.removeAll();
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(registry.find(first), nullptr);
+    EXPECT_EQ(registry.find(second), nullptr);
+    EXPECT_EQ(kept.use_count(), 1);
+    EXPECT_EQ(registry.attach(first, nullptr)->m_nSessionId, 3);
 }
 
 }  // namespace

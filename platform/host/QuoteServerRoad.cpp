@@ -1,0 +1,58 @@
+#include "QuoteServerRoad.h"
+
+#include "SampleQuoteSub.h"
+#include "SampleSeries.h"
+#include "ipythonapiserver.h"
+#include "net/RPCEngine.h"
+#include "net/RPCServer.h"
+#include "serversettings.h"
+#include "utils/Configuration.h"
+#include "utils/KDError.h"
+
+#include <boost/make_shared.hpp>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+namespace host {
+namespace {
+
+// The sample subscriber's pause before each realtime record.
+constexpr std::chrono::milliseconds kRealtimeInterval{500};
+
+}  // namespace
+
+int runQuoteServer(const std::string& samplesFolder) {
+    const auto settings = boost::make_shared<utils::Configuration>(std::string(), false);
+    settings->load(se::kServerSettingsFile);
+    net::RPCEngine engine;
+    engine.init(settings);
+    boost::shared_ptr<net::RPCServer> rpcServer;
+    try {
+        rpcServer = engine.createRPCServer(settings->read("rpc", "port"), "tickhub");
+    } catch (const utils::KDError& e) {
+        std::cout << "hostsim: the quote server cannot listen: " << e.errorMsg() << "\n";
+        return 1;
+    }
+    auto quoteServer = boost::make_shared<se::IPythonApiServer>(rpcServer);
+    quoteServer->init("hov");
+    SampleFolder read = readSampleFolder(samplesFolder);
+    for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
+    quoteServer->setQuoteSubscriber(
+        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays)));
+    rpcServer->start(true);
+    std::cout << "quote server listening on 127.0.0.1:" << rpcServer->getPort() << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    // No handler may run once the quote server is released.
+    rpcServer->stop();
+    rpcServer->waitForConnectionsLost();
+    quoteServer.reset();
+    engine.stop();
+    std::cout << "hostsim: the quote server stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace host

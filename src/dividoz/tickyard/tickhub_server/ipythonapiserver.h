@@ -1,0 +1,102 @@
+#pragma once
+// The quote server for the Python client: the one object a host makes to serve it. The host makes
+// a net::RPCServer, constructs the server with it inside a boost::shared_ptr, calls init once with
+// its edition and hands it the quote source; from then on the RPC layer calls the handlers on its
+// own threads. The server does its slower work on three pools of its own: the response pool (one
+// thread per processor; every session's strand, so all subscription callbacks and pushes), the
+// download pool (one thread; history downloads one after another) and the request pool (one
+// thread per processor; the cached-series reads).
+//
+// The server must outlive the dispatching of its RPC server: the host stops that server (and waits
+// until its connections are lost) before it releases the quote server.
+#include "ipythonapiserversession.h"
+#include "rpc_ipythonapi_server.h"
+#include "sessionregistry.h"
+
+#include <boost/asio/io_service.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace quoter {
+class IQuoteSub;
+}
+
+namespace se {
+
+class IPythonApiServer : public kdservice::rpc_IPythonApi_server,
+                         public boost::enable_shared_from_this<IPythonApiServer> {
+public:
+    // Keeps the RPC server (it may be empty: then init registers nothing); starts no thread.
+    explicit IPythonApiServer(boost::shared_ptr<net::RPCServer> server);
+    // Releases the sessions (ending their subscriptions), then the work guards, and waits until
+    // every pool thread has left its loop; work still queued on a loop runs first. Not from a pool
+    // thread (it would wait for itself).
+    virtual ~IPythonApiServer();
+
+    // Stores the edition, reads the authentication switch from the deployment's settings
+    // (serversettings.h), starts the three pools and registers the functions and the connection
+    // events with the RPC server. Called once, by the host's thread. Throws
+    // boost::thread_resource_error when a thread cannot be started (nothing is registered then).
+    void init(const std::string& edition);
+
+    // Replaces the quote source; safe while requests run.
+    void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> source);
+    // The quote source, empty until set.
+    std::shared_ptr<quoter::IQuoteSub> quoteSubscriber() const;
+
+    // Connection events and the process-id login.
+    void onConnected(const kdservice::ConnectionPtr& conn) override;
+    void onError(const kdservice::ConnectionPtr& conn) override;
+    // success: with the switch on, whether the client holding the connection's peer socket is the
+    // process `pid` and that process is a child, a sibling or the parent of this one.
+    bool authPid(int pid, bool& success, long long seq, kdservice::ConnectionPtr conn) override;
+    // With the switch on, refuses every request but "authPid" from a connection whose session has
+    // not logged in by throwing {"error": "not authenticated"}; never returns false.
+    bool testConnection(std::string funcName, bson::BSONObj params, long long seq,
+                        kdservice::ConnectionPtr conn) override;
+
+    // Server information.
+    bool getAppBinDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool getDataDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool getTag(bson::BSONObj& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool checkVersion(std::string version, int& result, std::string& msg, long long seq,
+                      kdservice::ConnectionPtr conn) override;
+
+    // For the handlers: the server session of the connection (empty when it has none, or only a
+    // plain session), the registry, the loops and what init set.
+    std::shared_ptr<IPythonApiServerSession> findSession(const kdservice::ConnectionPtr& conn) const;
+    SessionRegistry& sessions() { return m_sessions; }
+    boost::asio::io_service& responseLoop() { return m_responseLoop; }
+    boost::asio::io_service& downloadLoop() { return m_downloadLoop; }
+    boost::asio::io_service& requestLoop() { return m_requestLoop; }
+    bool authEnabled() const { return m_bRpcAuth; }
+    const std::string& edition() const { return m_strEdition; }
+
+private:
+    // Starts `count` threads running the loop in the group, named prefix + index.
+    static void startPool(boost::asio::io_service& loop, boost::thread_group& threads, const std::string& prefix,
+                          unsigned count);
+    // Whether the connection's peer socket is held by the process pid (WARN lines when not).
+    static bool holdsPeerSocket(int pid, const kdservice::ConnectionPtr& conn);
+
+    bool m_bRpcAuth = true;
+    std::shared_ptr<quoter::IQuoteSub> m_pQuoteSource;  // read and written with the atomic functions
+    SessionRegistry m_sessions;
+    boost::asio::io_service m_responseLoop;
+    boost::thread_group m_responseThreads;
+    boost::shared_ptr<boost::asio::io_service::work> m_responseWork;
+    boost::asio::io_service m_downloadLoop;
+    boost::thread_group m_downloadThreads;
+    boost::shared_ptr<boost::asio::io_service::work> m_downloadWork;
+    boost::asio::io_service m_requestLoop;
+    boost::thread_group m_requestThreads;
+    boost::shared_ptr<boost::asio::io_service::work> m_requestWork;
+    std::string m_strEdition;
+};
+
+}  // namespace se

@@ -1,0 +1,43 @@
+#pragma once
+#include "session.h"
+#include "subscription.h"
+
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/thread/shared_mutex.hpp>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace se {
+
+// The quote server's record of one client connection: whether the client has logged in, its
+// quote subscriptions, and the strand on the server's response loop on which every callback and
+// push of the session runs, so that they never run at the same time. The session holds work on
+// the response loop while it exists, so the server's destructor releases its sessions before it
+// waits for that loop's threads.
+//
+// Fields are used by the server's handlers directly: the authenticated flag from any request
+// thread, the subscriptions under m_subscriptionLock (shared to list, exclusive to change).
+class IPythonApiServerSession : public Session {
+public:
+    // A session that is not logged in and has no subscriptions, with its strand and work on the
+    // given loop, which must outlive the session.
+    explicit IPythonApiServerSession(boost::asio::io_service& responseLoop);
+    // Ends the subscriptions, then lets go of the loop.
+    ~IPythonApiServerSession() override;
+
+    // The next subscription id of the session: 1, 2, ..., never reused.
+    long long nextSubscriptionId() { return ++m_nLastSubscriptionId; }
+
+    std::atomic<bool> m_bAuthenticated{false};  // set by a successful login
+    boost::shared_mutex m_subscriptionLock;      // guards m_subscriptions
+    std::map<long long, std::shared_ptr<Subscription>> m_subscriptions;
+    std::atomic<long long> m_nLastSubscriptionId{0};
+    boost::asio::io_service& m_responseLoop;
+    boost::asio::io_service::strand m_strand;
+    boost::asio::io_service::work m_work;
+};
+
+}  // namespace se

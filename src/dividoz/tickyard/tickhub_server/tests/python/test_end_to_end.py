@@ -1,0 +1,118 @@
+"""The quote server end to end: hostsim --quote-server started as a child of this test, and the
+standard-library client in tickhub_client.py talking to it, as a Python client process would.
+
+Run from the runtime bin folder (hostsim reads ../config/tickhub_server.ini from its working
+folder) with KD_HOSTSIM naming the hostsim program.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tickhub_client  # noqa: E402
+
+CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tickhub_client.py")
+REFUSED = {"status": 1, "params": {"error": "not authenticated"}}
+TAG = {"status": 0, "params": {"result": {"tag": "ra3", "version": "1.0"}}}
+LISTENING = "quote server listening on 127.0.0.1:"
+
+
+class HostedQuoteServer:
+    """hostsim --quote-server as a direct child of this process."""
+
+    def __init__(self, cwd=None):
+        self.process = subprocess.Popen([os.environ["KD_HOSTSIM"], "--quote-server"], cwd=cwd, text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.output = ""
+        for line in self.process.stdout:
+            self.output += line
+            if line.startswith(LISTENING):
+                self.port = int(line[len(LISTENING):])
+                return
+        self.process.wait(timeout=60)
+        raise AssertionError("hostsim did not start the quote server:\n" + self.output)
+
+    def stop(self):
+        """Closes hostsim's input; its exit status and everything it printed."""
+        self.process.stdin.close()
+        self.output += self.process.stdout.read()
+        self.process.stdout.close()
+        return self.process.wait(timeout=60), self.output
+
+
+def login_from_child(port, claim, via_child=False):
+    """The login report of a child of this process (with via_child, of a grandchild)."""
+    command = [sys.executable, CLIENT, "login", str(port), claim] + (["--child"] if via_child else [])
+    run = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    if run.returncode != 0:
+        raise AssertionError("the login client failed: " + run.stdout + run.stderr)
+    return json.loads(run.stdout)
+
+
+class QuoteServerEndToEnd(unittest.TestCase):
+    def test_the_parent_logs_in_with_its_own_pid_and_others_only_as_themselves(self):
+        server = HostedQuoteServer()
+        try:
+            with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                self.assertEqual(client.call("getTag"), REFUSED)
+                # This process is hostsim's parent.
+                login = client.call("authPid", {"pid": os.getpid()})
+                self.assertEqual(login, {"status": 0, "params": {"success": True}})
+                tag = client.call("getTag")
+                self.assertEqual(tag, TAG)
+                self.assertEqual(list(tag["params"]["result"]), ["tag", "version"])
+                self.assertEqual(client.call("getAppBinDir"), {"status": 0, "params": {"result": os.getcwd()}})
+            # A sibling of hostsim passes as itself; a grandchild of this process fails, whether it
+            # claims this process's pid (hostsim's parent) or its own.
+            sibling = login_from_child(server.port, "self")
+            self.assertEqual((sibling["success"], sibling["tag"]), (True, TAG))
+            for claim in (str(os.getpid()), "self"):
+                with self.subTest(grandchild_claims=claim):
+                    grandchild = login_from_child(server.port, claim, via_child=True)
+                    self.assertEqual((grandchild["success"], grandchild["tag"]), (False, REFUSED))
+        finally:
+            status, output = server.stop()
+        self.assertEqual(status, 0, output)
+        self.assertIn("hostsim: the quote server stopped", output)
+
+    def test_a_request_beyond_the_frame_limit_closes_only_its_own_connection(self):
+        server = HostedQuoteServer()
+        try:
+            with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                with self.assertRaises((tickhub_client.ClientError, OSError)):
+                    client.call("checkVersion", {"version": "x" * (2 << 20)})
+            with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                self.assertEqual(client.call("getTag"), REFUSED)
+        finally:
+            status, output = server.stop()
+        self.assertEqual(status, 0, output)
+
+    def test_with_the_login_switched_off_every_process_is_served(self):
+        tree = tempfile.mkdtemp(prefix="kd_tickhub_")
+        try:
+            os.makedirs(os.path.join(tree, "bin"))
+            os.makedirs(os.path.join(tree, "logs"))
+            shutil.copytree(os.path.join(os.getcwd(), "..", "config"), os.path.join(tree, "config"))
+            with open(os.path.join(tree, "config", "tickhub_server.ini"), "w") as settings:
+                settings.write("[rpc]\nauth=0\nport=0\n")
+            server = HostedQuoteServer(cwd=os.path.join(tree, "bin"))
+            try:
+                with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                    self.assertEqual(client.call("getTag"), TAG)
+                grandchild = login_from_child(server.port, str(os.getpid()), via_child=True)
+                self.assertEqual((grandchild["success"], grandchild["tag"]), (True, TAG))
+            finally:
+                status, output = server.stop()
+            self.assertEqual(status, 0, output)
+            self.assertIn("login by process id is off", output)
+        finally:
+            shutil.rmtree(tree, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
