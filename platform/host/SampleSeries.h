@@ -2,7 +2,8 @@
 // The K-line and tick series and the trading days the host stand-in serves from sample files. The
 // file formats are described in runtime/samples/README.md: one CSV file per series, named after
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
-// and one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv").
+// one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv") and one instrument
+// list per market in the folder "instruments" ("instruments/SH.csv").
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -32,16 +33,28 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
 // days unchanged, as readSampleSeries.
 bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::string& error);
 
+// One instrument of a market's instrument list: what the quote subscriber's instrument details hold.
+struct SampleInstrument {
+    std::string code;
+    int volumeMultiple = 1;  // the board lot or contract multiple
+    double priceTick = 0.0;
+};
+
+// Reads one market's instrument list, by code. False, instruments unchanged, as readSampleSeries.
+bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
+                     std::string& error);
+
 // The series key of a sample file name ("600000.SH_3001_86400000.csv"); false for a name of
 // another form, or of a series other than K-lines (3001, with a bar length) and ticks (3000, 0).
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta);
 
 // Every series of a folder's sample files (files ending in ".csv"; other files and folders are
-// not looked at) and every calendar of its folder "tradingdays", with one error text per file that
-// could not be used.
+// not looked at), every calendar of its folder "tradingdays" and every instrument list of its
+// folder "instruments", with one error text per file that could not be used.
 struct SampleFolder {
     std::map<quoter::TSMetaInfo, SampleSeries> series;
     std::map<std::string, std::vector<int64_t>> tradingDays;  // by market
+    std::map<std::string, std::map<std::string, SampleInstrument>> instruments;  // by market, then code
     std::vector<std::string> errors;
 };
 SampleFolder readSampleFolder(const std::string& folder);

@@ -2,7 +2,8 @@
 // The quote subscriber the engine tests share: it records subscriptions (series and tick ones) and
 // cancellations and lets the test deliver data through the callback it was given. A test can hold
 // subscribe calls until it releases them, answer each subscribe call at once (as a source with the
-// history at hand does), refuse them, and give stored series, code mappings and trading days.
+// history at hand does), refuse them, and give stored series, code mappings, trading days and the
+// instruments it knows.
 #include "quoter/IQuoteSub.h"
 
 #include <condition_variable>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingQuoteSub : public quoter::IQuoteSub {
@@ -36,6 +39,9 @@ public:
     std::string getMainContract(const std::string&, const std::string& code) override { return code; }
     int getCustomPeriodCount(const std::string&) override { return 1; }
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // A record with market and code for an instrument the test made known; empty for any other.
+    std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
+                                                                      const std::string& code) override;
 
     // Set up before the engine calls in.
     void hold();
@@ -44,6 +50,7 @@ public:
     void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records);
     void mapCode(const std::string& from, const std::string& to);
     void setTradingDates(const std::string& market, std::vector<int64_t> days);
+    void knowInstrument(const std::string& market, const std::string& code);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -68,4 +75,5 @@ private:
     std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
     std::map<std::string, std::string> m_codes;
     std::map<std::string, std::vector<int64_t>> m_tradingDates;
+    std::set<std::pair<std::string, std::string>> m_instruments;  // (market, code)
 };
