@@ -36,15 +36,9 @@ using Lines = LoadedStrategies::Lines;
 constexpr int kBarMessage = 23;
 const std::string kInvalidCodes = "[系统][WARNING][set_universe]无效股票代码:";
 
-// raised gives the name of the error a call raises; found_context (bound by the fixture) is
-// findPyContext, called from frames that hold contexts in different places.
-const char* const kScript = R"(
-def raised(f, *args):
-    try:
-        f(*args)
-    except Exception as e:
-        return type(e).__name__
-    return ''
+// found_context (bound by the fixture) is findPyContext, called from frames that hold contexts in
+// different places.
+const std::string kScript = kRaisedHelperSource + std::string(R"(
 def set_universe_in_callback(C, codes):
     C.set_universe(codes)
 def found_through_caller(C):
@@ -55,7 +49,7 @@ def found_innermost(C, other):
     def inner(D):
         return found_context()
     return inner(other)
-)";
+)");
 
 class SETTINGS_TEST : public ::testing::Test {
 protected:

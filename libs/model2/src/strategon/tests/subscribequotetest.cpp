@@ -43,22 +43,15 @@ constexpr int64_t kLastTradingDay = 1766073600000;  // 2025-12-19 00:00 in UTC+8
 constexpr int kWarn = 30000;
 constexpr int kInfo = 20000;
 
-// The script's functions: on_quote keeps each batch, failing keeps it and raises; raised gives the
-// name of the error a call raises.
-const char* const kScript = R"(
+// The script's functions: on_quote keeps each batch, failing keeps it and raises.
+const std::string kScript = kRaisedHelperSource + std::string(R"(
 batches = []
 def on_quote(data):
     batches.append(data)
 def failing(data):
     batches.append(data)
     raise ValueError('bad batch')
-def raised(f, *args):
-    try:
-        f(*args)
-    except Exception as e:
-        return type(e).__name__
-    return ''
-)";
+)");
 
 // The host's whole-market hooks, recording each call; a subscription's id counts from 11.
 class WholeQuoteHost {
