@@ -1,5 +1,6 @@
 #include "SampleQuoteSub.h"
 
+#include "corerecs/InstrumentDetail.h"
 #include "utils/Log.h"
 
 #include <algorithm>
@@ -42,9 +43,11 @@ quoter::QuoterRecords latestInRegion(quoter::QuoterRecords::const_iterator first
 
 SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series,
                                std::chrono::milliseconds realtimeInterval,
-                               std::map<std::string, std::vector<int64_t>> tradingDays, SampleFinancials financials)
-    : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_financials(std::move(financials)),
-      m_realtimeInterval(realtimeInterval), m_deliveries("SampleQuoteSub") {}
+                               std::map<std::string, std::vector<int64_t>> tradingDays,
+                               std::map<std::string, std::map<std::string, SampleInstrument>> instruments,
+                               SampleFinancials financials)
+    : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_instruments(std::move(instruments)),
+      m_financials(std::move(financials)), m_realtimeInterval(realtimeInterval), m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
     if (!request || !callback) {
@@ -90,6 +93,20 @@ int SampleQuoteSub::getCustomPeriodCount(const std::string&) { return 1; }
 std::vector<int64_t> SampleQuoteSub::getTradingDates(const std::string& market) {
     const auto found = m_tradingDays.find(market);
     return found == m_tradingDays.end() ? std::vector<int64_t>() : found->second;
+}
+
+std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetail(const std::string& market,
+                                                                                  const std::string& code) {
+    const auto listed = m_instruments.find(market);
+    if (listed == m_instruments.end()) return {};
+    const auto found = listed->second.find(code);
+    if (found == listed->second.end()) return {};
+    auto detail = std::make_shared<kdservice::CInstrumentDetail>();
+    detail->ExchangeID = market;
+    detail->InstrumentID = code;
+    detail->VolumeMultiple = found->second.volumeMultiple;
+    detail->m_dPriceTick = found->second.priceTick;
+    return detail;
 }
 
 void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,

@@ -1,6 +1,6 @@
 #pragma once
-// The host stand-in's quote subscriber: serves the K-line and tick series and the trading days of
-// sample files (SampleSeries.h) as the quote library would. A subscription delivers, on a thread of
+// The host stand-in's quote subscriber: serves the K-line and tick series, the trading days and the
+// instrument details of sample files (SampleSeries.h) as the quote library would. A subscription delivers, on a thread of
 // its own, the history of its series inside the request's region in one batch (back type 0,
 // historyArrived 1), then each of the series' realtime records inside the region's time range as a
 // batch of one (back type 2, historyArrived 1), the first after one realtime interval and each
@@ -24,9 +24,12 @@ namespace host {
 class SampleQuoteSub final : public quoter::IQuoteSub {
 public:
     // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
-    // calendars by market; financials: the financial values of the instruments.
+    // calendars by market; instruments: the instrument lists by market; financials: the financial
+    // values of the instruments.
     SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
-                   std::map<std::string, std::vector<int64_t>> tradingDays = {}, SampleFinancials financials = {});
+                   std::map<std::string, std::vector<int64_t>> tradingDays = {},
+                   std::map<std::string, std::map<std::string, SampleInstrument>> instruments = {},
+                   SampleFinancials financials = {});
     // Cancels every subscription left and waits for their threads.
     ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
@@ -60,6 +63,10 @@ public:
                               const std::string& code, std::vector<std::pair<int64_t, double>>& out) override;
     void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
                                const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
+    // A new record of the instrument (market and code, lot and price tick) on each call; empty for
+    // one the samples do not list.
+    std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
+                                                                      const std::string& code) override;
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
@@ -69,6 +76,7 @@ public:
 private:
     const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
     const std::map<std::string, std::vector<int64_t>> m_tradingDays;
+    const std::map<std::string, std::map<std::string, SampleInstrument>> m_instruments;
     const SampleFinancials m_financials;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;

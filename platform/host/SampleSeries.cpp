@@ -23,10 +23,12 @@ const char* const kTickHeader =
     "time,lastPrice,open,high,low,lastClose,amount,volume,pvolume,stockStatus,openInt,transactionNum,"
     "lastSettlementPrice,settlementPrice,askPrice,bidPrice,askVol,bidVol,realtime";
 const char* const kTradingDaysHeader = "date";
+const char* const kInstrumentsHeader = "code,volumeMultiple,priceTick";
 const std::string kExtension = ".csv";
 const char* const kTradingDaysFolder = "tradingdays";
 const char* const kFinancialFile = "financial/values.csv";
 const char* const kFinancialHeader = "market,code,table,column,reportTime,announceTime,value";
+const char* const kInstrumentsFolder = "instruments";
 
 bool parseNumber(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
@@ -206,6 +208,33 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
     return true;
 }
 
+bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
+                     std::string& error) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != kInstrumentsHeader)
+        return lines.fail(std::string("the header must be \"") + kInstrumentsHeader + "\"");
+    std::map<std::string, SampleInstrument> read;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != 3) return lines.fail("expected 3 fields, found " + std::to_string(fields.size()));
+        SampleInstrument instrument;
+        instrument.code = fields[0];
+        if (instrument.code.empty()) return lines.fail("the code is empty");
+        if (!parseNumber(fields[1], instrument.volumeMultiple) || instrument.volumeMultiple < 1)
+            return lines.fail("volumeMultiple \"" + fields[1] + "\" is not a whole number of at least 1");
+        if (!parseNumber(fields[2], instrument.priceTick) || instrument.priceTick <= 0)
+            return lines.fail("priceTick \"" + fields[2] + "\" is not a number above 0");
+        if (!read.emplace(instrument.code, instrument).second)
+            return lines.fail("the code " + instrument.code + " is listed twice");
+    }
+    instruments = std::move(read);
+    return true;
+}
+
 bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error) {
     SampleFile lines(path, error);
     if (!lines.readable()) return false;
@@ -260,9 +289,11 @@ bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta)
 
 namespace {
 
-// The calendars of a folder: one file per market, "<market>.csv"; a folder that does not exist
-// holds none.
-void readTradingDaysFolder(const std::string& folder, SampleFolder& result) {
+// The files of a folder of one file per market, "<market>.csv", each read into the table under
+// its market by read (readTradingDays, readInstruments); a folder that does not exist holds none.
+template <class Value>
+void readMarketFolder(const std::string& folder, bool (*read)(const std::string&, Value&, std::string&),
+                      std::map<std::string, Value>& table, std::vector<std::string>& errors) {
     std::error_code failure;
     if (!std::filesystem::is_directory(folder, failure)) return;
     std::filesystem::directory_iterator entries(folder, failure);
@@ -270,14 +301,14 @@ void readTradingDaysFolder(const std::string& folder, SampleFolder& result) {
         const std::filesystem::directory_entry& entry = *entries;
         std::error_code unreadable;
         if (!entry.is_regular_file(unreadable) || entry.path().extension() != kExtension) continue;
-        std::vector<int64_t> days;
+        Value value;
         std::string error;
-        if (readTradingDays(entry.path().string(), days, error))
-            result.tradingDays[entry.path().stem().string()] = std::move(days);
+        if (read(entry.path().string(), value, error))
+            table[entry.path().stem().string()] = std::move(value);
         else
-            result.errors.push_back(error);
+            errors.push_back(error);
     }
-    if (failure) result.errors.push_back(folder + ": cannot be listed: " + failure.message());
+    if (failure) errors.push_back(folder + ": cannot be listed: " + failure.message());
 }
 
 }  // namespace
@@ -312,7 +343,10 @@ SampleFolder readSampleFolder(const std::string& folder) {
             result.series[meta] = std::move(series);
     }
     if (failure) result.errors.push_back(folder + ": listing stopped: " + failure.message());
-    readTradingDaysFolder((std::filesystem::path(folder) / kTradingDaysFolder).string(), result);
+    readMarketFolder((std::filesystem::path(folder) / kTradingDaysFolder).string(), readTradingDays, result.tradingDays,
+                     result.errors);
+    readMarketFolder((std::filesystem::path(folder) / kInstrumentsFolder).string(), readInstruments, result.instruments,
+                     result.errors);
     const std::string financial = (std::filesystem::path(folder) / kFinancialFile).string();
     std::error_code absent;
     std::string error;

@@ -2,8 +2,9 @@
 // The K-line and tick series and the trading days the host stand-in serves from sample files. The
 // file formats are described in runtime/samples/README.md: one CSV file per series, named after
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
-// one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), and the financial
-// values of the instruments in "financial/values.csv".
+// one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), one instrument list
+// per market in the folder "instruments" ("instruments/SH.csv"), and the financial values of the
+// instruments in "financial/values.csv".
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -45,17 +46,29 @@ using SampleFinancials = std::map<std::vector<std::string>, std::vector<SampleFi
 
 // Reads a financial values file. False, values unchanged, as readSampleSeries.
 bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error);
+// One instrument of a market's instrument list: what the quote subscriber's instrument details hold.
+struct SampleInstrument {
+    std::string code;
+    int volumeMultiple = 1;  // the board lot or contract multiple
+    double priceTick = 0.0;
+};
+
+// Reads one market's instrument list, by code. False, instruments unchanged, as readSampleSeries.
+bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
+                     std::string& error);
 
 // The series key of a sample file name ("600000.SH_3001_86400000.csv"); false for a name of
 // another form, or of a series other than K-lines (3001, with a bar length) and ticks (3000, 0).
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta);
 
 // Every series of a folder's sample files (files ending in ".csv"; other files and folders are
-// not looked at), every calendar of its folder "tradingdays" and its financial values file, when
-// there is one, with one error text per file that could not be used.
+// not looked at), every calendar of its folder "tradingdays", every instrument list of its folder
+// "instruments" and its financial values file, when there is one, with one error text per file
+// that could not be used.
 struct SampleFolder {
     std::map<quoter::TSMetaInfo, SampleSeries> series;
     std::map<std::string, std::vector<int64_t>> tradingDays;  // by market
+    std::map<std::string, std::map<std::string, SampleInstrument>> instruments;  // by market, then code
     SampleFinancials financials;
     std::vector<std::string> errors;
 };

@@ -272,6 +272,19 @@ TEST(Hostsim, SubscriptionsStrategyPrintsTheRealtimeBatches) {
     }
 }
 
+// The universe strategy keeps the code the sample instrument lists hold and the host is warned of
+// the other, before the bars are known, so the warning carries no bar time.
+TEST(Hostsim, UniverseStrategyKeepsKnownCodesAndWarnsOfTheOthers) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run =
+            runHostsim(std::string("--python ") + python + " --strategy ../samples/strategies/universe.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "universe: "), "universe: ['600000.SH']\n") << python << "\n" << run.output;
+        EXPECT_EQ(occurrences(run.output, "message 23: [系统][WARNING][set_universe]无效股票代码:999999.SH \n\n"), 1u)
+            << python << "\n" << run.output;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {

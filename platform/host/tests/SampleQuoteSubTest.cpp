@@ -1,5 +1,6 @@
 #include "SampleQuoteSub.h"
 
+#include "corerecs/InstrumentDetail.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "quoter/TSMRequest.h"
@@ -291,12 +292,26 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
     EXPECT_TRUE(slow.waitUntilDelivered(milliseconds(0))) << "a cancelled delivery is not waited for";
 }
 
+// Instrument details come from the instrument lists by market and code, a new record each time.
+TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
+    SampleQuoteSub subscriber({}, milliseconds(0), {}, {{"SH", {{"600000", SampleInstrument{"600000", 100, 0.01}}}}});
+    const auto detail = subscriber.getInstrumentDetail("SH", "600000");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->ExchangeID, "SH");
+    EXPECT_EQ(detail->InstrumentID, "600000");
+    EXPECT_EQ(detail->VolumeMultiple, 100);
+    EXPECT_DOUBLE_EQ(detail->m_dPriceTick, 0.01);
+    EXPECT_NE(subscriber.getInstrumentDetail("SH", "600000"), detail);
+    EXPECT_FALSE(subscriber.getInstrumentDetail("SH", "999999"));
+    EXPECT_FALSE(subscriber.getInstrumentDetail("SZ", "600000"));
+}
+
 }  // namespace
 TEST(SampleQuoteSub, FinancialValuesByAnnouncementAndByReportTime) {
     const SampleFinancials financials = {
         {{"SH", "600000", "Income", "net_profit"}, {{200, 250, 2.0}, {100, 300, 1.0}}},
     };
-    SampleQuoteSub subscriber({}, milliseconds(0), {}, financials);
+    SampleQuoteSub subscriber({}, milliseconds(0), {}, {}, financials);
     std::vector<std::pair<int64_t, double>> series;
     subscriber.queryFinancialSeries("Income", "net_profit", 0, "SH", "600000", series);
     EXPECT_EQ(series, (std::vector<std::pair<int64_t, double>>{{250, 2.0}, {300, 1.0}}));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,43 @@ TEST(SampleSeries, TradingDaysAreAscendingDates) {
     }
 }
 
+TEST(SampleSeries, InstrumentsAreListedOncePerCode) {
+    TempFolder folder;
+    std::map<std::string, SampleInstrument> instruments;
+    std::string error;
+    ASSERT_TRUE(readInstruments(folder.write("SH.csv", "code,volumeMultiple,priceTick\r\n600000,100,0.01\r\n\r\n510050,1,0.001\n"),
+                                instruments, error))
+        << error;
+    ASSERT_EQ(instruments.size(), 2u);
+    EXPECT_EQ(instruments.at("600000").volumeMultiple, 100);
+    EXPECT_DOUBLE_EQ(instruments.at("600000").priceTick, 0.01);
+    EXPECT_EQ(instruments.at("510050").code, "510050");
+    EXPECT_DOUBLE_EQ(instruments.at("510050").priceTick, 0.001);
+    const struct {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"", " line 0: the header must be \"code,volumeMultiple,priceTick\""},
+        {"code\n600000\n", " line 1: the header must be \"code,volumeMultiple,priceTick\""},
+        {"code,volumeMultiple,priceTick\n600000,100\n", " line 2: expected 3 fields, found 2"},
+        {"code,volumeMultiple,priceTick\n,100,0.01\n", " line 2: the code is empty"},
+        {"code,volumeMultiple,priceTick\n600000,0,0.01\n", " line 2: volumeMultiple \"0\" is not a whole number of at least 1"},
+        {"code,volumeMultiple,priceTick\n600000,1.5,0.01\n",
+         " line 2: volumeMultiple \"1.5\" is not a whole number of at least 1"},
+        {"code,volumeMultiple,priceTick\n600000,100,0\n", " line 2: priceTick \"0\" is not a number above 0"},
+        {"code,volumeMultiple,priceTick\n600000,100,tick\n", " line 2: priceTick \"tick\" is not a number above 0"},
+        {"code,volumeMultiple,priceTick\n600000,100,0.01\n600000,100,0.01\n", " line 3: the code 600000 is listed twice"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::map<std::string, SampleInstrument> kept = {{"kept", SampleInstrument{}}};
+        EXPECT_FALSE(readInstruments(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.count("kept"), 1u);
+    }
+}
+
 TEST(SampleSeries, FinancialValuesByInstrumentAndField) {
     TempFolder folder;
     SampleFinancials values;
@@ -242,6 +280,9 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     std::filesystem::create_directories(folder.path() + "/tradingdays");
     folder.write("tradingdays/SH.csv", "date\n20251218\n20251219\n");
     const std::string badDays = folder.write("tradingdays/SZ.csv", "date\n20251219\n20251218\n");
+    std::filesystem::create_directories(folder.path() + "/instruments");
+    folder.write("instruments/SH.csv", "code,volumeMultiple,priceTick\n600000,100,0.01\n");
+    const std::string badInstruments = folder.write("instruments/SZ.csv", "code,volumeMultiple,priceTick\n000001\n");
     const std::string broken = folder.write("000001.SZ_3001_86400000.csv", kHeader + "20250102,10\n");
     const std::string misnamed = folder.write("daily.csv", kHeader);
     folder.write("README.md", "not a series");
@@ -258,13 +299,16 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
         broken + " line 2: expected 8 fields, found 2",
         misnamed + ": the name is not the key of a K-line or tick series such as \"600000.SH_3001_86400000.csv\"",
         wrongKind + ": the name is of kind 3000, the header of kind 3001",
-        badDays + " line 3: date \"20251218\" is not later than the line before"};
+        badDays + " line 3: date \"20251218\" is not later than the line before",
+        badInstruments + " line 2: expected 3 fields, found 1"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(errors, expected);
 
     EXPECT_EQ(read.tradingDays.size(), 1u);
     EXPECT_EQ(read.tradingDays.at("SH"), (std::vector<int64_t>{utils::timeToMilliseconds(20251218, 0),
                                                                utils::timeToMilliseconds(20251219, 0)}));
+    ASSERT_EQ(read.instruments.size(), 1u);
+    EXPECT_EQ(read.instruments.at("SH").at("600000").volumeMultiple, 100);
 
     const SampleFolder missing = readSampleFolder(folder.path() + "/absent");
     EXPECT_TRUE(missing.series.empty());

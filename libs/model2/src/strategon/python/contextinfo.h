@@ -71,6 +71,25 @@ public:
     // ContextInfo.set_account: the account of the orders; with a type, the pair (account, type in
     // capitals) also joins the accounts whose trade pushes the strategy subscribes.
     void setAccount(const std::string& accountId, const std::string& accountType);
+    // ContextInfo.set_slippage: the slippage kind of the back test and the value of that kind (kind
+    // 0, kind 1, or any other kind); the values of the other kinds stay. The one-value form is kind 0.
+    void setSlippage(int type, double value);
+    void setSlippage(double value);
+    // ContextInfo.set_commission: the commission type, after the list's numbers have gone in order
+    // to open_tax, close_tax, open_commission, close_commission, close_tdaycommission,
+    // min_commission and margin_ratio (numbers past the seventh are ignored, fields past a short
+    // list stay). An element that is no number raises the conversion error; the fields before it
+    // keep their new values and the type stays. The one-value form sets the three commissions.
+    void setCommission(int type, const pybind11::list& values);
+    void setCommission(int type, double value);
+    // ContextInfo.set_universe: the texts of the list (an element that is no text raises the
+    // conversion error, nothing changed) replace universe and history_universe, those the quote
+    // subscriber knows as instruments (none without a subscriber) in list order. The others are
+    // named in one warning to the host and the strategy's output, stamped with the current bar's
+    // time. "python_work_thread", holding the interpreter lock.
+    void set_universe(const pybind11::list& codes);
+    // ContextInfo.get_universe: the universe's codes; a code that is not UTF-8 raises.
+    pybind11::list getUniverse() const;
     // ContextInfo.run_time: records a day timer of the module function funcName, which init
     // starts once the script's init has returned. The texts are stored unchanged and unchecked.
     void runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
@@ -121,6 +140,9 @@ public:
     std::vector<int64_t> bar_timetags;                        // bar times (epoch ms), ascending
     SharedValue<int> time_tick_size;                          // number of bars; host threads read it
     double capital = -1.0;                                    // back-test capital; negative: not set
+    int refresh_rate = 0;                                     // the script's refresh rate, read back as written
+    // Financial value series by key: (time tag, value) pairs.
+    std::unordered_map<std::string, std::vector<std::pair<int64_t, double>>> financial_cache;
     std::shared_ptr<TradeCostSettings> trade_costs;
     std::string market;                                       // main instrument
     std::string stockcode;
@@ -139,6 +161,7 @@ public:
     int run_position = 0;                                     // where the next run of bars starts
     bool in_init = false;                                     // the script's init is running
     std::vector<std::string> universe;                        // codes joined with their market by "."
+    std::vector<std::string> history_universe;                // the codes of get_history_data; set_universe keeps it equal to universe
     std::vector<RunTimeEntry> run_time_entries;               // functions registered by run_time
     std::string account_id;                                   // the account set by set_account
     std::set<std::pair<std::string, std::string>> account_types;  // (account, type in capitals) pairs
@@ -151,6 +174,7 @@ public:
     int64_t request_end = 0;                                  // its end time tag
     // The series the context's own data functions subscribed at the cache, with their sequence.
     std::map<quoter::TSMetaInfo, int64_t> data_requests;
+    std::map<int64_t, double> turnover_rates;                 // of the main instrument, by time tag
     SharedHandle<quoter::IQuoteSub> quote_subscriber;         // the quote source of the context
     SharedFlag stop_requested;                                // set by the host's stop
     std::shared_ptr<BackTest> back_test;

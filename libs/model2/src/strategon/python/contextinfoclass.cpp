@@ -17,6 +17,23 @@ void registerContextInfoClass(pybind11::module_& m) {
                 &ContextInfo::paint),
             py::arg("name"), py::arg("content"), py::arg("timetag"), py::arg("drawStyle"), py::arg("color") = "",
             py::arg("noasix") = 1);
+    // The settings a script writes and reads back.
+    cls.def_readwrite("benchmark", &ContextInfo::benchmark);
+    cls.def_readwrite("capital", &ContextInfo::capital);
+    cls.def_readwrite("refresh_rate", &ContextInfo::refresh_rate);
+    cls.def_readwrite("do_back_test", &ContextInfo::do_back_test);
+    cls.def_readwrite("start", &ContextInfo::start);
+    cls.def_readwrite("end", &ContextInfo::end);
+    // The run's identity and position, which the engine writes.
+    cls.def_readonly("request_id", &ContextInfo::request_id);
+    cls.def_property_readonly("time_tick_size", [](const ContextInfo& context) { return context.time_tick_size.get(); });
+    cls.def_readonly("period", &ContextInfo::period);
+    cls.def_readonly("dividend_type", &ContextInfo::dividend_type);
+    cls.def_readonly("fund_name", &ContextInfo::fund_name);
+    cls.def_readonly("link_fund_name", &ContextInfo::link_fund_name);
+    cls.def_readonly("stockcode", &ContextInfo::stockcode);
+    cls.def_readonly("market", &ContextInfo::market);
+    cls.def_readonly("arrived_data_type", &ContextInfo::arrived_data_type);
     const auto currentBar = [](const ContextInfo& context) { return context.current_bar.get(); };
     cls.def_property_readonly("current_bar", currentBar);
     cls.def_property_readonly("barpos", currentBar);

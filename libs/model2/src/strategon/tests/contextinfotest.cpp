@@ -93,10 +93,11 @@ TEST(CONTEXT_TEST, CopyOwnsItsFieldsAndSharesItsCosts) {
     original.stop_requested.set(true);
     se::ContextInfo copy = original;
     copy.capital = 5.0;
-    copy.trade_costs->slippage_type = 1;
+    copy.setSlippage(1, 0.25);
     copy.quote_subscriber.set(std::make_shared<CustomPeriods>(std::map<std::string, int>{}));
     EXPECT_EQ(original.capital, -1.0);
     EXPECT_EQ(original.trade_costs->slippage_type, 1);
+    EXPECT_EQ(original.trade_costs->slippage(), 0.25);
     EXPECT_TRUE(copy.stop_requested.get());
     EXPECT_FALSE(original.quote_subscriber.get()) << "replacing the copy's subscriber leaves the original's";
 }

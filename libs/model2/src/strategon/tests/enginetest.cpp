@@ -40,6 +40,15 @@ int startEngineOnce() {
     return result;
 }
 
+const char* const kRaisedHelperSource = R"(
+def raised(f, *args):
+    try:
+        f(*args)
+    except Exception as e:
+        return type(e).__name__
+    return ''
+)";
+
 se::RPCFormulaParam testRunParam(const std::string& requestId) {
     se::RPCFormulaParam param;
     param.m_strMarket = "SH";

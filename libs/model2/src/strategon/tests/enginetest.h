@@ -36,6 +36,10 @@ void allocatePythonObjectsWithMalloc();
 // initEnv.
 int startEngineOnce();
 
+// Python source of raised(f, *args), for test scripts: the name of the error the call raises, ''
+// when it raises none.
+extern const char* const kRaisedHelperSource;
+
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
 se::RPCFormulaParam testRunParam(const std::string& requestId);
 

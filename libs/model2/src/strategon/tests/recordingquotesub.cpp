@@ -1,5 +1,7 @@
 #include "recordingquotesub.h"
 
+#include "corerecs/InstrumentDetail.h"
+
 #include <chrono>
 #include <utility>
 
@@ -57,6 +59,16 @@ std::vector<int64_t> RecordingQuoteSub::getTradingDates(const std::string& marke
     return found == m_tradingDates.end() ? std::vector<int64_t>() : found->second;
 }
 
+std::shared_ptr<kdservice::CInstrumentDetail> RecordingQuoteSub::getInstrumentDetail(const std::string& market,
+                                                                                     const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_instruments.count({market, code})) return {};
+    auto detail = std::make_shared<kdservice::CInstrumentDetail>();
+    detail->ExchangeID = market;
+    detail->InstrumentID = code;
+    return detail;
+}
+
 void RecordingQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,
                                              const std::string& market, const std::string& code,
                                              std::vector<std::pair<int64_t, double>>& out) {
@@ -102,6 +114,11 @@ void RecordingQuoteSub::mapCode(const std::string& from, const std::string& to) 
 void RecordingQuoteSub::setTradingDates(const std::string& market, std::vector<int64_t> days) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tradingDates[market] = std::move(days);
+}
+
+void RecordingQuoteSub::knowInstrument(const std::string& market, const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_instruments.insert({market, code});
 }
 
 void RecordingQuoteSub::storeFinancial(const std::string& table, const std::string& column, const std::string& market,

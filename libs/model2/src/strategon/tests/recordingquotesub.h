@@ -2,8 +2,8 @@
 // The quote subscriber the engine tests share: it records subscriptions (series and tick ones) and
 // cancellations and lets the test deliver data through the callback it was given. A test can hold
 // subscribe calls until it releases them, answer each subscribe call at once (as a source with the
-// history at hand does), refuse them, and give stored series, code mappings, trading days and
-// financial values.
+// history at hand does), refuse them, and give stored series, code mappings, trading days,
+// financial values and the instruments it knows.
 #include "quoter/IQuoteSub.h"
 
 #include <condition_variable>
@@ -13,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingQuoteSub : public quoter::IQuoteSub {
@@ -43,6 +45,9 @@ public:
                               const std::string& code, std::vector<std::pair<int64_t, double>>& out) override;
     void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
                                const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
+    // A record with market and code for an instrument the test made known; empty for any other.
+    std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
+                                                                      const std::string& code) override;
 
     // Set up before the engine calls in.
     void hold();
@@ -54,6 +59,7 @@ public:
     void storeFinancial(const std::string& table, const std::string& column, const std::string& market,
                         const std::string& code, std::vector<std::pair<int64_t, double>> pairs);
     size_t financialQueryCount();
+    void knowInstrument(const std::string& market, const std::string& code);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -80,4 +86,5 @@ private:
     std::map<std::string, std::vector<int64_t>> m_tradingDates;
     std::map<std::vector<std::string>, std::vector<std::pair<int64_t, double>>> m_financial;  // table, column, market, code
     size_t m_financialQueries = 0;
+    std::set<std::pair<std::string, std::string>> m_instruments;  // (market, code)
 };

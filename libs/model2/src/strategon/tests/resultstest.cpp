@@ -576,15 +576,15 @@ TEST_F(RESULTS_TEST, BackTestSettingsOfTheScriptGoToTheHost) {
     EXPECT_EQ(c.benchmark, "000300.SH");
     EXPECT_EQ(c.universe.back(), "000300.SH");
 
-    // A setting of the wrong type is refused with its name.
+    // A setting of the wrong type is refused when the script writes it; the one before holds.
     onWork([&] {
-        access().pyContext().get().attr("capital") = "lots";
         try {
-            access().syncBackTestParam();
+            access().pyContext().get().attr("capital") = "lots";
             ADD_FAILURE() << "no error";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_NE(std::string(error.what()).find("capital"), std::string::npos);
+        } catch (const py::error_already_set& error) {
+            EXPECT_TRUE(error.matches(PyExc_TypeError)) << error.what();
         }
+        access().syncBackTestParam();
     });
     EXPECT_EQ(param->m_dCapital, 250000);
 }

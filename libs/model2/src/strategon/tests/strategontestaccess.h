@@ -1,13 +1,16 @@
 #pragma once
 // The tests' view of a strategy's internals: its queues, records and senders, which scripts reach
 // only through the module functions and the bar loop.
+#include "enginetest.h"
 #include "python/strategon.h"
 
 #include <boost/thread/locks.hpp>
+#include <pybind11/eval.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace se {
@@ -101,3 +104,24 @@ private:
 };
 
 }  // namespace se
+
+// The strategy's script module namespace, with C set to the script's context object.
+// "python_work_thread".
+inline pybind11::dict scriptScope(se::Strategon& strategy) {
+    se::StrategonTestAccess access(strategy);
+    pybind11::dict scope = access.module().get().attr("__dict__");
+    scope["C"] = access.pyContext().get();
+    return scope;
+}
+
+// The value of a Python expression in the script's namespace (scriptScope), evaluated on
+// "python_work_thread".
+template <class T>
+T evalInScript(se::Strategon& strategy, const std::string& expression) {
+    return onWork<T>([&] { return pybind11::eval(expression, scriptScope(strategy)).cast<T>(); });
+}
+
+// Executes Python statements in the script's namespace (scriptScope) on "python_work_thread".
+inline void execInScript(se::Strategon& strategy, const std::string& statements) {
+    onWork([&] { pybind11::exec(statements, scriptScope(strategy)); });
+}

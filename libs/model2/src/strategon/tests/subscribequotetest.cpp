@@ -43,22 +43,15 @@ constexpr int64_t kLastTradingDay = 1766073600000;  // 2025-12-19 00:00 in UTC+8
 constexpr int kWarn = 30000;
 constexpr int kInfo = 20000;
 
-// The script's functions: on_quote keeps each batch, failing keeps it and raises; raised gives the
-// name of the error a call raises.
-const char* const kScript = R"(
+// The script's functions: on_quote keeps each batch, failing keeps it and raises.
+const std::string kScript = kRaisedHelperSource + std::string(R"(
 batches = []
 def on_quote(data):
     batches.append(data)
 def failing(data):
     batches.append(data)
     raise ValueError('bad batch')
-def raised(f, *args):
-    try:
-        f(*args)
-    except Exception as e:
-        return type(e).__name__
-    return ''
-)";
+)");
 
 // The host's whole-market hooks, recording each call; a subscription's id counts from 11.
 class WholeQuoteHost {
@@ -146,17 +139,7 @@ protected:
         m_strategies.push_back(strategy);
         return strategy;
     }
-    // The value of a Python expression in the script's module, where C is the script's context.
-    template <class T>
-    T eval(se::Strategon& strategy, const std::string& expression) {
-        return onWork<T>([&] {
-            se::StrategonTestAccess access(strategy);
-            py::dict scope = access.module().get().attr("__dict__");
-            scope["C"] = access.pyContext().get();
-            return py::eval(expression, scope).cast<T>();
-        });
-    }
-    size_t batchCount(se::Strategon& strategy) { return eval<size_t>(strategy, "len(batches)"); }
+    size_t batchCount(se::Strategon& strategy) { return evalInScript<size_t>(strategy, "len(batches)"); }
     // A batch as the subscriber delivers it, from a thread of its own; returns once it was handled.
     void deliver(size_t subscription, int dataBackType, const quoter::QuoterRecords& records) {
         const auto callback = m_quotes->subscription(subscription).callback;
@@ -238,25 +221,25 @@ TEST_F(SUBSCRIBE_TEST, StartWithoutCalendarAndRefusals) {
 
 TEST_F(SUBSCRIBE_TEST, BatchesOfTheUpdateTypesReachTheScript) {
     auto strategy = loaded("batches");
-    const int64_t id = eval<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)");
+    const int64_t id = evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)");
     ASSERT_GT(id, 0);
     ASSERT_EQ(m_quotes->subscriptionCount(), 1u);
     for (const int backType : {0, 1, 2, 3, 4}) deliver(0, backType, minuteBars({10.5, 10.6}));
     deliver(0, 2, {});
     EXPECT_EQ(batchCount(*strategy), 3u);
-    EXPECT_EQ(eval<std::vector<double>>(*strategy, "batches[0]['close']"), (std::vector<double>{10.5, 10.6}));
-    EXPECT_EQ(eval<std::string>(*strategy, "batches[0]['stime'][0]"), "20251219093100");
+    EXPECT_EQ(evalInScript<std::vector<double>>(*strategy, "batches[0]['close']"), (std::vector<double>{10.5, 10.6}));
+    EXPECT_EQ(evalInScript<std::string>(*strategy, "batches[0]['stime'][0]"), "20251219093100");
 
-    EXPECT_TRUE(eval<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
+    EXPECT_TRUE(evalInScript<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
     EXPECT_EQ(m_quotes->unsubscribed(), (std::vector<int64_t>{m_quotes->subscription(0).seq}));
     deliver(0, 2, minuteBars({11.0}));
     EXPECT_EQ(batchCount(*strategy), 3u);
-    EXPECT_FALSE(eval<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
+    EXPECT_FALSE(evalInScript<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
 }
 
 TEST_F(SUBSCRIBE_TEST, RaisingFunctionIsShownAndRunsAgain) {
     auto strategy = loaded("raising");
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_quote('600000.SH', 'tick', 'none', failing)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000.SH', 'tick', 'none', failing)"), 0);
     auto tick = std::make_shared<quoter::QuoterAllData>(kLastTradingDay);
     deliver(0, 2, {tick});
     deliver(0, 2, {tick});
@@ -272,12 +255,12 @@ TEST_F(SUBSCRIBE_TEST, RaisingFunctionIsShownAndRunsAgain) {
 TEST_F(SUBSCRIBE_TEST, ContextMethodsParseTheirArguments) {
     auto strategy = loaded("context_args", 2);
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_EQ(eval<int64_t>(*strategy, "C.subscribe_quote('600000', '1m', 'none', on_quote)"), 0);
+    EXPECT_EQ(evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000', '1m', 'none', on_quote)"), 0);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(m_quotes->subscriptionCount(), 0u);
 
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_quote('A.B.SH', 'follow', 'follow', on_quote)"), 0);
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_quote('600000.SH', 'Follow', 'front', on_quote)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_quote('A.B.SH', 'follow', 'follow', on_quote)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000.SH', 'Follow', 'front', on_quote)"), 0);
     const auto follow = m_quotes->subscription(0).request;
     EXPECT_EQ(follow->m_meta, (quoter::TSMetaInfo{"B.SH", "A", 3001, 86400000})) << "the context's kind and period";
     EXPECT_EQ(follow->m_nDividType, 2) << "the context's dividend type";
@@ -290,9 +273,9 @@ TEST_F(SUBSCRIBE_TEST, ContextMethodsWithoutTheirStrategy) {
     auto strategy = loaded("context_gone");
     utils::CSingletonT<se::FormulaManager>::instance()->removeFormula("context_gone");
     utils::ScopedLogCapture log(se::engineLogger());
-    EXPECT_EQ(eval<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)"), 0);
-    EXPECT_EQ(eval<int64_t>(*strategy, "C.subscribe_whole_quote(['SH'], on_quote)"), 0);
-    EXPECT_FALSE(eval<bool>(*strategy, "C.unsubscribe_quote(5)"));
+    EXPECT_EQ(evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)"), 0);
+    EXPECT_EQ(evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote(['SH'], on_quote)"), 0);
+    EXPECT_FALSE(evalInScript<bool>(*strategy, "C.unsubscribe_quote(5)"));
     std::vector<std::pair<int, std::string>> lines;
     for (const auto& line : log.lines()) lines.emplace_back(line.level, line.text);
     EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{
@@ -306,7 +289,7 @@ TEST_F(SUBSCRIBE_TEST, WholeMarketSubscriptionsDeliverTheWantedCodes) {
     WholeQuoteHost host;
     auto strategy = loaded("whole");
     const int64_t id =
-        eval<int64_t>(*strategy, "C.subscribe_whole_quote(['SH', '600000.SH', '000001.SZ', '000002.SZ'], on_quote)");
+        evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote(['SH', '600000.SH', '000001.SZ', '000002.SZ'], on_quote)");
     ASSERT_GT(id, 0);
     const auto calls = host.calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -332,14 +315,14 @@ TEST_F(SUBSCRIBE_TEST, WholeMarketSubscriptionsDeliverTheWantedCodes) {
         if (c.keys) {
             ++expected;
             ASSERT_EQ(batchCount(*strategy), expected) << c.keys;
-            EXPECT_EQ(eval<std::string>(*strategy, "repr(sorted(batches[-1]))"), c.keys);
+            EXPECT_EQ(evalInScript<std::string>(*strategy, "repr(sorted(batches[-1]))"), c.keys);
         }
         EXPECT_EQ(batchCount(*strategy), expected);
     }
-    EXPECT_EQ(eval<double>(*strategy, "batches[1]['000002.SZ']['lastPrice']"), 2.0);
-    EXPECT_EQ(eval<double>(*strategy, "batches[1]['000001.SZ']['lastPrice']"), 1.0);
+    EXPECT_EQ(evalInScript<double>(*strategy, "batches[1]['000002.SZ']['lastPrice']"), 2.0);
+    EXPECT_EQ(evalInScript<double>(*strategy, "batches[1]['000001.SZ']['lastPrice']"), 1.0);
 
-    EXPECT_TRUE(eval<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
+    EXPECT_TRUE(evalInScript<bool>(*strategy, "C.unsubscribe_quote(" + std::to_string(id) + ")"));
     EXPECT_EQ(host.unsubscribed(), (std::vector<int64_t>{11, 12}));
     host.push(1, {"000001"}, {1});
     drainLoop(g_workLoop);
@@ -348,11 +331,11 @@ TEST_F(SUBSCRIBE_TEST, WholeMarketSubscriptionsDeliverTheWantedCodes) {
 
 TEST_F(SUBSCRIBE_TEST, WholeMarketWithoutHookOrCodes) {
     auto strategy = loaded("whole_edges");
-    EXPECT_EQ(eval<int64_t>(*strategy, "C.subscribe_whole_quote(['SH'], on_quote)"), -1);
+    EXPECT_EQ(evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote(['SH'], on_quote)"), -1);
     WholeQuoteHost host;
-    EXPECT_GT(eval<int64_t>(*strategy, "C.subscribe_whole_quote([], on_quote)"), 0);
+    EXPECT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote([], on_quote)"), 0);
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_NE(eval<std::string>(*strategy, "raised(C.subscribe_whole_quote, ['SH', 1], on_quote)"), "");
+    EXPECT_NE(evalInScript<std::string>(*strategy, "raised(C.subscribe_whole_quote, ['SH', 1], on_quote)"), "");
     EXPECT_TRUE(host.calls().empty());
 }
 
@@ -361,7 +344,7 @@ TEST_F(SUBSCRIBE_TEST, WholeMarketWithoutHookOrCodes) {
 TEST_F(SUBSCRIBE_TEST, BatchThatCannotBecomePythonIsReported) {
     WholeQuoteHost host;
     auto strategy = loaded("whole_bytes");
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_whole_quote(['SZ'], on_quote)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote(['SZ'], on_quote)"), 0);
     host.push(0, {"\xff\xfe"}, {1});
     drainLoop(g_workLoop);
     const auto sent = messages();
@@ -377,8 +360,8 @@ TEST_F(SUBSCRIBE_TEST, BatchThatCannotBecomePythonIsReported) {
 TEST_F(SUBSCRIBE_TEST, StopEndsAndDropsEverySubscription) {
     WholeQuoteHost host;
     auto strategy = loaded("stopping");
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)"), 0);
-    ASSERT_GT(eval<int64_t>(*strategy, "C.subscribe_whole_quote(['SZ'], on_quote)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_quote('600000.SH', '1m', 'none', on_quote)"), 0);
+    ASSERT_GT(evalInScript<int64_t>(*strategy, "C.subscribe_whole_quote(['SZ'], on_quote)"), 0);
     strategy->unsubscribe();
     EXPECT_EQ(m_quotes->unsubscribed(), (std::vector<int64_t>{m_quotes->subscription(0).seq}));
     EXPECT_EQ(host.unsubscribed(), (std::vector<int64_t>{11}));

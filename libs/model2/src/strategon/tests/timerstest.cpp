@@ -70,16 +70,6 @@ protected:
         return strategy;
     }
 
-    // The value of a Python expression in the script's module, where C is the script's context.
-    template <class T>
-    T evalInScript(se::Strategon& strategy, const std::string& expression) {
-        return onWork<T>([&] {
-            se::StrategonTestAccess access(strategy);
-            py::dict scope = access.module().get().attr("__dict__");
-            scope["C"] = access.pyContext().get();
-            return py::eval(expression, scope).cast<T>();
-        });
-    }
     std::vector<std::string> calls(se::Strategon& strategy) {
         return evalInScript<std::vector<std::string>>(strategy, "calls");
     }
