@@ -85,7 +85,7 @@ TEST(HostTradeCommander, EveryKindReachesItsOwnSubscription) {
                                        const auto credit =
                                            boost::dynamic_pointer_cast<se::CCreditAccountDetail>(account);
                                        seen.add("account " + account->m_strAccountKey +
-                                                (credit ? " debt " + std::to_string(int(credit->m_dTotalDebt)) : ""));
+                                                (credit ? " debt " + std::to_string(int(credit->m_dFinDebt)) : ""));
                                    }),
         commander.subscribeTask(a, t,
                                 [&](boost::shared_ptr<se::CTaskDetail> x) { seen.add("task " + x->m_strRemark); }),
@@ -109,7 +109,7 @@ TEST(HostTradeCommander, EveryKindReachesItsOwnSubscription) {
     plain.m_strAccountKey = "key_plain";
     se::CCreditAccountDetail credit;
     credit.m_strAccountKey = "key_credit";
-    credit.m_dTotalDebt = 250;
+    credit.m_dFinDebt = 250;
     se::CTaskDetail task;
     task.m_strRemark = "basket";
     se::CDealDetail deal;

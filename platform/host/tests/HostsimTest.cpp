@@ -296,6 +296,24 @@ TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     }
 }
 
+// Either engine registers the same classes and enumerations, in the same order.
+TEST(Hostsim, PythonClassesStrategyPrintsTheRegisteredClasses) {
+    const std::string expected =
+        "python classes: ContextInfo RPCBuyAndSellInfo CAccountDetail CCreditAccountDetail COrderDetail CDealDetail "
+        "CPositionDetail CZuOrderTag PythonIOWrapper EBrokerPriceType EEntrustBS EOffset_Flag_Type EHedge_Flag_Type "
+        "EEntrustSubmitStatus EEntrustStatus EEntrustTypes ECoveredFlag EZUCompactBrushSource EFutureTradeType "
+        "ESideFlag EZUCompactType EZUCompactStatus EZUSubjectsStatus EZUSloTypeQueryMode CStkCompacts CStkSubjects "
+        "CCreditSloEnableAmount CCreditSloCode PassorderArguments CTaskDetail CCreditDetail CLockPosition "
+        "CStkOptCombPositionDetail SwapQueryStrategyResp CStkClosedCompacts CStkUnclosedCompacts DMAWhitelistInfo "
+        "CPositionStatistics\n"
+        "python enumeration value: <EBrokerPriceType.81: 81>\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy python_classes.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "python "), expected) << python << "\n" << run.output;
+    }
+}
+
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
     const struct {
         const char* arguments;

@@ -7,6 +7,14 @@ namespace se {
 // One buy or sell of a back test. The fields stand in the order of the record's value list (its
 // pickled form); the reserved ones are carried along unread.
 struct RPCBuyAndSellInfo {
+    RPCBuyAndSellInfo() = default;
+    // The 22 values in field order.
+    RPCBuyAndSellInfo(std::string stockcode, int open_close, double trade_price, int64_t trade_date,
+                      double current_price, double profit, int reserved7, double reserved8, int reserved9,
+                      int position, int reserved11, double reserved12, double current_weight, double benefit_weight,
+                      int holding_periods, int buy_sell_times, int direction, double commission,
+                      double trade_balance, int operate_type, std::string market, std::string stock_type);
+
     std::string stockcode;
     int open_close = 0;
     double trade_price = 0.0;

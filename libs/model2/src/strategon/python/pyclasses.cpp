@@ -4,6 +4,7 @@ namespace se {
 
 void registerPyClasses(pybind11::module_& m) {
     registerContextInfoClass(m);
+    registerRPCBuyAndSellInfoClass(m);
     registerCAccountDetailClass(m);
     registerCCreditAccountDetailClass(m);
     registerCOrderDetailClass(m);
@@ -11,9 +12,19 @@ void registerPyClasses(pybind11::module_& m) {
     registerCPositionDetailClass(m);
     registerCZuOrderTagClass(m);
     registerPythonIOWrapperClass(m);
+    registerPyEnums(m);
+    registerCStkCompactsClass(m);
+    registerCStkSubjectsClass(m);
+    registerCreditSloClasses(m);
     registerPassorderArgumentsClass(m);
     registerCTaskDetailClass(m);
     registerCCreditDetailClass(m);
+    registerCLockPositionClass(m);
+    registerCStkOptCombPositionDetailClass(m);
+    registerSwapQueryStrategyRespClass(m);
+    registerStkCompactClasses(m);
+    registerDMAWhitelistInfoClass(m);
+    registerCPositionStatisticsClass(m);
     registerExternalDataFunctions(m);
 }
 

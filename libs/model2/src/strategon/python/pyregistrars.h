@@ -30,7 +30,7 @@ void bindContextSubscribeMethods(pybind11::class_<ContextInfo>& cls);
 
 // The trade record classes, each bound to the record of the same name of the host's library.
 void registerCAccountDetailClass(pybind11::module_& m);
-void registerCCreditAccountDetailClass(pybind11::module_& m);  // after CAccountDetail, its base
+void registerCCreditAccountDetailClass(pybind11::module_& m);
 void registerCOrderDetailClass(pybind11::module_& m);
 void registerCDealDetailClass(pybind11::module_& m);
 void registerCPositionDetailClass(pybind11::module_& m);
@@ -38,6 +38,21 @@ void registerCZuOrderTagClass(pybind11::module_& m);
 void registerPassorderArgumentsClass(pybind11::module_& m);
 void registerCTaskDetailClass(pybind11::module_& m);
 void registerCCreditDetailClass(pybind11::module_& m);
+void registerCStkCompactsClass(pybind11::module_& m);
+void registerCStkSubjectsClass(pybind11::module_& m);
+void registerCreditSloClasses(pybind11::module_& m);  // CCreditSloEnableAmount, then CCreditSloCode
+void registerCLockPositionClass(pybind11::module_& m);
+void registerCStkOptCombPositionDetailClass(pybind11::module_& m);
+void registerSwapQueryStrategyRespClass(pybind11::module_& m);
+void registerStkCompactClasses(pybind11::module_& m);  // CStkClosedCompacts, then CStkUnclosedCompacts
+void registerDMAWhitelistInfoClass(pybind11::module_& m);
+void registerCPositionStatisticsClass(pybind11::module_& m);  // se::CFuturePositionStatics
+
+// The class RPCBuyAndSellInfo: one buy or sell of a back test, which scripts can also build.
+void registerRPCBuyAndSellInfoClass(pybind11::module_& m);
+
+// The fifteen trading-code enumerations, with their values exported into the module.
+void registerPyEnums(pybind11::module_& m);
 
 // The module functions that read external data sets (get_external_data_kline,
 // get_external_data_single_number, get_external_data_single_string).

@@ -99,16 +99,16 @@ void Strategon::bindTradeCallBackFunc() {
 }
 
 bool Strategon::getOrderDetailCallbackCache(py::list& out) {
-    return drain(m_orderPushLock, m_orderPushCache, out, [](const auto& entry) { return py::cast(COrderDetail(*entry.second)); });
+    return drain(m_orderPushLock, m_orderPushCache, out, [](const auto& entry) { return tradeRecordObject(*entry.second); });
 }
 
 bool Strategon::getDealDetailCallbackCache(py::list& out) {
-    return drain(m_dealPushLock, m_dealPushCache, out, [](const auto& deal) { return py::cast(CDealDetail(*deal)); });
+    return drain(m_dealPushLock, m_dealPushCache, out, [](const auto& deal) { return tradeRecordObject(*deal); });
 }
 
 bool Strategon::getPositionDetailCallbackCache(py::list& out) {
     return drain(m_positionPushLock, m_positionPushCache, out,
-                 [](const auto& entry) { return py::cast(CPositionDetail(*entry.second)); });
+                 [](const auto& entry) { return tradeRecordObject(*entry.second); });
 }
 
 bool Strategon::getAccountDetailCallbackCache(py::list& out) {

@@ -130,7 +130,7 @@ void Strategon::onSubscribeOrder(boost::shared_ptr<COrderDetail> order) {
     }
     callTradeCallback("order_callback", &Strategon::m_orderCallback,
                       [copy](const py::object& function, const py::object& context) {
-                          function(context, COrderDetail(*copy));
+                          function(context, tradeRecordObject(*copy));
                       });
 }
 
@@ -154,7 +154,7 @@ void Strategon::onSubscribeDeal(boost::shared_ptr<CDealDetail> deal) {
     }
     callTradeCallback("deal_callback", &Strategon::m_dealCallback,
                       [copy](const py::object& function, const py::object& context) {
-                          function(context, CDealDetail(*copy));
+                          function(context, tradeRecordObject(*copy));
                       });
 }
 
@@ -193,7 +193,7 @@ void Strategon::onSubscribePosition(boost::shared_ptr<CPositionDetail> position)
     }
     callTradeCallback("position_callback", &Strategon::m_positionCallback,
                       [copy](const py::object& function, const py::object& context) {
-                          function(context, CPositionDetail(*copy));
+                          function(context, tradeRecordObject(*copy));
                       });
 }
 

@@ -46,7 +46,8 @@ def position_callback(C, position):
     calls.append('position %d %d %d' % (position.m_nVolume, position.m_nCanUseVolume, position.m_nOnRoadVolume))
 
 def account_callback(C, account):
-    calls.append('account %s %s' % (type(account).__name__, account.m_strAccountKey))
+    calls.append('account %s %s %s %s' % (type(account).__name__, account.m_strAccountKey,
+                                          isinstance(account, CAccountDetail), hasattr(account, 'm_strBrokerName')))
 
 def orderError_callback(C, arguments, message):
     calls.append('order error %s %s' % (arguments is None, message))
@@ -159,9 +160,68 @@ TEST_F(TRADE_PUSH_TEST, CallbacksReceiveCopiesWithTheTagsFieldsAndOrderErrorsInU
     // "拒单" in GBK: brokers write their texts so.
     m_commander->pushOrderError("push_callbacks", "A", "STOCK", nullptr, 5, "\xBE\xDC\xB5\xA5");
     delivered();
-    EXPECT_EQ(calls(*strategy), (std::vector<std::string>{"order S1 from tag 23", "account CCreditAccountDetail K1",
-                                                          "account CAccountDetail K2",
+    EXPECT_EQ(calls(*strategy), (std::vector<std::string>{"order S1 from tag 23",
+                                                          "account CCreditAccountDetail K1 False False",
+                                                          "account CAccountDetail K2 True True",
                                                           "order error True \xE6\x8B\x92\xE5\x8D\x95"}));
+}
+
+// A script that writes the tag of an order, deal or position it was handed writes its own copy,
+// never the tag the host's threads read; the records a script holds share a tag once it assigns
+// one record's tag to another.
+TEST_F(TRADE_PUSH_TEST, ScriptsWriteTheirOwnCopiesOfTheTags) {
+    const char* const script = R"(calls = []
+kept = []
+
+def init(C):
+    C.set_account('A', 'stock')
+
+def keep(record):
+    record.m_zuTag.m_strRemark = 'script'
+    kept.append(record)
+
+order_callback = deal_callback = position_callback = lambda C, record: keep(record)
+)";
+    for (const bool callbackMode : {true, false}) {
+        SCOPED_TRACE(callbackMode ? "callback mode" : "cache mode");
+        auto strategy = started(callbackMode ? "push_tags_callback" : "push_tags_cache", script, callbackMode);
+        const auto tag = [] {
+            auto shared = boost::make_shared<se::CZuOrderTag>();
+            shared->m_strRemark = "host";
+            return shared;
+        };
+        se::COrderDetail tagged = order("S1", 1);
+        tagged.m_zuTag = tag();
+        se::CDealDetail deal = ofInstrument(se::CDealDetail());
+        deal.m_zuTag = tag();
+        se::CPositionDetail held = position(100, 100, 0);
+        held.m_zuTag = tag();
+        m_commander->pushOrder("A", "STOCK", tagged);
+        m_commander->pushDeal("A", "STOCK", deal);
+        m_commander->pushPosition("A", "STOCK", held);
+        delivered();
+        onWork<void>([&] {
+            const py::object keep = se::StrategonTestAccess(*strategy).module().get().attr("keep");
+            for (const Drain drain : {&se::Strategon::getOrderDetailCallbackCache,
+                                      &se::Strategon::getDealDetailCallbackCache,
+                                      &se::Strategon::getPositionDetailCallbackCache}) {
+                py::list out;
+                (strategy.get()->*drain)(out);
+                for (const py::handle record : out) keep(record);
+            }
+        });
+        for (const auto& hostTag : {tagged.m_zuTag, deal.m_zuTag, held.m_zuTag})
+            EXPECT_EQ(hostTag->m_strRemark, "host");
+        EXPECT_EQ(onWork<std::string>([&] {
+                      py::dict scope = se::StrategonTestAccess(*strategy).module().get().attr("__dict__");
+                      py::exec("kept[0].m_zuTag = kept[1].m_zuTag\n"
+                               "kept[1].m_zuTag.m_strRemark = 'shared'\n"
+                               "seen = ' '.join(type(r).__name__ + ':' + r.m_zuTag.m_strRemark for r in kept)\n",
+                               scope);
+                      return scope["seen"].cast<std::string>();
+                  }),
+                  "COrderDetail:shared CDealDetail:shared CPositionDetail:script");
+    }
 }
 
 // A change of the usable volume passes, the same content or a change in transit only does not.
