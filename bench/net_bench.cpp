@@ -1,7 +1,6 @@
-// Loopback benchmarks of the RPC layer. Each client is a thread with a blocking socket that sends
-// one request frame and waits for the answer, so the same clients measure the RPC server (decode,
-// check, dispatch, build the reply in the packet, gathered write) and a bare Boost.Asio echo that
-// sends the request bytes straight back: the echo is the bound the server is measured against.
+// Loopback benchmarks of the RPC layer: the RPC server (decode, check, dispatch, build the reply in
+// the packet, gathered write) against the bare echo of LoopbackRoundTrips.h, and pushes.
+#include "LoopbackRoundTrips.h"
 #include "net/NetPackageAlloc.h"
 #include "net/RPCEngine.h"
 #include "net/RPCResponse.h"
@@ -24,7 +23,8 @@
 namespace {
 
 using boost::asio::ip::tcp;
-typedef std::vector<unsigned char> Bytes;
+using kdbench::Bytes;
+using kdbench::connectTo;
 
 constexpr int kServerThreads = 4;
 
@@ -41,69 +41,6 @@ Bytes requestFrame() {
     builder.done();
     return alloc.makeRequest(1, net::FRAME_REQUEST, nullptr, 0);
 }
-
-void readFrame(tcp::socket& socket, Bytes& buffer) {
-    buffer.resize(net::kFrameHeaderSize);
-    boost::asio::read(socket, boost::asio::buffer(buffer));
-    const std::uint32_t length = net::decodeFrameHeader(buffer.data()).length;
-    buffer.resize(net::kFrameHeaderSize + length);
-    boost::asio::read(socket, boost::asio::buffer(buffer.data() + net::kFrameHeaderSize, length));
-}
-
-// The bound: reads a frame and writes the same bytes back, one connection at a time per strand
-// of completions, on kServerThreads threads.
-class EchoServer {
-public:
-    EchoServer() : m_work(boost::asio::make_work_guard(m_loop)), m_acceptor(m_loop, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
-        accept();
-        for (int i = 0; i < kServerThreads; ++i) m_threads.emplace_back([this] { m_loop.run(); });
-    }
-    ~EchoServer() {
-        m_loop.stop();
-        for (auto& thread : m_threads) thread.join();
-    }
-    unsigned short port() const { return m_acceptor.local_endpoint().port(); }
-
-private:
-    struct Session : std::enable_shared_from_this<Session> {
-        explicit Session(tcp::socket s) : socket(std::move(s)) {}
-        void readHeader() {
-            buffer.resize(net::kFrameHeaderSize);
-            boost::asio::async_read(socket, boost::asio::buffer(buffer), [self = shared_from_this()](auto error, auto) {
-                if (!error) self->readPayload();
-            });
-        }
-        void readPayload() {
-            const std::uint32_t length = net::decodeFrameHeader(buffer.data()).length;
-            buffer.resize(net::kFrameHeaderSize + length);
-            boost::asio::async_read(socket, boost::asio::buffer(buffer.data() + net::kFrameHeaderSize, length),
-                                    [self = shared_from_this()](auto error, auto) {
-                                        if (!error) self->write();
-                                    });
-        }
-        void write() {
-            boost::asio::async_write(socket, boost::asio::buffer(buffer), [self = shared_from_this()](auto error, auto) {
-                if (!error) self->readHeader();
-            });
-        }
-        tcp::socket socket;
-        Bytes buffer;
-    };
-
-    void accept() {
-        m_acceptor.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-            if (error) return;
-            socket.set_option(tcp::no_delay(true));
-            std::make_shared<Session>(std::move(socket))->readHeader();
-            accept();
-        });
-    }
-
-    boost::asio::io_service m_loop;
-    boost::asio::executor_work_guard<boost::asio::io_service::executor_type> m_work;
-    tcp::acceptor m_acceptor;
-    std::vector<std::thread> m_threads;
-};
 
 // The RPC server under test: "echo" answers its params as a reply.
 class RpcServerUnderTest {
@@ -153,45 +90,13 @@ private:
     std::vector<boost::shared_ptr<net::NetConnection>> m_connections;
 };
 
-EchoServer& echoServer() {
-    static EchoServer server;
-    return server;
-}
-
 RpcServerUnderTest& rpcServer() {
     static RpcServerUnderTest server;
     return server;
 }
 
-tcp::socket connectTo(boost::asio::io_service& loop, unsigned short port) {
-    tcp::socket socket(loop);
-    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
-    socket.set_option(tcp::no_delay(true));
-    return socket;
-}
-
-void roundTrips(benchmark::State& state, unsigned short port) {
-    static const Bytes request = requestFrame();
-    boost::asio::io_service loop;
-    tcp::socket socket = connectTo(loop, port);
-    Bytes reply;
-    std::vector<double> latencies;
-    latencies.reserve(1 << 16);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        boost::asio::write(socket, boost::asio::buffer(request));
-        readFrame(socket, reply);
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(latencies.begin(), latencies.end());
-    const auto percentile = [&](double p) { return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
-    state.counters["p50_us"] = benchmark::Counter(percentile(0.50), benchmark::Counter::kAvgThreads);
-    state.counters["p99_us"] = benchmark::Counter(percentile(0.99), benchmark::Counter::kAvgThreads);
-    state.counters["round_trips"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_EchoRoundTrip(benchmark::State& state) { roundTrips(state, echoServer().port()); }
-void BM_RpcRoundTrip(benchmark::State& state) { roundTrips(state, rpcServer().port()); }
+void BM_EchoRoundTrip(benchmark::State& state) { kdbench::roundTrips(state, kdbench::echoServer().port(), requestFrame()); }
+void BM_RpcRoundTrip(benchmark::State& state) { kdbench::roundTrips(state, rpcServer().port(), requestFrame()); }
 BENCHMARK(BM_EchoRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
 BENCHMARK(BM_RpcRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
 

@@ -1,7 +1,10 @@
-// A broker module for the loader's tests. [probe] init=0 makes init fail. Requests: "status"
-// answers {"count": <documents of the status getter>}, "throw" throws, anything else answers
-// {"function": <name>}. Built a second time with KD_PROBE_NULL_FACTORY, whose factory gives nothing.
+// A broker module for the gateway's tests. [probe] init=0 makes init fail. Requests: "status"
+// answers {"count": <documents of the status getter>}, "throw" throws, anything else answers what
+// it received: {"function", "accountKey", "params", "onGateStrand": whether it runs on the
+// engine's strand "trade_gate"}. Built a second time with KD_PROBE_NULL_FACTORY, whose factory
+// gives nothing.
 #include "IBrokerModule.h"
+#include "net/RPCEngine.h"
 #include "net/RPCResponse.h"
 #include "net/WireFormat.h"
 #include "utils/Configuration.h"
@@ -15,23 +18,28 @@ public:
     bool init(const boost::shared_ptr<utils::Configuration>& configuration) override {
         return configuration->readInt("probe", "init", 1) != 0;
     }
-    void request(const std::string& function, const std::string&, const bson::BSONObj&, long long seq,
+    void request(const std::string& function, const std::string& accountKey, const bson::BSONObj& params, long long seq,
                  const boost::shared_ptr<net::NetConnection>& connection) override {
         if (function == "throw") throw std::runtime_error("probe failure");
         bson::BSONObjBuilder result;
         if (function == "status")
             result.append("count", static_cast<int>(m_statusGetter().size()));
-        else
+        else {
             result.append("function", function);
+            result.append("accountKey", accountKey);
+            result.append("params", params);
+            result.append("onGateStrand", m_engine && m_engine->getStrand("trade_gate")->running_in_this_thread());
+        }
         net::sendRPCResponse(result.obj(), bson::BSONObj(), seq, connection, net::FRAME_REPLY, 0);
     }
     void onError(const bson::BSONObj&, const std::string&, long long,
                  const boost::shared_ptr<net::NetConnection>&) override {}
     void pushData(const bson::BSONObj&) override {}
     void setRPCServer(const boost::shared_ptr<net::RPCServer>& server) override { m_server = server; }
-    void setRPCEngine(net::RPCEngine*) override {}
+    void setRPCEngine(net::RPCEngine* engine) override { m_engine = engine; }
 
 private:
+    net::RPCEngine* m_engine = nullptr;
     boost::shared_ptr<net::RPCServer> m_server;
 };
 

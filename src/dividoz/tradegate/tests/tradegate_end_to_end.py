@@ -1,0 +1,102 @@
+"""End to end: the tradegate program in a temporary copy of the runtime tree, served by the demo
+broker module, driven by the standard-library RPC client of the quote server's tests (a minimal
+BSON and the frames of platform/net/include/net/WireFormat.h), which speaks the same wire format.
+
+Usage: tradegate_end_to_end.py <build runtime folder>
+"""
+import configparser
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tickyard", "tickhub_server", "tests", "python"))
+import tickhub_client  # noqa: E402
+from tickhub_client import Int64  # noqa: E402
+
+ACCOUNT = "100001"  # the demo account of runtime/config/config.lua
+PASSWORD = "demo-100001"
+
+
+class Client:
+    """A gateway client: each call sends its record as "req"."""
+
+    def __init__(self, port):
+        self.connection = tickhub_client.QuoteClient("127.0.0.1", port)
+
+    def call(self, method, request):
+        return self.connection.call(method, {"req": request})
+
+    def wait_push(self):
+        push = self.connection.next_push()
+        if push is None:
+            raise AssertionError("no push arrived")
+        return push
+
+
+def order(account, volume, price=10.0):
+    return {"m_strAccountKey": "2____7____9999____0____" + account, "m_nMarket": 3,
+            "m_strInstrumentID": "rb2410", "m_nOffsetFlag": 48, "m_nOrderPriceType": 50,
+            "m_nVolume": Int64(volume), "m_dPrice": price,
+            "m_orderRef": {"_typeId": 20201, "m_nOrderRef": Int64(7)},
+            "m_orderDirection": {"_typeId": 20202, "m_nDirection": 48, "m_nHedgeFlag": 49}}
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def listen_port(tree):
+    ini = os.path.join(tree, "config", "broker.ini")
+    for _ in range(400):
+        settings = configparser.ConfigParser(inline_comment_prefixes=(";",))
+        settings.read(ini)
+        port = settings.getint("tradegate", "port", fallback=0)
+        if port:
+            return port
+        time.sleep(0.05)
+    raise AssertionError("tradegate wrote no port into " + ini)
+
+
+def main(runtime):
+    work = tempfile.mkdtemp(prefix="tradegate_e2e_")
+    tree = os.path.join(work, "runtime")
+    shutil.copytree(runtime, tree, symlinks=True)
+    gate = subprocess.Popen([os.path.join(tree, "bin", "tradegate")], cwd=os.path.join(tree, "bin"))
+    try:
+        client = Client(listen_port(tree))
+        login = client.call("login", {"m_nPlatformID": 7, "m_strBrokerID": "9999", "m_strAccountID": ACCOUNT,
+                                      "m_strPassword": PASSWORD})
+        check(login["status"] == 0 and login["params"]["success"], "demo login: %r" % login)
+
+        accepted = client.call("orderV2", order(ACCOUNT, 1))
+        check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
+        fill = client.wait_push()
+        check(fill["method"] == "onDeal" and fill["params"]["OrderSysID"] == accepted["params"]["OrderSysID"]
+              and fill["params"]["TradeVolume"] == 1, "fill push: %r" % fill)
+
+        beyond = client.call("orderV2", order(ACCOUNT, 10 ** 9))
+        check(beyond["status"] == 1 and beyond["params"]["error"] == "not enough funds",
+              "order beyond funds: %r" % beyond)
+
+        stranger = client.call("orderV2", order("100002", 1))
+        check(stranger["status"] == 0 and stranger["params"]["error"]["ErrorID"] == 10004,
+              "order of an account not logged in here: %r" % stranger)
+        other = Client(listen_port(tree))
+        check(other.call("orderV2", order(ACCOUNT, 1))["params"]["error"]["ErrorID"] == 10004,
+              "another connection may not trade the logged-in account")
+    finally:
+        gate.send_signal(signal.SIGTERM)
+        code = gate.wait(timeout=30)
+    check(code == 0, "tradegate ended with %r after SIGTERM" % code)
+    shutil.rmtree(work)
+    print("tradegate end to end: ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
