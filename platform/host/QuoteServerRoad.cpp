@@ -1,7 +1,10 @@
 #include "QuoteServerRoad.h"
 
+#include "SampleFeedBackend.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
+#include "feedwell/FeedBackend.h"
+#include "feedwell/QuoteSource.h"
 #include "ipythonapiserver.h"
 #include "net/RPCEngine.h"
 #include "net/RPCServer.h"
@@ -39,8 +42,13 @@ int runQuoteServer(const std::string& samplesFolder) {
     quoteServer->init("hov");
     SampleFolder read = readSampleFolder(samplesFolder);
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
-    quoteServer->setQuoteSubscriber(
-        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays)));
+    // The data-source library serves the same samples: its quote source is the server's, its
+    // backend pushes the sample ticks of whole markets.
+    kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval));
+    const auto quoteSource =
+        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays));
+    quoteServer->setQuoteSubscriber(quoteSource);
+    kolm::setQuoteSubscriber(quoteSource);
     rpcServer->start(true);
     std::cout << "quote server listening on 127.0.0.1:" << rpcServer->getPort() << std::endl;
 
@@ -50,6 +58,8 @@ int runQuoteServer(const std::string& samplesFolder) {
     rpcServer->stop();
     rpcServer->waitForConnectionsLost();
     quoteServer.reset();
+    kolm::setQuoteSubscriber(nullptr);
+    kolm::installFeedBackend(nullptr);
     engine.stop();
     std::cout << "hostsim: the quote server stopped" << std::endl;
     return 0;

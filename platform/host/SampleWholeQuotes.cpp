@@ -29,6 +29,8 @@ SampleWholeQuotes::SampleWholeQuotes(const std::map<quoter::TSMetaInfo, SampleSe
         for (auto& batch : market.second) m_batches[market.first].push_back(std::move(batch.second));
 }
 
+bool SampleWholeQuotes::serves(const std::string& market) const { return m_batches.count(market) != 0; }
+
 int64_t SampleWholeQuotes::subscribe(const std::string& market, const se::FormulaEnv::WholeQuoteCallback& callback) {
     std::vector<PacedDeliveries::Send> sends;
     const auto found = m_batches.find(market);

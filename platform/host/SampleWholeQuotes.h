@@ -24,6 +24,8 @@ class SampleWholeQuotes {
 public:
     SampleWholeQuotes(const std::map<quoter::TSMetaInfo, SampleSeries>& series, std::chrono::milliseconds interval);
 
+    // Whether the market has realtime ticks, so that its subscriptions get batches.
+    bool serves(const std::string& market) const;
     // Sequences count from 1. A callback that throws is logged; its subscription goes on.
     int64_t subscribe(const std::string& market, const se::FormulaEnv::WholeQuoteCallback& callback);
     // No batch of the subscription arrives after the call returns (see PacedDeliveries::cancel);

@@ -8,6 +8,11 @@ struct TRegionInfo {
     TimeSeq m_start;
     TimeSeq m_end;
     int m_nCount = 0;
+    // The depth a thousand-level request asks for (gears of prices, gears and orders of detail);
+    // passed through unchanged.
+    int thousandGearNum = 0;
+    int thousandDetailGear = 0;
+    int thousandDetailNum = 0;
 };
 
 }  // namespace quoter

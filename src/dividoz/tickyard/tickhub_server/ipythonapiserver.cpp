@@ -15,10 +15,13 @@ namespace se {
 IPythonApiServer::IPythonApiServer(boost::shared_ptr<net::RPCServer> server) { m_pRPCServer = std::move(server); }
 
 IPythonApiServer::~IPythonApiServer() {
-    // Sessions hold work on the response loop and end their subscriptions as they go: they are
-    // released first, then the pools' own work, and every thread leaves its loop before the
-    // loops, the quote source and the RPC server reference go.
-    m_sessions.removeAll();
+    // The data source's callbacks hold this server and the session strands: every subscription
+    // ends there first, so nothing more is queued. Sessions hold work on the response loop: they
+    // are released next, then the pools' own work, and every thread leaves its loop (running what
+    // is queued) before the loops, the quote source and the RPC server reference go.
+    for (const std::shared_ptr<Session>& session : m_sessions.removeAll())
+        if (const auto serverSession = std::dynamic_pointer_cast<IPythonApiServerSession>(session))
+            serverSession->endSubscriptions();
     m_responseWork.reset();
     m_downloadWork.reset();
     m_requestWork.reset();

@@ -21,9 +21,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quoter {
 class IQuoteSub;
+class QuoterAllData;
+class QuoterBase;
 }
 
 namespace se {
@@ -33,9 +36,10 @@ class IPythonApiServer : public kdservice::rpc_IPythonApi_server,
 public:
     // Keeps the RPC server (it may be empty: then init registers nothing); starts no thread.
     explicit IPythonApiServer(boost::shared_ptr<net::RPCServer> server);
-    // Releases the sessions (ending their subscriptions), then the work guards, and waits until
-    // every pool thread has left its loop; work still queued on a loop runs first. Not from a pool
-    // thread (it would wait for itself).
+    // Ends every subscription at the data source (even of a session still held elsewhere) and
+    // releases the sessions, then the work guards, and waits until every pool thread has left its
+    // loop; work still queued on a loop runs first, so deliveries queued before are drained. Not
+    // from a pool thread (it would wait for itself).
     virtual ~IPythonApiServer();
 
     // Stores the edition, reads the authentication switch from the deployment's settings
@@ -67,6 +71,22 @@ public:
     bool checkVersion(std::string version, int& result, std::string& msg, long long seq,
                       kdservice::ConnectionPtr conn) override;
 
+    // Quote subscriptions of the client's session (serverquotes.cpp, serverwholequotes.cpp). Their
+    // deliveries come on the data source's threads and run on the session's strand, where they
+    // become pushes. subscribeQuote throws utils::KDError 300000 "[qalvo]..." for a request it
+    // refuses and waits up to 10 s for the series' history before it answers; a connection without
+    // a session gets seq -1 (subscribeWholeQuote: no seq written) and nothing subscribed.
+    bool subscribeQuote(const bson::BSONObj& meta, const bson::BSONObj& region, int count, long long& subSeq,
+                        utils::KDError& error, long long seq, kdservice::ConnectionPtr conn) override;
+    // One id for the whole list; one member per market at the data source. Throws utils::KDError
+    // 300000 when the data source refuses every market of a non-empty list.
+    bool subscribeWholeQuote(const Texts& codes, long long& subSeq, utils::KDError& error, long long seq,
+                             kdservice::ConnectionPtr conn) override;
+    // The ids of both kinds, ascending, narrowed to int32.
+    bool getAllSubscribeQuote(std::vector<int>& result, long long seq, kdservice::ConnectionPtr conn) override;
+    // Ends the subscription of either kind at the data source; an unknown id changes nothing.
+    bool unsubscribeQuote(long long subSeq, long long seq, kdservice::ConnectionPtr conn) override;
+
     // For the handlers: the server session of the connection (empty when it has none, or only a
     // plain session), the registry, the loops and what init set.
     std::shared_ptr<IPythonApiServerSession> findSession(const kdservice::ConnectionPtr& conn) const;
@@ -78,6 +98,13 @@ public:
     const std::string& edition() const { return m_strEdition; }
 
 private:
+    // The deliveries, on the session's strand; each drops what finds its subscription or session gone.
+    void onQuoteData(int historyArrived, int dataBackType, const std::vector<std::shared_ptr<quoter::QuoterBase>>& records,
+                     std::weak_ptr<Session> session, std::weak_ptr<Subscription> subscription);
+    void onWholeQuoteData(const std::vector<std::string>& first, const std::vector<std::string>& codes,
+                          const std::vector<std::shared_ptr<quoter::QuoterAllData>>& records,
+                          std::weak_ptr<Session> session, std::weak_ptr<Subscription> subscription);
+
     // Starts `count` threads running the loop in the group, named prefix + index.
     static void startPool(boost::asio::io_service& loop, boost::thread_group& threads, const std::string& prefix,
                           unsigned count);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace se {
 
@@ -30,6 +31,18 @@ public:
 
     // The next subscription id of the session: 1, 2, ..., never reused.
     long long nextSubscriptionId() { return ++m_nLastSubscriptionId; }
+
+    // The subscription map's changes, each under the exclusive lock; a subscription that leaves
+    // the map is released after the lock, since ending it may wait for its callback in progress.
+    // Stores the subscription under its id, ending one stored there before.
+    void addSubscription(long long id, std::shared_ptr<Subscription> subscription);
+    // Takes the subscription of the id out of the map and ends it (unless someone else still holds
+    // it); false for an unknown id.
+    bool endSubscription(long long id);
+    // Takes every subscription out of the map and ends those nobody else holds.
+    void endSubscriptions();
+    // The ids of the subscriptions, ascending (under the shared lock).
+    std::vector<long long> subscriptionIds();
 
     std::atomic<bool> m_bAuthenticated{false};  // set by a successful login
     boost::shared_mutex m_subscriptionLock;      // guards m_subscriptions

@@ -3,6 +3,7 @@
 #include <boost/thread/locks.hpp>
 
 #include <mutex>
+#include <utility>
 
 namespace se {
 
@@ -51,7 +52,7 @@ std::shared_ptr<Session> SessionRegistry::remove(const boost::shared_ptr<net::Ne
     return session;
 }
 
-void SessionRegistry::removeAll() {
+std::vector<std::shared_ptr<Session>> SessionRegistry::removeAll() {
     IdIndex byId;
     ConnectionIndex byConnection;
     {
@@ -59,6 +60,10 @@ void SessionRegistry::removeAll() {
         byId.swap(m_sessionsById);
         byConnection.swap(m_sessionsByConnection);
     }
+    std::vector<std::shared_ptr<Session>> removed;
+    removed.reserve(byId.size());
+    for (auto& entry : byId) removed.push_back(std::move(entry.second));
+    return removed;
 }
 
 }  // namespace se

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace se {
 
@@ -33,9 +34,9 @@ public:
     // Unregisters and returns the session of the connection; the empty pointer when it had none.
     std::shared_ptr<Session> remove(const boost::shared_ptr<net::NetConnection>& conn);
 
-    // Unregisters every session and releases the registry's references after the lock (a session
-    // nobody else holds is destroyed then).
-    void removeAll();
+    // Unregisters every session and hands them to the caller (a session nobody else holds is
+    // destroyed when the caller lets go of it).
+    std::vector<std::shared_ptr<Session>> removeAll();
 
 private:
     // Stores an attached session under its number and its connection. A session that held the

@@ -5,6 +5,8 @@ Run from the runtime bin folder (hostsim reads ../config/tickhub_server.ini from
 folder) with KD_HOSTSIM naming the hostsim program.
 """
 
+import csv
+import datetime
 import json
 import os
 import shutil
@@ -45,6 +47,29 @@ class HostedQuoteServer:
         return self.process.wait(timeout=60), self.output
 
 
+def sample_realtime_rows(file_name):
+    """The realtime rows of a sample series file of the runtime tree, in file order."""
+    with open(os.path.join(os.getcwd(), "..", "samples", file_name), newline="") as sample:
+        return [row for row in csv.DictReader(sample) if row["realtime"] == "1"]
+
+
+def sample_time_ms(text):
+    """A sample file's time text (YYYYMMDD or YYYYMMDD hhmmss, UTC+8) in epoch milliseconds."""
+    form = "%Y%m%d %H%M%S" if " " in text else "%Y%m%d"
+    local = datetime.datetime.strptime(text, form).replace(tzinfo=datetime.timezone(datetime.timedelta(hours=8)))
+    return int(local.timestamp() * 1000)
+
+
+def next_push_of(client, method):
+    """The next push of the method, skipping others; fails when none comes."""
+    while True:
+        push = client.next_push()
+        if push is None:
+            raise AssertionError("no %s push arrived" % method)
+        if push["method"] == method:
+            return push
+
+
 def login_from_child(port, claim, via_child=False):
     """The login report of a child of this process (with via_child, of a grandchild)."""
     command = [sys.executable, CLIENT, "login", str(port), claim] + (["--child"] if via_child else [])
@@ -79,6 +104,43 @@ class QuoteServerEndToEnd(unittest.TestCase):
             status, output = server.stop()
         self.assertEqual(status, 0, output)
         self.assertIn("hostsim: the quote server stopped", output)
+
+    def test_subscriptions_push_the_sample_bars_and_the_whole_market_ticks(self):
+        server = HostedQuoteServer()
+        try:
+            with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                self.assertEqual(client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
+                reply = client.call("subscribeQuote", {"meta": {"stockCode": "600000.SH", "period": "1d"},
+                                                       "region": {}, "count": 10})
+                self.assertEqual((reply["status"], reply["params"]["seq"]), (0, 1), reply)
+                # The history (back type 0) is not pushed: the first push holds the first realtime bar.
+                first_bar = sample_realtime_rows("600000.SH_3001_86400000.csv")[0]
+                params = next_push_of(client, "pushQuote")["params"]
+                self.assertEqual({key: params[key] for key in ("seq", "dataBackType", "metaId", "period")},
+                                 {"seq": 1, "dataBackType": 2, "metaId": 3001, "period": 86400000})
+                self.assertEqual(list(params["quoteData"]), ["600000.SH"])
+                [bar] = params["quoteData"]["600000.SH"]
+                self.assertEqual((bar["time"], bar["close"], bar["volume"]),
+                                 (sample_time_ms(first_bar["time"]), float(first_bar["close"]), int(first_bar["volume"])))
+
+                whole = client.call("subscribeWholeQuote", {"codes": ["SH"]})
+                self.assertEqual((whole["status"], whole["params"]["seq"]), (0, 2), whole)
+                while True:
+                    params = next_push_of(client, "pushWholeQuote")["params"]
+                    if params["seq"] == 2:
+                        break
+                first_tick = sample_realtime_rows("600000.SH_3000_0.csv")[0]
+                self.assertEqual(list(params["datas"]), ["600000.SH"])
+                tick = params["datas"]["600000.SH"]
+                self.assertEqual((tick["time"], tick["lastPrice"]),
+                                 (sample_time_ms(first_tick["time"]), float(first_tick["lastPrice"])))
+                self.assertEqual(client.call("getAllSubscribeQuote")["params"]["result"], [1, 2])
+                for seq in (1, 2):
+                    self.assertEqual(client.call("unsubscribeQuote", {"seq": tickhub_client.Int64(seq)})["status"], 0)
+                self.assertEqual(client.call("getAllSubscribeQuote")["params"]["result"], [])
+        finally:
+            status, output = server.stop()
+        self.assertEqual(status, 0, output)
 
     def test_a_request_beyond_the_frame_limit_closes_only_its_own_connection(self):
         server = HostedQuoteServer()
