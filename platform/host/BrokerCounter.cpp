@@ -2,12 +2,30 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
+#include <sstream>
+#include <utility>
 
 namespace host {
+namespace {
+
+// A price as the refusals name it: the shortest text that reads back as the same number.
+std::string priceText(double price) {
+    std::ostringstream text;
+    text << std::setprecision(15) << price;
+    return text.str();
+}
+
+}  // namespace
 
 void BrokerCounter::addAccount(const CounterAccount& account) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_accounts[account.id] = account;
+}
+
+void BrokerCounter::addInstrument(const CounterInstrument& instrument) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_instruments[{instrument.exchangeId, instrument.instrumentId}] = instrument;
 }
 
 bool BrokerCounter::checkLogin(const std::string& accountId, const std::string& password, std::string& error) const {
@@ -21,48 +39,47 @@ bool BrokerCounter::checkLogin(const std::string& accountId, const std::string& 
     return true;
 }
 
-bool BrokerCounter::placeOrder(const CounterOrderRequest& request, std::string& orderSysId, std::string& error) {
-    if (request.volume <= 0) {
-        error = "volume must be greater than 0";
+bool BrokerCounter::placeOrder(const CounterOrderRequest& request, std::string& orderSysId, std::string& error,
+                               CounterRefusal* refusal) {
+    CounterRefusal reason = COUNTER_ACCEPTED;
+    const auto refuse = [&](CounterRefusal why, std::string text) {
+        if (refusal) *refusal = why;
+        error = std::move(text);
         return false;
-    }
-    if (!(request.price > 0) || !std::isfinite(request.price)) {
-        error = "price must be greater than 0";
-        return false;
-    }
+    };
+    if (request.volume <= 0) return refuse(COUNTER_BAD_VOLUME, "volume must be greater than 0");
+    if (!(request.price > 0) || !std::isfinite(request.price))
+        return refuse(COUNTER_BAD_PRICE, "price must be greater than 0");
     std::lock_guard<std::mutex> lock(m_lock);
     const auto found = m_accounts.find(request.accountId);
-    if (found == m_accounts.end()) {
-        error = "unknown account " + request.accountId;
-        return false;
-    }
+    if (found == m_accounts.end()) return refuse(COUNTER_UNKNOWN_ACCOUNT, "unknown account " + request.accountId);
+    std::string wrong = instrumentRefusalLocked(request, reason);
+    if (!wrong.empty()) return refuse(reason, std::move(wrong));
     CounterAccount& account = found->second;
     const double amount = request.price * static_cast<double>(request.volume);
     if (request.side == OrderSide::Buy) {
-        if (amount > account.funds) {
-            error = "not enough funds";
-            return false;
-        }
+        if (amount > account.funds) return refuse(COUNTER_NO_FUNDS, "not enough funds");
         account.funds -= amount;
     } else {
         const auto position = account.positions.find(request.instrumentId);
         const int64_t volume = position == account.positions.end() ? 0 : position->second;
-        if (request.volume > volume - heldVolumeLocked(request.accountId, request.instrumentId)) {
-            error = "not enough position";
-            return false;
-        }
+        if (request.volume > volume - heldVolumeLocked(request.accountId, request.instrumentId))
+            return refuse(COUNTER_NO_POSITION, "not enough position");
     }
     CounterOrder order;
     order.request = request;
     order.orderSysId = std::to_string(m_orders.size() + 1);
     m_orders.push_back(order);
     orderSysId = order.orderSysId;
+    if (refusal) *refusal = COUNTER_ACCEPTED;
     return true;
 }
 
-bool BrokerCounter::cancel(const std::string& accountId, const std::string& orderSysId, std::string& error) {
+bool BrokerCounter::cancel(const std::string& accountId, const std::string& orderSysId, std::string& error,
+                           CounterRefusal* refusal) {
     std::lock_guard<std::mutex> lock(m_lock);
     CounterOrder* order = findLocked(orderSysId);
+    if (refusal) *refusal = COUNTER_NO_WORKING_ORDER;
     if (!order || order->request.accountId != accountId) {
         error = "no order " + orderSysId;
         return false;
@@ -74,6 +91,7 @@ bool BrokerCounter::cancel(const std::string& accountId, const std::string& orde
     order->state = OrderState::Cancelled;
     if (order->request.side == OrderSide::Buy)
         m_accounts[accountId].funds += order->request.price * static_cast<double>(order->request.volume);
+    if (refusal) *refusal = COUNTER_ACCEPTED;
     return true;
 }
 
@@ -120,6 +138,30 @@ int64_t BrokerCounter::heldVolumeLocked(const std::string& accountId, const std:
             order.request.accountId == accountId && order.request.instrumentId == instrumentId)
             held += order.request.volume;
     return held;
+}
+
+std::string BrokerCounter::instrumentRefusalLocked(const CounterOrderRequest& request,
+                                                  CounterRefusal& refusal) const {
+    if (m_instruments.empty()) return {};  // a counter without instruments trades any
+    const auto found = m_instruments.find({request.exchangeId, request.instrumentId});
+    refusal = COUNTER_UNKNOWN_INSTRUMENT;
+    if (found == m_instruments.end()) return "unknown instrument " + request.instrumentId + "." + request.exchangeId;
+    const CounterInstrument& instrument = found->second;
+    refusal = COUNTER_BAD_VOLUME;
+    if (request.side == OrderSide::Buy && instrument.lot > 1 && request.volume % instrument.lot != 0)
+        return "volume " + std::to_string(request.volume) + " is not whole lots of " + std::to_string(instrument.lot);
+    refusal = COUNTER_BAD_PRICE;
+    // Prices are compared within a hundredth of a tick, so that 10.3 is on a tick of 0.01.
+    const double tolerance = instrument.priceTick / 100;
+    const double ticks = request.price / instrument.priceTick;
+    if (instrument.priceTick > 0 && std::fabs(ticks - std::round(ticks)) * instrument.priceTick > tolerance)
+        return "price " + priceText(request.price) + " is not on the tick " + priceText(instrument.priceTick);
+    if (instrument.upLimit > 0 && request.price > instrument.upLimit + tolerance)
+        return "price " + priceText(request.price) + " is above the upper limit " + priceText(instrument.upLimit);
+    if (instrument.downLimit > 0 && request.price < instrument.downLimit - tolerance)
+        return "price " + priceText(request.price) + " is below the lower limit " + priceText(instrument.downLimit);
+    refusal = COUNTER_ACCEPTED;
+    return {};
 }
 
 CounterOrder* BrokerCounter::findLocked(const std::string& orderSysId) {

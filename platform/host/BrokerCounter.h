@@ -3,19 +3,44 @@
 // positions; orders that it accepts under an order system id or refuses with a text; fills and
 // cancels of working orders. A buy holds back its price * volume from the funds until it fills
 // or is cancelled; a sell holds back its volume of the position. Orders fill whole, at their price,
-// when the owner of the counter says so (fill): the counter keeps no clock of its own.
+// when the owner of the counter says so (fill): the counter keeps no clock of its own. Once it
+// knows instruments (addInstrument), it trades those only: buys in whole lots, prices on the
+// tick and within the limits.
 //
 // Every operation is thread-safe (one lock per counter) and returns copies.
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
 
 enum class OrderSide { Buy, Sell };
 enum class OrderState { Working, Filled, Cancelled };
+
+// Why the counter refused an order or a cancel; the values are the error ids its users report.
+enum CounterRefusal : int {
+    COUNTER_ACCEPTED = 0,
+    COUNTER_UNKNOWN_ACCOUNT = 300001,
+    COUNTER_UNKNOWN_INSTRUMENT = 300002,
+    COUNTER_BAD_VOLUME = 300003,
+    COUNTER_BAD_PRICE = 300004,
+    COUNTER_NO_FUNDS = 300005,
+    COUNTER_NO_POSITION = 300006,
+    COUNTER_NO_WORKING_ORDER = 300007,  // a cancel of an unknown or finished order
+};
+
+// An instrument the counter trades. A limit of 0 is no limit.
+struct CounterInstrument {
+    std::string exchangeId;
+    std::string instrumentId;
+    int64_t lot = 1;  // buys are whole multiples of it
+    double priceTick = 0.01;
+    double downLimit = 0;
+    double upLimit = 0;
+};
 
 struct CounterAccount {
     std::string id;
@@ -56,17 +81,23 @@ public:
     // Adds or replaces the account of that id.
     void addAccount(const CounterAccount& account);
 
+    // Adds or replaces the instrument of that exchange and id.
+    void addInstrument(const CounterInstrument& instrument);
+
     // True when the account exists and the password is its own; else false with the reason.
     bool checkLogin(const std::string& accountId, const std::string& password, std::string& error) const;
 
-    // Accepts the order (true, orderSysId set) or refuses it (false, error set): unknown account,
-    // volume or price 0 or less (or not a number), a buy beyond the available funds, a sell beyond
-    // the position not yet held back.
-    bool placeOrder(const CounterOrderRequest& request, std::string& orderSysId, std::string& error);
+    // Accepts the order (true, orderSysId set) or refuses it (false, error set, and the reason in
+    // refusal when given): unknown account, volume or price 0 or less (or not a number), an
+    // instrument it does not trade, a buy not in whole lots, a price off the tick or outside the
+    // limits, a buy beyond the available funds, a sell beyond the position not yet held back.
+    bool placeOrder(const CounterOrderRequest& request, std::string& orderSysId, std::string& error,
+                    CounterRefusal* refusal = nullptr);
 
     // Cancels a working order of the account and releases what it held back; false with the reason
-    // when the account has no such order or the order has finished.
-    bool cancel(const std::string& accountId, const std::string& orderSysId, std::string& error);
+    // (COUNTER_NO_WORKING_ORDER) when the account has no such order or the order has finished.
+    bool cancel(const std::string& accountId, const std::string& orderSysId, std::string& error,
+                CounterRefusal* refusal = nullptr);
 
     // Fills the order when it is still working (true, fill set); false when it is unknown or finished.
     bool fill(const std::string& orderSysId, CounterFill& fill);
@@ -81,9 +112,12 @@ private:
     int64_t heldVolumeLocked(const std::string& accountId, const std::string& instrumentId) const;
     // The order of that sys id, or null.
     CounterOrder* findLocked(const std::string& orderSysId);
+    // The empty text when the counter trades the instrument at that price and volume, else why not.
+    std::string instrumentRefusalLocked(const CounterOrderRequest& request, CounterRefusal& refusal) const;
 
     mutable std::mutex m_lock;  // everything below
     std::map<std::string, CounterAccount> m_accounts;
+    std::map<std::pair<std::string, std::string>, CounterInstrument> m_instruments;  // by exchange, id
     std::vector<CounterOrder> m_orders;  // in acceptance order; the sys id is the index + 1
     int64_t m_nTrades = 0;
 };

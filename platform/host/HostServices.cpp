@@ -10,31 +10,6 @@
 
 namespace host {
 
-void HostPrimitive::order(const boost::shared_ptr<kdservice::CAccountInfo>&,
-                          const boost::shared_ptr<kdservice::COrderInfo>&, const ReplyCallback& callback, bool,
-                          bool) {
-    if (callback) callback(noBrokerError(), {});
-}
-
-void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>&,
-                           const boost::shared_ptr<kdservice::IData>&, const ReplyCallback& callback, bool, bool) {
-    if (callback) callback(noBrokerError(), {});
-}
-
-int64_t HostPrimitive::subscribeQuote(int, const std::string& market, const std::string& code,
-                                      const QuoteCallback& callback) {
-    return m_feed && m_feed->serves(market, code) ? m_feed->subscribe(callback) : -1;
-}
-
-void HostPrimitive::unSubscribeQuote(int, const std::string& market, const std::string& code, int64_t requestId) {
-    if (m_feed && m_feed->serves(market, code)) m_feed->unsubscribe(requestId);
-}
-
-boost::shared_ptr<kdservice::CPriceData> HostPrimitive::queryQuote(int, const std::string& market,
-                                                                   const std::string& code) {
-    return m_feed && m_feed->serves(market, code) ? m_feed->latest() : boost::shared_ptr<kdservice::CPriceData>();
-}
-
 boost::shared_ptr<kdservice::CAccountData> HostDataCenter::getAccountData(uint64_t accountHashKey) {
     return kdservice::DataCenter::instance()->checkAccount(accountHashKey);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The host stand-in's own implementations of the services that the host terminal hands to the
-// trading libraries through the locator. The stand-in has no broker connection and no instrument
-// database, and holds account data only where it is put into the data centre: its services say
-// so instead of pretending.
-#include "NoBrokerError.h"
+// trading libraries through the locator. The stand-in has no instrument database, and holds
+// account data only where it is put into the data centre: its services say so instead of
+// pretending. Its primitive (HostPrimitive.h) trades at the simulated broker counter.
+#include "HostPrimitive.h"
 #include "SampleQuoteFeed.h"
 
 #include "tbfunc/TraderCenter.h"
@@ -15,29 +15,6 @@
 #include <string>
 
 namespace host {
-
-// Orders and cancels are answered at once with noBrokerError(). Quotes come from the quote feed
-// it is given, for the feed's instrument only (subscribeQuote answers -1 for any other, and
-// queryQuote an empty pointer); everything else keeps the primitive's default answers.
-class HostPrimitive final : public kdservice::IPrimitive {
-public:
-    explicit HostPrimitive(std::shared_ptr<SampleQuoteFeed> feed = {}) : m_feed(std::move(feed)) {}
-    void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
-               const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
-               bool) override;
-    void cancel(const boost::shared_ptr<kdservice::CAccountInfo>& account,
-                const boost::shared_ptr<kdservice::IData>& order, const ReplyCallback& callback, bool, bool) override;
-    bool isConnected() const override { return false; }
-    int64_t subscribeQuote(int platform, const std::string& market, const std::string& code,
-                           const QuoteCallback& callback) override;
-    void unSubscribeQuote(int platform, const std::string& market, const std::string& code,
-                          int64_t requestId) override;
-    boost::shared_ptr<kdservice::CPriceData> queryQuote(int platform, const std::string& market,
-                                                        const std::string& code) override;
-
-private:
-    const std::shared_ptr<SampleQuoteFeed> m_feed;
-};
 
 // Account data and exchange statuses come from the process-wide data centre
 // (kdservice::DataCenter), which the stand-in fills only where a test or a run puts records; the

@@ -1,16 +1,15 @@
 #include "SampleSeries.h"
 
+#include "SampleFile.h"
+
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
-#include "utils/FileHelper.h"
 #include "utils/StringHelper.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 namespace host {
@@ -29,19 +28,6 @@ const char* const kTradingDaysFolder = "tradingdays";
 const char* const kFinancialFile = "financial/values.csv";
 const char* const kFinancialHeader = "market,code,table,column,reportTime,announceTime,value";
 const char* const kInstrumentsFolder = "instruments";
-
-bool parseNumber(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-}
-
-template <class Integer>
-bool parseNumber(const std::string& text, Integer& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
 
 // The time of a line's first field; false when it is neither YYYYMMDD nor YYYYMMDD hhmmss.
 bool parseTime(const std::string& text, int64_t& time) {
@@ -131,37 +117,6 @@ std::string parseRecord(const std::string& line, int metaId, std::shared_ptr<quo
     record = bar;
     return parseBar(fields, *bar, realtime);
 }
-
-// A sample file read line by line, CR LF read as LF; the line number counts from 1 at the header.
-// Its errors name the file and the line.
-class SampleFile {
-public:
-    SampleFile(const std::string& path, std::string& error) : m_path(path), m_error(error) {
-        std::string content;
-        m_readable = utils::FileHelper::open(path, content);
-        if (!m_readable) error = path + ": cannot be read";
-        m_lines.str(content);
-    }
-    bool readable() const { return m_readable; }
-    bool next(std::string& line) {
-        if (!std::getline(m_lines, line)) return false;
-        ++m_number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-    // Records what is wrong with the current line; always false.
-    bool fail(const std::string& what) {
-        m_error = m_path + " line " + std::to_string(m_number) + ": " + what;
-        return false;
-    }
-
-private:
-    std::string m_path;
-    std::string& m_error;
-    bool m_readable = false;
-    std::istringstream m_lines;
-    int m_number = 0;
-};
 
 }  // namespace
 

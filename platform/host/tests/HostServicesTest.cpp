@@ -26,7 +26,7 @@ TEST(HostServices, WiringFillsTheHostSlotsAndLeavesTheSystemOnes) {
     EXPECT_FALSE(kdservice::TraderCenter::instance()->getPrimitive());
 }
 
-TEST(HostServices, OrdersAndCancelsAreRefusedAtOnce) {
+TEST(HostServices, OrdersAndCancelsWithoutACounterAreRefused) {
     HostPrimitive primitive;
     std::vector<utils::KDError> errors;
     const auto callback = [&](utils::KDError error, boost::shared_ptr<kdservice::IData> reply) {
@@ -36,6 +36,7 @@ TEST(HostServices, OrdersAndCancelsAreRefusedAtOnce) {
     const auto account = boost::make_shared<kdservice::CAccountInfo>();
     primitive.order(account, boost::make_shared<kdservice::COrderInfo>(), callback, false, false);
     primitive.cancel(account, boost::make_shared<kdservice::COrderInfo>(), callback, false, false);
+    primitive.waitUntilReplied();
     ASSERT_EQ(2u, errors.size());
     for (const auto& error : errors) {
         EXPECT_EQ(HOST_NO_BROKER_ERROR, error.errorID());

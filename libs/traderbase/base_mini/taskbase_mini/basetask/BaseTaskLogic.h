@@ -45,6 +45,7 @@ public:
                         std::string& message) = 0;
 
     void setParam(const CCodeOrderParamList& params) { m_paramList = params; }
+    const CCodeOrderParamList& getParamList() const { return m_paramList; }
     void setTaskImp(const boost::shared_ptr<TaskImp>& task) { m_taskImp = task; }
     void setTrade(const boost::shared_ptr<CTrade>& trade) { m_trade = trade; }
     boost::shared_ptr<CTrade> getTrade() const { return m_trade; }

@@ -2,6 +2,7 @@
 
 #include "basetask/TaskLog.h"
 
+#include "recordhub/OrderDetailHelper.h"
 #include "tbfunc/TraderCenter.h"
 
 #include "utils/Hash.h"
@@ -18,6 +19,8 @@ namespace kdservice {
 namespace {
 
 constexpr int ORDER_TYPE_INDEXED_AT_START = 4;
+constexpr int ERROR_ORDER_NOT_CANCELLABLE = 100500;
+constexpr int ERROR_ORDER_JUNK = 100015;
 
 }  // namespace
 
@@ -53,7 +56,7 @@ std::vector<boost::shared_ptr<COrderInfo>> TaskImp::getOrders() {
 
 boost::shared_ptr<COrderInfo> TaskImp::getOrderInfo(const std::string& key) {
     boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
-    const auto found = m_mapOrders.find(static_cast<int64_t>(utils::hash(key)));
+    const auto found = m_mapOrders.find(utils::hash(key));
     return found == m_mapOrders.end() ? boost::shared_ptr<COrderInfo>() : found->second;
 }
 
@@ -145,6 +148,21 @@ bool TaskImp::order(const boost::shared_ptr<COrderInfo>& order, OrderCallback ca
 }
 
 void TaskImp::stop() {
+    if (m_eTaskOptType == TASK_OPT_CANCEL_ORDERS_ON_STOP) {
+        for (const auto& order : getOrders()) {
+            if (!order) continue;
+            int errorId = 0;
+            bool finished = false;
+            {
+                IData::Lock lock(*order);
+                errorId = order->m_nErrorId;
+                finished = COrderDetailHelper::completed(order);
+            }
+            // 100500 and 100015 mark orders the broker will never work on.
+            if (!finished && errorId != ERROR_ORDER_NOT_CANCELLABLE && errorId != ERROR_ORDER_JUNK)
+                cancel_async(order, OrderCallback());
+        }
+    }
     {
         std::unique_lock<boost::shared_mutex> lock(m_mutexQuotes);
         m_mapQuoteSubs.clear();

@@ -87,7 +87,20 @@ public:
     // The logic's order; false, error untouched, without a logic.
     bool order(const boost::shared_ptr<COrderInfo>& order, OrderCallback callback, utils::KDError& error);
 
-    // Drops the quote subscriptions and stops the logic, which stays attached.
+    // Places one order of the task at the host. A refusal (the task not running, an invalid
+    // operation, an account the host has no data of) is left in the order's m_nErrorId and
+    // m_strErrorMsg by the time the call returns; every outcome reaches the callback on the strand.
+    void order_async(const boost::shared_ptr<COrderInfo>& order, OrderCallback callback);
+    // Cancels the task's working order whose number is utils::hash(orderKey); false, with error -1,
+    // when there is none.
+    bool cancel(const std::string& orderKey, utils::KDError& error);
+    // Cancels one order of the task: at once for its first three cancels, else paced by its
+    // m_dCancelDelay; a cancel asked before the order reply brought the broker's reference waits
+    // for the reply. Its outcome reaches the callback on the strand, once.
+    void cancel_async(const boost::shared_ptr<COrderInfo>& order, OrderCallback callback);
+
+    // Cancels the unfinished orders (option type 0), drops the quote subscriptions and stops the
+    // logic, which stays attached.
     void stop() override;
     // Until tasks are restored after a restart, only reports the task.
     void load() override;
@@ -123,7 +136,27 @@ public:
     void complete() override;
 
 protected:
+    // A cancel that waits for the order reply, with the callback that gets its outcome.
+    struct WaitingCancel {
+        boost::shared_ptr<COrderInfo> order;
+        OrderCallback callback;
+    };
+
     boost::shared_ptr<TaskImp> self();
+
+    // The price type of the logic's first parameter of the order's instrument and operation, else
+    // of its first parameter; PRTP_INVALID without a logic or parameters.
+    EPriceType confirmPriceType(const boost::shared_ptr<COrderInfo>& order);
+    // The replies of the host, on the host's thread.
+    void onOrderCallback(utils::KDError error, const boost::shared_ptr<IData>& reply,
+                         const boost::shared_ptr<COrderInfo>& order, OrderCallback callback);
+    void onCancelCallback(utils::KDError error, const boost::shared_ptr<IData>& reply,
+                          const boost::shared_ptr<COrderInfo>& order, OrderCallback callback);
+    // A paced cancel's time has come: it goes out unless another cancel went out meanwhile.
+    void onCancelTimer(const boost::shared_ptr<COrderInfo>& order, OrderCallback callback, int cancelCount);
+    // Hand the record and the error to the callback, when there is one (on the strand).
+    void doOrderCallback(OrderCallback callback, const boost::shared_ptr<IData>& record, const utils::KDError& error);
+    void doCancelCallback(OrderCallback callback, const boost::shared_ptr<IData>& record, const utils::KDError& error);
 
     int getOrderParamIndex(const std::string& instrumentKey);
     void genOrderParamIndex();
@@ -145,9 +178,9 @@ protected:
     // Dealt volume per order number, summed in 64 bits.
     utils::TStringMapSum<int64_t> m_mapDealtVolume;
 
-    boost::shared_mutex m_mutexOrders;  // the three order containers below
-    std::map<int64_t, boost::shared_ptr<COrderInfo>> m_mapOrders;
-    std::map<int64_t, boost::shared_ptr<COrderInfo>> m_mapCancelling;
+    boost::shared_mutex m_mutexOrders;  // the three order containers, by order number
+    std::map<uint64_t, boost::shared_ptr<COrderInfo>> m_mapOrders;
+    std::map<uint64_t, WaitingCancel> m_mapCancelling;
 
     boost::shared_mutex m_mutexQuotes;  // m_mapQuoteSubs, always exclusive
     std::map<std::string, boost::shared_ptr<CQuoteRequest>> m_mapQuoteSubs;
@@ -167,6 +200,20 @@ protected:
     boost::shared_ptr<IPrimitive> m_pPrimitive;
 
 private:
+    // Stamps a refusal of order_async on the order and posts it to the callback.
+    void refuseOrder(const boost::shared_ptr<COrderInfo>& order, const OrderCallback& callback, int errorId,
+                     const std::string& text);
+    // Posts an outcome to the callback on the strand.
+    void postOrderOutcome(const OrderCallback& callback, const boost::shared_ptr<IData>& record,
+                          const utils::KDError& error);
+    void postCancelOutcome(const OrderCallback& callback, const boost::shared_ptr<IData>& record,
+                           const utils::KDError& error);
+    // Files a sent order in the book under its number and logs an order the book cannot hold.
+    void registerOrder(const boost::shared_ptr<COrderInfo>& order);
+    // Takes the order's waiting cancel out and sends it, or tells its callback that there is no
+    // working order to cancel.
+    void releaseWaitingCancel(uint64_t number, bool accepted);
+
     // Every order counts as finished (m_setFinished holds as many entries as m_mapOrders).
     bool allOrdersFinished() const;
 };

@@ -1,6 +1,8 @@
 #include "TaskFixture.h"
 
 #include "net/RPCEngine.h"
+#include "corerecs/TradePushes.h"
+#include "recordhub/DataCenter.h"
 
 #include <chrono>
 #include <functional>
@@ -98,6 +100,66 @@ TEST_F(TaskEndToEnd, OperationsFromTwoThreadsReachTheHost) {
     strandPassed.get_future().wait();
     EXPECT_EQ((std::vector<int>{93100, 93200}), received->times);
     engine.stop();
+}
+
+boost::shared_ptr<COrderInfo> sampleBuy(int volume) {
+    auto order = boost::make_shared<COrderInfo>();
+    order->m_accountInfo = boost::make_shared<CAccountInfo>();
+    order->m_accountInfo->m_nBrokerType = 2;
+    order->m_accountInfo->m_strBrokerID = "sample_broker";
+    order->m_accountInfo->m_strAccountId = "sample_account";
+    order->m_strMarket = "SH";
+    order->m_strCode = "600000";
+    order->m_eOperationType = OPT_BUY;
+    order->m_nVolume = volume;
+    order->m_dPrice = 10.35;
+    return order;
+}
+
+// Orders and cancels of a task at the counter, its replies on the counter's own thread: the
+// counter's funds decide, its order id and texts reach the order and the callback, and a cancel by
+// key leaves the order cancelled in the counter's store.
+TEST_F(TaskEndToEnd, OrdersAndCancelsAtTheCounterAnswerOnItsThread) {
+    m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::OwnThread);
+    const auto task = makeTask(TASK_STATUS_RUNNING);
+    attachLogic(task);
+    std::vector<std::pair<boost::shared_ptr<IData>, utils::KDError>> outcomes;
+    const TaskImp::OrderCallback callback = [&](boost::shared_ptr<IData> record, const utils::KDError& error) {
+        outcomes.emplace_back(record, error);
+    };
+    const auto settle = [&] {
+        m_primitive->waitUntilReplied();
+        drain();
+    };
+    const auto within = sampleBuy(1000);  // 10350 of the 100000 available
+    const auto beyond = sampleBuy(9000);  // 93150 of the 89650 left
+    onStrand([&] { task->order_async(within, callback); });
+    settle();
+    onStrand([&] { task->order_async(beyond, callback); });
+    settle();
+
+    ASSERT_EQ(2u, outcomes.size());
+    EXPECT_TRUE(outcomes[0].second.isSuccess()) << outcomes[0].second.errorMsg();
+    EXPECT_EQ(1, within->m_nOrderID);
+    EXPECT_EQ(utils::KDError(host::COUNTER_NO_FUNDS, "not enough funds"), outcomes[1].second);
+    EXPECT_EQ(host::COUNTER_NO_FUNDS, beyond->m_nErrorId);
+    EXPECT_EQ("not enough funds", beyond->m_strErrorMsg);
+    const auto data = DataCenter::instance()->checkAccount(within->m_accountInfo->getHashKey(0));
+    ASSERT_TRUE(data);
+    EXPECT_DOUBLE_EQ(89650, data->getAccountDetail()->m_dAvailable) << "the accepted buy's funds are frozen";
+
+    utils::KDError error;
+    ASSERT_TRUE(task->cancel(within->getKey(), error));
+    settle();
+    const auto orders = m_counter->orders("sample_account");
+    ASSERT_EQ(1u, orders.size());
+    EXPECT_EQ(host::OrderState::Cancelled, orders[0].state);
+    std::vector<boost::shared_ptr<COrderDetailV2>> details;
+    data->getDatas(details);
+    ASSERT_EQ(1u, details.size());
+    EXPECT_EQ(ENTRUST_STATUS_54, details[0]->m_eOrderStatus);
+    EXPECT_EQ(orders[0].orderSysId, details[0]->m_strOrderSysID);
+    EXPECT_DOUBLE_EQ(100000, data->getAccountDetail()->m_dAvailable);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The host stand-in wired into the locator for task tests: its data centre (which keeps every
-// task report it receives), its primitive and instrument centre over the sample quote feed of
-// 600000.SH, and the recording task centre. Tasks run on a strand of the fixture's own loop,
+// task report it receives), its primitive over the sample quote feed of 600000.SH and a broker
+// counter with the sample accounts (replies inline unless a test says otherwise), its instrument
+// centre, and the recording task centre. Tasks run on a strand of the fixture's own loop,
 // which the test runs with drain(); strand waits are recorded, fired by the test.
 #include "RecordingTaskCenter.h"
 
@@ -84,9 +85,14 @@ protected:
             std::lock_guard<std::mutex> lock(m_reportMutex);
             m_reports.push_back(boost::dynamic_pointer_cast<CTaskDetail>(report));
         });
+        host::CounterSample sample;
+        ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
+        m_primitive = boost::make_shared<host::HostPrimitive>(m_feed, m_counter);
+        m_primitive->openAccounts(sample);
+        m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Inline);
         const auto locator = TraderCenter::instance();
         locator->setDataCenter(m_dataCenter);
-        locator->setPrimitive(boost::make_shared<host::HostPrimitive>(m_feed));
+        locator->setPrimitive(m_primitive);
         locator->setInstCenter(boost::make_shared<host::HostInstrumentCenter>(m_feed));
         locator->setTaskCenter(m_taskCenter);
     }
@@ -140,6 +146,8 @@ protected:
         boost::make_shared<boost::asio::io_service::strand>(m_loop);
     utils::ScopedWaitRecorder m_waits;  // ends before the loop: its waits hold the loop's strand
     std::shared_ptr<host::SampleQuoteFeed> m_feed;
+    std::shared_ptr<host::BrokerCounter> m_counter = std::make_shared<host::BrokerCounter>();
+    boost::shared_ptr<host::HostPrimitive> m_primitive;
     boost::shared_ptr<host::HostDataCenter> m_dataCenter = boost::make_shared<host::HostDataCenter>();
     boost::shared_ptr<RecordingTaskCenter> m_taskCenter = boost::make_shared<RecordingTaskCenter>();
     std::mutex m_reportMutex;

@@ -1,0 +1,114 @@
+#pragma once
+// The host stand-in's primitive: quotes from the sample quote feed it is given, orders and cancels
+// at the host's simulated broker counter, whose accounts, funds, positions and orders it keeps in
+// the data centre (kdservice::DataCenter, by the account's hash key).
+#include "BrokerCounter.h"
+#include "CounterSample.h"
+#include "NoBrokerError.h"
+#include "SampleQuoteFeed.h"
+#include "WorkThread.h"
+
+#include "tbfunc/IPrimitive.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Orders: before order returns, the order's tag carries its number in m_strOrderNumber, the
+// decimal text of utils::hash(order->getKey()) read as a signed 64-bit value (getRequestId gives
+// each order of an account a new id, so numbers do not repeat). The counter checks the order (see
+// BrokerCounter::placeOrder); an accepted order is filed in the data centre as a COrderDetailV2 in
+// state 50 whose task tag carries that number, and answered with an OrderResp (accepted, order
+// reference the counter's order sys id, one StockOrderResp item with the counter's order id); a
+// refused one with utils::KDError(the counter's CounterRefusal, its text). Cancels find the order
+// by its number among the account's orders in the data centre; a cancel of a working order
+// cancels it at the counter and sets its state to 54, and is answered with that record; any
+// other is refused with COUNTER_NO_WORKING_ORDER. After each order and cancel the account's funds
+// (CAccountDetailV2) and positions (CPosition, sellable volume without what working sells hold)
+// in the data centre are those of the counter.
+//
+// Every order and cancel is answered once, by default on the primitive's own thread
+// "host_counter"; tests can have replies delivered inline, held, or scripted. Quotes come from the
+// feed, for the feed's instrument only (subscribeQuote answers -1 for any other, and queryQuote an
+// empty pointer). Without a counter, orders and cancels are answered with noBrokerError().
+// Thread-safe.
+class HostPrimitive final : public kdservice::IPrimitive {
+public:
+    enum class ReplyMode {
+        OwnThread,  // on the thread "host_counter", in the order asked
+        Inline,     // before order or cancel returns, on the caller's thread
+        Held,       // kept until releaseHeldReplies
+    };
+
+    explicit HostPrimitive(std::shared_ptr<SampleQuoteFeed> feed = {}, std::shared_ptr<BrokerCounter> counter = {});
+    // Replies still queued or held are dropped uncalled.
+    ~HostPrimitive() override;
+
+    // Gives the counter the sample's instruments and accounts, and replaces the data centre's data
+    // of each account by its identity, its funds and its positions.
+    void openAccounts(const CounterSample& sample);
+
+    void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+               const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
+               bool) override;
+    void cancel(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+                const boost::shared_ptr<kdservice::IData>& order, const ReplyCallback& callback, bool, bool) override;
+    // 1, 2, 3, ... per account key.
+    int getRequestId(const boost::shared_ptr<kdservice::CAccountInfo>& account) override;
+    bool isConnected() const override { return bool(m_counter); }
+    int64_t subscribeQuote(int platform, const std::string& market, const std::string& code,
+                           const QuoteCallback& callback) override;
+    void unSubscribeQuote(int platform, const std::string& market, const std::string& code,
+                          int64_t requestId) override;
+    boost::shared_ptr<kdservice::CPriceData> queryQuote(int platform, const std::string& market,
+                                                        const std::string& code) override;
+
+    // For tests: how later replies are delivered.
+    void setReplyMode(ReplyMode mode);
+    // Delivers the held replies inline, in the order they were held; returns how many.
+    size_t releaseHeldReplies();
+    // The next order or cancel is answered with this error and record instead of the counter's
+    // answer (the counter is not asked); scripted replies are used in the order given.
+    void scriptNextReply(utils::KDError error, boost::shared_ptr<kdservice::IData> reply);
+    // Returns once every reply queued on the primitive's thread before the call has been delivered.
+    void waitUntilReplied();
+
+private:
+    using Reply = std::function<void()>;
+
+    // The reply the order or cancel gets from the counter.
+    void placeAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+                        const boost::shared_ptr<kdservice::COrderInfo>& order, utils::KDError& error,
+                        boost::shared_ptr<kdservice::IData>& reply);
+    void cancelAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
+                         const boost::shared_ptr<kdservice::IData>& order, utils::KDError& error,
+                         boost::shared_ptr<kdservice::IData>& reply);
+    // The scripted reply, when one is left.
+    bool takeScripted(utils::KDError& error, boost::shared_ptr<kdservice::IData>& reply);
+    // Hands the callback its reply as the reply mode says.
+    void deliver(const ReplyCallback& callback, const utils::KDError& error,
+                 const boost::shared_ptr<kdservice::IData>& reply);
+    // Writes the counter's funds and positions of the account into its data in the data centre.
+    void publishHoldings(const boost::shared_ptr<kdservice::CAccountInfo>& account);
+
+    const std::shared_ptr<SampleQuoteFeed> m_feed;
+    const std::shared_ptr<BrokerCounter> m_counter;
+
+    mutable std::mutex m_mutex;  // everything below but the thread
+    std::map<std::string, std::string> m_positionMarkets;  // code -> market, of the opened accounts
+    std::map<std::string, int> m_requestIds;               // by account key, the last given
+    ReplyMode m_mode = ReplyMode::OwnThread;
+    std::vector<Reply> m_held;
+    std::deque<std::pair<utils::KDError, boost::shared_ptr<kdservice::IData>>> m_scripted;
+
+    WorkThread m_thread;  // last: its jobs use no member, but it must end before they are gone
+};
+
+}  // namespace host
