@@ -5,8 +5,13 @@
 // truncates toward zero. None keeps state; any thread may call them.
 #include "utils/DateTime.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace se {
 
@@ -28,6 +33,8 @@ inline bool isStockMarket(const std::string& m) {
 }
 
 inline bool isStockOptionMarket(const std::string& m) { return m == "SHO" || m == "SZO"; }
+inline bool isHgtMarket(const std::string& m) { return m == "HGT" || m == "SSEHKEX"; }
+inline bool isSgtMarket(const std::string& m) { return m == "SGT" || m == "SZSEHKEX"; }
 
 namespace calendar {
 constexpr int64_t kLocalOffsetMs = 28800000;
@@ -91,5 +98,124 @@ inline bool isCallOptionName(const std::string& name) {
 inline bool isPutOptionName(const std::string& name) {
     return name.find("\xB9\xC1") != std::string::npos || name.find('P') != std::string::npos;
 }
+
+// The bar end times of one market and bar length: the bar ends within one trading day (built from
+// the market's daily sessions) on every trading day of its calendar, and a cursor that is placed on
+// the bar holding an instant and walked back bar by bar. The user fills sessions, period, market
+// and tradingDays, then calls build; the grid shares sessions and tradingDays and changes neither.
+struct BarTimeGrid {
+    // Open offset to close offset of each session, in ms from the trading day's local midnight; a
+    // negative offset lies in the evening before (a night session).
+    std::shared_ptr<std::map<int64_t, int64_t>> sessions;
+    int64_t period = 0;     // bar length, ms
+    int64_t firstOpen = 0;  // open offset of the earliest session, set by build
+    std::string market;
+    std::shared_ptr<std::vector<int64_t>> tradingDays;  // local midnights, ascending
+    size_t dayCursor = 0;
+    std::vector<int64_t> barOffsets;  // bar end offsets of one trading day, ascending
+    size_t barCursor = 0;
+
+    // Fills barOffsets; false without a calendar, without sessions for a bar shorter than a day, or
+    // for a bar length of 0 or less or longer than a day.
+    bool build() {
+        constexpr int64_t kMinute = 60000;
+        if (!tradingDays || period <= 0 || (period != calendar::kDayMs && !sessions)) return false;
+        barOffsets.clear();
+        if (period >= calendar::kDayMs) {
+            if (period != calendar::kDayMs) return false;
+            barOffsets.push_back(0);  // a daily bar ends at its trading day's midnight
+            return true;
+        }
+        if (!sessions->empty()) {
+            firstOpen = sessions->begin()->first;
+            // The one-minute series of these markets carry a bar stamped at the opening instant.
+            if (period == kMinute && (isStockMarket(market) || isCffexMarket(market) || isStockOptionMarket(market) ||
+                                      isHgtMarket(market) || isSgtMarket(market) || market == "HK"))
+                barOffsets.push_back(firstOpen);
+        }
+        for (const auto& session : *sessions) {
+            int64_t end = session.first;
+            while (end + period <= session.second) {
+                end += period;
+                barOffsets.push_back(end);
+            }
+            if (end < session.second) barOffsets.push_back(session.second);  // a short bar at the close
+        }
+        return true;
+    }
+
+    // Places the cursors on the first bar that ends after t.
+    void seek(int64_t t) {
+        dayCursor = 0;
+        barCursor = 0;
+        if (!tradingDays || tradingDays->empty() || barOffsets.empty()) return;
+        const std::vector<int64_t>& days = *tradingDays;
+        int64_t key = t - firstOpen;
+        if (firstOpen < 0) {
+            // A Friday night session, or the weekend after it, belongs to the Monday trading day.
+            int64_t u = t;
+            if (localWeekday(u - firstOpen) == 6) u += 2 * calendar::kDayMs;
+            if (localWeekday(u - firstOpen) == 0) u += calendar::kDayMs;
+            key = u - firstOpen;
+        }
+        const size_t after = static_cast<size_t>(std::upper_bound(days.begin(), days.end(), key) - days.begin());
+        if (after == 0) return;
+        dayCursor = after - 1;
+        const int64_t midnight = days[dayCursor];
+        const int64_t gap = dayCursor == 0 ? midnight : days[dayCursor - 1] + calendar::kDayMs;
+        const int64_t offset = t >= midnight ? t - midnight : (t < gap ? t - gap : -1);
+        barCursor = static_cast<size_t>(std::upper_bound(barOffsets.begin(), barOffsets.end(), offset) -
+                                        barOffsets.begin());
+        if (barCursor == barOffsets.size()) {
+            ++dayCursor;
+            barCursor = 0;
+        }
+    }
+
+    // One bar back; from a day's first bar to the last bar of the trading day before. Not while
+    // atBegin holds.
+    void stepBack() {
+        if (barCursor == 0) {
+            --dayCursor;
+            barCursor = barOffsets.size() - 1;
+        } else {
+            --barCursor;
+        }
+    }
+
+    bool atBegin() const { return dayCursor == 0 && barCursor == 0; }
+
+    // The end time of the bar under the cursors; a bar of the evening before ends after the
+    // calendar midnight that follows the previous trading day.
+    int64_t current() const {
+        const int64_t offset = barOffsets[barCursor];
+        if (offset >= 0 || dayCursor == 0) return (*tradingDays)[dayCursor] + offset;
+        return (*tradingDays)[dayCursor - 1] + calendar::kDayMs + offset;
+    }
+
+    // The bar end times inside [from, to], ascending; none when the grid cannot be built.
+    std::vector<int64_t> barTimes(int64_t from, int64_t to) {
+        std::vector<int64_t> times;
+        if (to < from || !build()) return times;
+        seek(to);
+        if (atBegin()) return times;
+        stepBack();
+        while (true) {
+            const int64_t time = current();
+            if (time < from) break;
+            times.push_back(time);
+            if (atBegin()) break;
+            stepBack();
+        }
+        std::reverse(times.begin(), times.end());
+        return times;
+    }
+
+private:
+    // 0 Sunday ... 6 Saturday, of the local day that holds t.
+    static int localWeekday(int64_t t) {
+        return static_cast<int>(((t + calendar::kLocalOffsetMs) / calendar::kDayMs + 4) % 7);
+    }
+};
 
 }  // namespace se

@@ -76,6 +76,78 @@ TEST(MARKET_HELPERS_TEST, OptionNamesAndMarkets) {
     EXPECT_FALSE(se::isStockMarket("sh"));
 }
 
+// A grid of the sessions and calendar (YYYYMMDD days).
+se::BarTimeGrid grid(const std::string& market, int64_t period, std::map<int64_t, int64_t> sessions,
+                     const std::vector<int>& days) {
+    se::BarTimeGrid made;
+    made.market = market;
+    made.period = period;
+    made.sessions = std::make_shared<std::map<int64_t, int64_t>>(std::move(sessions));
+    made.tradingDays = std::make_shared<std::vector<int64_t>>();
+    for (const int day : days) made.tradingDays->push_back(at(day));
+    return made;
+}
+
+constexpr int64_t kHourMs = 3600000;
+constexpr int64_t kMinuteMs = 60000;
+const std::map<int64_t, int64_t> kStockSessions = {{34200000, 41400000}, {46800000, 54000000}};
+
+TEST(MARKET_HELPERS_TEST, BarOffsetsOfADay) {
+    const struct {
+        const char* what;
+        std::string market;
+        int64_t period;
+        std::map<int64_t, int64_t> sessions;
+        std::vector<int64_t> offsets;
+    } cases[] = {
+        {"daily", "SH", kDayMs, {}, {0}},
+        {"two hours", "SH", 2 * kHourMs, kStockSessions, {41400000, 54000000}},
+        {"half hours of 150 minutes", "SH", 1800000, {{34200000, 43200000}},
+         {36000000, 37800000, 39600000, 41400000, 43200000}},
+        {"half hours of 135 minutes, a short bar at the close", "SH", 1800000, {{34200000, 42300000}},
+         {36000000, 37800000, 39600000, 41400000, 42300000}},
+        {"one minute on SZ starts at the open", "SZ", kMinuteMs, {{34200000, 34380000}},
+         {34200000, 34260000, 34320000, 34380000}},
+        {"one minute on a commodity futures market", "SF", kMinuteMs, {{32400000, 32580000}},
+         {32460000, 32520000, 32580000}},
+    };
+    for (const auto& c : cases) {
+        se::BarTimeGrid made = grid(c.market, c.period, c.sessions, {20240102});
+        ASSERT_TRUE(made.build()) << c.what;
+        EXPECT_EQ(made.barOffsets, c.offsets) << c.what;
+    }
+    se::BarTimeGrid longer = grid("SH", 2 * kDayMs, kStockSessions, {20240102});
+    EXPECT_FALSE(longer.build());
+    se::BarTimeGrid noCalendar = grid("SH", kDayMs, {}, {});
+    noCalendar.tradingDays.reset();
+    EXPECT_FALSE(noCalendar.build());
+}
+
+TEST(MARKET_HELPERS_TEST, BarTimesOfARange) {
+    // 2024-01-05 is a Friday, 2024-01-08 the Monday after it.
+    se::BarTimeGrid daily = grid("SH", kDayMs, {}, {20240104, 20240105, 20240108});
+    EXPECT_EQ(daily.barTimes(at(20240101), at(20240110)),
+              (std::vector<int64_t>{at(20240104), at(20240105), at(20240108)}));
+    EXPECT_TRUE(daily.barTimes(at(20240110), at(20240101)).empty());
+    EXPECT_TRUE(daily.barTimes(at(20230101), at(20231231)).empty()) << "before the first trading day";
+
+    se::BarTimeGrid twoHours = grid("SH", 2 * kHourMs, kStockSessions, {20240104, 20240105});
+    EXPECT_EQ(twoHours.barTimes(at(20240104) + 41400000, at(20240105) + 50000000),
+              (std::vector<int64_t>{at(20240104) + 41400000, at(20240104) + 54000000, at(20240105) + 41400000}));
+
+    // A night session from 21:00 the evening before: the Monday's first bar ends on Friday at 21:01,
+    // and an instant of Saturday 01:00 is sought in the Monday trading day.
+    se::BarTimeGrid night = grid("SF", kMinuteMs, {{-10800000, -10680000}, {32400000, 32520000}},
+                                 {20240104, 20240105, 20240108});
+    ASSERT_TRUE(night.build());
+    night.seek(at(20240106) + kHourMs);
+    EXPECT_EQ(night.dayCursor, 2u);
+    const int64_t fridayNine = at(20240105) + 21 * kHourMs;
+    EXPECT_EQ(night.barTimes(fridayNine, fridayNine + kMinuteMs), (std::vector<int64_t>{fridayNine + kMinuteMs}));
+    se::BarTimeGrid empty = grid("SH", kDayMs, {}, {});
+    EXPECT_TRUE(empty.barTimes(0, at(20240110)).empty());
+}
+
 class SIDE_DATA_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
