@@ -32,7 +32,8 @@ namespace kdservice {
     F(21, int, VolumeMultiple, 0) /* contract or board-lot multiple */                                 \
     F(22, double, m_dUpStopPrice, DBL_MAX)                                                             \
     F(23, double, m_dDownStopPrice, DBL_MAX)                                                           \
-    F(24, double, m_dPriceTick, DBL_MAX)
+    F(24, double, m_dPriceTick, DBL_MAX)                                                               \
+    F(25, std::string, InstrumentName, KD_DEFAULT)
 
 class CInstrumentDetail : public IData {
     KD_RECORD(CInstrumentDetail, IData, 20021, 20021, KD_FIELDS_CInstrumentDetail)

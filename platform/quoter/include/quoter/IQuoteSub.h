@@ -3,6 +3,7 @@
 // host implements it and hands it to each strategy; every operation may be called from any thread.
 // The operations with a body are those a subscriber may leave out: the body answers as a
 // subscriber that holds no series.
+#include "quoter/QuoterAllData.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TRegionInfo.h"
 #include "quoter/TSMRequest.h"
@@ -45,6 +46,11 @@ public:
     // The static data of an instrument; empty when the subscriber does not know it.
     virtual std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& /*market*/,
                                                                               const std::string& /*code*/) {
+        return {};
+    }
+    // The latest tick of (market, code); empty when the subscriber has none.
+    virtual std::shared_ptr<QuoterAllData> getLatestQuote(const std::string& /*market*/,
+                                                          const std::string& /*code*/) {
         return {};
     }
     // The code under which the series of (market, code) is kept and requested.
