@@ -28,6 +28,9 @@ const char* const kTradingDaysFolder = "tradingdays";
 const char* const kFinancialFile = "financial/values.csv";
 const char* const kFinancialHeader = "market,code,table,column,reportTime,announceTime,value";
 const char* const kInstrumentsFolder = "instruments";
+const char* const kSessionsFolder = "sessions";
+const char* const kSessionsHeader = "start,end";
+constexpr int64_t kDayMs = 86400000;
 
 // The time of a line's first field; false when it is neither YYYYMMDD nor YYYYMMDD hhmmss.
 bool parseTime(const std::string& text, int64_t& time) {
@@ -163,6 +166,32 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
     return true;
 }
 
+bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& sessions, std::string& error) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != kSessionsHeader)
+        return lines.fail(std::string("the header must be \"") + kSessionsHeader + "\"");
+    std::map<int64_t, int64_t> read;
+    int64_t lastEnd = -kDayMs;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != 2) return lines.fail("expected 2 fields, found " + std::to_string(fields.size()));
+        int64_t start = 0;
+        int64_t end = 0;
+        if (!parseNumber(fields[0], start) || !parseNumber(fields[1], end) || start < -kDayMs || end > kDayMs ||
+            start >= end)
+            return lines.fail("session \"" + line + "\" is not start < end within a day either side of midnight");
+        if (start < lastEnd) return lines.fail("session \"" + line + "\" starts before the one before ends");
+        read[start] = end;
+        lastEnd = end;
+    }
+    sessions = std::move(read);
+    return true;
+}
+
 bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
                      std::string& error) {
     SampleFile lines(path, error);
@@ -245,7 +274,7 @@ bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta)
 namespace {
 
 // The files of a folder of one file per market, "<market>.csv", each read into the table under
-// its market by read (readTradingDays, readInstruments); a folder that does not exist holds none.
+// its market by read (readTradingDays, readInstruments, readTradingSessions); a folder that does not exist holds none.
 template <class Value>
 void readMarketFolder(const std::string& folder, bool (*read)(const std::string&, Value&, std::string&),
                       std::map<std::string, Value>& table, std::vector<std::string>& errors) {
@@ -301,6 +330,8 @@ SampleFolder readSampleFolder(const std::string& folder) {
     readMarketFolder((std::filesystem::path(folder) / kTradingDaysFolder).string(), readTradingDays, result.tradingDays,
                      result.errors);
     readMarketFolder((std::filesystem::path(folder) / kInstrumentsFolder).string(), readInstruments, result.instruments,
+                     result.errors);
+    readMarketFolder((std::filesystem::path(folder) / kSessionsFolder).string(), readTradingSessions, result.sessions,
                      result.errors);
     const std::string financial = (std::filesystem::path(folder) / kFinancialFile).string();
     std::error_code absent;

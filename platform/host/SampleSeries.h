@@ -3,8 +3,9 @@
 // file formats are described in runtime/samples/README.md: one CSV file per series, named after
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
 // one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), one instrument list
-// per market in the folder "instruments" ("instruments/SH.csv"), and the financial values of the
-// instruments in "financial/values.csv".
+// per market in the folder "instruments" ("instruments/SH.csv"), one list of trading sessions per
+// market in the folder "sessions" ("sessions/SH.csv"), and the financial values of the instruments
+// in "financial/values.csv".
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -33,6 +34,11 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
 // Reads one market's calendar: its trading days as local midnights (epoch ms), ascending. False,
 // days unchanged, as readSampleSeries.
 bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::string& error);
+
+// Reads one market's trading sessions: start -> end, each in milliseconds from the local midnight
+// that starts the trading day (a night session before that midnight is negative), ascending and
+// not overlapping. False, sessions unchanged, as readSampleSeries.
+bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& sessions, std::string& error);
 
 // One value of a financial field of an instrument: the end of the period it reports, the time it
 // was announced (local midnights, epoch ms) and the value.
@@ -63,12 +69,13 @@ bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta)
 
 // Every series of a folder's sample files (files ending in ".csv"; other files and folders are
 // not looked at), every calendar of its folder "tradingdays", every instrument list of its folder
-// "instruments" and its financial values file, when there is one, with one error text per file
+// "instruments", every session list of its folder "sessions" and its financial values file, when there is one, with one error text per file
 // that could not be used.
 struct SampleFolder {
     std::map<quoter::TSMetaInfo, SampleSeries> series;
     std::map<std::string, std::vector<int64_t>> tradingDays;  // by market
     std::map<std::string, std::map<std::string, SampleInstrument>> instruments;  // by market, then code
+    std::map<std::string, std::map<int64_t, int64_t>> sessions;                  // by market
     SampleFinancials financials;
     std::vector<std::string> errors;
 };

@@ -202,6 +202,34 @@ TEST(SampleSeries, TradingDaysAreAscendingDates) {
     }
 }
 
+TEST(SampleSeries, TradingSessionsAreAscendingOffsetsFromMidnight) {
+    TempFolder folder;
+    std::map<int64_t, int64_t> sessions;
+    std::string error;
+    ASSERT_TRUE(readTradingSessions(folder.write("SF.csv", "start,end\r\n-10800000,-3600000\r\n\r\n32400000,36900000\n"),
+                                    sessions, error))
+        << error;
+    EXPECT_EQ(sessions, (std::map<int64_t, int64_t>{{-10800000, -3600000}, {32400000, 36900000}}));
+    const struct {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"begin,end\n", " line 1: the header must be \"start,end\""},
+        {"start,end\n34200000\n", " line 2: expected 2 fields, found 1"},
+        {"start,end\n41400000,34200000\n", " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight"},
+        {"start,end\n0,86400001\n", " line 2: session \"0,86400001\" is not start < end within a day either side of midnight"},
+        {"start,end\n09:30,11:30\n", " line 2: session \"09:30,11:30\" is not start < end within a day either side of midnight"},
+        {"start,end\n34200000,41400000\n40000000,54000000\n", " line 3: session \"40000000,54000000\" starts before the one before ends"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::map<int64_t, int64_t> kept = {{1, 2}};
+        EXPECT_FALSE(readTradingSessions(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept, (std::map<int64_t, int64_t>{{1, 2}}));
+    }
+}
+
 TEST(SampleSeries, InstrumentsAreListedOncePerCode) {
     TempFolder folder;
     std::map<std::string, SampleInstrument> instruments;
@@ -283,6 +311,9 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     std::filesystem::create_directories(folder.path() + "/instruments");
     folder.write("instruments/SH.csv", "code,volumeMultiple,priceTick\n600000,100,0.01\n");
     const std::string badInstruments = folder.write("instruments/SZ.csv", "code,volumeMultiple,priceTick\n000001\n");
+    std::filesystem::create_directories(folder.path() + "/sessions");
+    folder.write("sessions/SH.csv", "start,end\n34200000,41400000\n");
+    const std::string badSessions = folder.write("sessions/SZ.csv", "start,end\n41400000,34200000\n");
     const std::string broken = folder.write("000001.SZ_3001_86400000.csv", kHeader + "20250102,10\n");
     const std::string misnamed = folder.write("daily.csv", kHeader);
     folder.write("README.md", "not a series");
@@ -300,7 +331,8 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
         misnamed + ": the name is not the key of a K-line or tick series such as \"600000.SH_3001_86400000.csv\"",
         wrongKind + ": the name is of kind 3000, the header of kind 3001",
         badDays + " line 3: date \"20251218\" is not later than the line before",
-        badInstruments + " line 2: expected 3 fields, found 1"};
+        badInstruments + " line 2: expected 3 fields, found 1",
+        badSessions + " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(errors, expected);
 
@@ -309,6 +341,7 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
                                                                utils::timeToMilliseconds(20251219, 0)}));
     ASSERT_EQ(read.instruments.size(), 1u);
     EXPECT_EQ(read.instruments.at("SH").at("600000").volumeMultiple, 100);
+    EXPECT_EQ(read.sessions, (std::map<std::string, std::map<int64_t, int64_t>>{{"SH", {{34200000, 41400000}}}}));
 
     const SampleFolder missing = readSampleFolder(folder.path() + "/absent");
     EXPECT_TRUE(missing.series.empty());
