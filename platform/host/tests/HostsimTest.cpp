@@ -55,6 +55,7 @@ TEST(Hostsim, InfoLinesReachTheConsoleOnlyWhenVerbose) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(contains(run.output, "hostsim: running ")) << run.output;
         EXPECT_TRUE(contains(run.output, "\nloaded libjobcore.so\n")) << run.output;
+        EXPECT_TRUE(contains(run.output, "\nloaded liblotsizer.so\n")) << run.output;
         EXPECT_TRUE(contains(run.output, "\nbar 0 time 1735747200000 close 8.40\n")) << run.output;
         EXPECT_TRUE(contains(run.output,
                              "instant result of hostsim_1: bar time 1765382400000 (20251211 00:00:00), data type 1"))

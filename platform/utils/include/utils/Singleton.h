@@ -1,6 +1,5 @@
 #pragma once
-#include <memory>
-#include <mutex>
+#include <boost/shared_ptr.hpp>
 
 namespace utils {
 
@@ -14,38 +13,27 @@ public:
     }
 };
 
-// A process-wide object whose owner decides when it exists: initInstance creates it (once),
-// release destroys it, instance is nullptr outside that window.
+// A process-wide object whose owner decides when it exists: initInstance hands it over (the first
+// one given is kept while held), release drops it, instance is nullptr outside that window. The
+// slot is read and written atomically, so the three may race without a torn reference; a caller of
+// instance() must not use the object past a release of its owner. The library that owns T defines
+// the slot once (an explicit instantiation) so that every user shares it.
 template <class T>
 class CManualSingletonT {
 public:
-    template <class... Args>
-    static T* initInstance(Args&&... args) {
-        std::lock_guard<std::mutex> lock(mutex());
-        if (!slot()) slot().reset(new T(std::forward<Args>(args)...));
-        return slot().get();
+    // Keeps `object` as the instance when none is held; otherwise the held one stays.
+    static void initInstance(const boost::shared_ptr<T>& object) {
+        boost::shared_ptr<T> none;
+        boost::atomic_compare_exchange(&s_pInstance, &none, object);
     }
-    static T* instance() {
-        std::lock_guard<std::mutex> lock(mutex());
-        return slot().get();
-    }
-    static void release() {
-        std::unique_ptr<T> doomed;
-        {
-            std::lock_guard<std::mutex> lock(mutex());
-            doomed.swap(slot());
-        }
-    }
+    static T* instance() { return boost::atomic_load(&s_pInstance).get(); }
+    // Drops the held instance; its owner's other references keep it alive.
+    static void release() { boost::atomic_exchange(&s_pInstance, boost::shared_ptr<T>()); }
 
-private:
-    static std::unique_ptr<T>& slot() {
-        static std::unique_ptr<T> object;
-        return object;
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
+    static boost::shared_ptr<T> s_pInstance;
 };
+
+template <class T>
+boost::shared_ptr<T> CManualSingletonT<T>::s_pInstance;
 
 }  // namespace utils
