@@ -4,8 +4,8 @@
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
 // one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), one instrument list
 // per market in the folder "instruments" ("instruments/SH.csv"), one list of trading sessions per
-// market in the folder "sessions" ("sessions/SH.csv"), and the financial values of the instruments
-// in "financial/values.csv".
+// market in the folder "sessions" ("sessions/SH.csv"), the financial values of the instruments
+// in "financial/values.csv", and the sector samples of the folder "sectors" (SampleSectors.h).
 #include "SampleSectors.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
