@@ -2,9 +2,12 @@
 
 #include "SampleFeedBackend.h"
 #include "SampleQuoteSub.h"
+#include "SampleSectorBackend.h"
 #include "SampleSeries.h"
+#include "datadirs.h"
 #include "feedwell/FeedBackend.h"
 #include "feedwell/QuoteSource.h"
+#include "feedwell/SectorData.h"
 #include "ipythonapiserver.h"
 #include "net/RPCEngine.h"
 #include "net/RPCServer.h"
@@ -45,8 +48,13 @@ int runQuoteServer(const std::string& samplesFolder) {
     // The data-source library serves the same samples: its quote source is the server's, its
     // backend pushes the sample ticks of whole markets.
     kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval));
-    const auto quoteSource =
-        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays));
+    // Its sector data comes from the samples too; the history sector files it writes go to the
+    // quote server's data folder (edition "hov"), where the server reads them back.
+    kolm::installSectorBackend(
+        std::make_shared<SampleSectorBackend>(se::getRootDataDir(), read.instruments, read.sectors));
+    const auto quoteSource = std::make_shared<SampleQuoteSub>(
+        std::move(read.series), kRealtimeInterval, std::move(read.tradingDays), std::move(read.instruments),
+        std::move(read.financials), std::move(read.sectors.industries));
     quoteServer->setQuoteSubscriber(quoteSource);
     kolm::setQuoteSubscriber(quoteSource);
     rpcServer->start(true);
@@ -60,6 +68,7 @@ int runQuoteServer(const std::string& samplesFolder) {
     quoteServer.reset();
     kolm::setQuoteSubscriber(nullptr);
     kolm::installFeedBackend(nullptr);
+    kolm::installSectorBackend(nullptr);
     engine.stop();
     std::cout << "hostsim: the quote server stopped" << std::endl;
     return 0;

@@ -45,9 +45,11 @@ SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series
                                std::chrono::milliseconds realtimeInterval,
                                std::map<std::string, std::vector<int64_t>> tradingDays,
                                std::map<std::string, std::map<std::string, SampleInstrument>> instruments,
-                               SampleFinancials financials)
+                               SampleFinancials financials,
+                               std::map<std::string, std::vector<std::string>> industries)
     : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_instruments(std::move(instruments)),
-      m_financials(std::move(financials)), m_realtimeInterval(realtimeInterval), m_deliveries("SampleQuoteSub") {}
+      m_financials(std::move(financials)), m_industries(std::move(industries)), m_realtimeInterval(realtimeInterval),
+      m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
     if (!request || !callback) {
@@ -101,12 +103,7 @@ std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetai
     if (listed == m_instruments.end()) return {};
     const auto found = listed->second.find(code);
     if (found == listed->second.end()) return {};
-    auto detail = std::make_shared<kdservice::CInstrumentDetail>();
-    detail->ExchangeID = market;
-    detail->InstrumentID = code;
-    detail->VolumeMultiple = found->second.volumeMultiple;
-    detail->m_dPriceTick = found->second.priceTick;
-    return detail;
+    return instrumentDetailOf(market, found->second);
 }
 
 void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,

@@ -25,11 +25,12 @@ class SampleQuoteSub final : public quoter::IQuoteSub {
 public:
     // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
     // calendars by market; instruments: the instrument lists by market; financials: the financial
-    // values of the instruments.
+    // values of the instruments; industries: the member codes (market first) by industry.
     SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
                    std::map<std::string, std::vector<int64_t>> tradingDays = {},
                    std::map<std::string, std::map<std::string, SampleInstrument>> instruments = {},
-                   SampleFinancials financials = {});
+                   SampleFinancials financials = {},
+                   std::map<std::string, std::vector<std::string>> industries = {});
     // Cancels every subscription left and waits for their threads.
     ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
@@ -67,6 +68,8 @@ public:
     // one the samples do not list.
     std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
                                                                       const std::string& code) override;
+    // The sample industries.
+    std::map<std::string, std::vector<std::string>> getIndustryStocks() override { return m_industries; }
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
@@ -78,6 +81,7 @@ private:
     const std::map<std::string, std::vector<int64_t>> m_tradingDays;
     const std::map<std::string, std::map<std::string, SampleInstrument>> m_instruments;
     const SampleFinancials m_financials;
+    const std::map<std::string, std::vector<std::string>> m_industries;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

@@ -2,6 +2,7 @@
 
 #include "SampleFile.h"
 
+#include "corerecs/InstrumentDetail.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
@@ -219,6 +220,16 @@ bool readInstruments(const std::string& path, std::map<std::string, SampleInstru
     return true;
 }
 
+std::shared_ptr<kdservice::CInstrumentDetail> instrumentDetailOf(const std::string& market,
+                                                                 const SampleInstrument& instrument) {
+    auto detail = std::make_shared<kdservice::CInstrumentDetail>();
+    detail->ExchangeID = market;
+    detail->InstrumentID = instrument.code;
+    detail->VolumeMultiple = instrument.volumeMultiple;
+    detail->m_dPriceTick = instrument.priceTick;
+    return detail;
+}
+
 bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error) {
     SampleFile lines(path, error);
     if (!lines.readable()) return false;
@@ -338,6 +349,7 @@ SampleFolder readSampleFolder(const std::string& folder) {
     std::string error;
     if (std::filesystem::exists(financial, absent) && !readFinancialValues(financial, result.financials, error))
         result.errors.push_back(error);
+    readSampleSectors(folder, result.sectors, result.errors);
     return result;
 }
 

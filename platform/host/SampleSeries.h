@@ -4,16 +4,22 @@
 // the series key (quoter::TSMetaInfo::getKey, "600000.SH_3001_86400000.csv", "600000.SH_3000_0.csv"),
 // one calendar per market in the folder "tradingdays" ("tradingdays/SH.csv"), one instrument list
 // per market in the folder "instruments" ("instruments/SH.csv"), one list of trading sessions per
-// market in the folder "sessions" ("sessions/SH.csv"), and the financial values of the instruments
-// in "financial/values.csv".
+// market in the folder "sessions" ("sessions/SH.csv"), the financial values of the instruments
+// in "financial/values.csv", and the sector samples of the folder "sectors" (SampleSectors.h).
+#include "SampleSectors.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace kdservice {
+class CInstrumentDetail;
+}
 
 namespace host {
 
@@ -62,6 +68,9 @@ struct SampleInstrument {
 // Reads one market's instrument list, by code. False, instruments unchanged, as readSampleSeries.
 bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
                      std::string& error);
+// A new record of the instrument's static data: market, code, VolumeMultiple and m_dPriceTick.
+std::shared_ptr<kdservice::CInstrumentDetail> instrumentDetailOf(const std::string& market,
+                                                                 const SampleInstrument& instrument);
 
 // The series key of a sample file name ("600000.SH_3001_86400000.csv"); false for a name of
 // another form, or of a series other than K-lines (3001, with a bar length) and ticks (3000, 0).
@@ -78,6 +87,7 @@ struct SampleFolder {
     std::map<std::string, std::map<int64_t, int64_t>> sessions;                  // by market
     SampleFinancials financials;
     std::vector<std::string> errors;
+    SampleSectors sectors;  // the folder "sectors"
 };
 SampleFolder readSampleFolder(const std::string& folder);
 

@@ -33,7 +33,8 @@ namespace kdservice {
     F(22, double, m_dUpStopPrice, DBL_MAX)                                                             \
     F(23, double, m_dDownStopPrice, DBL_MAX)                                                           \
     F(24, double, m_dPriceTick, DBL_MAX)                                                               \
-    F(25, std::string, InstrumentName, KD_DEFAULT)
+    F(25, std::string, InstrumentName, KD_DEFAULT)                                                     \
+    F(90, std::string, UniCode, KD_DEFAULT) /* the exchange's unified code, when it differs */
 
 class CInstrumentDetail : public IData {
     KD_RECORD(CInstrumentDetail, IData, 20021, 20021, KD_FIELDS_CInstrumentDetail)

@@ -59,6 +59,9 @@ public:
     // The market's trading days as local midnights (epoch ms), ascending; empty for a market the
     // subscriber has no calendar of.
     virtual std::vector<int64_t> getTradingDates(const std::string& /*market*/) { return {}; }
+    // The industries: industry name -> its member codes, market first ("SH600000"); empty when the
+    // subscriber knows none.
+    virtual std::map<std::string, std::vector<std::string>> getIndustryStocks() { return {}; }
     // The values of one financial field (table, column) of an instrument in ascending time, each
     // with the time it was announced. flag 0 asks for every value.
     virtual void queryFinancialSeries(const std::string& /*table*/, const std::string& /*column*/, int /*flag*/,

@@ -64,6 +64,23 @@ public:
     bool testConnection(std::string funcName, bson::BSONObj params, long long seq,
                         kdservice::ConnectionPtr conn) override;
 
+    // Sector data (serversectors.cpp, servercustomsectors.cpp, serverindexweights.cpp,
+    // serverhistorycontracts.cpp; files in sectordata.h). Nothing is kept between calls: every call
+    // reads the files again. addSector throws utils::KDError 300000 "[qalvo]..." for a name or code
+    // holding a line end, ";", "," or NUL and for a list file that cannot be read or written (left
+    // unchanged); downHistoryContracts for a folder or file it cannot write, naming it.
+    bool getSectorList(Texts& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool getStockListInSector(std::string sectorName, int realtime, Texts& result, long long seq,
+                              kdservice::ConnectionPtr conn) override;
+    bool getIndustry(std::string industryName, Texts& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool downAllSectorData(long long seq, kdservice::ConnectionPtr conn) override;
+    bool addSector(std::string sectorName, const Texts& stockList, int opType, long long seq,
+                   kdservice::ConnectionPtr conn) override;
+    bool getWeightInIndex(std::string indexCode, std::map<std::string, double>& result, long long seq,
+                          kdservice::ConnectionPtr conn) override;
+    bool downIndexWeight(long long seq, kdservice::ConnectionPtr conn) override;
+    bool downHistoryContracts(long long seq, kdservice::ConnectionPtr conn) override;
+
     // Server information.
     bool getAppBinDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
     bool getDataDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;

@@ -1,6 +1,7 @@
 #pragma once
 // Sector files of the data directory: one sector per line, fields separated by ";", the sector's
 // name first and then its members, each "CODE.MARKET,weight" or "MARKET,CODE,weight".
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,5 +15,14 @@ namespace se {
 // An unreadable file, or one without that sector, changes nothing.
 void readSectorFile(const std::string& path, std::map<std::string, std::vector<std::string>>& sectors,
                     const std::string& sectorName);
+
+// Calls visit(name, line) for every line of a sector file's text whose name (the text before its
+// first ";") is not empty, in file order; lines are cut at "\n" only.
+void forEachSectorLine(const std::string& content,
+                       const std::function<void(const std::string& name, const std::string& line)>& visit);
+
+// The fields (cut at ";", empty pieces kept) of the first line of the text named sectorName; false
+// when no line is.
+bool findSectorLine(const std::string& content, const std::string& sectorName, std::vector<std::string>& fields);
 
 }  // namespace se
