@@ -102,20 +102,6 @@ TEST_F(TaskEndToEnd, OperationsFromTwoThreadsReachTheHost) {
     engine.stop();
 }
 
-boost::shared_ptr<COrderInfo> sampleBuy(int volume) {
-    auto order = boost::make_shared<COrderInfo>();
-    order->m_accountInfo = boost::make_shared<CAccountInfo>();
-    order->m_accountInfo->m_nBrokerType = 2;
-    order->m_accountInfo->m_strBrokerID = "sample_broker";
-    order->m_accountInfo->m_strAccountId = "sample_account";
-    order->m_strMarket = "SH";
-    order->m_strCode = "600000";
-    order->m_eOperationType = OPT_BUY;
-    order->m_nVolume = volume;
-    order->m_dPrice = 10.35;
-    return order;
-}
-
 // Orders and cancels of a task at the counter, its replies on the counter's own thread: the
 // counter's funds decide, its order id and texts reach the order and the callback, and a cancel by
 // key leaves the order cancelled in the counter's store.
@@ -131,8 +117,8 @@ TEST_F(TaskEndToEnd, OrdersAndCancelsAtTheCounterAnswerOnItsThread) {
         m_primitive->waitUntilReplied();
         drain();
     };
-    const auto within = sampleBuy(1000);  // 10350 of the 100000 available
-    const auto beyond = sampleBuy(9000);  // 93150 of the 89650 left
+    const auto within = sampleBuy(1000, 10.35);  // 10350 of the 100000 available
+    const auto beyond = sampleBuy(9000, 10.35);  // 93150 of the 89650 left
     onStrand([&] { task->order_async(within, callback); });
     settle();
     onStrand([&] { task->order_async(beyond, callback); });
