@@ -13,6 +13,8 @@
 
 #include "tbfunc/TraderCenter.h"
 #include "utils/AsyncWait.h"
+#include "utils/Singleton.h"
+#include "utils/StockTypeCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,23 @@ inline boost::shared_ptr<COrderInfo> sampleBuy(int volume = 100, double price = 
     order->m_dPrice = price;
     return order;
 }
+
+// While it lives, the classifier counts 600000.SH as of its type 187, which makes the instrument of
+// the special order kind 1117 (its orders count as wholly dealt unless junk); after, the runtime
+// tree's table is back.
+class ScopedSpecialKind {
+public:
+    ScopedSpecialKind() {
+        const auto error = table()->parse("market SH 0\nmarket SZ 1\nstock 187 SH 600###\n");
+        EXPECT_TRUE(error.isSuccess()) << error.errorMsg();
+    }
+    ~ScopedSpecialKind() { table()->load("../config/stocktypes.txt"); }
+    ScopedSpecialKind(const ScopedSpecialKind&) = delete;
+    ScopedSpecialKind& operator=(const ScopedSpecialKind&) = delete;
+
+private:
+    static StockTypeCenter* table() { return utils::CSingletonT<StockTypeCenter>::instance(); }
+};
 
 class TaskFixture : public ::testing::Test {
 protected:

@@ -128,6 +128,23 @@ TEST_F(TaskPushes, DealtVolumeNeverFallsAndJunkIsMarked) {
     EXPECT_NE(0, order->m_dCompleteTime) << "57 is final";
 }
 
+// An order of a special kind counts as wholly dealt and finished with any push but a junk one
+// (57, 255), which leaves it dealt 0.
+TEST_F(TaskPushes, SpecialKindOrdersAreDealtWholeUnlessJunk) {
+    const ScopedSpecialKind special;
+    const struct {
+        int status;
+        int dealt;
+    } cases[] = {{50, 300}, {55, 300}, {255, 0}, {57, 0}};
+    for (const auto& c : cases) {
+        const auto task = runningTask();
+        const auto order = place(task, 300);
+        onStrand([&] { task->onOrder(orderPush(order, c.status, 100)); });
+        EXPECT_EQ(c.dealt, order->m_nDealtVolume) << c.status;
+        EXPECT_NE(0, order->m_dCompleteTime) << c.status;
+    }
+}
+
 // A push for an order the task does not know, or without its tag, changes and publishes nothing.
 TEST_F(TaskPushes, PushesForUnknownOrdersAreDropped) {
     const auto task = runningTask();

@@ -158,6 +158,26 @@ TEST_F(TaskRestore, AccountInitedBringsOrdersUpToDate) {
     EXPECT_EQ(190, reports().back()->m_nBusinessNum);
 }
 
+// A restored order of a special kind counts as wholly dealt unless its record is junk, in which case
+// it keeps the larger of its own and the record's traded volume and is not finished by kind.
+TEST_F(TaskRestore, SpecialKindOrdersResumeWholeUnlessJunk) {
+    const ScopedSpecialKind special;
+    const struct {
+        int status;
+        int dealt;
+        bool stamped;
+    } cases[] = {{ENTRUST_STATUS_55, 100, true}, {ENTRUST_STATUS_255, 60, false}, {ENTRUST_STATUS_JUNK, 60, true}};
+    for (const auto& c : cases) {
+        const auto order = storedOrder("101", 100, 60);
+        const auto task = restored(TASK_STATUS_RUNNING, true, {order});
+        onStrand([&] { task->load(); });
+        sampleData()->putData(currentRecord(101, c.status, 20, "S1"));
+        onStrand([&] { task->onAccountInited(sampleAccount()); });
+        EXPECT_EQ(c.dealt, order->m_nDealtVolume) << c.status;
+        EXPECT_EQ(c.stamped, order->m_dCompleteTime != 0) << c.status << " (57 is a final record)";
+    }
+}
+
 // Without account data nothing changes and nothing is reported.
 TEST_F(TaskRestore, AccountInitedWithoutAccountDataLeavesTheTask) {
     const auto order = storedOrder("101", 100, 40);
