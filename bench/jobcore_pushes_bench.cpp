@@ -64,6 +64,7 @@ void BM_OrderPush(benchmark::State& state) {
             task->onOrder(push);
         }
     });
+    loop.restart();  // the set-up may have run out of work, which stops the loop
     loop.poll();
     locator->setDataCenter(nullptr);
     locator->setPrimitive(nullptr);

@@ -39,7 +39,7 @@ namespace host {
 // shares): each fill is filed as a CDealDetailV2 of the order's task tag, and the order's record
 // moves to 55 (partly filled) or 56 (filled); a cancel of a partly filled order leaves it in 53.
 // Once given the data centre's pushes (setPushes), the primitive pushes for the account, on its
-// thread "host_counter" after the reply: each new state of an order (16202: 50 when accepted, 55,
+// thread "host_counter" (after the reply, unless replies are held or inline): each new state of an order (16202: 50 when accepted, 55,
 // 56, 54, 53), each deal (16203), each refusal of an order by the counter as a COrderError (556)
 // and of a cancel as a CCancelError (557), both carrying the order's tag; and, for every account,
 // the exchange statuses it is given (570). Pushed records are copies of what the data centre holds.
