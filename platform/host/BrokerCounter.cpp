@@ -1,5 +1,6 @@
 #include "BrokerCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -90,7 +91,7 @@ bool BrokerCounter::cancel(const std::string& accountId, const std::string& orde
     }
     order->state = OrderState::Cancelled;
     if (order->request.side == OrderSide::Buy)
-        m_accounts[accountId].funds += order->request.price * static_cast<double>(order->request.volume);
+        m_accounts[accountId].funds += order->request.price * static_cast<double>(order->request.volume - order->traded);
     if (refusal) *refusal = COUNTER_ACCEPTED;
     return true;
 }
@@ -99,20 +100,52 @@ bool BrokerCounter::fill(const std::string& orderSysId, CounterFill& fill) {
     std::lock_guard<std::mutex> lock(m_lock);
     CounterOrder* order = findLocked(orderSysId);
     if (!order || order->state != OrderState::Working) return false;
-    const CounterOrderRequest& request = order->request;
+    fill = fillLocked(*order, order->request.volume - order->traded, order->request.price);
+    return true;
+}
+
+std::vector<CounterFill> BrokerCounter::match(const CounterQuote& quote) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<CounterFill> fills;
+    int64_t askLeft = quote.askVolume;
+    int64_t bidLeft = quote.bidVolume;
+    for (auto& order : m_orders) {
+        const CounterOrderRequest& request = order.request;
+        if (order.state != OrderState::Working || request.exchangeId != quote.exchangeId ||
+            request.instrumentId != quote.instrumentId)
+            continue;
+        const bool buy = request.side == OrderSide::Buy;
+        const double price = buy ? quote.askPrice : quote.bidPrice;
+        int64_t& left = buy ? askLeft : bidLeft;
+        // Within a millionth, so that a price written with a rounding error still meets the level.
+        const bool crosses = buy ? request.price >= price - 1e-6 : request.price <= price + 1e-6;
+        if (left <= 0 || !(price > 0) || !crosses) continue;
+        const int64_t volume = std::min(left, request.volume - order.traded);
+        left -= volume;
+        fills.push_back(fillLocked(order, volume, price));
+    }
+    return fills;
+}
+
+CounterFill BrokerCounter::fillLocked(CounterOrder& order, int64_t volume, double price) {
+    const CounterOrderRequest& request = order.request;
     CounterAccount& account = m_accounts[request.accountId];
     if (request.side == OrderSide::Buy) {
-        account.positions[request.instrumentId] += request.volume;
+        account.positions[request.instrumentId] += volume;
+        account.funds += (request.price - price) * static_cast<double>(volume);  // held at its own price
     } else {
-        account.positions[request.instrumentId] -= request.volume;
-        account.funds += request.price * static_cast<double>(request.volume);
+        account.positions[request.instrumentId] -= volume;
+        account.funds += price * static_cast<double>(volume);
     }
-    order->state = OrderState::Filled;
-    fill.order = *order;
+    order.traded += volume;
+    order.tradedAmount += price * static_cast<double>(volume);
+    if (order.traded >= request.volume) order.state = OrderState::Filled;
+    CounterFill fill;
+    fill.order = order;
     fill.tradeId = std::to_string(++m_nTrades);
-    fill.price = request.price;
-    fill.volume = request.volume;
-    return true;
+    fill.price = price;
+    fill.volume = volume;
+    return fill;
 }
 
 bool BrokerCounter::account(const std::string& accountId, CounterAccount& account) const {
@@ -136,7 +169,7 @@ int64_t BrokerCounter::heldVolumeLocked(const std::string& accountId, const std:
     for (const auto& order : m_orders)
         if (order.state == OrderState::Working && order.request.side == OrderSide::Sell &&
             order.request.accountId == accountId && order.request.instrumentId == instrumentId)
-            held += order.request.volume;
+            held += order.request.volume - order.traded;
     return held;
 }
 

@@ -2,10 +2,11 @@
 // The host stand-in's simulated broker counter: accounts with a password, available funds and
 // positions; orders that it accepts under an order system id or refuses with a text; fills and
 // cancels of working orders. A buy holds back its price * volume from the funds until it fills
-// or is cancelled; a sell holds back its volume of the position. Orders fill whole, at their price,
-// when the owner of the counter says so (fill): the counter keeps no clock of its own. Once it
-// knows instruments (addInstrument), it trades those only: buys in whole lots, prices on the
-// tick and within the limits.
+// or is cancelled; a sell holds back its volume of the position. Orders fill when the owner of the
+// counter says so: whole, at their price (fill), or against a quote's best levels, partly or
+// wholly (match); the counter keeps no clock of its own. Once it knows instruments
+// (addInstrument), it trades those only: buys in whole lots, prices on the tick and within the
+// limits.
 //
 // Every operation is thread-safe (one lock per counter) and returns copies.
 #include <cstdint>
@@ -62,7 +63,9 @@ struct CounterOrderRequest {
 struct CounterOrder {
     CounterOrderRequest request;
     std::string orderSysId;
-    OrderState state = OrderState::Working;
+    OrderState state = OrderState::Working;  // a partly filled order works on; Cancelled keeps traded
+    int64_t traded = 0;                      // the volume filled so far
+    double tradedAmount = 0;                 // the sum of price * volume of its fills
 };
 
 struct CounterFill {
@@ -70,6 +73,16 @@ struct CounterFill {
     std::string tradeId;
     double price = 0;
     int64_t volume = 0;
+};
+
+// The best levels of a quote of one instrument, volumes in the instrument's units (shares).
+struct CounterQuote {
+    std::string exchangeId;
+    std::string instrumentId;
+    double bidPrice = 0;
+    int64_t bidVolume = 0;
+    double askPrice = 0;
+    int64_t askVolume = 0;
 };
 
 class BrokerCounter {
@@ -99,8 +112,15 @@ public:
     bool cancel(const std::string& accountId, const std::string& orderSysId, std::string& error,
                 CounterRefusal* refusal = nullptr);
 
-    // Fills the order when it is still working (true, fill set); false when it is unknown or finished.
+    // Fills the rest of the order at its price when it is still working (true, fill set); false
+    // when it is unknown or finished.
     bool fill(const std::string& orderSysId, CounterFill& fill);
+
+    // Fills the working orders of the quote's instrument against its best levels, in acceptance
+    // order: a buy priced at or above the best ask takes what is left of the ask volume, up to its
+    // own rest, at the ask price; a sell at or below the best bid likewise at the bid. A buy filled
+    // below its price gets the difference back into the funds. Returns the fills made.
+    std::vector<CounterFill> match(const CounterQuote& quote);
 
     // False when the account is unknown.
     bool account(const std::string& accountId, CounterAccount& account) const;
@@ -112,6 +132,8 @@ private:
     int64_t heldVolumeLocked(const std::string& accountId, const std::string& instrumentId) const;
     // The order of that sys id, or null.
     CounterOrder* findLocked(const std::string& orderSysId);
+    // Fills volume of the working order at price and settles funds and position.
+    CounterFill fillLocked(CounterOrder& order, int64_t volume, double price);
     // The empty text when the counter trades the instrument at that price and volume, else why not.
     std::string instrumentRefusalLocked(const CounterOrderRequest& request, CounterRefusal& refusal) const;
 

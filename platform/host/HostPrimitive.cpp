@@ -10,6 +10,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -47,9 +49,26 @@ boost::shared_ptr<kdservice::COrderDetailV2> findOrder(const boost::shared_ptr<k
 }  // namespace
 
 HostPrimitive::HostPrimitive(std::shared_ptr<SampleQuoteFeed> feed, std::shared_ptr<BrokerCounter> counter)
-    : m_feed(std::move(feed)), m_counter(std::move(counter)), m_thread("host_counter") {}
+    : m_feed(std::move(feed)), m_counter(std::move(counter)), m_thread("host_counter") {
+    if (!m_feed || !m_counter) return;
+    m_quoteLink->primitive = this;
+    const std::weak_ptr<QuoteLink> link = m_quoteLink;
+    m_quoteSubscription = m_feed->subscribe([link](boost::shared_ptr<kdservice::CPriceData> quote) {
+        const auto alive = link.lock();
+        if (!alive) return;
+        std::lock_guard<std::mutex> lock(alive->mutex);
+        if (alive->primitive) alive->primitive->onQuote(quote);
+    });
+}
 
-HostPrimitive::~HostPrimitive() = default;
+HostPrimitive::~HostPrimitive() {
+    {
+        // Waits for a quote being matched; none reaches this primitive afterwards.
+        std::lock_guard<std::mutex> lock(m_quoteLink->mutex);
+        m_quoteLink->primitive = nullptr;
+    }
+    if (m_quoteSubscription >= 0) m_feed->unsubscribe(m_quoteSubscription);
+}
 
 void HostPrimitive::openAccounts(const CounterSample& sample) {
     if (!m_counter) return;
@@ -65,6 +84,10 @@ void HostPrimitive::openAccounts(const CounterSample& sample) {
         account->m_nPlatformID = entry.platformId;
         account->m_strBrokerID = entry.brokerId;
         account->m_strAccountId = entry.account.id;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_accounts[entry.account.id] = account;
+        }
         const auto center = kdservice::DataCenter::instance();
         center->removeAccount(account->getHashKey(0));
         center->addAccount(account);
@@ -83,8 +106,10 @@ void HostPrimitive::order(const boost::shared_ptr<kdservice::CAccountInfo>& acco
     }
     utils::KDError error;
     boost::shared_ptr<kdservice::IData> reply;
-    if (!takeScripted(error, reply)) placeAtCounter(account, order, error, reply);
+    Pushes pushes;
+    if (!takeScripted(error, reply)) placeAtCounter(account, order, error, reply, pushes);
     deliver(callback, error, reply);
+    postPushes(std::move(pushes));
 }
 
 void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>& account,
@@ -92,13 +117,15 @@ void HostPrimitive::cancel(const boost::shared_ptr<kdservice::CAccountInfo>& acc
                            bool) {
     utils::KDError error;
     boost::shared_ptr<kdservice::IData> reply;
-    if (!takeScripted(error, reply)) cancelAtCounter(account, order, error, reply);
+    Pushes pushes;
+    if (!takeScripted(error, reply)) cancelAtCounter(account, order, error, reply, pushes);
     deliver(callback, error, reply);
+    postPushes(std::move(pushes));
 }
 
 void HostPrimitive::placeAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                                    const boost::shared_ptr<kdservice::COrderInfo>& order, utils::KDError& error,
-                                   boost::shared_ptr<kdservice::IData>& reply) {
+                                   boost::shared_ptr<kdservice::IData>& reply, Pushes& pushes) {
     if (!m_counter) {
         error = noBrokerError();
         return;
@@ -131,6 +158,11 @@ void HostPrimitive::placeAtCounter(const boost::shared_ptr<kdservice::CAccountIn
     CounterRefusal refusal = COUNTER_ACCEPTED;
     if (!m_counter->placeOrder(request, orderSysId, text, &refusal)) {
         error = utils::KDError(refusal, text);
+        auto refused = boost::make_shared<kdservice::COrderError>();
+        refused->m_nErrorId = refusal;
+        refused->m_strErrorMsg = text;
+        refused->m_zuTag = boost::dynamic_pointer_cast<kdservice::CZuOrderTag>(order->m_zuTag->copy());
+        pushes.emplace_back(account->getKey(), refused);
         return;
     }
     detail->m_eOrderStatus = kdservice::ENTRUST_STATUS_50;
@@ -140,6 +172,7 @@ void HostPrimitive::placeAtCounter(const boost::shared_ptr<kdservice::CAccountIn
     detail->m_strOrderSysID = orderSysId;
     data->putData(detail);
     publishHoldings(account);
+    pushes.emplace_back(account->getKey(), detail->copy());
 
     auto item = boost::make_shared<kdservice::StockOrderResp>();
     item->m_nOrderID = orderIdOf(orderSysId);
@@ -152,7 +185,7 @@ void HostPrimitive::placeAtCounter(const boost::shared_ptr<kdservice::CAccountIn
 
 void HostPrimitive::cancelAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                                     const boost::shared_ptr<kdservice::IData>& record, utils::KDError& error,
-                                    boost::shared_ptr<kdservice::IData>& reply) {
+                                    boost::shared_ptr<kdservice::IData>& reply, Pushes& pushes) {
     if (!m_counter) {
         error = noBrokerError();
         return;
@@ -161,32 +194,131 @@ void HostPrimitive::cancelAtCounter(const boost::shared_ptr<kdservice::CAccountI
     const auto data = account ? kdservice::DataCenter::instance()->checkAccount(account->getHashKey(0))
                               : boost::shared_ptr<kdservice::CAccountData>();
     std::string numberText;
+    boost::shared_ptr<kdservice::CZuOrderTag> tag;
     if (order) {
         kdservice::IData::Lock lock(*order);
-        if (order->m_zuTag) numberText = order->m_zuTag->m_strOrderNumber;
+        if (order->m_zuTag) {
+            numberText = order->m_zuTag->m_strOrderNumber;
+            tag = boost::dynamic_pointer_cast<kdservice::CZuOrderTag>(order->m_zuTag->copy());
+        }
     }
+    const auto refuse = [&](const utils::KDError& refusal) {
+        error = refusal;
+        if (!tag || !account) return;
+        auto refused = boost::make_shared<kdservice::CCancelError>();
+        refused->m_nErrorId = refusal.errorID();
+        refused->m_strErrorMsg = refusal.errorMsg();
+        refused->m_zuTag = tag;
+        pushes.emplace_back(account->getKey(), refused);
+    };
     const auto detail = data && !numberText.empty() ? findOrder(data, std::strtoll(numberText.c_str(), nullptr, 10))
                                                     : boost::shared_ptr<kdservice::COrderDetailV2>();
-    if (!detail) {
-        error = utils::KDError(COUNTER_NO_WORKING_ORDER, "no order " + numberText);
-        return;
-    }
+    if (!detail) return refuse(utils::KDError(COUNTER_NO_WORKING_ORDER, "no order " + numberText));
     std::string orderSysId, text;
     {
         kdservice::IData::Lock lock(*detail);
         orderSysId = detail->m_strOrderSysID;
     }
     CounterRefusal refusal = COUNTER_ACCEPTED;
-    if (!m_counter->cancel(account->m_strAccountId, orderSysId, text, &refusal)) {
-        error = utils::KDError(refusal, text);
-        return;
-    }
+    if (!m_counter->cancel(account->m_strAccountId, orderSysId, text, &refusal))
+        return refuse(utils::KDError(refusal, text));
     {
         kdservice::IData::Lock lock(*detail);
-        detail->m_eOrderStatus = kdservice::ENTRUST_STATUS_54;
+        detail->m_eOrderStatus = detail->m_nVolumeTraded > 0 ? kdservice::ENTRUST_STATUS_53 : kdservice::ENTRUST_STATUS_54;
     }
     publishHoldings(account);
+    pushes.emplace_back(account->getKey(), detail->copy());
     reply = detail;
+}
+
+void HostPrimitive::onQuote(const boost::shared_ptr<kdservice::CPriceData>& quote) {
+    if (!quote || quote->m_dBidPrice.empty() || quote->m_dAskPrice.empty() || quote->m_nBidVolume.empty() ||
+        quote->m_nAskVolume.empty())
+        return;
+    // Unset levels (INT_MAX, DBL_MAX) offer nothing.
+    const auto shares = [](int lots) { return lots > 0 && lots < INT_MAX ? int64_t(lots) * SampleQuoteFeed::LOT : 0; };
+    const auto price = [](double value) { return value < DBL_MAX / 2 ? value : 0; };
+    CounterQuote levels;
+    levels.exchangeId = quote->m_strMarket;
+    levels.instrumentId = quote->m_strCode;
+    levels.bidPrice = price(quote->m_dBidPrice[0]);
+    levels.bidVolume = shares(quote->m_nBidVolume[0]);
+    levels.askPrice = price(quote->m_dAskPrice[0]);
+    levels.askVolume = shares(quote->m_nAskVolume[0]);
+    Pushes pushes;
+    for (const auto& fill : m_counter->match(levels)) recordFill(fill, pushes);
+    postPushes(std::move(pushes));
+}
+
+void HostPrimitive::recordFill(const CounterFill& fill, Pushes& pushes) {
+    boost::shared_ptr<kdservice::CAccountInfo> account;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_accounts.find(fill.order.request.accountId);
+        if (found != m_accounts.end()) account = found->second;
+    }
+    const auto data = account ? kdservice::DataCenter::instance()->checkAccount(account->getHashKey(0))
+                              : boost::shared_ptr<kdservice::CAccountData>();
+    if (!data) return;
+    std::vector<boost::shared_ptr<kdservice::COrderDetailV2>> details;
+    data->getDatas(details);
+    boost::shared_ptr<kdservice::COrderDetailV2> detail;
+    for (const auto& candidate : details) {
+        kdservice::IData::Lock lock(*candidate);
+        if (candidate->m_strOrderSysID == fill.order.orderSysId) detail = candidate;
+    }
+    if (!detail) return;
+    auto deal = boost::make_shared<kdservice::CDealDetailV2>();
+    {
+        kdservice::IData::Lock lock(*detail);
+        detail->m_nVolumeTraded = int(std::min<int64_t>(fill.order.traded, INT_MAX));
+        detail->m_dTradeAmount = fill.order.tradedAmount;
+        detail->m_eOrderStatus =
+            fill.order.state == OrderState::Filled ? kdservice::ENTRUST_STATUS_SUCCEEDED : kdservice::ENTRUST_STATUS_55;
+        deal->m_nMarketType = detail->m_nMarketType;
+        deal->m_strCode = detail->m_strCode;
+        if (detail->m_taskTag) deal->m_taskTag = boost::dynamic_pointer_cast<kdservice::CTaskTag>(detail->m_taskTag->copy());
+    }
+    deal->m_strOrderSysID = fill.order.orderSysId;
+    deal->m_strTradeID = fill.tradeId;
+    deal->m_nVolume = int(std::min<int64_t>(fill.volume, INT_MAX));
+    deal->m_dPrice = fill.price;
+    deal->m_dAmount = fill.price * double(fill.volume);
+    data->putData(deal);
+    publishHoldings(account);
+    pushes.emplace_back(account->getKey(), deal->copy());
+    pushes.emplace_back(account->getKey(), detail->copy());
+}
+
+void HostPrimitive::setPushes(std::shared_ptr<DataPushes> pushes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pushes = std::move(pushes);
+}
+
+void HostPrimitive::postPushes(Pushes pushes) {
+    if (pushes.empty()) return;
+    std::shared_ptr<DataPushes> target;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        target = m_pushes;
+    }
+    if (!target) return;
+    m_thread.post([target, pushes] {
+        for (const auto& push : pushes) target->push(push.first, push.second);
+    });
+}
+
+void HostPrimitive::publishExchangeStatus(const boost::shared_ptr<kdservice::CExchangeStatus>& status) {
+    if (!status) return;
+    std::map<std::string, boost::shared_ptr<kdservice::CAccountInfo>> accounts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        accounts = m_accounts;
+    }
+    for (const auto& entry : accounts)
+        if (const auto data = kdservice::DataCenter::instance()->checkAccount(entry.second->getHashKey(0)))
+            data->putData(status);
+    postPushes(Pushes{{std::string(), status->copy()}});
 }
 
 void HostPrimitive::publishHoldings(const boost::shared_ptr<kdservice::CAccountInfo>& account) {
@@ -200,7 +332,7 @@ void HostPrimitive::publishHoldings(const boost::shared_ptr<kdservice::CAccountI
     std::map<std::string, int64_t> held;  // what working sells hold back, by code
     for (const auto& order : m_counter->orders(account->m_strAccountId))
         if (order.state == OrderState::Working && order.request.side == OrderSide::Sell)
-            held[order.request.instrumentId] += order.request.volume;
+            held[order.request.instrumentId] += order.request.volume - order.traded;
     std::map<std::string, std::string> markets;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,6 +4,7 @@
 // the data centre (kdservice::DataCenter, by the account's hash key).
 #include "BrokerCounter.h"
 #include "CounterSample.h"
+#include "DataPushes.h"
 #include "NoBrokerError.h"
 #include "SampleQuoteFeed.h"
 #include "WorkThread.h"
@@ -33,6 +34,15 @@ namespace host {
 // other is refused with COUNTER_NO_WORKING_ORDER. After each order and cancel the account's funds
 // (CAccountDetailV2) and positions (CPosition, sellable volume without what working sells hold)
 // in the data centre are those of the counter.
+//
+// Working orders fill against the feed's quotes (BrokerCounter::match, the best levels' lots in
+// shares): each fill is filed as a CDealDetailV2 of the order's task tag, and the order's record
+// moves to 55 (partly filled) or 56 (filled); a cancel of a partly filled order leaves it in 53.
+// Once given the data centre's pushes (setPushes), the primitive pushes for the account, on its
+// thread "host_counter" (after the reply, unless replies are held or inline): each new state of an order (16202: 50 when accepted, 55,
+// 56, 54, 53), each deal (16203), each refusal of an order by the counter as a COrderError (556)
+// and of a cancel as a CCancelError (557), both carrying the order's tag; and, for every account,
+// the exchange statuses it is given (570). Pushed records are copies of what the data centre holds.
 //
 // Every order and cancel is answered once, by default on the primitive's own thread
 // "host_counter"; tests can have replies delivered inline, held, or scripted. Quotes come from the
@@ -70,6 +80,11 @@ public:
     boost::shared_ptr<kdservice::CPriceData> queryQuote(int platform, const std::string& market,
                                                         const std::string& code) override;
 
+    // Where the counter's records are pushed from now on; empty: nowhere.
+    void setPushes(std::shared_ptr<DataPushes> pushes);
+    // Files the status in the data of every opened account and pushes it (570).
+    void publishExchangeStatus(const boost::shared_ptr<kdservice::CExchangeStatus>& status);
+
     // For tests: how later replies are delivered.
     void setReplyMode(ReplyMode mode);
     // Delivers the held replies inline, in the order they were held; returns how many.
@@ -82,14 +97,27 @@ public:
 
 private:
     using Reply = std::function<void()>;
+    // Records to push, with the key of the account they belong to ("" for every account).
+    using Pushes = std::vector<std::pair<std::string, boost::shared_ptr<kdservice::IData>>>;
+    // What the feed's subscription reaches: the primitive until its destructor starts.
+    struct QuoteLink {
+        std::mutex mutex;
+        HostPrimitive* primitive = nullptr;
+    };
 
     // The reply the order or cancel gets from the counter.
     void placeAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                         const boost::shared_ptr<kdservice::COrderInfo>& order, utils::KDError& error,
-                        boost::shared_ptr<kdservice::IData>& reply);
+                        boost::shared_ptr<kdservice::IData>& reply, Pushes& pushes);
     void cancelAtCounter(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                          const boost::shared_ptr<kdservice::IData>& order, utils::KDError& error,
-                         boost::shared_ptr<kdservice::IData>& reply);
+                         boost::shared_ptr<kdservice::IData>& reply, Pushes& pushes);
+    // Fills the working orders against the quote, on the feed's thread.
+    void onQuote(const boost::shared_ptr<kdservice::CPriceData>& quote);
+    // Files the fill in the data centre: its deal and the order's new state, to be pushed.
+    void recordFill(const CounterFill& fill, Pushes& pushes);
+    // Hands the records to the pushes on the primitive's thread.
+    void postPushes(Pushes pushes);
     // The scripted reply, when one is left.
     bool takeScripted(utils::KDError& error, boost::shared_ptr<kdservice::IData>& reply);
     // Hands the callback its reply as the reply mode says.
@@ -104,11 +132,15 @@ private:
     mutable std::mutex m_mutex;  // everything below but the thread
     std::map<std::string, std::string> m_positionMarkets;  // code -> market, of the opened accounts
     std::map<std::string, int> m_requestIds;               // by account key, the last given
+    std::map<std::string, boost::shared_ptr<kdservice::CAccountInfo>> m_accounts;  // opened, by account id
+    std::shared_ptr<DataPushes> m_pushes;
     ReplyMode m_mode = ReplyMode::OwnThread;
     std::vector<Reply> m_held;
     std::deque<std::pair<utils::KDError, boost::shared_ptr<kdservice::IData>>> m_scripted;
 
-    WorkThread m_thread;  // last: its jobs use no member, but it must end before they are gone
+    WorkThread m_thread;  // its jobs use no member but m_pushes's copy they hold
+    const std::shared_ptr<QuoteLink> m_quoteLink = std::make_shared<QuoteLink>();
+    int64_t m_quoteSubscription = -1;
 };
 
 }  // namespace host

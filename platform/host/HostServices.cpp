@@ -47,11 +47,14 @@ void HostDataCenter::setMarketTradeStatus(const std::string& market, int status)
 
 std::string HostDataCenter::getTradingDay() { return utils::getFormatedCurrentDate(); }
 
-kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeData(int, const DataCallback&) { return {}; }
+kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeData(int dataType, const DataCallback& callback) {
+    return m_pushes->subscribe(dataType, callback);
+}
 
-kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeAccountData(const std::string&, int,
-                                                                                const DataCallback&) {
-    return {};
+kdservice::IDataCenter::SubscriptionHandle HostDataCenter::subscribeAccountData(const std::string& accountKey,
+                                                                                int dataType,
+                                                                                const DataCallback& callback) {
+    return m_pushes->subscribeAccount(accountKey, dataType, callback);
 }
 
 std::shared_ptr<kdservice::CInstrumentDetail> HostInstrumentCenter::getInstrument(const std::string& market,
@@ -64,9 +67,12 @@ bool HostInstrumentCenter::isInstrumentOfKindA(const std::string&, const std::st
 bool HostInstrumentCenter::isInstrumentOfKindB(const std::string&, const std::string&) { return false; }
 
 void wireHostServices(kdservice::TraderCenter& locator) {
-    locator.setDataCenter(boost::make_shared<HostDataCenter>());
+    const auto dataCenter = boost::make_shared<HostDataCenter>();
+    const auto primitive = boost::make_shared<HostPrimitive>();
+    primitive->setPushes(dataCenter->pushes());
+    locator.setDataCenter(dataCenter);
     locator.setInstCenter(boost::make_shared<HostInstrumentCenter>());
-    locator.setPrimitive(boost::make_shared<HostPrimitive>());
+    locator.setPrimitive(primitive);
 }
 
 std::string describeWiredServices(const kdservice::TraderCenter& locator) {

@@ -3,6 +3,7 @@
 // trading libraries through the locator. The stand-in has no instrument database, and holds
 // account data only where it is put into the data centre: its services say so instead of
 // pretending. Its primitive (HostPrimitive.h) trades at the simulated broker counter.
+#include "DataPushes.h"
 #include "HostPrimitive.h"
 #include "SampleQuoteFeed.h"
 
@@ -19,8 +20,9 @@ namespace host {
 // Account data and exchange statuses come from the process-wide data centre
 // (kdservice::DataCenter), which the stand-in fills only where a test or a run puts records; the
 // market trade status is what setMarketTradeStatus last set for the market; the trading day is
-// today's date; task reports go to g_KDStdLogger and to the observer; subscriptions are accepted but nothing is ever
-// pushed, so the handles are empty. Thread-safe.
+// today's date; task reports go to g_KDStdLogger and to the observer; push subscriptions are
+// those of its DataPushes, which the primitive pushes the counter's records to once it is given
+// them (HostPrimitive::setPushes). Thread-safe.
 class HostDataCenter final : public kdservice::IDataCenter {
 public:
     boost::shared_ptr<kdservice::CAccountData> getAccountData(uint64_t accountHashKey) override;
@@ -40,8 +42,11 @@ public:
     SubscriptionHandle subscribeData(int dataType, const DataCallback& callback) override;
     SubscriptionHandle subscribeAccountData(const std::string& accountKey, int dataType,
                                             const DataCallback& callback) override;
+    // The push subscriptions behind subscribeData and subscribeAccountData.
+    const std::shared_ptr<DataPushes>& pushes() const { return m_pushes; }
 
 private:
+    const std::shared_ptr<DataPushes> m_pushes = std::make_shared<DataPushes>();
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_marketTradeStatus;
     TaskReportObserver m_taskReportObserver;

@@ -119,3 +119,74 @@ TEST_F(BrokerCounterTest, CancelEndsAWorkingOrderOnlyAndReleasesItsFunds) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+CounterQuote quote(double bid, int64_t bidVolume, double ask, int64_t askVolume) {
+    return CounterQuote{"SF", "rb2410", bid, bidVolume, ask, askVolume};
+}
+
+// A buy at or above the best ask takes what the level offers, at the ask, partly and then wholly;
+// the funds it held back above the ask come back, and what is left is released by a cancel.
+TEST_F(BrokerCounterTest, BuysFillAgainstTheBestAskPartlyThenWholly) {
+    std::string sysId, error;
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Buy, 10, 500), sysId, error));  // holds 5000
+    EXPECT_TRUE(m_counter.match(quote(9.9, 1000, 10.01, 1000)).empty()) << "below the ask";
+    auto fills = m_counter.match(quote(9.8, 1000, 9.9, 200));
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_EQ(200, fills[0].volume);
+    EXPECT_DOUBLE_EQ(9.9, fills[0].price);
+    EXPECT_EQ(OrderState::Working, fills[0].order.state);
+    EXPECT_EQ(200, fills[0].order.traded);
+    EXPECT_DOUBLE_EQ(5000 + 20, funds()) << "0.1 of each filled unit back";
+
+    fills = m_counter.match(quote(9.9, 1000, 10, 1000));
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_EQ(300, fills[0].volume);
+    EXPECT_EQ(OrderState::Filled, fills[0].order.state);
+    EXPECT_DOUBLE_EQ(200 * 9.9 + 300 * 10, fills[0].order.tradedAmount);
+    EXPECT_NE(fills[0].tradeId, "");
+    EXPECT_TRUE(m_counter.match(quote(9.9, 1000, 10, 1000)).empty()) << "a filled order fills no more";
+    CounterAccount account;
+    m_counter.account("A1", account);
+    EXPECT_EQ(5 + 500, account.positions["rb2410"]);
+}
+
+// Orders share a level's volume in the order they were accepted; a partly filled buy that is
+// cancelled gives back the funds of its rest only.
+TEST_F(BrokerCounterTest, OrdersShareTheLevelAndCancelsReleaseTheRest) {
+    std::string first, second, error;
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Buy, 10, 300), first, error));
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Buy, 10, 300), second, error));  // 4000 left
+    const auto fills = m_counter.match(quote(9.9, 0, 10, 400));
+    ASSERT_EQ(2u, fills.size());
+    EXPECT_EQ(first, fills[0].order.orderSysId);
+    EXPECT_EQ(300, fills[0].volume);
+    EXPECT_EQ(100, fills[1].volume);
+    ASSERT_TRUE(m_counter.cancel("A1", second, error));
+    EXPECT_DOUBLE_EQ(4000 + 200 * 10, funds());
+    const auto orders = m_counter.orders("A1");
+    EXPECT_EQ(OrderState::Cancelled, orders[1].state);
+    EXPECT_EQ(100, orders[1].traded);
+}
+
+// A sell at or below the best bid fills at the bid; its rest stays held back from the position.
+TEST_F(BrokerCounterTest, SellsFillAgainstTheBestBid) {
+    std::string sysId, error;
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Sell, 10, 5), sysId, error));
+    EXPECT_TRUE(m_counter.match(quote(9.99, 10, 10.1, 10)).empty());
+    const auto fills = m_counter.match(quote(10.2, 3, 10.3, 10));
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_EQ(3, fills[0].volume);
+    EXPECT_DOUBLE_EQ(10000 + 3 * 10.2, funds());
+    std::string other;
+    EXPECT_FALSE(m_counter.placeOrder(order(OrderSide::Sell, 10, 1), other, error)) << "2 still held back";
+    CounterFill rest;
+    ASSERT_TRUE(m_counter.fill(sysId, rest));
+    EXPECT_EQ(2, rest.volume) << "fill takes the rest at the order's price";
+    EXPECT_EQ(OrderState::Filled, rest.order.state);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,6 +1,7 @@
 #include "HostPrimitive.h"
 
 #include "corerecs/OrderResp.h"
+#include "corerecs/TradePushes.h"
 #include "dealrecs/Positions.h"
 #include "recordhub/DataCenter.h"
 
@@ -49,8 +50,16 @@ protected:
         return kdservice::DataCenter::instance()->checkAccount(m_account->getHashKey(0));
     }
 
+    static std::shared_ptr<SampleQuoteFeed> sampleFeed() {
+        std::string error;
+        auto feed = SampleQuoteFeed::load("../samples", "SH", "600000", error);
+        EXPECT_TRUE(feed) << error;
+        return feed;
+    }
+
+    std::shared_ptr<SampleQuoteFeed> m_feed = sampleFeed();
     std::shared_ptr<BrokerCounter> m_counter = std::make_shared<BrokerCounter>();
-    HostPrimitive m_primitive{nullptr, m_counter};
+    HostPrimitive m_primitive{m_feed, m_counter};
     boost::shared_ptr<kdservice::CAccountInfo> m_account = boost::make_shared<kdservice::CAccountInfo>();
 };
 
@@ -135,6 +144,183 @@ TEST_F(HostPrimitiveTest, HeldAndScriptedRepliesComeWhenTheTestSays) {
     ASSERT_EQ(2u, errors.size());
     EXPECT_EQ(utils::KDError(7, "scripted"), errors[0]);
     EXPECT_TRUE(errors[1].isSuccess());
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// What one subscription received, from the primitive's thread.
+class Received {
+public:
+    kdservice::IDataCenter::DataCallback callback() {
+        return [this](boost::shared_ptr<kdservice::IData> record) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_records.push_back(record);
+        };
+    }
+    std::vector<boost::shared_ptr<kdservice::IData>> records() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_records;
+    }
+    template <class T>
+    boost::shared_ptr<T> at(size_t index) const {
+        const auto all = records();
+        return index < all.size() ? boost::dynamic_pointer_cast<T>(all[index]) : boost::shared_ptr<T>();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<boost::shared_ptr<kdservice::IData>> m_records;
+};
+
+// The sample counter with one more account, rich enough to buy more than a quote level offers.
+class HostPrimitivePushes : public HostPrimitiveTest {
+protected:
+    void SetUp() override {
+        HostPrimitiveTest::SetUp();
+        CounterSample sample;
+        std::string error;
+        ASSERT_TRUE(readCounterSample("../samples/counter", sample, error)) << error;
+        SampleCounterAccount rich = sample.accounts.front();
+        rich.account.id = "rich_account";
+        rich.account.funds = 2000000;
+        sample.accounts.push_back(rich);
+        m_primitive.openAccounts(sample);
+        m_primitive.setPushes(m_pushes);
+        m_account->m_strAccountId = "rich_account";
+        m_orders = m_pushes->subscribeAccount(m_account->getKey(), 16202, m_orderStates.callback());
+        m_deals = m_pushes->subscribeAccount(m_account->getKey(), 16203, m_dealRecords.callback());
+        m_errors = m_pushes->subscribeAccount(m_account->getKey(), 556, m_orderErrors.callback());
+        m_cancels = m_pushes->subscribeAccount(m_account->getKey(), 557, m_cancelErrors.callback());
+    }
+    // Publishes the feed's next snapshot and waits for what it pushed.
+    void nextQuote() {
+        ASSERT_TRUE(m_feed->publishNext());
+        m_feed->waitUntilIdle();
+        m_primitive.waitUntilReplied();
+    }
+    int64_t numberOf(const boost::shared_ptr<kdservice::COrderInfo>& o) {
+        return std::strtoll(o->m_zuTag->m_strOrderNumber.c_str(), nullptr, 10);
+    }
+
+    std::shared_ptr<DataPushes> m_pushes = std::make_shared<DataPushes>();
+    Received m_orderStates, m_dealRecords, m_orderErrors, m_cancelErrors;
+    DataPushes::Handle m_orders, m_deals, m_errors, m_cancels;
+};
+
+// A buy above what the best ask offers fills partly on the first snapshot (at 10.36, 717 lots) and
+// wholly on the second (10.37): each fill is a deal record and a new order state in the store, and
+// both are pushed after the accepted state, carrying the order's number.
+TEST_F(HostPrimitivePushes, WorkingOrdersFillAgainstTheFeedPartlyThenWholly) {
+    const auto buy = order(kdservice::OPT_BUY, 100000, 10.37);
+    ASSERT_TRUE(send(buy).first.isSuccess());
+    nextQuote();
+    nextQuote();
+    nextQuote();  // nothing left to fill
+
+    const auto states = m_orderStates.records();
+    ASSERT_EQ(3u, states.size());
+    const struct {
+        int status;
+        int traded;
+    } expected[] = {{50, 0}, {55, 71700}, {56, 100000}};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto state = m_orderStates.at<kdservice::COrderDetailV2>(i);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(expected[i].status, state->m_eOrderStatus) << i;
+        EXPECT_EQ(expected[i].traded, state->m_nVolumeTraded) << i;
+        EXPECT_EQ(numberOf(buy), state->m_taskTag->m_nOrderNumber);
+    }
+    EXPECT_DOUBLE_EQ(71700 * 10.36 + 28300 * 10.37, m_orderStates.at<kdservice::COrderDetailV2>(2)->m_dTradeAmount);
+    ASSERT_EQ(2u, m_dealRecords.records().size());
+    EXPECT_EQ(71700, m_dealRecords.at<kdservice::CDealDetailV2>(0)->m_nVolume);
+    EXPECT_DOUBLE_EQ(10.36, m_dealRecords.at<kdservice::CDealDetailV2>(0)->m_dPrice);
+    EXPECT_EQ(28300, m_dealRecords.at<kdservice::CDealDetailV2>(1)->m_nVolume);
+    EXPECT_EQ(numberOf(buy), m_dealRecords.at<kdservice::CDealDetailV2>(1)->m_taskTag->m_nOrderNumber);
+
+    std::vector<boost::shared_ptr<kdservice::CDealDetailV2>> deals;
+    data()->getDatas(deals);
+    EXPECT_EQ(2u, deals.size());
+    std::vector<boost::shared_ptr<kdservice::COrderDetailV2>> stored;
+    data()->getDatas(stored);
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ(kdservice::ENTRUST_STATUS_SUCCEEDED, stored[0]->m_eOrderStatus);
+    EXPECT_DOUBLE_EQ(2000000 - 71700 * 10.36 - 28300 * 10.37, data()->getAccountDetail()->m_dAvailable);
+    EXPECT_NE(stored[0], m_orderStates.records().back()) << "pushes are copies";
+}
+
+// Refusals are pushed as errors carrying the order's tag; a cancel of a partly filled order
+// leaves it partly cancelled (53).
+TEST_F(HostPrimitivePushes, RefusalsAndCancelsArePushed) {
+    const auto tooBig = order(kdservice::OPT_BUY, 300000, 10.37);
+    EXPECT_EQ(COUNTER_NO_FUNDS, send(tooBig).first.errorID());
+    const auto buy = order(kdservice::OPT_BUY, 100000, 10.37);
+    ASSERT_TRUE(send(buy).first.isSuccess());
+    nextQuote();
+    std::vector<utils::KDError> replies;
+    const auto collect = [&](utils::KDError e, boost::shared_ptr<kdservice::IData>) { replies.push_back(e); };
+    m_primitive.cancel(m_account, buy, collect, false, false);
+    m_primitive.cancel(m_account, buy, collect, false, false);
+    m_primitive.waitUntilReplied();
+    ASSERT_EQ(2u, replies.size());
+    EXPECT_TRUE(replies[0].isSuccess());
+    EXPECT_EQ(COUNTER_NO_WORKING_ORDER, replies[1].errorID());
+
+    const auto refused = m_orderErrors.at<kdservice::COrderError>(0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(COUNTER_NO_FUNDS, refused->m_nErrorId);
+    EXPECT_EQ("not enough funds", refused->m_strErrorMsg);
+    EXPECT_EQ(tooBig->m_zuTag->m_strOrderNumber, refused->m_zuTag->m_strOrderNumber);
+    const auto cancelRefused = m_cancelErrors.at<kdservice::CCancelError>(0);
+    ASSERT_TRUE(cancelRefused);
+    EXPECT_EQ(COUNTER_NO_WORKING_ORDER, cancelRefused->m_nErrorId);
+    EXPECT_EQ(buy->m_zuTag->m_strOrderNumber, cancelRefused->m_zuTag->m_strOrderNumber);
+    const auto last = m_orderStates.at<kdservice::COrderDetailV2>(m_orderStates.records().size() - 1);
+    EXPECT_EQ(kdservice::ENTRUST_STATUS_53, last->m_eOrderStatus);
+    EXPECT_EQ(71700, last->m_nVolumeTraded);
+    EXPECT_DOUBLE_EQ(2000000 - 71700 * 10.36, data()->getAccountDetail()->m_dAvailable);
+}
+
+// Exchange statuses reach the subscribers of every account and the data of each opened account.
+TEST_F(HostPrimitivePushes, ExchangeStatusesArePushedForEveryAccount) {
+    Received all, mine;
+    const auto forAll = m_pushes->subscribe(570, all.callback());
+    const auto forMine = m_pushes->subscribeAccount(m_account->getKey(), 570, mine.callback());
+    auto status = boost::make_shared<kdservice::CExchangeStatus>();
+    status->m_strExchangeId = "SH";
+    status->m_nInstrumentStatus = 50;
+    m_primitive.publishExchangeStatus(status);
+    m_primitive.waitUntilReplied();
+    ASSERT_EQ(1u, all.records().size());
+    EXPECT_EQ(50, all.at<kdservice::CExchangeStatus>(0)->m_nInstrumentStatus);
+    EXPECT_TRUE(mine.records().empty()) << "a status is no account's push";
+    boost::shared_ptr<kdservice::CExchangeStatus> filed;
+    kdservice::DataCenter::instance()->getExchangeStatus(m_account->getKey(), "SH", "600000", filed);
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(50, filed->m_nInstrumentStatus);
+}
+
+// A subscription ends with its last handle; one for an account sees that account's pushes only.
+TEST(DataPushesTest, HandlesEndSubscriptionsAndAccountsFilter) {
+    const auto pushes = std::make_shared<DataPushes>();
+    Received all, first, second;
+    auto forAll = pushes->subscribe(556, all.callback());
+    const auto forFirst = pushes->subscribeAccount("first", 556, first.callback());
+    const auto forSecond = pushes->subscribeAccount("second", 557, second.callback());
+    EXPECT_FALSE(pushes->subscribeAccount("", 556, first.callback())) << "no account has the empty key";
+    pushes->push("first", boost::make_shared<kdservice::COrderError>());
+    pushes->push("second", boost::make_shared<kdservice::COrderError>());
+    pushes->push("", boost::make_shared<kdservice::COrderError>());
+    EXPECT_EQ(3u, all.records().size());
+    EXPECT_EQ(1u, first.records().size());
+    EXPECT_TRUE(second.records().empty());
+    forAll.reset();
+    pushes->push("first", boost::make_shared<kdservice::COrderError>());
+    EXPECT_EQ(3u, all.records().size());
+    EXPECT_EQ(2u, first.records().size());
 }
 
 }  // namespace

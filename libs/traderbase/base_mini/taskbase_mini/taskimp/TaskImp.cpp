@@ -170,8 +170,6 @@ void TaskImp::stop() {
     if (m_pTaskLogic) m_pTaskLogic->stop();
 }
 
-void TaskImp::load() { report(); }
-
 void TaskImp::save() {
     const auto center = TraderCenter::instance()->getTaskCenter();
     if (center) center->saveTask(self());

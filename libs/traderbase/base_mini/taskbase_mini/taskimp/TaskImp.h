@@ -4,6 +4,7 @@
 #include "basetask/OrderWaiter.h"
 
 #include "corerecs/PriceData.h"
+#include "corerecs/TradePushes.h"
 #include "orderrecs/CodeOrderParam.h"
 #include "orderrecs/ExtraParams.h"
 #include "orderrecs/OrderInfo.h"
@@ -41,6 +42,7 @@ std::string marketNameOfType(int type);
 class TaskImp : public BaseTask {
 public:
     using PriceCallback = std::function<void(boost::shared_ptr<CPriceData>)>;
+    using DataCallback = boost::function<void(boost::shared_ptr<IData>)>;
     using OrderCallback = BaseTaskLogic::OrderCallback;
 
     TaskImp(boost::shared_ptr<Strand> strand, boost::shared_ptr<CTaskDetail> detail);
@@ -102,8 +104,29 @@ public:
     // Cancels the unfinished orders (option type 0), drops the quote subscriptions and stops the
     // logic, which stays attached.
     void stop() override;
-    // Until tasks are restored after a restart, only reports the task.
+    // The host's pushes about the task's orders, on the strand (the task centre routes them): each
+    // finds its order by number and brings it up to date, publishes it (539) and saves and reports
+    // the task; a push for an order the task does not know, or a record of another type, is
+    // dropped. An order push may complete the task (its dealt volume reaches the parameters') or
+    // end a paused one without subscribers and running orders.
+    void onOrder(const boost::shared_ptr<COrderDetailV2>& push);
+    void onDeal(const boost::shared_ptr<CDealDetailV2>& push);
+    void onOrderError(const boost::shared_ptr<IData>& push);
+    // Publishes the CCancelError itself (557).
+    void onCancelError(const boost::shared_ptr<IData>& push);
+    // Publishes the CExchangeStatus (570).
+    void onExchangeStatus(const boost::shared_ptr<IData>& push);
+    // fn gets every record the task publishes of the data type (a record type's base id), on the
+    // strand; a subscription lasts as long as the task.
+    void subscribe(int dataType, DataCallback fn);
+
+    // After a restart, with m_vOrders holding the stored orders: files them in the order book,
+    // settles the status (a running task without auto-run pauses, a paused one with it runs, one
+    // whose dealt volume covers its orders and parameters completes) and reports.
     void load() override;
+    // Once the host has initialised the account: brings every restored order up to date with the
+    // account's current record of it.
+    void onAccountInited(boost::shared_ptr<CAccountInfo> account);
     // Queues the task at the task centre for its next save.
     void save() override;
 
@@ -143,6 +166,24 @@ protected:
     };
 
     boost::shared_ptr<TaskImp> self();
+
+    // The work of a push on its found order; reserved is not read.
+    void onOrder(const boost::shared_ptr<COrderInfo>& order, int64_t reserved,
+                 const boost::shared_ptr<COrderDetailV2>& push);
+    void onOrderError(const boost::shared_ptr<COrderInfo>& order, int64_t reserved,
+                      const boost::shared_ptr<COrderError>& push);
+    void onCancelError(const boost::shared_ptr<COrderInfo>& order, int64_t reserved,
+                       const boost::shared_ptr<CCancelError>& push);
+    // Calls the subscribers of the record's base id, in the order they subscribed.
+    void pushData(const boost::shared_ptr<IData>& record);
+
+    // The restored orders and the account's current records of them, by order number.
+    void onAccountInited(boost::shared_ptr<CAccountData> accountData,
+                         const std::map<uint64_t, boost::shared_ptr<COrderDetailV2>>& details);
+    void resumeOrder(boost::shared_ptr<COrderInfo> order, boost::shared_ptr<COrderDetailV2> detail,
+                     boost::shared_ptr<CAccountData> accountData);
+    // Instruments whose order records count as wholly dealt unless junk (kinds 1062, 1117, 1173).
+    static bool isSpecialKind(int marketType, const std::string& code);
 
     // The price type of the logic's first parameter of the order's instrument and operation, else
     // of its first parameter; PRTP_INVALID without a logic or parameters.
@@ -216,6 +257,8 @@ private:
 
     // Every order counts as finished (m_setFinished holds as many entries as m_mapOrders).
     bool allOrdersFinished() const;
+    // The order of the book under the number, or an empty pointer.
+    boost::shared_ptr<COrderInfo> findOrder(uint64_t number);
 };
 
 }  // namespace kdservice

@@ -1,6 +1,7 @@
 #include "taskimp/TaskImp.h"
 
 #include "basetask/TaskLog.h"
+#include "taskimp/OrderNumber.h"
 
 #include "corerecs/OrderResp.h"
 #include "recordhub/DataHelper.h"
@@ -49,13 +50,6 @@ constexpr double MAX_WAIT_SECONDS = INT_MAX / 1000;
 bool isFinalHostError(int id) { return id == 100009 || id == 100014 || id == 200007; }
 
 bool isZero(double value) { return std::fabs(value) <= 1e-5; }
-
-// The order's number: its tag's text read as a signed 64-bit integer (sign and leading digits, 0
-// when there are none), kept as its unsigned value. The caller holds the order's lock.
-uint64_t orderNumberLocked(const COrderInfo& order) {
-    return order.m_zuTag ? static_cast<uint64_t>(std::strtoll(order.m_zuTag->m_strOrderNumber.c_str(), nullptr, 10))
-                         : 0;
-}
 
 // Whether the cancel of an order of this broker type has to wait for the order reply, which brings
 // the broker's references.

@@ -102,20 +102,6 @@ TEST_F(TaskEndToEnd, OperationsFromTwoThreadsReachTheHost) {
     engine.stop();
 }
 
-boost::shared_ptr<COrderInfo> sampleBuy(int volume) {
-    auto order = boost::make_shared<COrderInfo>();
-    order->m_accountInfo = boost::make_shared<CAccountInfo>();
-    order->m_accountInfo->m_nBrokerType = 2;
-    order->m_accountInfo->m_strBrokerID = "sample_broker";
-    order->m_accountInfo->m_strAccountId = "sample_account";
-    order->m_strMarket = "SH";
-    order->m_strCode = "600000";
-    order->m_eOperationType = OPT_BUY;
-    order->m_nVolume = volume;
-    order->m_dPrice = 10.35;
-    return order;
-}
-
 // Orders and cancels of a task at the counter, its replies on the counter's own thread: the
 // counter's funds decide, its order id and texts reach the order and the callback, and a cancel by
 // key leaves the order cancelled in the counter's store.
@@ -131,8 +117,8 @@ TEST_F(TaskEndToEnd, OrdersAndCancelsAtTheCounterAnswerOnItsThread) {
         m_primitive->waitUntilReplied();
         drain();
     };
-    const auto within = sampleBuy(1000);  // 10350 of the 100000 available
-    const auto beyond = sampleBuy(9000);  // 93150 of the 89650 left
+    const auto within = sampleBuy(1000, 10.35);  // 10350 of the 100000 available
+    const auto beyond = sampleBuy(9000, 10.35);  // 93150 of the 89650 left
     onStrand([&] { task->order_async(within, callback); });
     settle();
     onStrand([&] { task->order_async(beyond, callback); });
@@ -160,6 +146,139 @@ TEST_F(TaskEndToEnd, OrdersAndCancelsAtTheCounterAnswerOnItsThread) {
     EXPECT_EQ(ENTRUST_STATUS_54, details[0]->m_eOrderStatus);
     EXPECT_EQ(orders[0].orderSysId, details[0]->m_strOrderSysID);
     EXPECT_DOUBLE_EQ(100000, data->getAccountDetail()->m_dAvailable);
+}
+
+// Task runs on the engine's strand "tasks" against the counter, which fills on the quote feed and
+// pushes through the data centre; the recording task centre routes the pushes, as the task centre
+// does. The buy of 100000 takes 71700 at 10.36 on the first snapshot and the rest at 10.37 on the
+// second.
+class TaskAtTheCounter : public TaskFixture {
+protected:
+    void SetUp() override {
+        TaskFixture::SetUp();
+        host::CounterSample sample;
+        std::string error;
+        ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
+        auto rich = sample.accounts.front();
+        rich.account.id = "rich_account";
+        rich.account.funds = 2000000;
+        sample.accounts.push_back(rich);
+        m_primitive->openAccounts(sample);
+        m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::OwnThread);
+        m_engine.init(net::NetSettings{});
+        m_strand = m_engine.getStrand("tasks");
+    }
+    void TearDown() override {
+        m_taskCenter->unroute();
+        m_primitive->waitUntilReplied();
+        m_engine.stop();
+        TaskFixture::TearDown();
+    }
+    // A task of one auto-run parameter of 100000, with its logic, routed and run.
+    boost::shared_ptr<TaskImp> runningTask() {
+        auto param = orderParam("SH", "600000", 100000);
+        param->m_bAutoRun = true;
+        const auto task = makeTask(TASK_STATUS_CREATED, 0, 0, {param});
+        attachLogic(task);
+        m_taskCenter->route(*m_dataCenter, sampleAccount("rich_account")->getKey(), task, m_strand);
+        task->dispatch(opRecord(TASK_OP_RUN, "u"));
+        EXPECT_TRUE(waitFor([this] { return !reports().empty() && reports().back()->m_eStatus == TASK_STATUS_RUNNING; }));
+        return task;
+    }
+    // Runs fn on the engine's strand and waits for it.
+    void onEngine(const std::function<void()>& fn) {
+        std::promise<void> done;
+        m_strand->post([&] {
+            fn();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    // Publishes the next snapshot and waits until the counter's pushes reached the strand.
+    void nextQuote() {
+        ASSERT_TRUE(m_feed->publishNext());
+        m_feed->waitUntilIdle();
+        m_primitive->waitUntilReplied();
+        onEngine([] {});
+    }
+    static int dealtOf(const boost::shared_ptr<COrderInfo>& order) {
+        IData::Lock lock(*order);
+        return order->m_nDealtVolume;
+    }
+
+    net::RPCEngine m_engine;
+};
+
+TEST_F(TaskAtTheCounter, ABuyFillsPartlyThenWhollyAndTheTaskCompletes) {
+    const auto task = runningTask();
+    std::vector<int> dealt;  // the order's dealt volume at each publication, on the strand
+    task->subscribe(539, [&dealt](boost::shared_ptr<IData> record) {
+        dealt.push_back(dealtOf(boost::dynamic_pointer_cast<COrderInfo>(record)));
+    });
+    const auto order = sampleBuy(100000, 10.37, OPT_BUY, "rich_account");
+    onEngine([&] { task->order_async(order, TaskImp::OrderCallback()); });
+    m_primitive->waitUntilReplied();
+    onEngine([] {});
+    nextQuote();
+    EXPECT_EQ(71700, dealtOf(order));
+    nextQuote();
+    ASSERT_TRUE(waitFor([this] { return reports().back()->m_eStatus == TASK_STATUS_COMPLETED; }));
+    onEngine([] {});
+
+    EXPECT_EQ(100000, dealtOf(order));
+    EXPECT_EQ((std::vector<int>{0, 71700, 71700, 100000, 100000}), dealt) << "accepted, deal, state, deal, state";
+    const auto last = reports().back();
+    EXPECT_EQ("任务完成", last->m_strMsg);
+    EXPECT_EQ(100000, last->m_nBusinessNum);
+    std::vector<int> statuses;
+    for (const auto& report : reports()) statuses.push_back(report->m_eStatus);
+    EXPECT_EQ(TASK_STATUS_RUNNING, statuses.front());
+    EXPECT_FALSE(task->getTaskLogic()) << "the completed task released its logic";
+    const auto orders = m_counter->orders("rich_account");
+    ASSERT_EQ(1u, orders.size());
+    EXPECT_EQ(host::OrderState::Filled, orders[0].state);
+}
+
+TEST_F(TaskAtTheCounter, ARestoredTaskCatchesUpWithWhatTheCounterFilledWhileItWasDown) {
+    auto task = runningTask();
+    const auto order = sampleBuy(100000, 10.37, OPT_BUY, "rich_account");
+    onEngine([&] { task->order_async(order, TaskImp::OrderCallback()); });
+    m_primitive->waitUntilReplied();
+    onEngine([] {});
+    nextQuote();
+    ASSERT_EQ(71700, dealtOf(order));
+
+    // What the task centre saved: the detail, and each order of it as saved last.
+    boost::shared_ptr<CTaskDetail> saved;
+    std::vector<boost::shared_ptr<COrderInfo>> savedOrders;
+    onEngine([&] {
+        saved = boost::dynamic_pointer_cast<CTaskDetail>(task->getTaskDetail()->copy());
+        for (const auto& entry : m_taskCenter->savedOrders())
+            if (entry.first == task) savedOrders.push_back(entry.second);
+    });
+    ASSERT_FALSE(savedOrders.empty());
+    const auto storedOrder = boost::dynamic_pointer_cast<COrderInfo>(savedOrders.back()->copy());
+    m_taskCenter->unroute();
+    onEngine([&] { task.reset(); });
+
+    nextQuote();  // the counter fills the rest while no task listens
+    ASSERT_EQ(host::OrderState::Filled, m_counter->orders("rich_account")[0].state);
+
+    saved->m_vOrders = {storedOrder};
+    const auto restored = boost::make_shared<TaskImp>(m_strand, saved);
+    attachLogic(restored);
+    const size_t reported = reports().size();
+    onEngine([&] { restored->load(); });
+    ASSERT_TRUE(waitFor([&] { return reports().size() >= reported + 1; }));
+    onEngine([&] { restored->onAccountInited(sampleAccount("rich_account")); });
+    ASSERT_TRUE(waitFor([&] { return reports().size() >= reported + 2; }));
+    EXPECT_EQ(TASK_STATUS_RUNNING, reports()[reported]->m_eStatus) << "auto-run: load keeps it running";
+    EXPECT_EQ(71700, reports()[reported]->m_nBusinessNum);
+    EXPECT_EQ(100000, reports().back()->m_nBusinessNum);
+    EXPECT_EQ(100000, dealtOf(storedOrder));
+    IData::Lock lock(*storedOrder);
+    EXPECT_NE(0, storedOrder->m_dCompleteTime);
+    EXPECT_EQ(m_counter->orders("rich_account")[0].orderSysId, storedOrder->m_orderTag->m_strOrderSysID);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "tbfunc/TraderCenter.h"
 #include "utils/AsyncWait.h"
+#include "utils/Singleton.h"
+#include "utils/StockTypeCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,45 @@ inline boost::shared_ptr<CCodeOrderParam> orderParam(const std::string& market, 
     return param;
 }
 
+// The sample counter's account (or another of that broker) as orders name it.
+inline boost::shared_ptr<CAccountInfo> sampleAccount(const std::string& id = "sample_account") {
+    auto info = boost::make_shared<CAccountInfo>();
+    info->m_nBrokerType = 2;
+    info->m_strBrokerID = "sample_broker";
+    info->m_strAccountId = id;
+    return info;
+}
+
+// An order of 600000.SH for the account.
+inline boost::shared_ptr<COrderInfo> sampleBuy(int volume = 100, double price = 10.35, int op = OPT_BUY,
+                                               const std::string& accountId = "sample_account") {
+    auto order = boost::make_shared<COrderInfo>();
+    order->m_accountInfo = sampleAccount(accountId);
+    order->m_strMarket = "SH";
+    order->m_strCode = "600000";
+    order->m_eOperationType = EOperationType(op);
+    order->m_nVolume = volume;
+    order->m_dPrice = price;
+    return order;
+}
+
+// While it lives, the classifier counts 600000.SH as of its type 187, which makes the instrument of
+// the special order kind 1117 (its orders count as wholly dealt unless junk); after, the runtime
+// tree's table is back.
+class ScopedSpecialKind {
+public:
+    ScopedSpecialKind() {
+        const auto error = table()->parse("market SH 0\nmarket SZ 1\nstock 187 SH 600###\n");
+        EXPECT_TRUE(error.isSuccess()) << error.errorMsg();
+    }
+    ~ScopedSpecialKind() { table()->load("../config/stocktypes.txt"); }
+    ScopedSpecialKind(const ScopedSpecialKind&) = delete;
+    ScopedSpecialKind& operator=(const ScopedSpecialKind&) = delete;
+
+private:
+    static StockTypeCenter* table() { return utils::CSingletonT<StockTypeCenter>::instance(); }
+};
+
 class TaskFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +131,7 @@ protected:
         m_primitive = boost::make_shared<host::HostPrimitive>(m_feed, m_counter);
         m_primitive->openAccounts(sample);
         m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Inline);
+        m_primitive->setPushes(m_dataCenter->pushes());
         const auto locator = TraderCenter::instance();
         locator->setDataCenter(m_dataCenter);
         locator->setPrimitive(m_primitive);
@@ -97,6 +139,7 @@ protected:
         locator->setTaskCenter(m_taskCenter);
     }
     void TearDown() override {
+        m_taskCenter->unroute();
         const auto locator = TraderCenter::instance();
         locator->setDataCenter(nullptr);
         locator->setPrimitive(nullptr);
@@ -114,6 +157,8 @@ protected:
         detail->m_pOrderTag = boost::make_shared<CZuOrderTag>();
         detail->m_pOrderTag->m_nOrderType = tagType;
         detail->m_pOrderTag->m_nTagMode = tagMode;
+        detail->m_pOrderTag->m_nGroupId = 3;  // the ids its orders' pushes carry
+        detail->m_pOrderTag->m_nTaskId = 7;
         detail->m_params = std::move(params);
         return boost::make_shared<TaskImp>(m_strand, detail);
     }

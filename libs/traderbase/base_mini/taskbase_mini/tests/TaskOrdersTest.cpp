@@ -21,25 +21,6 @@ struct Outcomes {
     }
 };
 
-boost::shared_ptr<CAccountInfo> account(const std::string& id = "sample_account") {
-    auto info = boost::make_shared<CAccountInfo>();
-    info->m_nBrokerType = 2;
-    info->m_strBrokerID = "sample_broker";
-    info->m_strAccountId = id;
-    return info;
-}
-
-boost::shared_ptr<COrderInfo> buy(int volume = 100, double price = 10.35, int op = OPT_BUY) {
-    auto order = boost::make_shared<COrderInfo>();
-    order->m_accountInfo = account();
-    order->m_strMarket = "SH";
-    order->m_strCode = "600000";
-    order->m_eOperationType = EOperationType(op);
-    order->m_nVolume = volume;
-    order->m_dPrice = price;
-    return order;
-}
-
 boost::shared_ptr<OrderResp> resp(boost::shared_ptr<IData> item, bool success = true) {
     auto reply = boost::make_shared<OrderResp>();
     reply->m_bSuccess = success;
@@ -67,7 +48,7 @@ protected:
 
 TEST_F(TaskOrders, APausedTaskRefusesTheOrderWithoutAskingTheCounter) {
     const auto task = makeTask(TASK_STATUS_PAUSED);
-    const auto order = buy();
+    const auto order = sampleBuy();
     Outcomes outcomes;
     onStrand([&] { task->order_async(order, outcomes.callback()); });
     EXPECT_EQ(100000, order->m_nErrorId);
@@ -82,8 +63,8 @@ TEST_F(TaskOrders, APausedTaskRefusesTheOrderWithoutAskingTheCounter) {
 }
 
 TEST_F(TaskOrders, AnAccountTheStoreLacksIsRefusedByName) {
-    const auto order = buy();
-    order->m_accountInfo = account("nobody");
+    const auto order = sampleBuy();
+    order->m_accountInfo = sampleAccount("nobody");
     Outcomes outcomes;
     place(order, outcomes);
     EXPECT_EQ(100001, order->m_nErrorId);
@@ -94,7 +75,7 @@ TEST_F(TaskOrders, AnAccountTheStoreLacksIsRefusedByName) {
 }
 
 TEST_F(TaskOrders, AnAcceptedOrderIsBookedUnderItsNumberWithTheCountersId) {
-    const auto order = buy();
+    const auto order = sampleBuy();
     Outcomes outcomes;
     place(order, outcomes);
     ASSERT_EQ(1u, outcomes.got.size());
@@ -107,7 +88,7 @@ TEST_F(TaskOrders, AnAcceptedOrderIsBookedUnderItsNumberWithTheCountersId) {
     ASSERT_EQ(1u, m_taskCenter->savedOrders().size());
 
     // Each order of the account gets a request id of its own, hence a number of its own.
-    const auto second = buy();
+    const auto second = sampleBuy();
     place(second, outcomes);
     EXPECT_NE(order->m_zuTag->m_strOrderNumber, second->m_zuTag->m_strOrderNumber);
     EXPECT_NE(order->m_zuTag, second->m_zuTag) << "every order gets its own copy of the task's tag";
@@ -146,7 +127,7 @@ TEST_F(TaskOrders, RepliesSetTheErrorTheDealtFiguresAndTheCompleteTime) {
         {"quotation buy 1032", {}, resp(nullptr), 1032, 0, {}, false, 0, 0},
     };
     for (const auto& c : cases) {
-        const auto order = buy(300, 10.5, c.op);
+        const auto order = sampleBuy(300, 10.5, c.op);
         order->m_dRepayAmount = c.repayAmount;
         m_primitive->scriptNextReply(c.error, c.reply);
         Outcomes outcomes;
@@ -163,7 +144,7 @@ TEST_F(TaskOrders, RepliesSetTheErrorTheDealtFiguresAndTheCompleteTime) {
 
 TEST_F(TaskOrders, CancelsOfOneOrderArePacedByItsDelayOnTheHostClock) {
     utils::ScopedTestClock clock(1766108000000);
-    const auto order = buy();
+    const auto order = sampleBuy();
     Outcomes placed;
     place(order, placed);
     order->m_dCancelDelay = 5;
@@ -206,7 +187,7 @@ TEST_F(TaskOrders, CancelsOfOneOrderArePacedByItsDelayOnTheHostClock) {
 
 TEST_F(TaskOrders, ACancelBeforeTheReplyGoesOutOnceTheReplyBringsTheReference) {
     m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Held);
-    const auto order = buy();
+    const auto order = sampleBuy();
     Outcomes placed, cancelled;
     place(order, placed);
     cancel(order, cancelled);
@@ -227,7 +208,7 @@ TEST_F(TaskOrders, ACancelBeforeTheReplyGoesOutOnceTheReplyBringsTheReference) {
 TEST_F(TaskOrders, ACancelWaitingForARejectedOrderIsToldThereIsNoWorkingOrder) {
     m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Held);
     m_primitive->scriptNextReply(utils::KDError(12345, "refused"), nullptr);
-    const auto order = buy();
+    const auto order = sampleBuy();
     Outcomes placed, cancelled;
     place(order, placed);
     cancel(order, cancelled);
@@ -256,7 +237,7 @@ TEST_F(TaskOrders, StopCancelsTheUnfinishedOrdersButThoseTheBrokerWillNotWork) {
         std::vector<boost::shared_ptr<COrderInfo>> orders;
         Outcomes outcomes;
         for (int i = 0; i < 4; ++i) {
-            orders.push_back(buy());
+            orders.push_back(sampleBuy());
             onStrand([&] { task->order_async(orders.back(), outcomes.callback()); });
         }
         orders[1]->m_nErrorId = 100500;

@@ -1,0 +1,154 @@
+#include "taskimp/TaskImp.h"
+
+#include "basetask/BusinessNum.h"
+#include "basetask/TaskLog.h"
+#include "taskimp/OrderNumber.h"
+
+#include "recordhub/AccountData.h"
+#include "recordhub/DataHelper.h"
+#include "recordhub/OrderDetailHelper.h"
+#include "recordhub/TradeRules.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/bind/bind.hpp>
+#include <boost/thread/locks.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+namespace kdservice {
+
+void TaskImp::load() {
+    int64_t ordered = 0;
+    {
+        std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
+        std::vector<boost::shared_ptr<COrderInfo>> stored;
+        {
+            IData::Lock detailLock(*m_taskDetail);
+            stored = m_taskDetail->m_vOrders;
+        }
+        for (const auto& order : stored) {
+            if (!order) continue;
+            IData::Lock orderLock(*order);
+            if (!order->m_zuTag) continue;
+            const uint64_t number = orderNumberLocked(*order);
+            m_mapOrders.emplace(number, order);
+            m_mapDealtVolume.update(number, order->m_nDealtVolume);
+            // A stored order that was already final counts as finished again, so that a restored
+            // task can tell that all its orders are over.
+            if (COrderDetailHelper::completed(order)) m_setFinished.insert(order->getHashKey(0));
+            ordered += order->m_nVolume;
+        }
+        if (!m_taskDetail->m_bTaskIdFromTag) m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
+    }
+    const auto& params = m_taskDetail->m_params;
+    const bool autoRun = !params.empty() && params.front() && params.front()->m_bAutoRun;
+    if (m_taskDetail->m_eStatus == TASK_STATUS_RUNNING) {
+        if (!m_taskDetail->m_bTaskIdFromTag && !autoRun) m_taskDetail->m_eStatus = TASK_STATUS_PAUSED;
+    } else if (m_taskDetail->m_eStatus == TASK_STATUS_PAUSED && autoRun) {
+        m_taskDetail->m_eStatus = TASK_STATUS_RUNNING;
+        run();
+    }
+    int64_t total = 0;
+    for (const auto& param : params)
+        if (param) total += param->m_nVolume;
+    const int64_t business = m_taskDetail->m_nBusinessNum;
+    const int status = m_taskDetail->m_eStatus;
+    if (business >= ordered && business >= total && business != 0 && status != TASK_STATUS_COMPLETED &&
+        m_taskDetail->m_cancelTime == INT_MAX) {
+        KD_TASK_LOG(utils::LOG_INFO, "kdservice::TaskImp::load", m_strLogTag, "task load update complete, {0}->{1}",
+                    status, int(TASK_STATUS_COMPLETED));
+        m_taskDetail->m_eStatus = TASK_STATUS_COMPLETED;
+        m_taskDetail->m_endTime = static_cast<int>(m_pPrimitive->getCurrentTime());
+        save();
+    }
+    report();
+}
+
+void TaskImp::onAccountInited(boost::shared_ptr<CAccountInfo> account) {
+    bool finished = false;
+    {
+        boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
+        finished = allOrdersFinished();
+    }
+    const int status = m_taskDetail->m_eStatus;
+    if (finished && (status == TASK_STATUS_COMPLETED || status == TASK_STATUS_STOPPED ||
+                     status == TASK_STATUS_EXCEPTION_STOPPED || status == TASK_STATUS_DROPPED)) {
+        boost::asio::post(*m_strand, boost::bind(&TaskImp::complete, self()));
+        return;
+    }
+    if (!account) return;
+    const auto accountData = m_pDataCenter->getAccountData(account->getHashKey(0));
+    if (!accountData) return;
+    std::vector<boost::shared_ptr<COrderDetailV2>> records;
+    accountData->getDatas(records);
+    std::map<uint64_t, boost::shared_ptr<COrderDetailV2>> details;
+    for (const auto& record : records) {
+        if (!record) continue;
+        IData::Lock lock(*record);
+        if (record->m_taskTag) details.emplace(static_cast<uint64_t>(record->m_taskTag->m_nOrderNumber), record);
+    }
+    onAccountInited(accountData, details);
+}
+
+void TaskImp::onAccountInited(boost::shared_ptr<CAccountData> accountData,
+                              const std::map<uint64_t, boost::shared_ptr<COrderDetailV2>>& details) {
+    boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
+    auto order = m_mapOrders.begin();
+    auto detail = details.begin();
+    while (order != m_mapOrders.end() && detail != details.end()) {
+        if (order->first < detail->first) {
+            ++order;
+        } else if (detail->first < order->first) {
+            ++detail;
+        } else {
+            resumeOrder(order->second, detail->second, accountData);
+            ++order;
+            ++detail;
+        }
+    }
+    report();
+}
+
+void TaskImp::resumeOrder(boost::shared_ptr<COrderInfo> order, boost::shared_ptr<COrderDetailV2> detail,
+                          boost::shared_ptr<CAccountData> accountData) {
+    // The host's record is read under its lock: the host may still be writing it.
+    const auto current = boost::dynamic_pointer_cast<COrderDetailV2>(detail->copy());
+    {
+        IData::Lock lock(*order);
+        if (!order->m_orderTag) order->m_orderTag = boost::make_shared<COrderTag>();
+        order->m_orderTag->m_strOrderSysID = current->m_strOrderSysID;
+    }
+    const bool special = isSpecialKind(current->m_nMarketType, current->m_strCode);
+    const int status = current->m_eOrderStatus;
+    const bool final = special && status != ENTRUST_STATUS_JUNK && status != ENTRUST_STATUS_255;
+    bool finished = false;
+    uint64_t number = 0;
+    uint64_t hashKey = 0;
+    int dealt = 0;
+    {
+        IData::Lock lock(*order);
+        const auto futures = boost::dynamic_pointer_cast<CFtOrderDetail>(current);
+        if (order->m_accountInfo && isChinaFutureRefBrokerType(order->m_accountInfo->m_nBrokerType) &&
+            order->m_orderTag->m_nRefNumber == INT_MAX && futures)
+            order->m_orderTag->m_nRefNumber = futures->m_nRefNumber;
+        order->m_nDealtVolume =
+            final ? current->m_nVolumeTotalOriginal : std::max(order->m_nDealtVolume, current->m_nVolumeTraded);
+        number = orderNumberLocked(*order);
+        hashKey = order->getHashKey(0);
+        dealt = order->m_nDealtVolume;
+        finished = final || COrderDetailHelper::completed(current);
+        if (finished && !COrderDetailHelper::completed(order))
+            order->m_dCompleteTime = double(static_cast<int>(m_pPrimitive->getCurrentTime()));
+    }
+    // The caller holds the book's lock shared; the dealt volumes and finished orders are only
+    // written on the strand, where this runs.
+    m_mapDealtVolume.update(number, dealt);
+    if (finished)
+        m_setFinished.insert(hashKey);
+    else
+        DataHelper::updateOrderByDeal(accountData, order);
+}
+
+}  // namespace kdservice
