@@ -11,6 +11,7 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <stdexcept>
 
@@ -36,7 +37,8 @@ LoaderOptions relayLoaderOptions() {
 
 }  // namespace
 
-COrderRelay::COrderRelay(net::RPCEngine& engine) : m_workers(kWorkerThreads, "orderrelay_"), m_engine(engine) {
+COrderRelay::COrderRelay(net::RPCEngine& engine)
+    : m_workers(std::make_shared<WorkerLoop>(kWorkerThreads, "orderrelay_")), m_engine(engine) {
     m_marketTime.init(kMarketTimeScript);
 }
 
@@ -45,7 +47,7 @@ COrderRelay::~COrderRelay() { shutdown(); }
 void COrderRelay::init() {
     PortSetting setting(kPortFile, kPortSection);
     unsigned short port = setting.port();
-    m_rpcServer = boost::make_shared<net::RPCServer>(m_workers.loop(), "", "127.0.0.1", port, true, net::RPCFuncTable());
+    m_rpcServer = boost::make_shared<net::RPCServer>(m_workers->loop(), "", "127.0.0.1", port, true, net::RPCFuncTable());
     m_rpcServer->m_pEngine = &m_engine;
     port = m_rpcServer->getPort();
     setting.keep(port);
@@ -83,7 +85,7 @@ void COrderRelay::shutdown() {
         server->waitForConnectionsLost();
     }
     if (m_statusTimer) m_statusTimer->cancel();
-    m_workers.stop();
+    m_workers->stop();
 }
 
 unsigned short COrderRelay::port() const { return m_rpcServer ? m_rpcServer->getPort() : 0; }
@@ -100,11 +102,15 @@ bson::BSONObj COrderRelay::onError(const bson::BSONObj& params, long long seq, c
     RELAY_LOG_INFO("client lost %1%:%2%, error: %3%", connection->remoteAddress(), connection->remotePort(),
                    params.getField("error").str());
     m_logins.forget(connection);
-    const boost::shared_ptr<COrderRelay> self = shared_from_this();
+    // Weakly held, like every call the relay posts on the engine's loop: a call left queued on the
+    // stopped loop would otherwise keep the relay, and through its modules the loop itself.
+    const boost::weak_ptr<COrderRelay> self = shared_from_this();
+    const HeldConnection held{m_workers, connection};
     for (const auto& entry : m_loader->loadedModules()) {
         const std::string moduleKey = entry.first;
-        entry.second->loop->post([self, moduleKey, params, seq, connection]() {
-            self->notifyModuleError(moduleKey, params, seq, connection);
+        entry.second->loop->post([self, moduleKey, params, seq, held]() {
+            if (const boost::shared_ptr<COrderRelay> alive = self.lock())
+                alive->notifyModuleError(moduleKey, params, seq, held.connection);
         });
     }
     return utils::bsonNull();

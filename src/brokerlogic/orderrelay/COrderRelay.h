@@ -85,6 +85,14 @@ public:
 private:
     typedef boost::shared_ptr<boost::asio::io_service::strand> StrandPtr;
 
+    // A client connection as the calls posted on the engine's loop keep it: together with the
+    // relay's loop, which it must not outlive (members go in reverse order), so that a call left
+    // queued on the stopped engine can be dropped at any time.
+    struct HeldConnection {
+        std::shared_ptr<WorkerLoop> loop;
+        ConnectionPtr connection;
+    };
+
     // The item of a loaded module; throws std::runtime_error with the reason when the load fails.
     boost::shared_ptr<TModuleItem> loadModule(const std::string& moduleKey);
     // On the module's loop: the module's onError, when the key still has a module.
@@ -103,7 +111,7 @@ private:
     void onNtpTimer(const boost::system::error_code& error);
     void tick();
 
-    WorkerLoop m_workers;  // first member: the loop goes last
+    const std::shared_ptr<WorkerLoop> m_workers;  // first member: the loop goes last
     net::RPCEngine& m_engine;
     boost::shared_ptr<net::RPCServer> m_rpcServer;  // written by init, read only afterwards
     std::unique_ptr<ModuleLoader> m_loader;         // made by init: it holds this object weakly

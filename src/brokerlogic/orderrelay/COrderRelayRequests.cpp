@@ -11,6 +11,8 @@
 #include "utils/Encoding.h"
 #include "utils/KDError.h"
 
+#include <boost/weak_ptr.hpp>
+
 #include <exception>
 
 namespace broker {
@@ -49,9 +51,14 @@ bson::BSONObj COrderRelay::onFutureTrade(const bson::BSONObj& request, long long
             return utils::bsonNull();
         }
         const StrandPtr& strand = parsed.onOrderStrand() ? m_orderStrand : m_queryStrand;
-        const boost::shared_ptr<COrderRelay> self = shared_from_this();
-        strand->post([self, item, function = parsed.function, accountKey, record = parsed.record, seq, connection]() {
-            self->doRequest(item, function, accountKey, record, seq, connection);
+        // Weakly held: see onError.
+        const boost::weak_ptr<COrderRelay> self = shared_from_this();
+        const boost::weak_ptr<TModuleItem> target = item;
+        const HeldConnection held{m_workers, connection};
+        strand->post([self, target, function = parsed.function, accountKey, record = parsed.record, seq, held]() {
+            const boost::shared_ptr<COrderRelay> alive = self.lock();
+            const boost::shared_ptr<TModuleItem> module = target.lock();
+            if (alive && module) alive->doRequest(module, function, accountKey, record, seq, held.connection);
         });
     } catch (const std::runtime_error& e) {
         // The loader's reason, which may carry names from the configuration.

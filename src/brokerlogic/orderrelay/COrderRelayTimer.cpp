@@ -44,9 +44,11 @@ void COrderRelay::tick() {
     }
     if (next.changed.empty()) return;
     for (const auto& entry : m_loader->loadedModules()) {
-        const boost::shared_ptr<IBrokerModule> module = entry.second->module;
+        const boost::weak_ptr<IBrokerModule> module = entry.second->module;  // see onError
         for (const bson::BSONObj& document : next.changed)
-            entry.second->loop->post([module, document]() { module->pushData(document); });
+            entry.second->loop->post([module, document]() {
+                if (const boost::shared_ptr<IBrokerModule> alive = module.lock()) alive->pushData(document);
+            });
     }
 }
 
