@@ -1,5 +1,6 @@
 #include "COrderRelay.h"
 
+#include "IdleConnection.h"
 #include "RelayLog.h"
 #include "TempFolder.h"
 #include "net/RPCClient.h"
@@ -51,6 +52,7 @@ protected:
             {"1_7_3", brokerSettings("nullfactory_x")},
             {"1_7_4", brokerSettings("probemodule_x", 0, "[probe]\ninit=0\n")},
             {"1_7_5", brokerSettings("probemodule_x", 1)},
+            {"1_7_6", brokerSettings("probemodule_c", 0, "[probemodule_c]\nconf_file=bad.ini\n")},
         };
         writeConfig();
         m_tree.write("config/broker.ini", "[broker]\nport=0\n");
@@ -80,7 +82,8 @@ protected:
     void writeConfig() {
         std::string script = "local brokers = {}\n";
         for (const auto& entry : m_brokers) script += "brokers['" + entry.first + "'] = [[\n" + entry.second + "]]\n";
-        script += "function getBrokerConfig(key) return brokers[key] or '' end\n";
+        script += "function getBrokerConfig(key) return brokers[key] or '' end\n"
+                  "function getBrokerModuleConfig(file, key) return 'not a line of INI' end\n";
         m_tree.write("config/config.lua", script);
     }
     // Replaced whole, so a tick never reads half a file.
@@ -230,6 +233,7 @@ TEST_F(OrderRelayTest, AFailedLoadIsAnsweredWithItsReasonAndTheNextLoginTriesAga
         {"2", "failed to load module lib dynamically"},
         {"3", "failed to get broker instance"},
         {"4", "init error"},
+        {"6", "failed to load configure file bad.ini"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf(login("7", c.broker, "u1")), std::string("exception occurred, ") + c.reason);
@@ -294,6 +298,16 @@ TEST_F(OrderRelayTest, ALostClientIsToldToEveryLoadedModuleOnItsLoop) {
     EXPECT_NE(lost[0].text.find(", error: closed by peer"), std::string::npos) << lost[0].text;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(capture.matching("probe onError").size(), 2u);
+}
+
+TEST_F(OrderRelayTest, AnEventWithoutErrorTextIsLoggedWithAnEmptyOne) {
+    startRelay();
+    connect();
+    moduleAnswer(login("7", "9999", "u1"));
+    utils::ScopedLogCapture capture;
+    EXPECT_NO_THROW(m_relay->onError(bson::BSONObj(), 0, tickhub_test::newConnection()));
+    EXPECT_EQ(capture.matching("client lost 127.0.0.1:1, error: ").size(), 1u);
+    EXPECT_EQ(waitFor(capture, "probe onError 7_9999 {} on its loop: true").size(), 1u);
 }
 
 TEST_F(OrderRelayTest, StatusChangesReachTheModulesAndABadAnswerDoesNotStopTheTicks) {
