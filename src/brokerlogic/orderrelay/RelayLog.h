@@ -7,6 +7,7 @@
 #include <boost/format.hpp>
 #include <log4cxx/logger.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace broker {
