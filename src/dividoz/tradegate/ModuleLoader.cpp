@@ -49,14 +49,23 @@ std::string currentErrorText() {
 
 }  // namespace
 
-ModuleLoader::ModuleLoader(net::RPCEngine& engine, boost::weak_ptr<const IStatusSource> statusSource)
-    : m_engine(engine), m_statusSource(std::move(statusSource)) {}
+ModuleLoader::ModuleLoader(net::RPCEngine& engine, boost::weak_ptr<const IStatusSource> statusSource,
+                           LoaderOptions options)
+    : m_engine(engine),
+      m_statusSource(std::move(statusSource)),
+      m_options(std::move(options)),
+      m_logger(m_options.logger ? m_options.logger : g_KDStdLogger) {}
 
-boost::shared_ptr<TModuleItem> ModuleLoader::loadModule(const std::string& moduleKey) {
+boost::shared_ptr<TModuleItem> ModuleLoader::loadModule(const std::string& moduleKey, std::string* failure) {
     boost::unique_lock<boost::shared_mutex> lock(m_moduleLock);
     boost::shared_ptr<TModuleItem>& entry = m_modules[moduleKey];
-    if (!entry) entry = load(moduleKey);
-    return entry;
+    if (entry && entry->module) return entry;
+    std::string reason;
+    entry = load(moduleKey, reason);
+    if (entry) return entry;
+    if (failure) *failure = reason;
+    if (m_options.keepFailedItem) entry = boost::make_shared<TModuleItem>(nullptr);
+    return {};
 }
 
 boost::shared_ptr<TModuleItem> ModuleLoader::findModule(const std::string& moduleKey) const {
@@ -65,13 +74,21 @@ boost::shared_ptr<TModuleItem> ModuleLoader::findModule(const std::string& modul
     return found == m_modules.end() ? boost::shared_ptr<TModuleItem>() : found->second;
 }
 
+ModuleLoader::LoadedModules ModuleLoader::loadedModules() const {
+    LoadedModules loaded;
+    boost::shared_lock<boost::shared_mutex> lock(m_moduleLock);
+    for (const auto& entry : m_modules)
+        if (entry.second && entry.second->module) loaded.push_back(entry);
+    return loaded;
+}
+
 void ModuleLoader::getModuleName(std::string& name, const std::string& listValue) {
     std::vector<std::string> parts;
     utils::split(parts, listValue, "_");
     if (parts.size() >= 2) name = parts[0];
 }
 
-boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey) {
+boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey, std::string& failure) {
     const std::string configurationKey = "1_" + moduleKey;
     luabase::LuaConfig script;  // read again for every load, so a fixed script counts at the next login
     script.init(kConfigScript);
@@ -79,20 +96,26 @@ boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey) 
     // Settings that do not parse stay empty, and the checks below end the load.
     const auto settings = parsedSettings(script.getConfig("getBrokerConfig", configurationKey), parsed);
 
-    KD_LOG_INFO(g_KDStdLogger, ">>> loading broker modules...");
+    KD_LOG_INFO(m_logger, ">>> loading broker modules...");
     const std::string folder = settings->read("broker", "module_path");
-    KD_LOG_INFO(g_KDStdLogger, "==: [broker] module path: {0}", folder);
+    KD_LOG_INFO(m_logger, "==: [broker] module path: {0}", folder);
     const std::string listValue = settings->read("modules", "broker_modules_list");
-    KD_LOG_INFO(g_KDStdLogger, "==: [broker] module list: {0}", listValue);
-    if (folder.empty() || listValue.empty()) return {};
+    KD_LOG_INFO(m_logger, "==: [broker] module list: {0}", listValue);
+    if (folder.empty() || listValue.empty()) {
+        failure = "module path or list is empty, check the configuration file";
+        return {};
+    }
 
     const std::string confFile = settings->read(listValue, "conf_file");
-    KD_LOG_INFO(g_KDStdLogger, "==: [broker] module configure file: {0}", confFile);
+    KD_LOG_INFO(m_logger, "==: [broker] module configure file: {0}", confFile);
     boost::shared_ptr<utils::Configuration> moduleSettings = settings;
     if (!confFile.empty()) {
         moduleSettings =
             parsedSettings(script.getConfig("getBrokerModuleConfig", confFile, configurationKey), parsed);
-        if (!parsed) return {};
+        if (!parsed) {
+            failure = "failed to load configure file " + confFile;
+            return {};
+        }
     }
     const int textConversion = settings->readInt("broker", "gbk_2_utf8", 0);
     m_nTextConversion = textConversion;
@@ -100,43 +123,47 @@ boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey) 
 
     std::string libraryName;
     getModuleName(libraryName, listValue);
-    if (libraryName == kDisabledLibrary) {
-        KD_LOG_INFO(g_KDStdLogger, ">>> disabled load module {0}", libraryName);
+    if (m_options.refuseDisabledLibrary && libraryName == kDisabledLibrary) {
+        KD_LOG_INFO(m_logger, ">>> disabled load module {0}", libraryName);
+        failure = "module " + libraryName + " is disabled";
         return {};
     }
     const std::string path = folder + "/" + libraryName + ".so";
     errno = 0;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loaderError = library ? nullptr : dlerror();
-    KD_LOG_INFO(g_KDStdLogger, ">>> load module last error {0}", library ? 0 : errno);
+    KD_LOG_INFO(m_logger, ">>> load module last error {0}", library ? 0 : errno);
     if (!library) {
-        KD_LOG_INFO(g_KDStdLogger, ">>> load module {0}: {1}", path, loaderError ? loaderError : "");
-        KD_LOG_INFO(g_KDStdLogger, ">>> load module {0} errror", libraryName);
+        KD_LOG_INFO(m_logger, ">>> load module {0}: {1}", path, loaderError ? loaderError : "");
+        KD_LOG_INFO(m_logger, ">>> load module {0} errror", libraryName);
+        failure = "failed to load module lib dynamically";
         return {};
     }
-    return createModule(library, libraryName, settings, moduleSettings);
+    return createModule(library, libraryName, settings, moduleSettings, failure);
 }
 
 boost::shared_ptr<TModuleItem> ModuleLoader::createModule(
     void* library, const std::string& libraryName, const boost::shared_ptr<utils::Configuration>& settings,
-    const boost::shared_ptr<utils::Configuration>& moduleSettings) {
+    const boost::shared_ptr<utils::Configuration>& moduleSettings, std::string& failure) {
     const auto factory = reinterpret_cast<ModuleFactory>(dlsym(library, "createBrokerModuleInstance"));
     boost::shared_ptr<IBrokerModule> module;
     try {
         if (factory) module.reset(factory());
     } catch (...) {
-        KD_LOG_INFO(g_KDStdLogger, ">>> createBrokerModuleInstance {0}: {1}", libraryName, currentErrorText());
+        KD_LOG_INFO(m_logger, ">>> createBrokerModuleInstance {0}: {1}", libraryName, currentErrorText());
     }
     // A factory that gives no object is as good as none.
     if (!module) {
-        KD_LOG_INFO(g_KDStdLogger, ">>> createBrokerModuleInstance {0} errror", libraryName);
+        KD_LOG_INFO(m_logger, ">>> createBrokerModuleInstance {0} errror", libraryName);
+        failure = "failed to get broker instance";
         return {};
     }
     try {
         module->setRPCEngine(&m_engine);
-        moduleSettings->write("common", "mode", 2);
+        if (m_options.writeCommonMode) moduleSettings->write("common", "mode", 2);
         if (!module->init(moduleSettings)) {
-            KD_LOG_INFO(g_KDStdLogger, ">>> {0} init error", libraryName);
+            KD_LOG_INFO(m_logger, ">>> {0} init error", libraryName);
+            failure = "init error";
             return {};
         }
         const boost::shared_ptr<net::RPCServer> server = m_engine.createRPCServer(settings->read("server", "tag"), "");
@@ -149,12 +176,15 @@ boost::shared_ptr<TModuleItem> ModuleLoader::createModule(
         });
         module->setRPCServer(server);
         auto item = boost::make_shared<TModuleItem>(module);
+        item->loop = m_engine.getIoServicePtr();
         server->start(true);
-        KD_LOG_INFO(g_KDStdLogger, ">>> load module {0} SUCCEED", libraryName);
+        KD_LOG_INFO(m_logger, ">>> load module {0} SUCCEED", libraryName);
         return item;
     } catch (...) {
         // Nothing of a load may throw into the login handler: the module is dropped instead.
-        KD_LOG_INFO(g_KDStdLogger, ">>> {0} init error: {1}", libraryName, currentErrorText());
+        const std::string text = currentErrorText();
+        KD_LOG_INFO(m_logger, ">>> {0} init error: {1}", libraryName, text);
+        failure = "init error: " + text;
         return {};
     }
 }

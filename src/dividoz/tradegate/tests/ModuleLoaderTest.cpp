@@ -153,6 +153,39 @@ TEST_F(ModuleLoaderTest, TheDemoBrokerLoadsWithTheCallsInOrderAndIsKeptForLaterL
     EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
 }
 
+// The relay's loader: any library name is tried, [common] is left alone, a failed key keeps an
+// item without module until a load succeeds, and the lines go to the logger of the options.
+TEST_F(ModuleLoaderTest, TheRelayOptionsChangeOnlyWhatTheyName) {
+    broker::LoaderOptions options;
+    options.refuseDisabledLibrary = false;
+    options.writeCommonMode = false;
+    options.keepFailedItem = true;
+    options.logger = log4cxx::Logger::getLogger("ModuleLoaderTest.relay");
+    broker::ModuleLoader loader(m_engine, m_status, options);
+    utils::ScopedLogCapture capture(options.logger);
+
+    writeConfig("RiDizizi_x", "");
+    std::string failure;
+    EXPECT_FALSE(loader.loadModule(kKey, &failure));
+    EXPECT_EQ(failure, "failed to load module lib dynamically") << "the disabled name is tried like any other";
+    const auto failed = loader.findModule(kKey);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->module);
+    EXPECT_TRUE(loader.loadedModules().empty());
+    EXPECT_TRUE(inOrder(texts(capture), {">>> load module RiDizizi errror"}));
+
+    writeConfig("demobroker_futures", kDemoAccounts);
+    utils::ScopedLogCapture moduleLines(g_KDStdLogger);
+    const auto item = loader.loadModule(kKey, &failure);
+    ASSERT_TRUE(item && item->module);
+    EXPECT_EQ(item->loop, m_engine.getIoServicePtr());
+    EXPECT_EQ(loader.findModule(kKey), item);
+    ASSERT_EQ(loader.loadedModules().size(), 1u);
+    EXPECT_EQ(loader.loadedModules()[0].first, kKey);
+    EXPECT_TRUE(inOrder(texts(moduleLines), {"demobroker: init with [common] mode=, [connection] gbk_2_utf8=0"}));
+    EXPECT_TRUE(inOrder(texts(capture), {">>> load module demobroker SUCCEED"}));
+}
+
 TEST_F(ModuleLoaderTest, FailedLoadsLeaveAnEmptyEntryWithTheirLogLines) {
     struct Case {
         const char* listValue;

@@ -51,51 +51,63 @@ def check(condition, what):
         raise AssertionError(what)
 
 
-def listen_port(tree):
+def listen_port(tree, section="tradegate"):
     ini = os.path.join(tree, "config", "broker.ini")
     for _ in range(400):
         settings = configparser.ConfigParser(inline_comment_prefixes=(";",))
         settings.read(ini)
-        port = settings.getint("tradegate", "port", fallback=0)
+        port = settings.getint(section, "port", fallback=0)
         if port:
             return port
         time.sleep(0.05)
-    raise AssertionError("tradegate wrote no port into " + ini)
+    raise AssertionError("no [%s] port was written into %s" % (section, ini))
+
+
+def run_in_copy(runtime, program, drive, prepare=None):
+    """Runs bin/<program> from a temporary copy of the runtime tree (prepare(tree) may change the copy
+    first), lets drive(tree) talk to it, then SIGTERM must end it with 0."""
+    work = tempfile.mkdtemp(prefix=program + "_e2e_")
+    tree = os.path.join(work, "runtime")
+    shutil.copytree(runtime, tree, symlinks=True)
+    if prepare:
+        prepare(tree)
+    process = subprocess.Popen([os.path.join(tree, "bin", program)], cwd=os.path.join(tree, "bin"))
+    try:
+        drive(tree)
+    finally:
+        process.send_signal(signal.SIGTERM)
+        code = process.wait(timeout=30)
+    check(code == 0, "%s ended with %r after SIGTERM" % (program, code))
+    shutil.rmtree(work)
+    print("%s end to end: ok" % program)
+
+
+def drive(tree):
+    client = Client(listen_port(tree))
+    login = client.call("login", {"m_nPlatformID": 7, "m_strBrokerID": "9999", "m_strAccountID": ACCOUNT,
+                                  "m_strPassword": PASSWORD})
+    check(login["status"] == 0 and login["params"]["success"], "demo login: %r" % login)
+
+    accepted = client.call("orderV2", order(ACCOUNT, 1))
+    check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
+    fill = client.wait_push()
+    check(fill["method"] == "onDeal" and fill["params"]["OrderSysID"] == accepted["params"]["OrderSysID"]
+          and fill["params"]["TradeVolume"] == 1, "fill push: %r" % fill)
+
+    beyond = client.call("orderV2", order(ACCOUNT, 10 ** 9))
+    check(beyond["status"] == 1 and beyond["params"]["error"] == "not enough funds",
+          "order beyond funds: %r" % beyond)
+
+    stranger = client.call("orderV2", order("100002", 1))
+    check(stranger["status"] == 0 and stranger["params"]["error"]["ErrorID"] == 10004,
+          "order of an account not logged in here: %r" % stranger)
+    other = Client(listen_port(tree))
+    check(other.call("orderV2", order(ACCOUNT, 1))["params"]["error"]["ErrorID"] == 10004,
+          "another connection may not trade the logged-in account")
 
 
 def main(runtime):
-    work = tempfile.mkdtemp(prefix="tradegate_e2e_")
-    tree = os.path.join(work, "runtime")
-    shutil.copytree(runtime, tree, symlinks=True)
-    gate = subprocess.Popen([os.path.join(tree, "bin", "tradegate")], cwd=os.path.join(tree, "bin"))
-    try:
-        client = Client(listen_port(tree))
-        login = client.call("login", {"m_nPlatformID": 7, "m_strBrokerID": "9999", "m_strAccountID": ACCOUNT,
-                                      "m_strPassword": PASSWORD})
-        check(login["status"] == 0 and login["params"]["success"], "demo login: %r" % login)
-
-        accepted = client.call("orderV2", order(ACCOUNT, 1))
-        check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
-        fill = client.wait_push()
-        check(fill["method"] == "onDeal" and fill["params"]["OrderSysID"] == accepted["params"]["OrderSysID"]
-              and fill["params"]["TradeVolume"] == 1, "fill push: %r" % fill)
-
-        beyond = client.call("orderV2", order(ACCOUNT, 10 ** 9))
-        check(beyond["status"] == 1 and beyond["params"]["error"] == "not enough funds",
-              "order beyond funds: %r" % beyond)
-
-        stranger = client.call("orderV2", order("100002", 1))
-        check(stranger["status"] == 0 and stranger["params"]["error"]["ErrorID"] == 10004,
-              "order of an account not logged in here: %r" % stranger)
-        other = Client(listen_port(tree))
-        check(other.call("orderV2", order(ACCOUNT, 1))["params"]["error"]["ErrorID"] == 10004,
-              "another connection may not trade the logged-in account")
-    finally:
-        gate.send_signal(signal.SIGTERM)
-        code = gate.wait(timeout=30)
-    check(code == 0, "tradegate ended with %r after SIGTERM" % code)
-    shutil.rmtree(work)
-    print("tradegate end to end: ok")
+    run_in_copy(runtime, "tradegate", drive)
 
 
 if __name__ == "__main__":
