@@ -101,12 +101,43 @@ std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetai
     if (listed == m_instruments.end()) return {};
     const auto found = listed->second.find(code);
     if (found == listed->second.end()) return {};
+    const SampleInstrument& sample = found->second;
     auto detail = std::make_shared<kdservice::CInstrumentDetail>();
     detail->ExchangeID = market;
     detail->InstrumentID = code;
-    detail->VolumeMultiple = found->second.volumeMultiple;
-    detail->m_dPriceTick = found->second.priceTick;
+    detail->InstrumentName = sample.name;
+    detail->VolumeMultiple = sample.volumeMultiple;
+    detail->m_dPriceTick = sample.priceTick;
+    detail->PreClose = sample.preClose;
+    detail->m_dUpStopPrice = sample.upStopPrice;
+    detail->m_dDownStopPrice = sample.downStopPrice;
+    detail->OpenDate = sample.openDate;
+    detail->ExpireDate = sample.expireDate;
+    detail->FloatVolume = sample.floatVolume;
+    detail->TotalVolume = sample.totalVolume;
+    for (const auto& value : sample.texts) detail->setCatalogText(value.first, value.second);
+    for (const auto& value : sample.ints) detail->setCatalogInt(value.first, value.second);
+    for (const auto& value : sample.longs) detail->setCatalogLong(value.first, value.second);
+    for (const auto& value : sample.doubles) detail->setCatalogDouble(value.first, value.second);
+    for (const auto& value : sample.bools) detail->setCatalogBool(value.first, value.second);
     return detail;
+}
+
+std::vector<std::string> SampleQuoteSub::getInstrumentCodes(const std::string& market) {
+    std::vector<std::string> codes;
+    const auto listed = m_instruments.find(market);
+    if (listed != m_instruments.end())
+        for (const auto& instrument : listed->second) codes.push_back(instrument.first);
+    return codes;
+}
+
+std::shared_ptr<quoter::QuoterAllData> SampleQuoteSub::getLatestQuote(const std::string& market,
+                                                                      const std::string& code) {
+    constexpr int kTickKind = 3000;
+    const auto found = m_series.find(quoter::TSMetaInfo{market, code, kTickKind, 0});
+    if (found == m_series.end() || found->second.bars.empty()) return {};
+    const auto tick = std::dynamic_pointer_cast<quoter::QuoterAllData>(found->second.bars.back());
+    return tick ? std::make_shared<quoter::QuoterAllData>(*tick) : nullptr;  // a copy: the samples stay as read
 }
 
 void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,

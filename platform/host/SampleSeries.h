@@ -57,6 +57,21 @@ struct SampleInstrument {
     std::string code;
     int volumeMultiple = 1;  // the board lot or contract multiple
     double priceTick = 0.0;
+    std::string name;        // UTF-8
+    double preClose = 0.0;
+    double upStopPrice = 0.0;
+    double downStopPrice = 0.0;
+    int openDate = 0;        // YYYYMMDD, 0 when not given
+    int expireDate = 0;
+    double floatVolume = 0.0;  // floating shares
+    double totalVolume = 0.0;  // total shares
+    // Further values by the instrument catalogue's ids, one table per kind (text, 32-bit and
+    // 64-bit integer, decimal, truth value).
+    std::map<int, std::string> texts;
+    std::map<int, int> ints;
+    std::map<int, int64_t> longs;
+    std::map<int, double> doubles;
+    std::map<int, bool> bools;
 };
 
 // Reads one market's instrument list, by code. False, instruments unchanged, as readSampleSeries.
