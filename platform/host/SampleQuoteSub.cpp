@@ -106,6 +106,23 @@ std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetai
     return instrumentDetailOf(market, found->second);
 }
 
+std::vector<std::string> SampleQuoteSub::getInstrumentCodes(const std::string& market) {
+    std::vector<std::string> codes;
+    const auto listed = m_instruments.find(market);
+    if (listed != m_instruments.end())
+        for (const auto& instrument : listed->second) codes.push_back(instrument.first);
+    return codes;
+}
+
+std::shared_ptr<quoter::QuoterAllData> SampleQuoteSub::getLatestQuote(const std::string& market,
+                                                                      const std::string& code) {
+    constexpr int kTickKind = 3000;
+    const auto found = m_series.find(quoter::TSMetaInfo{market, code, kTickKind, 0});
+    if (found == m_series.end() || found->second.bars.empty()) return {};
+    const auto tick = std::dynamic_pointer_cast<quoter::QuoterAllData>(found->second.bars.back());
+    return tick ? std::make_shared<quoter::QuoterAllData>(*tick) : nullptr;  // a copy: the samples stay as read
+}
+
 void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,
                                           const std::string& market, const std::string& code,
                                           std::vector<std::pair<int64_t, double>>& out) {

@@ -64,12 +64,17 @@ public:
                               const std::string& code, std::vector<std::pair<int64_t, double>>& out) override;
     void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
                                const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
-    // A new record of the instrument (market and code, lot and price tick) on each call; empty for
-    // one the samples do not list.
+    // A new record of the instrument (market and code and every value its line holds) on each
+    // call; empty for one the samples do not list.
     std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
                                                                       const std::string& code) override;
     // The sample industries.
     std::map<std::string, std::vector<std::string>> getIndustryStocks() override { return m_industries; }
+    // The codes of the market's instrument list, ascending.
+    std::vector<std::string> getInstrumentCodes(const std::string& market) override;
+    // The last record of the instrument's tick series (kind 3000), realtime or not; empty for an
+    // instrument without one.
+    std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;

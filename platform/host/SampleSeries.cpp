@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace host {
 namespace {
@@ -23,7 +25,10 @@ const char* const kTickHeader =
     "time,lastPrice,open,high,low,lastClose,amount,volume,pvolume,stockStatus,openInt,transactionNum,"
     "lastSettlementPrice,settlementPrice,askPrice,bidPrice,askVol,bidVol,realtime";
 const char* const kTradingDaysHeader = "date";
-const char* const kInstrumentsHeader = "code,volumeMultiple,priceTick";
+const char* const kInstrumentsHeader =
+    "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,"
+    "totalVolume,catalogue";
+constexpr size_t kInstrumentFields = 12;
 const std::string kExtension = ".csv";
 const char* const kTradingDaysFolder = "tradingdays";
 const char* const kFinancialFile = "financial/values.csv";
@@ -193,6 +198,60 @@ bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& se
     return true;
 }
 
+namespace {
+
+// One catalogue value "<kind><id>=<value>" (kind S text, I 32-bit, L 64-bit integer, D decimal,
+// B 0 or 1) into its table; what is wrong with it, or "" when it was stored.
+std::string readCatalogueValue(const std::string& entry, SampleInstrument& instrument) {
+    const size_t equals = entry.find('=');
+    int id = 0;
+    if (entry.size() < 2 || equals == std::string::npos || !parseNumber(entry.substr(1, equals - 1), id))
+        return "catalogue value \"" + entry + "\" is not <kind><id>=<value>";
+    const std::string value = entry.substr(equals + 1);
+    bool stored = false;
+    switch (entry[0]) {
+        case 'S':
+            instrument.texts[id] = value;
+            stored = true;
+            break;
+        case 'I': stored = parseNumber(value, instrument.ints[id]); break;
+        case 'L': stored = parseNumber(value, instrument.longs[id]); break;
+        case 'D': stored = parseNumber(value, instrument.doubles[id]); break;
+        case 'B':
+            stored = value == "0" || value == "1";
+            instrument.bools[id] = value == "1";
+            break;
+        default: return "catalogue value \"" + entry + "\" has no kind S, I, L, D or B";
+    }
+    return stored ? "" : "catalogue value \"" + entry + "\" does not fit its kind";
+}
+
+// The fields of one instrument line after the first three; what is wrong, or "".
+std::string readInstrumentDetails(const std::vector<std::string>& fields, SampleInstrument& instrument) {
+    instrument.name = fields[3];
+    const std::pair<const char*, double*> decimals[] = {{"preClose", &instrument.preClose},
+                                                        {"upStopPrice", &instrument.upStopPrice},
+                                                        {"downStopPrice", &instrument.downStopPrice},
+                                                        {"floatVolume", &instrument.floatVolume},
+                                                        {"totalVolume", &instrument.totalVolume}};
+    const size_t decimalFields[] = {4, 5, 6, 9, 10};
+    for (size_t i = 0; i < 5; ++i)
+        if (!parseNumber(fields[decimalFields[i]], *decimals[i].second))
+            return std::string(decimals[i].first) + " \"" + fields[decimalFields[i]] + "\" is not a number";
+    if (!parseNumber(fields[7], instrument.openDate)) return "openDate \"" + fields[7] + "\" is not a whole number";
+    if (!parseNumber(fields[8], instrument.expireDate)) return "expireDate \"" + fields[8] + "\" is not a whole number";
+    if (fields[11].empty()) return "";
+    std::vector<std::string> entries;
+    utils::split(entries, fields[11], "|");
+    for (const std::string& entry : entries) {
+        const std::string wrong = readCatalogueValue(entry, instrument);
+        if (!wrong.empty()) return wrong;
+    }
+    return "";
+}
+
+}  // namespace
+
 bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
                      std::string& error) {
     SampleFile lines(path, error);
@@ -205,7 +264,9 @@ bool readInstruments(const std::string& path, std::map<std::string, SampleInstru
         if (line.empty()) continue;
         std::vector<std::string> fields;
         utils::split(fields, line, ",");
-        if (fields.size() != 3) return lines.fail("expected 3 fields, found " + std::to_string(fields.size()));
+        if (fields.size() != kInstrumentFields)
+            return lines.fail("expected " + std::to_string(kInstrumentFields) + " fields, found " +
+                              std::to_string(fields.size()));
         SampleInstrument instrument;
         instrument.code = fields[0];
         if (instrument.code.empty()) return lines.fail("the code is empty");
@@ -213,6 +274,8 @@ bool readInstruments(const std::string& path, std::map<std::string, SampleInstru
             return lines.fail("volumeMultiple \"" + fields[1] + "\" is not a whole number of at least 1");
         if (!parseNumber(fields[2], instrument.priceTick) || instrument.priceTick <= 0)
             return lines.fail("priceTick \"" + fields[2] + "\" is not a number above 0");
+        const std::string wrong = readInstrumentDetails(fields, instrument);
+        if (!wrong.empty()) return lines.fail(wrong);
         if (!read.emplace(instrument.code, instrument).second)
             return lines.fail("the code " + instrument.code + " is listed twice");
     }
@@ -225,8 +288,21 @@ std::shared_ptr<kdservice::CInstrumentDetail> instrumentDetailOf(const std::stri
     auto detail = std::make_shared<kdservice::CInstrumentDetail>();
     detail->ExchangeID = market;
     detail->InstrumentID = instrument.code;
+    detail->InstrumentName = instrument.name;
     detail->VolumeMultiple = instrument.volumeMultiple;
     detail->m_dPriceTick = instrument.priceTick;
+    detail->PreClose = instrument.preClose;
+    detail->m_dUpStopPrice = instrument.upStopPrice;
+    detail->m_dDownStopPrice = instrument.downStopPrice;
+    detail->OpenDate = instrument.openDate;
+    detail->ExpireDate = instrument.expireDate;
+    detail->FloatVolume = instrument.floatVolume;
+    detail->TotalVolume = instrument.totalVolume;
+    for (const auto& value : instrument.texts) detail->setCatalogText(value.first, value.second);
+    for (const auto& value : instrument.ints) detail->setCatalogInt(value.first, value.second);
+    for (const auto& value : instrument.longs) detail->setCatalogLong(value.first, value.second);
+    for (const auto& value : instrument.doubles) detail->setCatalogDouble(value.first, value.second);
+    for (const auto& value : instrument.bools) detail->setCatalogBool(value.first, value.second);
     return detail;
 }
 

@@ -63,12 +63,27 @@ struct SampleInstrument {
     std::string code;
     int volumeMultiple = 1;  // the board lot or contract multiple
     double priceTick = 0.0;
+    std::string name;        // UTF-8
+    double preClose = 0.0;
+    double upStopPrice = 0.0;
+    double downStopPrice = 0.0;
+    int openDate = 0;        // YYYYMMDD, 0 when not given
+    int expireDate = 0;
+    double floatVolume = 0.0;  // floating shares
+    double totalVolume = 0.0;  // total shares
+    // Further values by the instrument catalogue's ids, one table per kind (text, 32-bit and
+    // 64-bit integer, decimal, truth value).
+    std::map<int, std::string> texts;
+    std::map<int, int> ints;
+    std::map<int, int64_t> longs;
+    std::map<int, double> doubles;
+    std::map<int, bool> bools;
 };
 
 // Reads one market's instrument list, by code. False, instruments unchanged, as readSampleSeries.
 bool readInstruments(const std::string& path, std::map<std::string, SampleInstrument>& instruments,
                      std::string& error);
-// A new record of the instrument's static data: market, code, VolumeMultiple and m_dPriceTick.
+// A new record of the instrument's static data: market and code and every value its line holds.
 std::shared_ptr<kdservice::CInstrumentDetail> instrumentDetailOf(const std::string& market,
                                                                  const SampleInstrument& instrument);
 

@@ -10,4 +10,84 @@ std::string CInstrumentDetail::getKey() const { return utils::zuStockKey(Exchang
 
 int CInstrumentDetail::getLotSize() const { return VolumeMultiple > 0 ? VolumeMultiple : 1; }
 
+namespace {
+
+// The catalogue ids of one kind that name a field of the record.
+template <class T>
+using CatalogFields = std::map<int, T CInstrumentDetail::*>;
+
+const CatalogFields<std::string>& textFields() {
+    static const CatalogFields<std::string> fields = {{2, &CInstrumentDetail::ProductID},
+                                                      {8, &CInstrumentDetail::tradingStatus},
+                                                      {9, &CInstrumentDetail::OptUndlCode},
+                                                      {10, &CInstrumentDetail::OptUndlMarket}};
+    return fields;
+}
+
+const CatalogFields<int>& intFields() {
+    static const CatalogFields<int> fields = {
+        {2000, &CInstrumentDetail::CreateDate},          {2001, &CInstrumentDetail::VolumeMultiple},
+        {2002, &CInstrumentDetail::MainContract},        {2004, &CInstrumentDetail::DayCountFromIPO},
+        {2008, &CInstrumentDetail::MaxLimitOrderVolume}, {2009, &CInstrumentDetail::MinLimitOrderVolume},
+        {2013, &CInstrumentDetail::MinLimitSellOrderVolume}, {2018, &CInstrumentDetail::HSGTFlag},
+        {2021, &CInstrumentDetail::NeeqExeType},         {2034, &CInstrumentDetail::InstrumentStatus}};
+    return fields;
+}
+
+template <class T>
+const CatalogFields<T>& noFields() {
+    static const CatalogFields<T> fields;
+    return fields;
+}
+
+template <class T>
+const T& catalogValue(const CInstrumentDetail& record, const CatalogFields<T>& fields, const std::map<int, T>& table,
+                      int id) {
+    static const T unset{};
+    const auto field = fields.find(id);
+    if (field != fields.end()) return record.*(field->second);
+    const auto found = table.find(id);
+    return found == table.end() ? unset : found->second;
+}
+
+template <class T>
+void setCatalogValue(CInstrumentDetail& record, const CatalogFields<T>& fields, std::map<int, T>& table, int id,
+                     const T& value) {
+    const auto field = fields.find(id);
+    if (field != fields.end())
+        record.*(field->second) = value;
+    else
+        table[id] = value;
+}
+
+}  // namespace
+
+const std::string& CInstrumentDetail::getCatalogText(int id) const {
+    return catalogValue(*this, textFields(), m_catalogTexts, id);
+}
+int CInstrumentDetail::getCatalogInt(int id) const { return catalogValue(*this, intFields(), m_catalogInts, id); }
+double CInstrumentDetail::getCatalogDouble(int id) const {
+    return catalogValue(*this, noFields<double>(), m_catalogDoubles, id);
+}
+bool CInstrumentDetail::getCatalogBool(int id) const {
+    return catalogValue(*this, noFields<bool>(), m_catalogBools, id);
+}
+int64_t CInstrumentDetail::getCatalogLong(int id) const {
+    return catalogValue(*this, noFields<int64_t>(), m_catalogLongs, id);
+}
+
+void CInstrumentDetail::setCatalogText(int id, const std::string& value) {
+    setCatalogValue(*this, textFields(), m_catalogTexts, id, value);
+}
+void CInstrumentDetail::setCatalogInt(int id, int value) { setCatalogValue(*this, intFields(), m_catalogInts, id, value); }
+void CInstrumentDetail::setCatalogDouble(int id, double value) {
+    setCatalogValue(*this, noFields<double>(), m_catalogDoubles, id, value);
+}
+void CInstrumentDetail::setCatalogBool(int id, bool value) {
+    setCatalogValue(*this, noFields<bool>(), m_catalogBools, id, value);
+}
+void CInstrumentDetail::setCatalogLong(int id, int64_t value) {
+    setCatalogValue(*this, noFields<int64_t>(), m_catalogLongs, id, value);
+}
+
 }  // namespace kdservice

@@ -102,6 +102,41 @@ TEST_F(CoreRecords, NewRecordsCarryTheUnsetMarkers) {
     EXPECT_EQ(CProduct().m_nInstitutionId, INVALID_INSTITUTION);
 }
 
+// Catalogue ids that name a field read and write the field; the others their kind's own table, so
+// the same number of two kinds are two values.
+TEST_F(CoreRecords, InstrumentCatalogueIdsReachTheFieldOrTheKindsTable) {
+    CInstrumentDetail instrument;
+    instrument.ProductID = "IF";
+    instrument.setCatalogInt(2001, 300);
+    instrument.setCatalogText(9, "510050");
+    EXPECT_EQ(instrument.getCatalogText(2), "IF");
+    EXPECT_EQ(instrument.VolumeMultiple, 300);
+    EXPECT_EQ(instrument.OptUndlCode, "510050");
+    instrument.MinLimitSellOrderVolume = 7;
+    EXPECT_EQ(instrument.getCatalogInt(2013), 7);
+
+    instrument.setCatalogText(1, "extended");
+    instrument.setCatalogInt(2033, 20260325);
+    instrument.setCatalogDouble(3008, 2.95);
+    instrument.setCatalogBool(1000, true);
+    instrument.setCatalogLong(4000, 20260326);
+    EXPECT_EQ(instrument.ExchangeID, "") << "catalogue text 1 is not record field 1";
+    EXPECT_EQ(instrument.getCatalogText(1), "extended");
+    EXPECT_EQ(instrument.getCatalogInt(2033), 20260325);
+    EXPECT_EQ(instrument.ExpireDate, 0);
+    EXPECT_EQ(instrument.getCatalogDouble(3008), 2.95);
+    EXPECT_TRUE(instrument.getCatalogBool(1000));
+    EXPECT_EQ(instrument.getCatalogLong(4000), 20260326);
+    EXPECT_EQ(instrument.getCatalogText(3), "");
+    EXPECT_EQ(instrument.getCatalogInt(2028), 0);
+    EXPECT_EQ(instrument.getCatalogDouble(3002), 0.0);
+    EXPECT_FALSE(instrument.getCatalogBool(1003));
+    EXPECT_EQ(instrument.getCatalogLong(4001), 0);
+
+    const CInstrumentDetail copy = instrument;
+    EXPECT_EQ(copy.getCatalogDouble(3008), 2.95) << "a C++ copy carries the tables";
+}
+
 TEST_F(CoreRecords, AccountKeyIsFivePartsEachFollowedByTheSeparator) {
     auto info = account();
     EXPECT_EQ(info->getKey(), "2____11____B1____0____A1____");

@@ -286,6 +286,32 @@ TEST(Hostsim, UniverseStrategyKeepsKnownCodesAndWarnsOfTheOthers) {
     }
 }
 
+// The instrument data strategy prints the last sample tick of 600000.SH, its name and the option
+// dictionary of the sample option as the sample files hold them.
+TEST(Hostsim, InstrumentDataStrategyPrintsTheSampleTickNameAndOptionDetail) {
+    const std::string expected =
+        "full tick 600000.SH: time=1766107842000, timetag=20251219 09:30:42, lastPrice=10.38, open=10.35, high=10.38, "
+        "low=10.34, lastClose=10.34, amount=333581.0, volume=32200, pvolume=2800, stockStatus=0, openInt=0, "
+        "settlementPrice=0.0, lastSettlementPrice=0.0, askPrice=[10.39, 10.4, 10.41, 10.42, 10.43], "
+        "bidPrice=[10.38, 10.37, 10.36, 10.35, 10.34], askVol=[1900, 3200, 4900, 4000, 2700], "
+        "bidVol=[5500, 4000, 7000, 7600, 3200]\n"
+        "instrument name: 浦发银行\n"
+        "option detail: ExchangeID=SHO, InstrumentID=10009001, ProductID=510050, OpenDate=20250327, "
+        "ExpireDate=20260325, PreClose=0.152, SettlementPrice=0.15, UpStopPrice=0.452, DownStopPrice=0.0001, "
+        "LongMarginRatio=0.12, ShortMarginRatio=0.12, PriceTick=0.0001, VolumeMultiple=10000, MaxMarketOrderVolume=10, "
+        "MinMarketOrderVolume=1, MaxLimitOrderVolume=50, MinLimitOrderVolume=1, OptUnit=10000.0, MarginUnit=3800.5, "
+        "OptUndlCode=510050, OptUndlMarket=SH, OptExercisePrice=3.0, NeeqExeType=0, OptUndlRiskFreeRate=0.015, "
+        "OptUndlHistoryRate=0.21, EndDelivDate=20260325, optType=CALL\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy instrument_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "full tick ") + linesBeginning(run.output, "instrument name: ") +
+                      linesBeginning(run.output, "option detail: "),
+                  expected)
+            << python << "\n" << run.output;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {

@@ -272,6 +272,12 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
                               {{"SH", {kFirst - kDayMs, kFirst}}});
     EXPECT_EQ(subscriber.getTradingDates("SH"), (std::vector<int64_t>{kFirst - kDayMs, kFirst}));
     EXPECT_TRUE(subscriber.getTradingDates("SZ").empty());
+    // The latest quote is the series' last tick, realtime or not, as a copy.
+    const auto latest = subscriber.getLatestQuote("SH", "600000");
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->time, kFirst + 9000);
+    EXPECT_NE(latest, series.bars.back());
+    EXPECT_FALSE(subscriber.getLatestQuote("SZ", "600000"));
 
     Arrivals arrivals;
     const int64_t sequence = subscriber.subscribeTick(5, wholeSeries(ticks), arrivals.callback());
@@ -294,13 +300,45 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
 
 // Instrument details come from the instrument lists by market and code, a new record each time.
 TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
-    SampleQuoteSub subscriber({}, milliseconds(0), {}, {{"SH", {{"600000", SampleInstrument{"600000", 100, 0.01}}}}});
+    SampleInstrument listed{"600000", 100, 0.01};
+    listed.name = "浦发银行";
+    listed.preClose = 10.03;
+    listed.upStopPrice = 11.03;
+    listed.downStopPrice = 9.03;
+    listed.openDate = 19991110;
+    listed.expireDate = 20991231;
+    listed.floatVolume = 1234.9;
+    listed.totalVolume = 5678.0;
+    listed.texts = {{2, "SH"}, {1, "extended"}};
+    listed.ints = {{2034, 1}, {2033, 20260325}};
+    listed.longs = {{4000, 20260326}};
+    listed.doubles = {{3008, 2.95}};
+    listed.bools = {{1000, true}};
+    SampleQuoteSub subscriber({}, milliseconds(0), {},
+                              {{"SH", {{"600000", listed}, {"600004", SampleInstrument{"600004", 100, 0.01}}}}});
     const auto detail = subscriber.getInstrumentDetail("SH", "600000");
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->ExchangeID, "SH");
     EXPECT_EQ(detail->InstrumentID, "600000");
+    EXPECT_EQ(detail->InstrumentName, "浦发银行");
     EXPECT_EQ(detail->VolumeMultiple, 100);
     EXPECT_DOUBLE_EQ(detail->m_dPriceTick, 0.01);
+    EXPECT_EQ(detail->PreClose, 10.03);
+    EXPECT_EQ(detail->m_dUpStopPrice, 11.03);
+    EXPECT_EQ(detail->m_dDownStopPrice, 9.03);
+    EXPECT_EQ(detail->OpenDate, 19991110);
+    EXPECT_EQ(detail->ExpireDate, 20991231);
+    EXPECT_EQ(detail->getFloatVolume(), 1234.9);
+    EXPECT_EQ(detail->getTotalVolume(), 5678.0);
+    EXPECT_EQ(detail->ProductID, "SH") << "catalogue text 2 is the record's field";
+    EXPECT_EQ(detail->getCatalogText(1), "extended");
+    EXPECT_EQ(detail->InstrumentStatus, 1);
+    EXPECT_EQ(detail->getCatalogInt(2033), 20260325);
+    EXPECT_EQ(detail->getCatalogLong(4000), 20260326);
+    EXPECT_EQ(detail->getCatalogDouble(3008), 2.95);
+    EXPECT_TRUE(detail->getCatalogBool(1000));
+    EXPECT_EQ(subscriber.getInstrumentCodes("SH"), (std::vector<std::string>{"600000", "600004"}));
+    EXPECT_TRUE(subscriber.getInstrumentCodes("SZ").empty());
     EXPECT_NE(subscriber.getInstrumentDetail("SH", "600000"), detail);
     EXPECT_FALSE(subscriber.getInstrumentDetail("SH", "999999"));
     EXPECT_FALSE(subscriber.getInstrumentDetail("SZ", "600000"));

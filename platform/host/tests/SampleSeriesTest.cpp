@@ -230,32 +230,60 @@ TEST(SampleSeries, TradingSessionsAreAscendingOffsetsFromMidnight) {
     }
 }
 
+// The rest of a line after code, lot and tick: name, prices, dates, share counts, catalogue values.
+const std::string kInstrumentHeader = "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\n";
+const std::string kPlainRest = ",,0,0,0,0,0,0,0,";
+
 TEST(SampleSeries, InstrumentsAreListedOncePerCode) {
     TempFolder folder;
     std::map<std::string, SampleInstrument> instruments;
     std::string error;
-    ASSERT_TRUE(readInstruments(folder.write("SH.csv", "code,volumeMultiple,priceTick\r\n600000,100,0.01\r\n\r\n510050,1,0.001\n"),
+    ASSERT_TRUE(readInstruments(folder.write("SH.csv", "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\r\n600000,100,0.01,浦发银行,10.03,11.03,9.03,19991110,0,"
+                                                       "1234.9,29352170000,S2=SH|I2004=6551|L4000=20260325|D3008=2.95|B1000=1\r\n"
+                                                       "\r\n510050,1,0.001" + kPlainRest + "\n"),
                                 instruments, error))
         << error;
     ASSERT_EQ(instruments.size(), 2u);
-    EXPECT_EQ(instruments.at("600000").volumeMultiple, 100);
-    EXPECT_DOUBLE_EQ(instruments.at("600000").priceTick, 0.01);
+    const SampleInstrument& bank = instruments.at("600000");
+    EXPECT_EQ(bank.volumeMultiple, 100);
+    EXPECT_DOUBLE_EQ(bank.priceTick, 0.01);
+    EXPECT_EQ(bank.name, "浦发银行");
+    EXPECT_DOUBLE_EQ(bank.preClose, 10.03);
+    EXPECT_DOUBLE_EQ(bank.upStopPrice, 11.03);
+    EXPECT_DOUBLE_EQ(bank.downStopPrice, 9.03);
+    EXPECT_EQ(bank.openDate, 19991110);
+    EXPECT_DOUBLE_EQ(bank.floatVolume, 1234.9);
+    EXPECT_EQ(bank.texts, (std::map<int, std::string>{{2, "SH"}}));
+    EXPECT_EQ(bank.ints, (std::map<int, int>{{2004, 6551}}));
+    EXPECT_EQ(bank.longs, (std::map<int, int64_t>{{4000, 20260325}}));
+    EXPECT_EQ(bank.doubles, (std::map<int, double>{{3008, 2.95}}));
+    EXPECT_EQ(bank.bools, (std::map<int, bool>{{1000, true}}));
     EXPECT_EQ(instruments.at("510050").code, "510050");
     EXPECT_DOUBLE_EQ(instruments.at("510050").priceTick, 0.001);
+    EXPECT_TRUE(instruments.at("510050").texts.empty());
+    const std::string header = kInstrumentHeader;
     const struct {
-        const char* content;
-        const char* expected;
+        std::string content;
+        std::string expected;
     } cases[] = {
-        {"", " line 0: the header must be \"code,volumeMultiple,priceTick\""},
-        {"code\n600000\n", " line 1: the header must be \"code,volumeMultiple,priceTick\""},
-        {"code,volumeMultiple,priceTick\n600000,100\n", " line 2: expected 3 fields, found 2"},
-        {"code,volumeMultiple,priceTick\n,100,0.01\n", " line 2: the code is empty"},
-        {"code,volumeMultiple,priceTick\n600000,0,0.01\n", " line 2: volumeMultiple \"0\" is not a whole number of at least 1"},
-        {"code,volumeMultiple,priceTick\n600000,1.5,0.01\n",
+        {"", " line 0: the header must be \"code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\""},
+        {"code,volumeMultiple,priceTick\n600000,100,0.01\n", " line 1: the header must be \"code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\""},
+        {header + "600000,100\n", " line 2: expected 12 fields, found 2"},
+        {header + ",100,0.01" + kPlainRest + "\n", " line 2: the code is empty"},
+        {header + "600000,0,0.01" + kPlainRest + "\n", " line 2: volumeMultiple \"0\" is not a whole number of at least 1"},
+        {header + "600000,1.5,0.01" + kPlainRest + "\n",
          " line 2: volumeMultiple \"1.5\" is not a whole number of at least 1"},
-        {"code,volumeMultiple,priceTick\n600000,100,0\n", " line 2: priceTick \"0\" is not a number above 0"},
-        {"code,volumeMultiple,priceTick\n600000,100,tick\n", " line 2: priceTick \"tick\" is not a number above 0"},
-        {"code,volumeMultiple,priceTick\n600000,100,0.01\n600000,100,0.01\n", " line 3: the code 600000 is listed twice"},
+        {header + "600000,100,0" + kPlainRest + "\n", " line 2: priceTick \"0\" is not a number above 0"},
+        {header + "600000,100,tick" + kPlainRest + "\n", " line 2: priceTick \"tick\" is not a number above 0"},
+        {header + "600000,100,0.01" + kPlainRest + "\n600000,100,0.01" + kPlainRest + "\n",
+         " line 3: the code 600000 is listed twice"},
+        {header + "600000,100,0.01,n,x,0,0,0,0,0,0,\n", " line 2: preClose \"x\" is not a number"},
+        {header + "600000,100,0.01,n,0,0,0,2025-01-01,0,0,0,\n", " line 2: openDate \"2025-01-01\" is not a whole number"},
+        {header + "600000,100,0.01,n,0,0,0,0,0,0,0,X2=1\n", " line 2: catalogue value \"X2=1\" has no kind S, I, L, D or B"},
+        {header + "600000,100,0.01,n,0,0,0,0,0,0,0,I2001\n", " line 2: catalogue value \"I2001\" is not <kind><id>=<value>"},
+        {header + "600000,100,0.01,n,0,0,0,0,0,0,0,S2=SH|I2001=1.5\n",
+         " line 2: catalogue value \"I2001=1.5\" does not fit its kind"},
+        {header + "600000,100,0.01,n,0,0,0,0,0,0,0,B1000=yes\n", " line 2: catalogue value \"B1000=yes\" does not fit its kind"},
     };
     for (const auto& c : cases) {
         const std::string path = folder.write("bad.csv", c.content);
@@ -309,8 +337,8 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     folder.write("tradingdays/SH.csv", "date\n20251218\n20251219\n");
     const std::string badDays = folder.write("tradingdays/SZ.csv", "date\n20251219\n20251218\n");
     std::filesystem::create_directories(folder.path() + "/instruments");
-    folder.write("instruments/SH.csv", "code,volumeMultiple,priceTick\n600000,100,0.01\n");
-    const std::string badInstruments = folder.write("instruments/SZ.csv", "code,volumeMultiple,priceTick\n000001\n");
+    folder.write("instruments/SH.csv", kInstrumentHeader + "600000,100,0.01" + kPlainRest + "\n");
+    const std::string badInstruments = folder.write("instruments/SZ.csv", kInstrumentHeader + "000001\n");
     std::filesystem::create_directories(folder.path() + "/sessions");
     folder.write("sessions/SH.csv", "start,end\n34200000,41400000\n");
     const std::string badSessions = folder.write("sessions/SZ.csv", "start,end\n41400000,34200000\n");
@@ -331,7 +359,7 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
         misnamed + ": the name is not the key of a K-line or tick series such as \"600000.SH_3001_86400000.csv\"",
         wrongKind + ": the name is of kind 3000, the header of kind 3001",
         badDays + " line 3: date \"20251218\" is not later than the line before",
-        badInstruments + " line 2: expected 3 fields, found 1",
+        badInstruments + " line 2: expected 12 fields, found 1",
         badSessions + " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(errors, expected);

@@ -125,4 +125,35 @@ double ICacheData::getValidPrice(const std::string& market, const std::string& c
     return value;
 }
 
+namespace {
+constexpr int kTickKind = 3000;
+}  // namespace
+
+void ICacheData::getWholeQuoter(const std::map<std::string, std::set<std::string>>& markets,
+                                std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& out) const {
+    const auto subscriber = getQuoteSubscriber();
+    for (const auto& market : markets) {
+        std::set<std::string> codes = market.second;
+        if (codes.empty()) {
+            if (subscriber)
+                for (std::string& code : subscriber->getInstrumentCodes(market.first)) codes.insert(std::move(code));
+            CacheLock lock(m_cacheLock);
+            for (const auto& series : m_seriesCache)
+                if (series.first.m_strMarket == market.first && series.first.m_nMetaId == kTickKind &&
+                    series.first.m_nPeriod == 0)
+                    codes.insert(series.first.m_strCode);
+        }
+        for (const std::string& code : codes) {
+            std::shared_ptr<quoter::QuoterAllData> tick = subscriber ? subscriber->getLatestQuote(market.first, code) : nullptr;
+            if (!tick) {
+                CacheLock lock(m_cacheLock);
+                const auto found = m_seriesCache.find(quoter::TSMetaInfo{market.first, code, kTickKind, 0});
+                if (found != m_seriesCache.end() && !found->second.empty())
+                    tick = std::dynamic_pointer_cast<quoter::QuoterAllData>(found->second.back());
+            }
+            if (tick) out.emplace_back(code + "." + market.first, std::move(tick));
+        }
+    }
+}
+
 }  // namespace se

@@ -2,6 +2,8 @@
 #include "recbag/Record.h"
 
 #include <cfloat>
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace kdservice {
@@ -34,7 +36,12 @@ namespace kdservice {
     F(23, double, m_dDownStopPrice, DBL_MAX)                                                           \
     F(24, double, m_dPriceTick, DBL_MAX)                                                               \
     F(25, std::string, InstrumentName, KD_DEFAULT)                                                     \
-    F(90, std::string, UniCode, KD_DEFAULT) /* the exchange's unified code, when it differs */
+    F(26, int, OpenDate, 0) /* YYYYMMDD */                                                             \
+    F(27, int64_t, TradingDay, 0) /* YYYYMMDD of the day the record describes */                       \
+    F(28, double, PreClose, 0)                                                                         \
+    F(29, double, FloatVolume, 0) /* floating shares */                                                \
+    F(30, double, TotalVolume, 0) /* total shares */                                                   \
+    F(31, std::string, UniCode, KD_DEFAULT) /* the exchange's unified code, when it differs */
 
 class CInstrumentDetail : public IData {
     KD_RECORD(CInstrumentDetail, IData, 20021, 20021, KD_FIELDS_CInstrumentDetail)
@@ -42,6 +49,35 @@ class CInstrumentDetail : public IData {
     std::string getKey() const override;
     // The board lot: VolumeMultiple, or 1 when that is not set.
     virtual int getLotSize() const;
+
+    double getFloatVolume() const { return FloatVolume; }
+    double getTotalVolume() const { return TotalVolume; }
+
+    // The instrument's values by the quote library's catalogue ids, one getter per kind: text,
+    // 32-bit integer, double, bool and 64-bit integer. An id that names a field of the record
+    // (text 2 ProductID, 8 tradingStatus, 9 OptUndlCode, 10 OptUndlMarket; integer 2000
+    // CreateDate, 2001 VolumeMultiple, 2002 MainContract, 2004 DayCountFromIPO, 2008
+    // MaxLimitOrderVolume, 2009 MinLimitOrderVolume, 2013 MinLimitSellOrderVolume, 2018 HSGTFlag,
+    // 2021 NeeqExeType, 2034 InstrumentStatus) reads and writes that field; any other id its
+    // kind's value table, where an id without value reads as empty, 0 or false.
+    const std::string& getCatalogText(int id) const;
+    int getCatalogInt(int id) const;
+    double getCatalogDouble(int id) const;
+    bool getCatalogBool(int id) const;
+    int64_t getCatalogLong(int id) const;
+    void setCatalogText(int id, const std::string& value);
+    void setCatalogInt(int id, int value);
+    void setCatalogDouble(int id, double value);
+    void setCatalogBool(int id, bool value);
+    void setCatalogLong(int id, int64_t value);
+
+    // The value tables. They are plain members, not fields: a C++ copy of the record carries
+    // them, IData::copy() and the record's document do not.
+    std::map<int, std::string> m_catalogTexts;
+    std::map<int, int> m_catalogInts;
+    std::map<int, double> m_catalogDoubles;
+    std::map<int, bool> m_catalogBools;
+    std::map<int, int64_t> m_catalogLongs;
 };
 
 }  // namespace kdservice

@@ -6,6 +6,7 @@
 // called on any thread.
 #include "motorlib/CacheDataType.h"
 #include "quoter/IQuoteSub.h"
+#include "quoter/QuoterAllData.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMRequest.h"
 #include "quoter/TSMetaInfo.h"
@@ -16,7 +17,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace se {
 
@@ -60,6 +64,14 @@ public:
     // bar without trades carries 0). Read as getLastPrice reads; 0.0 when there is none.
     double getValidPrice(const std::string& market, const std::string& code, int64_t time, int64_t period,
                          int dividendCode, CACHEDATA_DATA_TYPE field, int metaId) const;
+
+    // The latest tick of each code of each market (market -> codes), keyed "code.market": the quote
+    // subscriber's latest quote, else the last record of the cached tick series (market, code,
+    // 3000, 0); a code with neither is left out. An empty code set asks for every instrument of
+    // the market that the subscriber lists or the cache holds ticks of. Appended to out in market
+    // and code order. The subscriber is asked without the cache lock held.
+    void getWholeQuoter(const std::map<std::string, std::set<std::string>>& markets,
+                        std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& out) const;
 
 protected:
     // The cache lock: guards the tables below and those of the derived cache. Recursive, so code

@@ -53,6 +53,9 @@ public:
                                                           const std::string& /*code*/) {
         return {};
     }
+    // The codes of the market's instruments the subscriber knows, ascending; empty for a market it
+    // lists none of.
+    virtual std::vector<std::string> getInstrumentCodes(const std::string& /*market*/) { return {}; }
     // The code under which the series of (market, code) is kept and requested.
     virtual std::string normalizeCode(const std::string& /*market*/, const std::string& code) { return code; }
 

@@ -1,6 +1,7 @@
 #include "python/contextinfo.h"
 
 #include "motorlib/BackTest.h"
+#include "motorlib/CacheDataType.h"
 #include "motorlib/DataRequest.h"
 #include "utils/Encoding.h"
 #include "utils/StringHelper.h"
@@ -28,6 +29,8 @@ ContextInfo::ContextInfo()
     initDividendTypeTables();
     initColorTables();
     initPerformanceIndexTable();
+    initKLineFieldTypes();
+    initBenchmarks();
 }
 
 ContextInfo::~ContextInfo() { back_test.reset(); }
@@ -82,6 +85,16 @@ void ContextInfo::initPerformanceIndexTable() {
     for (const char* name : names) performance_indexes[name] = order++;
 }
 
+void ContextInfo::initKLineFieldTypes() {
+    kline_fields = {{"open", CACHEDATA_OPEN},     {"high", CACHEDATA_HIGH},     {"low", CACHEDATA_LOW},
+                    {"close", CACHEDATA_CLOSE},   {"volume", CACHEDATA_VOLUME}, {"amount", CACHEDATA_AMOUNT},
+                    {"settle", CACHEDATA_SETTLE}, {"quoter", CACHEDATA_QUOTER}, {"openInterest", CACHEDATA_OPEN_INTEREST}};
+}
+
+void ContextInfo::initBenchmarks() {
+    benchmark_indexes = {{"沪深300", "000300.SH"}, {"中证500", "000905.SH"}, {"上证50", "000016.SH"}};
+}
+
 int64_t ContextInfo::periodToMilliseconds(const std::string& name) const {
     const auto found = period_lengths.find(name);
     if (found != period_lengths.end()) {
@@ -117,6 +130,11 @@ int ContextInfo::dividendTypeCode(const std::string& name) const {
 std::string ContextInfo::dividendTypeName(int code) const {
     const auto found = dividend_names.find(code);
     return found == dividend_names.end() ? "none" : found->second;
+}
+
+int ContextInfo::klineFieldType(const std::string& name) const {
+    const auto found = kline_fields.find(name);
+    return found == kline_fields.end() ? -1 : found->second;
 }
 
 void ContextInfo::setOutputCallback(OutputCallback callback) {

@@ -62,6 +62,9 @@ public:
     int dividendTypeCode(const std::string& name) const;
     // Name of a dividend type code; "none" for a code not in the table.
     std::string dividendTypeName(int code) const;
+    // Cache value kind (CACHEDATA_DATA_TYPE) of a K-line field name (exact match); -1 for a name
+    // not in the table.
+    int klineFieldType(const std::string& name) const;
 
     // Makes sure the cache holds the series (market, code, period length and name) before a data
     // function reads it, and keeps the subscription in data_requests. True only when a request
@@ -131,10 +134,12 @@ public:
     // 0 without bars.
     int64_t getBarTimetag(int index) const;
 
+    std::unordered_map<std::string, int> kline_fields;        // K-line field name -> cache value kind
     std::unordered_map<std::string, int64_t> period_lengths;  // period name -> ms (-1: custom)
     std::unordered_map<int64_t, std::string> period_names;    // ms * 10000 + kind -> period name
     std::unordered_map<std::string, int> dividend_codes;      // dividend type name -> code
     std::unordered_map<int, std::string> dividend_names;      // code -> dividend type name
+    std::map<std::string, std::string> benchmark_indexes;     // index display name -> index code
     OutputCallback output_callback;                           // the context's notices
     std::string benchmark;                                    // benchmark code of a back test
     std::vector<int64_t> bar_timetags;                        // bar times (epoch ms), ascending
@@ -199,6 +204,8 @@ private:
     void initDividendTypeTables();
     void initColorTables();
     void initPerformanceIndexTable();
+    void initKLineFieldTypes();
+    void initBenchmarks();
     // Gives a series without colour the named one (white for an unknown name) or, for an empty
     // text, the next free colour (white once none is left).
     void assignSeriesColor(const std::string& series, const std::string& colorText);

@@ -1,4 +1,6 @@
-// The context's requests for series at the market-data cache, and the prices read from it.
+// The context's requests for series at the market-data cache, and the prices and latest ticks read
+// from it.
+#include "function/pyfunction.h"
 #include "motorlib/CacheDataType.h"
 #include "motorlib/FormulaManager.h"
 #include "python/contextinfo.h"
@@ -7,8 +9,15 @@
 #include "python/pythoncachedata.h"
 #include "quoter/TSMRequest.h"
 #include "quoter/TimeSeq.h"
+#include "utils/DateTime.h"
 #include "utils/Encoding.h"
 #include "utils/Singleton.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -43,6 +52,72 @@ double getClosePrice(ContextInfo& context, std::string market, std::string code,
     return value;
 }
 
+// The time of a tick as "YYYYMMDD hh:mm:ss", followed by "." and the milliseconds when there are
+// any ("20251219 09:30:00.50" for 50 ms).
+std::string tickTimeText(int64_t time) {
+    const std::string digits = std::to_string(utils::millisecondsToTime(time));
+    constexpr size_t kDateDigits = 8;
+    std::string text = digits.substr(0, kDateDigits) + " ";
+    if (digits.size() > kDateDigits) text += utils::getStrTimeByTime(std::stoi(digits.substr(kDateDigits)));
+    if (time % 1000 != 0) text += "." + std::to_string(time % 1000);
+    return text;
+}
+
+template <class T>
+py::list levels(const T (&values)[5]) {
+    py::list list;
+    for (const T& value : values) list.append(value);
+    return list;
+}
+
+py::dict tickDict(const quoter::QuoterAllData& tick) {
+    py::dict dict;
+    dict["time"] = tick.time;
+    dict["timetag"] = tickTimeText(tick.time);
+    dict["lastPrice"] = tick.lastPrice;
+    dict["open"] = tick.open;
+    dict["high"] = tick.high;
+    dict["low"] = tick.low;
+    dict["lastClose"] = tick.lastClose;
+    dict["amount"] = tick.amount;
+    dict["volume"] = tick.volume;
+    dict["pvolume"] = tick.pvolume;
+    dict["stockStatus"] = tick.stockStatus;
+    dict["openInt"] = tick.openInt;
+    dict["settlementPrice"] = tick.settlementPrice;
+    dict["lastSettlementPrice"] = tick.lastSettlementPrice;
+    dict["askPrice"] = levels(tick.askPrice);
+    dict["bidPrice"] = levels(tick.bidPrice);
+    dict["askVol"] = levels(tick.askVol);
+    dict["bidVol"] = levels(tick.bidVol);
+    return dict;
+}
+
+// ContextInfo.get_full_tick: the latest tick of each "code.market" of the list (split at the last
+// "."), keyed as the cache keys it. An element without "." names a whole market, which wins over
+// the codes of that market; an empty list asks for the context's own instrument.
+py::dict getFullTick(const ContextInfo& context, const py::list& stocks) {
+    std::map<std::string, std::set<std::string>> markets;
+    std::set<std::string> wholeMarkets;
+    for (const py::handle element : stocks) {
+        const std::string stock = element.cast<std::string>();
+        std::string market, code;
+        if (splitCodeAtLastDot(stock, market, code))
+            markets[market].insert(code);
+        else
+            wholeMarkets.insert(stock);
+    }
+    for (const std::string& market : wholeMarkets) markets[market].clear();
+    if (stocks.empty()) markets[context.market].insert(context.stockcode);
+
+    std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> ticks;
+    PythonCacheData::instance()->getWholeQuoter(markets, ticks);
+    py::dict result;
+    for (const auto& tick : ticks)
+        if (tick.second) result[py::str(tick.first)] = tickDict(*tick.second);
+    return result;
+}
+
 }  // namespace
 
 bool ContextInfo::requestData(const std::string& market, const std::string& code,
@@ -71,15 +146,19 @@ bool ContextInfo::requestData(const std::string& market, const std::string& code
     }
 
     if (cache.isSubscribed(meta)) return false;
-    const int64_t seq = cache.sendRequestASync(market, seriesCode, period.first, kind, start, end, data_demand);
-    if (seq < 0) return true;
-    data_requests[meta] = seq;
-    return false;
+    // A request whose history does not come in time stays registered at the cache: it is kept all
+    // the same, so that the strategy's stop releases it.
+    int64_t registered = -1;
+    const int64_t seq =
+        cache.sendRequestASync(market, seriesCode, period.first, kind, start, end, data_demand, &registered);
+    if (registered >= 0) data_requests[meta] = registered;
+    return seq < 0;
 }
 
 void bindContextPriceMethods(py::class_<ContextInfo>& cls) {
     cls.def("get_close_price", &getClosePrice, py::arg("market"), py::arg("stockCode"), py::arg("realTimetag"),
             py::arg("period"), py::arg("dividType"));
+    cls.def("get_full_tick", &getFullTick);
 }
 
 }  // namespace se

@@ -43,6 +43,7 @@ void registerContextInfoClass(pybind11::module_& m) {
         [](ContextInfo& context, int level) { context.data_info_level.set(level); });
     cls.def("get_bar_timetag", &ContextInfo::getBarTimetag, py::arg("index"));
     bindContextPriceMethods(cls);
+    bindContextInstrumentMethods(cls);
     bindContextSettingMethods(cls);
     bindContextTimerMethods(cls);
     bindContextSubscribeMethods(cls);

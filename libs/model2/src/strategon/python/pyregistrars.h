@@ -15,8 +15,13 @@ void registerPyClasses(pybind11::module_& m);
 // object wraps. Python never creates one itself.
 void registerContextInfoClass(pybind11::module_& m);
 
-// The methods of ContextInfo that read prices through the market-data cache (get_close_price).
+// The methods of ContextInfo that read prices and latest ticks through the market-data cache
+// (get_close_price, get_full_tick).
 void bindContextPriceMethods(pybind11::class_<ContextInfo>& cls);
+
+// The methods of ContextInfo that give an instrument's static data (get_instrumentdetail,
+// get_option_detail_data).
+void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);

@@ -309,7 +309,7 @@ void PythonCacheData::notifySubscribers(int historyArrived, int dataBackType, co
 
 int64_t PythonCacheData::sendRequestASync(const std::string& market, const std::string& code, int64_t period,
                                           int metaId, const quoter::TimeSeq& start, const quoter::TimeSeq& end,
-                                          quoter::DataDemand demand) {
+                                          quoter::DataDemand demand, int64_t* registered) {
     const auto subscriber = getQuoteSubscriber();
     const quoter::TSMetaInfo meta{market, subscriber ? subscriber->normalizeCode(market, code) : code, metaId, period};
     const quoter::TRegionInfo region{start, end, std::numeric_limits<int>::max()};
@@ -332,6 +332,7 @@ int64_t PythonCacheData::sendRequestASync(const std::string& market, const std::
             [this, meta](int historyArrived, int, const quoter::QuoterRecords&) { onSyncData(historyArrived, meta); },
             "");
     }
+    if (registered) *registered = seq;
     const bool arrived = waiter->waitForHistory(std::chrono::steady_clock::now() + kSyncWaitLimit);
     const double cost = utils::clockMSec() - startedAt;
     if (!arrived) {

@@ -83,8 +83,11 @@ public:
     // and waits up to 2 seconds, on the calling thread, for its history. The sequence of the
     // registration once the history is in; -1 at once when the series is already subscribed, -1
     // after the 2 seconds otherwise (the registration then stays, so later data still arrives).
+    // registered, when given, receives the registration's sequence whether or not the history came
+    // in time, so that the caller can release it; it is left as it was when nothing was registered.
     int64_t sendRequestASync(const std::string& market, const std::string& code, int64_t period, int metaId,
-                             const quoter::TimeSeq& start, const quoter::TimeSeq& end, quoter::DataDemand demand);
+                             const quoter::TimeSeq& start, const quoter::TimeSeq& end, quoter::DataDemand demand,
+                             int64_t* registered = nullptr);
     // Removes the callback seq of the series; the last one removed cancels the quote subscription.
     // While no strategy is registered it removes the whole series. An unknown pair is ignored.
     void unsubscribeData(const quoter::TSMetaInfo& meta, int64_t seq);

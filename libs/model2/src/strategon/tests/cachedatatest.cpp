@@ -11,6 +11,7 @@
 #include "python/strategon.h"
 #include "python/syncwaiter.h"
 #include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "recordingquotesub.h"
 #include "TempFolder.h"
 #include "strategontestaccess.h"
@@ -49,6 +50,12 @@ public:
         PythonCacheData& cache = *PythonCacheData::instance();
         boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
         cache.m_keyCache[key] = std::make_shared<quoter::QuoterBase>(1);
+    }
+    // Puts records into the series cache directly, as no arrival keeps ticks there.
+    static void storeSeries(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) {
+        PythonCacheData& cache = *PythonCacheData::instance();
+        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
+        cache.m_seriesCache[meta] = std::move(records);
     }
     static bool hasKeyCache(const std::string& key) {
         PythonCacheData& cache = *PythonCacheData::instance();
@@ -441,6 +448,36 @@ TEST_F(CACHE_TEST, SyncRequestTimesOutWhenTheHistoryNeverArrives) {
     EXPECT_TRUE(cache().isSubscribed(minuteBars(code("sync_late")))) << "later data still reaches the cache";
 }
 
+std::shared_ptr<quoter::QuoterAllData> tickAt(int64_t time) { return std::make_shared<quoter::QuoterAllData>(time); }
+
+// The subscriber's latest quote of a code wins, else the cached tick series' last record; a whole
+// market is every code the subscriber lists or the cache holds ticks of.
+TEST_F(CACHE_TEST, WholeQuoterTakesTheLatestQuoteElseTheCachedLastTick) {
+    const std::string market = "WQ" + std::to_string(g_run);
+    m_quotes->knowInstrument(market, "listed");
+    m_quotes->knowInstrument(market, "unquoted");
+    m_quotes->storeLatestQuote(market, "listed", tickAt(kFirstBar + 3));
+    m_quotes->storeLatestQuote(market, "both", tickAt(kFirstBar + 2));
+    se::PythonCacheDataTestAccess::storeSeries({market, "both", 3000, 0}, {tickAt(kFirstBar + 9)});
+    se::PythonCacheDataTestAccess::storeSeries({market, "cached", 3000, 0}, {tickAt(kFirstBar), tickAt(kFirstBar + 5)});
+    se::PythonCacheDataTestAccess::storeSeries({market, "minutes", 3001, kMinuteMs}, {bar(kFirstBar, 1.0)});
+
+    const auto quoter = [&](std::map<std::string, std::set<std::string>> markets) {
+        std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> records;
+        cache().getWholeQuoter(markets, records);
+        std::vector<std::pair<std::string, int64_t>> times;
+        for (const auto& record : records) times.emplace_back(record.first, record.second->time);
+        return times;
+    };
+    using Times = std::vector<std::pair<std::string, int64_t>>;
+    EXPECT_EQ(quoter({{market, {"both", "cached", "unquoted", "absent"}}}),
+              (Times{{"both." + market, kFirstBar + 2}, {"cached." + market, kFirstBar + 5}}));
+    EXPECT_EQ(quoter({{market, {}}}), (Times{{"both." + market, kFirstBar + 2},
+                                            {"cached." + market, kFirstBar + 5},
+                                            {"listed." + market, kFirstBar + 3}}));
+    EXPECT_TRUE(quoter({{"XX" + market, {}}}).empty());
+}
+
 TEST(SYNC_WAITER_TEST, KeepsAnArrivalThatComesBeforeTheWait) {
     const auto now = std::chrono::steady_clock::now();
     se::SyncWaiter early;
@@ -597,6 +634,10 @@ TEST_F(CACHE_PRICE_TEST, NewSeriesIsRequestedAndKeptInTheContextsRequests) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.begin()->first, kept);
     EXPECT_GT(requests.begin()->second, 0);
+    // The next read finds the series under the kept code: no second request, which the cache would refuse.
+    EXPECT_EQ(closePrice("CP", code("other_code"), kFirstBar + 1), 8.0);
+    EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
+    EXPECT_EQ(dataRequests(), requests);
 }
 
 TEST_F(CACHE_PRICE_TEST, MainPeriodIsRequestedOverTheRunsRangeAnyOtherOverTheWholeHistory) {
@@ -629,9 +670,19 @@ TEST_F(CACHE_PRICE_TEST, CodeTheSourceKeepsOtherwiseIsLookedForAsKept) {
     EXPECT_TRUE(dataRequests().empty());
 }
 
-TEST_F(CACHE_PRICE_TEST, RequestWhoseHistoryNeverComesGivesMinusOne) {
+// The request stays registered at the cache after the wait: the context keeps it, so that the
+// strategy's stop ends its quote subscription.
+TEST_F(CACHE_PRICE_TEST, RequestWhoseHistoryNeverComesGivesMinusOneAndIsReleasedByTheStop) {
     EXPECT_EQ(closePrice("CP", code("silent_code"), kFirstBar), -1.0);  // after the cache's wait of 2 s
-    EXPECT_TRUE(dataRequests().empty());
+    const quoter::TSMetaInfo silent{"CP", code("silent_code"), 3001, kDayMs};
+    const auto requests = dataRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.begin()->first, silent);
+    ASSERT_TRUE(m_quotes->awaitSubscriptions(1));
+    m_strategy->unsubscribe();
+    ASSERT_TRUE(m_quotes->awaitUnsubscriptions(1));
+    EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
+    EXPECT_FALSE(cache().isSubscribed(silent));
 }
 
 TEST_F(CACHE_PRICE_TEST, ContextOnMarketEDNeverRequests) {

@@ -68,6 +68,15 @@ TEST(CONTEXT_TEST, DividendTypesMatchExactly) {
     EXPECT_EQ(context.dividendTypeName(7), "none");
 }
 
+TEST(CONTEXT_TEST, KLineFieldsMatchExactlyAndTheBenchmarksAreTheThreeIndexes) {
+    se::ContextInfo context;
+    const std::pair<const char*, int> cases[] = {{"open", 0},   {"close", 3},  {"quoter", 7}, {"openInterest", 8},
+                                                 {"Close", -1}, {"openinterest", -1}, {"", -1}};
+    for (const auto& c : cases) EXPECT_EQ(context.klineFieldType(c.first), c.second) << c.first;
+    EXPECT_EQ(context.benchmark_indexes, (std::map<std::string, std::string>{
+                                             {"沪深300", "000300.SH"}, {"中证500", "000905.SH"}, {"上证50", "000016.SH"}}));
+}
+
 TEST(CONTEXT_TEST, FreshContextStartsUnset) {
     auto subscriber = std::make_shared<CustomPeriods>(std::map<std::string, int>{});
     se::DataRequest::setIQuoteSub(subscriber);

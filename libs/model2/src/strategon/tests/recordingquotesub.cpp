@@ -62,11 +62,24 @@ std::vector<int64_t> RecordingQuoteSub::getTradingDates(const std::string& marke
 std::shared_ptr<kdservice::CInstrumentDetail> RecordingQuoteSub::getInstrumentDetail(const std::string& market,
                                                                                      const std::string& code) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_instruments.count({market, code})) return {};
-    auto detail = std::make_shared<kdservice::CInstrumentDetail>();
-    detail->ExchangeID = market;
-    detail->InstrumentID = code;
-    return detail;
+    const auto found = m_instruments.find({market, code});
+    if (found == m_instruments.end()) return {};
+    return std::make_shared<kdservice::CInstrumentDetail>(found->second);
+}
+
+std::vector<std::string> RecordingQuoteSub::getInstrumentCodes(const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> codes;
+    for (const auto& instrument : m_instruments)
+        if (instrument.first.first == market) codes.push_back(instrument.first.second);
+    return codes;
+}
+
+std::shared_ptr<quoter::QuoterAllData> RecordingQuoteSub::getLatestQuote(const std::string& market,
+                                                                         const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_latestQuotes.find({market, code});
+    return found == m_latestQuotes.end() ? nullptr : found->second;
 }
 
 void RecordingQuoteSub::queryFinancialSeries(const std::string& table, const std::string& column, int,
@@ -117,8 +130,21 @@ void RecordingQuoteSub::setTradingDates(const std::string& market, std::vector<i
 }
 
 void RecordingQuoteSub::knowInstrument(const std::string& market, const std::string& code) {
+    kdservice::CInstrumentDetail record;
+    record.ExchangeID = market;
+    record.InstrumentID = code;
+    knowInstrument(record);
+}
+
+void RecordingQuoteSub::knowInstrument(const kdservice::CInstrumentDetail& record) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_instruments.insert({market, code});
+    m_instruments.insert_or_assign({record.ExchangeID, record.InstrumentID}, record);
+}
+
+void RecordingQuoteSub::storeLatestQuote(const std::string& market, const std::string& code,
+                                         std::shared_ptr<quoter::QuoterAllData> tick) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_latestQuotes[{market, code}] = std::move(tick);
 }
 
 void RecordingQuoteSub::storeFinancial(const std::string& table, const std::string& column, const std::string& market,

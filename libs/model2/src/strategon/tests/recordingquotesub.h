@@ -3,7 +3,8 @@
 // cancellations and lets the test deliver data through the callback it was given. A test can hold
 // subscribe calls until it releases them, answer each subscribe call at once (as a source with the
 // history at hand does), refuse them, and give stored series, code mappings, trading days,
-// financial values and the instruments it knows.
+// financial values, the instruments it knows and their latest quotes.
+#include "corerecs/InstrumentDetail.h"
 #include "quoter/IQuoteSub.h"
 
 #include <condition_variable>
@@ -46,8 +47,13 @@ public:
     void queryFinancialRecords(const std::string& table, const std::string& column, int flag, const std::string& market,
                                const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) override;
     // A record with market and code for an instrument the test made known; empty for any other.
+    // A copy of the record the test gave, for one given that way.
     std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
                                                                       const std::string& code) override;
+    // The codes of the market's known instruments, ascending.
+    std::vector<std::string> getInstrumentCodes(const std::string& market) override;
+    // The quote the test stored for (market, code); empty for any other.
+    std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
 
     // Set up before the engine calls in.
     void hold();
@@ -60,6 +66,9 @@ public:
                         const std::string& code, std::vector<std::pair<int64_t, double>> pairs);
     size_t financialQueryCount();
     void knowInstrument(const std::string& market, const std::string& code);
+    // The instrument of the record's ExchangeID and InstrumentID, answered with copies of it.
+    void knowInstrument(const kdservice::CInstrumentDetail& record);
+    void storeLatestQuote(const std::string& market, const std::string& code, std::shared_ptr<quoter::QuoterAllData> tick);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -86,5 +95,6 @@ private:
     std::map<std::string, std::vector<int64_t>> m_tradingDates;
     std::map<std::vector<std::string>, std::vector<std::pair<int64_t, double>>> m_financial;  // table, column, market, code
     size_t m_financialQueries = 0;
-    std::set<std::pair<std::string, std::string>> m_instruments;  // (market, code)
+    std::map<std::pair<std::string, std::string>, kdservice::CInstrumentDetail> m_instruments;  // (market, code)
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<quoter::QuoterAllData>> m_latestQuotes;
 };
