@@ -7,7 +7,7 @@
 // subscriber, by one of the cache's ten workers ("python_cache_thread00" to "09"); every batch
 // that arrives is merged into the series cache and handed to every callback of the series.
 // The cache lock (recursive, of the base) guards every table below except the latest-time table
-// and the get_market_data registry, which have locks of their own. Arrivals reach the callbacks
+// and the get_market_data subscriptions and registry, which have locks of their own. Arrivals reach the callbacks
 // after the cache lock is released; only the immediate call of a later registration runs under it.
 #include "motorlib/ICacheData.h"
 #include "motorlib/TradeCommander.h"
