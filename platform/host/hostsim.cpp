@@ -222,6 +222,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     host::SampleFolder read = host::readSampleFolder(samples.string());
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
     std::cout << "hostsim: " << read.series.size() << " sample series from " << samples.string() << "\n";
+    // The markets' trading sessions, which the engine asks for when it lays bars on a time axis.
+    se::FormulaEnv::s_fGetOpenCloseList = [sessions = read.sessions](const std::string& market,
+                                                                     std::map<int64_t, int64_t>& out) {
+        const auto found = sessions.find(market);
+        if (found != sessions.end()) out = found->second;
+    };
     // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);

@@ -323,6 +323,59 @@ TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     }
 }
 
+// The market-data strategy reads the sample K-lines on every bar with get_market_data2 and prints
+// the last read at its stop: daily bars on the markets' trading days (the two days the files lack
+// filled in), weekly bars, and ten-minute bars built from the five-minute file. Each series is
+// subscribed once however many bars read it, and released at the stop.
+TEST(Hostsim, MarketDataStrategyPrintsTheSampleSeries) {
+    const std::string expected =
+        "market_data: 000001.SZ 1d 20251210 close 8.67 volume 7862700 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251211 close 8.74 volume 7152200 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251212 close 8.93 volume 4637100 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251215 close 9.01 volume 5782600 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251216 close 9.14 volume 6418200 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251217 close 8.86 volume 6546600 suspend 0\n"
+        "market_data: 000001.SZ 1d 20251218 close 8.86 volume 0 suspend 1\n"
+        "market_data: 000001.SZ 1d 20251219 close 8.86 volume 0 suspend 1\n"
+        "market_data: 600000.SH 1d 20251210 close 10.03 volume 4556000 suspend 0\n"
+        "market_data: 600000.SH 1d 20251211 close 9.93 volume 3054200 suspend 0\n"
+        "market_data: 600000.SH 1d 20251212 close 9.93 volume 8188500 suspend 0\n"
+        "market_data: 600000.SH 1d 20251215 close 9.96 volume 5851400 suspend 0\n"
+        "market_data: 600000.SH 1d 20251216 close 10.04 volume 7342100 suspend 0\n"
+        "market_data: 600000.SH 1d 20251217 close 10.03 volume 4783700 suspend 0\n"
+        "market_data: 600000.SH 1d 20251218 close 10.03 volume 0 suspend 1\n"
+        "market_data: 600000.SH 1d 20251219 close 10.03 volume 0 suspend 1\n"
+        "market_data: 000001.SZ 1w 20251130 close 8.58 volume 34628900 suspend 0\n"
+        "market_data: 000001.SZ 1w 20251207 close 8.84 volume 20178700 suspend 0\n"
+        "market_data: 000001.SZ 1w 20251214 close 8.93 volume 27754500 suspend 0\n"
+        "market_data: 600000.SH 1w 20251130 close 9.77 volume 26766800 suspend 0\n"
+        "market_data: 600000.SH 1w 20251207 close 10.00 volume 34720200 suspend 0\n"
+        "market_data: 600000.SH 1w 20251214 close 9.93 volume 28631700 suspend 0\n"
+        "market_data: 600000.SH 10m 20251219142000 close 10.25 volume 2969700 suspend 0\n"
+        "market_data: 600000.SH 10m 20251219143000 close 10.32 volume 2366500 suspend 0\n"
+        "market_data: 600000.SH 10m 20251219144000 close 10.32 volume 2964500 suspend 0\n"
+        "market_data: 600000.SH 10m 20251219145000 close 10.34 volume 2851800 suspend 0\n"
+        "market_data: 600000.SH 10m 20251219150000 close 10.45 volume 2388200 suspend 0\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const size_t logged = logFile().size();
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy market_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const size_t read = run.output.find("market_data: read on ");
+        ASSERT_NE(read, std::string::npos) << python << "\n" << run.output;
+        // The lines after the count of bars read.
+        EXPECT_EQ(linesBeginning(run.output.substr(run.output.find('\n', read) + 1), "market_data: "), expected)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("hostsim: the quote subscriber holds 0 subscription(s)"), std::string::npos)
+            << python << "\n" << run.output;
+        const std::string added = logFile().substr(logged);
+        for (const char* series : {"stockCode:600000.SH, period:86400000", "stockCode:000001.SZ, period:86400000",
+                                   "stockCode:600000.SH, period:300000"})
+            EXPECT_EQ(occurrences(added, std::string("PythonCacheData::gmdSubscribe success, ") + series), 1u)
+                << python << " " << series;
+        EXPECT_EQ(occurrences(added, "PythonCacheData::gmdSubscribe success, "), 3u) << python;
+    }
+}
+
 // Either engine registers the same classes and enumerations, in the same order.
 TEST(Hostsim, PythonClassesStrategyPrintsTheRegisteredClasses) {
     const std::string expected =

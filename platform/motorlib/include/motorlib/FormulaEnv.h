@@ -37,6 +37,11 @@ struct FormulaEnv {
                              const std::vector<std::shared_ptr<quoter::QuoterAllData>>& records)>;
     static boost::function<int64_t(const std::string& market, const WholeQuoteCallback& callback)> s_subscribeWholeQuote;
     static boost::function<bool(int64_t id)> s_unsubscribeWholeQuote;
+
+    // The host's trading sessions of a market: fills the map with each session of one trading day,
+    // open offset to close offset in ms from the trading day's local midnight (a night session of
+    // the evening before is negative). Empty while the host offers none.
+    static boost::function<void(const std::string& market, std::map<int64_t, int64_t>& sessions)> s_fGetOpenCloseList;
 };
 
 }  // namespace se

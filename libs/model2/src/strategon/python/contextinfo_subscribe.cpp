@@ -4,6 +4,7 @@
 
 #include "enginelog.h"
 #include "python/contextinfo.h"
+#include "python/fetcheddataset.h"
 #include "python/metaidbyname.h"
 #include "python/owningstrategy.h"
 #include "python/pyregistrars.h"
@@ -91,10 +92,26 @@ bool ContextInfo::unsubscribeQuote(int64_t id) {
     return strategy->unsubscribeQuote(id);
 }
 
+namespace {
+
+// ContextInfo.get_market_data2(fields, stockCodes, period, startTime, endTime, count, dividendType,
+// fillData, subscribe): the columns of each instrument; an empty object, which the binding raises
+// as a conversion error, when the call cannot be served (see FetchedDataSet::run).
+py::object getMarketData2(ContextInfo& context, py::list fields, py::list stockCodes, std::string period,
+                          std::string startTime, std::string endTime, int count, std::string dividendType,
+                          bool fillData, bool subscribe) {
+    FetchedDataSet data(context, std::move(fields), std::move(stockCodes), std::move(period), std::move(startTime),
+                        std::move(endTime), count, std::move(dividendType), fillData);
+    return data.run(subscribe);
+}
+
+}  // namespace
+
 void bindContextSubscribeMethods(py::class_<ContextInfo>& cls) {
     cls.def("subscribe_quote", &ContextInfo::subscribeQuote);
     cls.def("subscribe_whole_quote", &ContextInfo::subscribeWholeQuote);
     cls.def("unsubscribe_quote", &ContextInfo::unsubscribeQuote);
+    cls.def("get_market_data2", &getMarketData2);
 }
 
 }  // namespace se

@@ -30,7 +30,7 @@ void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
 void bindContextTimerMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that subscribe quotes (subscribe_quote, subscribe_whole_quote,
-// unsubscribe_quote).
+// unsubscribe_quote) and read the subscribed series (get_market_data2).
 void bindContextSubscribeMethods(pybind11::class_<ContextInfo>& cls);
 
 // The trade record classes, each bound to the record of the same name of the host's library.

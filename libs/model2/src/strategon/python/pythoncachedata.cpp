@@ -442,13 +442,4 @@ std::map<std::string, int64_t> PythonCacheData::getLatestTimes(int64_t period) c
     return latestTimes;
 }
 
-void PythonCacheData::removeGmdSubscriptions(const std::string& requestId) {
-    std::set<std::shared_ptr<gmd::Subscription>> released;  // let go after the lock
-    boost::unique_lock<boost::shared_mutex> lock(m_gmdRegistryLock);
-    const auto found = m_gmdRegistry.find(requestId);
-    if (found == m_gmdRegistry.end()) return;
-    released.swap(found->second);
-    m_gmdRegistry.erase(found);
-}
-
 }  // namespace se

@@ -7,7 +7,7 @@
 // subscriber, by one of the cache's ten workers ("python_cache_thread00" to "09"); every batch
 // that arrives is merged into the series cache and handed to every callback of the series.
 // The cache lock (recursive, of the base) guards every table below except the latest-time table
-// and the get_market_data registry, which have locks of their own. Arrivals reach the callbacks
+// and the get_market_data subscriptions and registry, which have locks of their own. Arrivals reach the callbacks
 // after the cache lock is released; only the immediate call of a later registration runs under it.
 #include "motorlib/ICacheData.h"
 #include "motorlib/TradeCommander.h"
@@ -21,6 +21,7 @@
 #include <boost/thread/shared_mutex.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -128,8 +129,20 @@ public:
     // file cannot be read, or when market or code is not a plain name (a path separator, "..").
     void loadTurnOverData(const std::string& market, const std::string& code, std::map<int64_t, double>& out);
 
-    // Releases the shared get_market_data subscriptions that the strategy registered.
+    // The shared get_market_data subscription of the request (see pythoncachedata_subscribe.h):
+    // an existing one at once; a new one is subscribed at the quote subscriber and waited for, up
+    // to the history wait (10 s), until its history has arrived; it is returned also after a
+    // timeout. Empty, with a WARN line, when the quote subscriber refuses it or there is none; the
+    // key is then forgotten, so that the next request subscribes again. While a new series waits,
+    // every other gmdSubscribe and removeGmdSubscriptions waits too. "python_work_thread".
+    std::shared_ptr<gmd::Subscription> gmdSubscribe(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region);
+    // Records that the strategy holds the subscription (once, however often it is added).
+    void addGmdSubscription(const std::string& requestId, std::shared_ptr<gmd::Subscription> subscription);
+    // Drops the strategy's registrations; a subscription then held by no other strategy and no
+    // caller leaves the key table and is unsubscribed, after the locks are released.
     void removeGmdSubscriptions(const std::string& requestId);
+    // How long gmdSubscribe waits for a new series' history; 10 s unless shortened (tests do).
+    void setGmdHistoryWait(std::chrono::milliseconds wait);
 
     // The alternative-tick switch, false at first: while it is off, a period named "EXTTICK" is
     // read as "tick". Set by the host, read by the strategy context.
@@ -203,6 +216,17 @@ private:
     mutable boost::shared_mutex m_latestTimesLock;  // taken before an entry's own lock
     std::map<std::string, boost::shared_ptr<LatestTimeEntry>> m_latestTimes;  // by market
 
+    // The data callback of a shared get_market_data subscription, on the quote subscriber's thread:
+    // stores the first non-zero history state and wakes the waiter. Nothing once the subscription
+    // is gone. Takes only the subscription's own lock.
+    void onGmdData(int historyArrived, int dataBackType, const quoter::QuoterRecords& records,
+                   std::weak_ptr<gmd::Subscription> subscription);
+
+    // The shared get_market_data subscriptions by key; the lock is taken as reader for lookups and
+    // as writer for a creation (through its wait) and for removals. Never held with the registry lock.
+    boost::shared_mutex m_gmdSubscriptionsLock;
+    std::map<std::string, std::shared_ptr<gmd::Subscription>> m_gmdSubscriptions;
+    std::atomic<int64_t> m_gmdHistoryWait{10000};  // ms
     boost::shared_mutex m_gmdRegistryLock;
     // The shared get_market_data subscriptions each strategy holds, by request id.
     std::map<std::string, std::set<std::shared_ptr<gmd::Subscription>>> m_gmdRegistry;

@@ -2,7 +2,9 @@
 
 #include "corerecs/InstrumentDetail.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -43,8 +45,12 @@ void RecordingQuoteSub::queryData(const quoter::TSMetaInfo& meta, const quoter::
                                   quoter::QuoterRecords& out, int dividendCode) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queriedDividendCodes.push_back(dividendCode);
+    m_queries.push_back({meta, region});
+    quoter::QuoterRecords inRange;
     for (const auto& record : m_stored[meta])
-        if (record->time >= region.m_start.m_nTime && record->time <= region.m_end.m_nTime) out.push_back(record);
+        if (record->time >= region.m_start.m_nTime && record->time <= region.m_end.m_nTime) inRange.push_back(record);
+    const size_t kept = region.m_nCount > 0 ? std::min(inRange.size(), static_cast<size_t>(region.m_nCount)) : inRange.size();
+    out.insert(out.end(), inRange.end() - static_cast<std::ptrdiff_t>(kept), inRange.end());
 }
 
 std::string RecordingQuoteSub::normalizeCode(const std::string&, const std::string& code) {
@@ -112,6 +118,11 @@ void RecordingQuoteSub::answerWith(std::function<void(const DataCallback&)> answ
 void RecordingQuoteSub::refuseWith(int64_t seq) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_refusal = seq;
+}
+
+void RecordingQuoteSub::stopRefusing() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusal.reset();
 }
 
 void RecordingQuoteSub::store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) {
@@ -192,4 +203,9 @@ std::vector<int64_t> RecordingQuoteSub::unsubscribed() {
 std::vector<int> RecordingQuoteSub::queriedDividendCodes() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_queriedDividendCodes;
+}
+
+std::vector<RecordingQuoteSub::Query> RecordingQuoteSub::queries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queries;
 }

@@ -33,7 +33,8 @@ public:
     int64_t subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
     int64_t subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
     void unsubscribe(int kind, int64_t seq) override;
-    // The stored records of the series inside the region's time range.
+    // The stored records of the series inside the region's time range, the latest count of them
+    // for a positive count.
     void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
                    int dividendCode) override;
     std::string normalizeCode(const std::string& market, const std::string& code) override;
@@ -59,6 +60,7 @@ public:
     void hold();
     void answerWith(std::function<void(const DataCallback&)> answer);
     void refuseWith(int64_t seq);  // every later subscribe call returns seq and keeps nothing
+    void stopRefusing();
     void store(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records);
     void mapCode(const std::string& from, const std::string& to);
     void setTradingDates(const std::string& market, std::vector<int64_t> days);
@@ -78,6 +80,12 @@ public:
     size_t subscriptionCount();
     std::vector<int64_t> unsubscribed();
     std::vector<int> queriedDividendCodes();
+    // Every queryData call, in call order.
+    struct Query {
+        quoter::TSMetaInfo meta;
+        quoter::TRegionInfo region;
+    };
+    std::vector<Query> queries();
 
 private:
     int64_t record(int kind, bool tick, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback);
@@ -90,6 +98,7 @@ private:
     std::vector<Subscription> m_subscriptions;
     std::vector<int64_t> m_unsubscribed;
     std::vector<int> m_queriedDividendCodes;
+    std::vector<Query> m_queries;
     std::map<quoter::TSMetaInfo, quoter::QuoterRecords> m_stored;
     std::map<std::string, std::string> m_codes;
     std::map<std::string, std::vector<int64_t>> m_tradingDates;

@@ -110,6 +110,7 @@ TEST(MARKET_HELPERS_TEST, BarOffsetsOfADay) {
          {34200000, 34260000, 34320000, 34380000}},
         {"one minute on a commodity futures market", "SF", kMinuteMs, {{32400000, 32580000}},
          {32460000, 32520000, 32580000}},
+        {"one minute on SF from 09:30", "SF", kMinuteMs, {{34200000, 34320000}}, {34260000, 34320000}},
     };
     for (const auto& c : cases) {
         se::BarTimeGrid made = grid(c.market, c.period, c.sessions, {20240102});
