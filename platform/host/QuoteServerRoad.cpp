@@ -43,10 +43,12 @@ int runQuoteServer(const std::string& samplesFolder) {
     SampleFolder read = readSampleFolder(samplesFolder);
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
     // The data-source library serves the same samples: its quote source is the server's, its
-    // backend pushes the sample ticks of whole markets.
-    kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval));
+    // backend pushes the sample ticks of whole markets and gives the price ticks and sessions.
+    kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval,
+                                                                 read.instruments, read.sessions));
     const auto quoteSource =
-        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays));
+        std::make_shared<SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
+                                         std::move(read.instruments), SampleFinancials(), std::move(read.sessions));
     quoteServer->setQuoteSubscriber(quoteSource);
     kolm::setQuoteSubscriber(quoteSource);
     rpcServer->start(true);
