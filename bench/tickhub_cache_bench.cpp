@@ -8,6 +8,7 @@
 #include "feedwell/FeedBackend.h"
 #include "ipythonapiserver.h"
 #include "net/NetPackageAlloc.h"
+#include "net/RPCClient.h"
 #include "net/RPCEngine.h"
 #include "net/RPCServer.h"
 #include "net/WireFormat.h"
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -71,13 +73,9 @@ QuoteServerUnderTest& quoteServer() {
     return server;
 }
 
-// requestFromCache of the whole one-minute series of 600000.SH.
-Bytes requestFrame() {
-    Bytes packet;
-    net::NetPackageAlloc alloc(packet);
-    bson::BSONObjBuilder builder(alloc);
-    builder.append("method", "requestFromCache");
-    bson::BSONObjBuilder params(builder.subobjStart("params"));
+// The parameters of requestFromCache for the whole one-minute series of 600000.SH.
+bson::BSONObj requestParams() {
+    bson::BSONObjBuilder params;
     params.append("stockCode", "600000.SH");
     params.append("period", 60000LL);
     params.append("metaID", 3001);
@@ -86,12 +84,39 @@ Bytes requestFrame() {
     params.append("count", INT_MAX);
     params.append("drType", 0);
     params.append("method", 0);
-    params.done();
+    return params.obj();
+}
+
+Bytes requestFrame() {
+    Bytes packet;
+    net::NetPackageAlloc alloc(packet);
+    bson::BSONObjBuilder builder(alloc);
+    builder.append("method", "requestFromCache");
+    builder.append("params", requestParams());
     builder.done();
     return alloc.makeRequest(1, net::FRAME_REQUEST, nullptr, 0);
 }
 
+// What is wrong with the server's answer to the request (empty when it is the compressed series
+// of 240 bars), asked once through a client of its own.
+const std::string& answerProblem() {
+    static const std::string problem = [] {
+        net::RPCClient client;
+        client.connect("127.0.0.1", quoteServer().port());
+        const bson::BSONObj reply = client.call("requestFromCache", requestParams(), 20000);
+        const bson::BSONObj params = reply.getField("params").Obj();
+        const bool compressed = reply.getField("status").numberInt() == 0 &&
+                                params.getField("result").Obj().getField("DT").numberLong() == 240;
+        return compressed ? std::string() : "unexpected reply: " + reply.jsonString();
+    }();
+    return problem;
+}
+
 void BM_RequestFromCacheMinuteDay(benchmark::State& state) {
+    if (!answerProblem().empty()) {
+        state.SkipWithError(answerProblem().c_str());
+        return;
+    }
     kdbench::roundTrips(state, quoteServer().port(), requestFrame());
 }
 BENCHMARK(BM_RequestFromCacheMinuteDay)->Threads(1)->Threads(8)->UseRealTime();
