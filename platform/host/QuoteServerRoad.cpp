@@ -46,15 +46,16 @@ int runQuoteServer(const std::string& samplesFolder) {
     SampleFolder read = readSampleFolder(samplesFolder);
     for (const auto& error : read.errors) std::cout << "hostsim: sample quotes: " << error << "\n";
     // The data-source library serves the same samples: its quote source is the server's, its
-    // backend pushes the sample ticks of whole markets.
-    kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval));
+    // backend pushes the sample ticks of whole markets and gives the price ticks and sessions.
+    kolm::installFeedBackend(std::make_shared<SampleFeedBackend>(read.series, read.tradingDays, kRealtimeInterval,
+                                                                 read.instruments, read.sessions));
     // Its sector data comes from the samples too; the history sector files it writes go to the
     // quote server's data folder (edition "hov"), where the server reads them back.
     kolm::installSectorBackend(
         std::make_shared<SampleSectorBackend>(se::getRootDataDir(), read.instruments, read.sectors));
     const auto quoteSource = std::make_shared<SampleQuoteSub>(
         std::move(read.series), kRealtimeInterval, std::move(read.tradingDays), std::move(read.instruments),
-        std::move(read.financials), std::move(read.sectors.industries));
+        std::move(read.financials), std::move(read.sectors.industries), std::move(read.sessions));
     quoteServer->setQuoteSubscriber(quoteSource);
     kolm::setQuoteSubscriber(quoteSource);
     rpcServer->start(true);

@@ -13,6 +13,7 @@ namespace {
 constexpr int kBackHistory = 0;
 constexpr int kBackRealtime = 2;
 constexpr int kHistoryArrived = 1;
+constexpr int kTickMetaId = 3000;
 
 const log4cxx::LoggerPtr& logger() {
     static const log4cxx::LoggerPtr instance = utils::getLogger("SampleQuoteSub");
@@ -46,9 +47,11 @@ SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series
                                std::map<std::string, std::vector<int64_t>> tradingDays,
                                std::map<std::string, std::map<std::string, SampleInstrument>> instruments,
                                SampleFinancials financials,
-                               std::map<std::string, std::vector<std::string>> industries)
+                               std::map<std::string, std::vector<std::string>> industries,
+                               std::map<std::string, std::map<int64_t, int64_t>> sessions)
     : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_instruments(std::move(instruments)),
-      m_financials(std::move(financials)), m_industries(std::move(industries)), m_realtimeInterval(realtimeInterval),
+      m_financials(std::move(financials)), m_industries(std::move(industries)), m_sessions(std::move(sessions)),
+      m_realtimeInterval(realtimeInterval),
       m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
@@ -116,8 +119,7 @@ std::vector<std::string> SampleQuoteSub::getInstrumentCodes(const std::string& m
 
 std::shared_ptr<quoter::QuoterAllData> SampleQuoteSub::getLatestQuote(const std::string& market,
                                                                       const std::string& code) {
-    constexpr int kTickKind = 3000;
-    const auto found = m_series.find(quoter::TSMetaInfo{market, code, kTickKind, 0});
+    const auto found = m_series.find(quoter::TSMetaInfo{market, code, kTickMetaId, 0});
     if (found == m_series.end() || found->second.bars.empty()) return {};
     const auto tick = std::dynamic_pointer_cast<quoter::QuoterAllData>(found->second.bars.back());
     return tick ? std::make_shared<quoter::QuoterAllData>(*tick) : nullptr;  // a copy: the samples stay as read
@@ -138,6 +140,24 @@ void SampleQuoteSub::queryFinancialRecords(const std::string& table, const std::
     const auto found = m_financials.find({market, code, table, column});
     if (found == m_financials.end()) return;
     for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
+}
+
+void SampleQuoteSub::getFullTickData(const std::map<std::string, std::set<std::string>>& markets,
+                                     std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& ticks) {
+    for (const auto& [meta, series] : m_series) {
+        if (meta.m_nMetaId != kTickMetaId || series.bars.empty()) continue;
+        const auto asked = markets.find(meta.m_strMarket);
+        if (asked == markets.end() || (!asked->second.empty() && !asked->second.count(meta.m_strCode))) continue;
+        if (auto tick = std::dynamic_pointer_cast<quoter::QuoterAllData>(series.bars.back()))
+            ticks.emplace_back(meta.m_strCode + "." + meta.m_strMarket, std::move(tick));
+    }
+}
+
+std::vector<std::pair<int64_t, int64_t>> SampleQuoteSub::getOpenCloseTimes(const std::string& market,
+                                                                           const std::string&) {
+    const auto found = m_sessions.find(market);
+    if (found == m_sessions.end()) return {};
+    return std::vector<std::pair<int64_t, int64_t>>(found->second.begin(), found->second.end());
 }
 
 size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }

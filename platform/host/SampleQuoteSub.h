@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -25,12 +26,14 @@ class SampleQuoteSub final : public quoter::IQuoteSub {
 public:
     // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
     // calendars by market; instruments: the instrument lists by market; financials: the financial
-    // values of the instruments; industries: the member codes (market first) by industry.
+    // values of the instruments; industries: the member codes (market first) by industry;
+    // sessions: the trading sessions by market.
     SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
                    std::map<std::string, std::vector<int64_t>> tradingDays = {},
                    std::map<std::string, std::map<std::string, SampleInstrument>> instruments = {},
                    SampleFinancials financials = {},
-                   std::map<std::string, std::vector<std::string>> industries = {});
+                   std::map<std::string, std::vector<std::string>> industries = {},
+                   std::map<std::string, std::map<int64_t, int64_t>> sessions = {});
     // Cancels every subscription left and waits for their threads.
     ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
@@ -76,6 +79,15 @@ public:
     // instrument without one.
     std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
 
+    // The last record of each requested tick series (realtime ticks included, as queryData
+    // answers them), under "code.market", by market and then code ascending; a market asked for
+    // whole gives every tick series of the market. Codes without a tick series are left out.
+    void getFullTickData(const std::map<std::string, std::set<std::string>>& markets,
+                         std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& ticks) override;
+    // The sessions of the instrument's market (the samples have no instrument of its own hours).
+    std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& market,
+                                                               const std::string& code) override;
+
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
     // Waits until every subscription has delivered all its records; false when the limit passes first.
@@ -87,6 +99,7 @@ private:
     const std::map<std::string, std::map<std::string, SampleInstrument>> m_instruments;
     const SampleFinancials m_financials;
     const std::map<std::string, std::vector<std::string>> m_industries;
+    const std::map<std::string, std::map<int64_t, int64_t>> m_sessions;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

@@ -59,4 +59,13 @@ int64_t getMarketLastTradeDate(const std::string& market) {
     return installed ? installed->getMarketLastTradeDate(market) : 0;
 }
 
+double getPriceTick(const std::string& market, const std::string& code) {
+    const std::shared_ptr<FeedBackend> installed = feedBackend();
+    return installed ? installed->getPriceTick(market, code) : 0.0;
+}
+
+void getMarketTradeTime(const std::string& market, std::map<int64_t, int64_t>& sessions) {
+    if (const std::shared_ptr<FeedBackend> installed = feedBackend()) installed->getMarketTradeTime(market, sessions);
+}
+
 }  // namespace kolm

@@ -56,6 +56,12 @@ public:
         const auto found = lastDates.find(market);
         return found == lastDates.end() ? 0 : found->second;
     }
+    double getPriceTick(const std::string& market, const std::string& code) override {
+        return market == "SH" && code == "600000" ? 0.01 : 0.0;
+    }
+    void getMarketTradeTime(const std::string& market, std::map<int64_t, int64_t>& sessions) override {
+        if (market == "SH") sessions = {{46800000, 54000000}, {34200000, 41400000}};
+    }
 };
 
 void ignoreQuotes(int, int, const quoter::QuoterRecords&) {}
@@ -169,6 +175,18 @@ TEST_F(Feedwell, TheLastTradeDateComesFromTheBackendAndIsZeroWithoutOne) {
     kolm::installFeedBackend(backend);
     EXPECT_EQ(kolm::getMarketLastTradeDate("SH"), 1766073600000);
     EXPECT_EQ(kolm::getMarketLastTradeDate("SZ"), 0);
+}
+
+TEST_F(Feedwell, PriceTicksAndTradingSessionsComeFromTheBackendAndAreEmptyWithoutOne) {
+    std::map<int64_t, int64_t> sessions;
+    EXPECT_EQ(kolm::getPriceTick("SH", "600000"), 0.0);
+    kolm::getMarketTradeTime("SH", sessions);
+    EXPECT_TRUE(sessions.empty());
+    kolm::installFeedBackend(std::make_shared<RecordingBackend>());
+    EXPECT_EQ(kolm::getPriceTick("SH", "600000"), 0.01);
+    EXPECT_EQ(kolm::getPriceTick("SH", "600001"), 0.0);
+    kolm::getMarketTradeTime("SH", sessions);
+    EXPECT_EQ(sessions, (std::map<int64_t, int64_t>{{34200000, 41400000}, {46800000, 54000000}}));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ constexpr auto kDeliveryLimit = std::chrono::seconds(30);  // reached only when 
 SampleFeedBackend sampleBackend() {
     SampleFolder read = readSampleFolder(kSamples);
     EXPECT_TRUE(read.errors.empty());
-    return SampleFeedBackend(read.series, std::move(read.tradingDays), std::chrono::milliseconds(1));
+    return SampleFeedBackend(read.series, std::move(read.tradingDays), std::chrono::milliseconds(1),
+                             std::move(read.instruments), std::move(read.sessions));
 }
 
 kolm::PushQuoteParam marketParam(const std::string& market) {
@@ -60,6 +61,20 @@ TEST(SampleFeedBackend, TheLastTradeDateIsTheLastDayOfTheMarketsCalendar) {
     EXPECT_EQ(backend.getMarketLastTradeDate("SH"), utils::timeToMilliseconds(20251219, 0));
     EXPECT_EQ(backend.getMarketLastTradeDate("SZ"), utils::timeToMilliseconds(20251219, 0));
     EXPECT_EQ(backend.getMarketLastTradeDate("BJ"), 0);
+}
+
+
+TEST(SampleFeedBackend, PriceTicksComeFromTheInstrumentListsAndSessionsFromTheSessionFiles) {
+    SampleFeedBackend backend = sampleBackend();
+    EXPECT_DOUBLE_EQ(backend.getPriceTick("SH", "600000"), 0.01);
+    EXPECT_EQ(backend.getPriceTick("SH", "999999"), 0.0);
+    EXPECT_EQ(backend.getPriceTick("BJ", "600000"), 0.0);
+    std::map<int64_t, int64_t> sessions;
+    backend.getMarketTradeTime("SZ", sessions);
+    EXPECT_EQ(sessions, (std::map<int64_t, int64_t>{{34200000, 41400000}, {46800000, 54000000}}));
+    sessions.clear();
+    backend.getMarketTradeTime("BJ", sessions);
+    EXPECT_TRUE(sessions.empty());
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -359,6 +361,44 @@ TEST(SampleQuoteSub, FinancialValuesByAnnouncementAndByReportTime) {
     series.clear();
     subscriber.queryFinancialSeries("Income", "net_profit", 0, "SZ", "600000", series);
     EXPECT_TRUE(series.empty());
+}
+
+// The full ticks are the last tick of each tick series asked for (a market with no codes stands
+// for all of its series); the sessions of an instrument are those of its market; the cached read
+// is queryData's.
+TEST(SampleQuoteSub, FullTicksSessionsAndTheCachedRead) {
+    const auto ticksOf = [](int count) {
+        SampleSeries series;
+        for (int i = 0; i < count; ++i) series.bars.push_back(std::make_shared<quoter::QuoterAllData>(kFirst + i * 3000));
+        series.historyCount = static_cast<size_t>(count);
+        series.metaId = 3000;
+        return series;
+    };
+    SampleQuoteSub subscriber({{{"SH", "600000", 3000, 0}, ticksOf(3)},
+                               {{"SZ", "000001", 3000, 0}, ticksOf(2)},
+                               {{"SZ", "000002", 3000, 0}, ticksOf(1)},
+                               {kDaily, dailySeries(4, 1)}},
+                              milliseconds(0), {}, {}, {}, {}, {{"SH", {{46800000, 54000000}, {34200000, 41400000}}}});
+    const auto full = [&](const std::map<std::string, std::set<std::string>>& markets) {
+        std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> ticks;
+        subscriber.getFullTickData(markets, ticks);
+        std::vector<std::pair<std::string, int64_t>> keys;
+        for (const auto& [key, tick] : ticks) keys.emplace_back(key, tick->time);
+        return keys;
+    };
+    using Keys = std::vector<std::pair<std::string, int64_t>>;
+    EXPECT_EQ(full({{"SH", {"600000", "600001"}}, {"SZ", {}}}),
+              (Keys{{"600000.SH", kFirst + 6000}, {"000001.SZ", kFirst + 3000}, {"000002.SZ", kFirst}}));
+    EXPECT_EQ(full({{"SZ", {"000002"}}, {"BJ", {}}}), (Keys{{"000002.SZ", kFirst}}));
+    EXPECT_TRUE(full({}).empty());
+
+    EXPECT_EQ(subscriber.getOpenCloseTimes("SH", "600000"),
+              (std::vector<std::pair<int64_t, int64_t>>{{34200000, 41400000}, {46800000, 54000000}}));
+    EXPECT_TRUE(subscriber.getOpenCloseTimes("SZ", "000001").empty());
+
+    quoter::QuoterRecords cached;
+    subscriber.getCacheData(kDaily, wholeSeries(kDaily)->m_region, cached, 0);
+    EXPECT_EQ(timesOf(cached), dayTimes(0, 3)) << "history and realtime bars alike";
 }
 
 }  // namespace host

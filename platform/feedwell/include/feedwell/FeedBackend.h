@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     // The market's last trading date as its local midnight (epoch ms); 0 when the backend has no
     // calendar of the market.
     virtual int64_t getMarketLastTradeDate(const std::string& market) = 0;
+    // The instrument's price tick; 0 when the backend does not know the instrument.
+    virtual double getPriceTick(const std::string& /*market*/, const std::string& /*code*/) { return 0.0; }
+    // Fills sessions (start -> end, milliseconds from the local midnight that starts the trading
+    // day) with the market's trading sessions; leaves it as it is for a market without any.
+    virtual void getMarketTradeTime(const std::string& /*market*/, std::map<int64_t, int64_t>& /*sessions*/) {}
 };
 
 // Replaces the backend (empty: none); push subscriptions already made stay with theirs.

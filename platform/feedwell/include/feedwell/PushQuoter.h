@@ -5,6 +5,7 @@
 #include "feedwell/PushQuoteParam.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace kolm {
@@ -20,5 +21,14 @@ void unsubPushQuoter(PushQuoteParam& param, int64_t handle);
 // The market's last trading date as its local midnight (epoch ms), from the backend's calendar;
 // 0 when there is no backend or it has no calendar of the market.
 int64_t getMarketLastTradeDate(const std::string& market);
+
+// The instrument's price tick from the backend; 0 when there is no backend or it does not know the
+// instrument.
+double getPriceTick(const std::string& market, const std::string& code);
+
+// The market's trading sessions from the backend into sessions (start -> end, milliseconds from
+// the local midnight that starts the trading day); nothing when there is no backend or it has no
+// sessions of the market.
+void getMarketTradeTime(const std::string& market, std::map<int64_t, int64_t>& sessions);
 
 }  // namespace kolm

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,22 @@ public:
     // ascending time.
     virtual void queryData(const TSMetaInfo& /*meta*/, const TRegionInfo& /*region*/, QuoterRecords& /*out*/,
                            int /*dividendCode*/) {}
+    // The cached records of the series inside the region, adjusted by the dividend type: the read
+    // of queryData, under the name the quote server asks it by.
+    void getCacheData(const TSMetaInfo& meta, const TRegionInfo& region, QuoterRecords& out, int dividendCode) {
+        queryData(meta, region, out, dividendCode);
+    }
+    // Appends (code "." market, latest tick) for each requested instrument the subscriber has a
+    // tick of: markets maps a market to its codes, an empty set standing for every instrument of
+    // the market.
+    virtual void getFullTickData(const std::map<std::string, std::set<std::string>>& /*markets*/,
+                                 std::vector<std::pair<std::string, std::shared_ptr<QuoterAllData>>>& /*ticks*/) {}
+    // The trading sessions of an instrument as (start, end) pairs in ascending start; empty when
+    // the subscriber has no sessions of its market.
+    virtual std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& /*market*/,
+                                                                       const std::string& /*code*/) {
+        return {};
+    }
     // The static data of an instrument; empty when the subscriber does not know it.
     virtual std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& /*market*/,
                                                                               const std::string& /*code*/) {

@@ -31,6 +31,8 @@ class QuoterBase;
 
 namespace se {
 
+struct CacheRead;
+
 class IPythonApiServer : public kdservice::rpc_IPythonApi_server,
                          public boost::enable_shared_from_this<IPythonApiServer> {
 public:
@@ -104,6 +106,36 @@ public:
     // Ends the subscription of either kind at the data source; an unknown id changes nothing.
     bool unsubscribeQuote(long long subSeq, long long seq, kdservice::ConnectionPtr conn) override;
 
+    // Cached series (servercache.cpp). A stock code that is not "code.market" is answered at once
+    // with the starting result and price tick, nothing read. Otherwise the read is queued on the
+    // request pool and false returned: a "tickhub_req_" thread reads the series from the quote
+    // source and sends the one late reply itself (replyRequestFromCache, price tick 0.0), with
+    // status 1 and {"error", "code"} when the read or the encoding fails or no quote source is set.
+    bool requestFromCache(std::string stockCode, long long period, int metaID, long long startTime, long long endTime,
+                          int count, int drType, int method, bson::BSONObj& result, double& priceTick, long long seq,
+                          kdservice::ConnectionPtr conn) override;
+    // The latest full tick of instruments ("600000.SH") and whole markets ("SH") from the quote
+    // source, one document per tick under the source's key (serverfulltick.cpp); {} with a WARN
+    // line without a quote source.
+    bool getFullTick(const Texts& stockMarkets, bson::BSONObj& result, long long seq,
+                     kdservice::ConnectionPtr conn) override;
+
+    // Trading calendar (servercalendar.cpp). The trading dates d of the data source's quote source
+    // with startTime <= d <= endTime, the last count of them (none for a negative count).
+    bool getTradingDatesByMarket(std::string marketCode, long long startTime, long long endTime, int count,
+                                 std::vector<long long>& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool getMarketLastTradeDate(std::string marketCode, long long& result, long long seq,
+                                kdservice::ConnectionPtr conn) override;
+    // The market's sessions from the data source, start -> end.
+    bool getOpenTimeList(std::string market, std::map<long long, long long>& result, long long seq,
+                         kdservice::ConnectionPtr conn) override;
+    // The instrument's sessions from the server's quote source; [] with a WARN line without one.
+    bool getOpenCloseTime(std::string market, std::string stockCode,
+                          std::vector<std::pair<long long, long long>>& result, long long seq,
+                          kdservice::ConnectionPtr conn) override;
+    // No holidays are kept: always [].
+    bool getHolidays(std::vector<int>& result, long long seq, kdservice::ConnectionPtr conn) override;
+
     // For the handlers: the server session of the connection (empty when it has none, or only a
     // plain session), the registry, the loops and what init set.
     std::shared_ptr<IPythonApiServerSession> findSession(const kdservice::ConnectionPtr& conn) const;
@@ -121,6 +153,9 @@ private:
     void onWholeQuoteData(const std::vector<std::string>& first, const std::vector<std::string>& codes,
                           const std::vector<std::shared_ptr<quoter::QuoterAllData>>& records,
                           std::weak_ptr<Session> session, std::weak_ptr<Subscription> subscription);
+
+    // The read job of requestFromCache, on a request thread: reads, encodes and replies.
+    void runRequestFromCache(const CacheRead& read);
 
     // Starts `count` threads running the loop in the group, named prefix + index.
     static void startPool(boost::asio::io_service& loop, boost::thread_group& threads, const std::string& prefix,

@@ -69,6 +69,24 @@ void appendTickFields(bson::BSONObjBuilder& builder, const quoter::QuoterAllData
     builder.append("speed5Min", tick.speed5Min);
 }
 
+void appendFullTickFields(bson::BSONObjBuilder& builder, const quoter::QuoterAllData& tick, const std::string& timetag) {
+    builder.append("time", wide(tick.time));
+    builder.append("timetag", timetag);
+    builder.append("lastPrice", tick.lastPrice);
+    builder.append("open", tick.open);
+    builder.append("high", tick.high);
+    builder.append("low", tick.low);
+    builder.append("lastClose", tick.lastClose);
+    builder.append("amount", tick.amount);
+    builder.append("volume", wide(tick.volume));
+    builder.append("pvolume", wide(tick.pvolume));
+    builder.append("stockStatus", static_cast<int>(tick.stockStatus));
+    builder.append("openInt", static_cast<int>(tick.openInt));
+    builder.append("settlementPrice", tick.settlementPrice);
+    builder.append("lastSettlementPrice", tick.lastSettlementPrice);
+    appendLevels(builder, tick.askPrice, tick.bidPrice, tick.askVol, tick.bidVol);
+}
+
 void appendKLineFields(bson::BSONObjBuilder& builder, const quoter::KLineData& bar) {
     builder.append("time", wide(bar.time));
     builder.append("open", bar.open);

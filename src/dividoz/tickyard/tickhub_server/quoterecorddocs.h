@@ -31,6 +31,10 @@ void appendOrderFields(bson::BSONObjBuilder& builder, const quoter::OrderData& o
 void appendLevelThousandFields(bson::BSONObjBuilder& builder, const quoter::LevelThousandData& depth);  // 1803
 void appendLevelOrderFields(bson::BSONObjBuilder& builder, const quoter::LevelOrderData& queues);      // 1804
 
+// The document of a full tick snapshot (getFullTick): time, the time text timetag, prices, day
+// figures, status and open interest, settlement prices and the five levels.
+void appendFullTickFields(bson::BSONObjBuilder& builder, const quoter::QuoterAllData& tick, const std::string& timetag);
+
 // The document of a record delivered on a series of the meta id: the converter the meta id names,
 // applied to the record narrowed to that converter's class. Empty when the record is empty or of
 // another class, or when no converter serves the meta id.

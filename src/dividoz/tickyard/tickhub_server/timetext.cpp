@@ -22,6 +22,10 @@ int digits(const std::string& text, std::size_t at, std::size_t count) {
     return value;
 }
 
+// The millisecond part of the same floored second that millisecondsToTime shows, so a time before
+// the epoch reads .999 and not .-1.
+long long millisecondPart(long long ms) { return ((ms % 1000) + 1000) % 1000; }
+
 }  // namespace
 
 bool parseTimeText(const std::string& text, bool endOfDay, long long& ms) {
@@ -45,9 +49,17 @@ std::string formatTimeByPeriod(long long ms, long long periodMs) {
     if (periodMs >= kDayMs) return std::to_string(utils::millisecondsToDate(ms));
     const std::string time = std::to_string(utils::millisecondsToTime(ms));
     if (periodMs > 0) return time;
-    // The millisecond part of the same floored second that millisecondsToTime shows, so a time
-    // before the epoch reads .999 and not .-1.
-    return time + "." + std::to_string(((ms % 1000) + 1000) % 1000);
+    return time + "." + std::to_string(millisecondPart(ms));
+}
+
+std::string fullTickTimeText(long long ms) {
+    // YYYYMMDDhhmmss: the date, then the time of day read as the number hhmmss.
+    const std::string time = std::to_string(utils::millisecondsToTime(ms));
+    std::string text = time;
+    if (time.size() > 8) text = time.substr(0, 8) + " " + utils::getStrTimeByTime(std::stoi(time.substr(8)));
+    const long long millis = millisecondPart(ms);
+    if (millis != 0) text += "." + std::to_string(millis);
+    return text;
 }
 
 }  // namespace se

@@ -17,4 +17,8 @@ bool parseTimeText(const std::string& text, bool endOfDay, long long& ms);
 // (5 ms past the second ends ".5"); a negative period gives the empty text.
 std::string formatTimeByPeriod(long long ms, long long periodMs);
 
+// The time of a full tick snapshot: "YYYYMMDD hh:mm:ss", then "." and the milliseconds without
+// leading zeros when there are any (5 ms past the second ends ".5", 50 ms ".50").
+std::string fullTickTimeText(long long ms);
+
 }  // namespace se

@@ -1,7 +1,9 @@
 #include "FakeDataSource.h"
 
 #include "ApiServerFixture.h"
+#include "utils/ThreadName.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace tickhub_test {
@@ -57,6 +59,74 @@ std::vector<FakeQuoteSource::Series> FakeQuoteSource::series() {
 bool FakeQuoteSource::waitForSeries(size_t count) {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(kCallMs), [&] { return m_series.size() >= count; });
+}
+
+void FakeQuoteSource::queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
+                                quoter::QuoterRecords& out, int dividendCode) {
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cachedReads.push_back({meta, region, dividendCode, utils::getThreadName()});
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_bReadsOpen; });
+    }
+    if (!m_strReadFailure.empty()) throw std::runtime_error(m_strReadFailure);
+    const auto found = m_cached.find(meta.m_strCode);
+    if (found != m_cached.end()) out = found->second;
+}
+
+void FakeQuoteSource::getFullTickData(const std::map<std::string, std::set<std::string>>& markets,
+                                      std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& ticks) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_fullTickRequests.push_back(markets);
+    }
+    ticks.insert(ticks.end(), m_fullTicks.begin(), m_fullTicks.end());
+}
+
+std::vector<int64_t> FakeQuoteSource::getTradingDates(const std::string& market) {
+    const auto found = m_tradingDates.find(market);
+    return found == m_tradingDates.end() ? std::vector<int64_t>() : found->second;
+}
+
+std::vector<std::pair<int64_t, int64_t>> FakeQuoteSource::getOpenCloseTimes(const std::string&, const std::string&) {
+    return m_openClose;
+}
+
+void FakeQuoteSource::closeReads() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bReadsOpen = false;
+}
+
+void FakeQuoteSource::openReads() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bReadsOpen = true;
+    m_changed.notify_all();
+}
+
+std::vector<FakeQuoteSource::CachedRead> FakeQuoteSource::cachedReads() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_cachedReads;
+}
+
+bool FakeQuoteSource::waitForCachedReads(size_t count) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kCallMs), [&] { return m_cachedReads.size() >= count; });
+}
+
+std::vector<std::map<std::string, std::set<std::string>>> FakeQuoteSource::fullTickRequests() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_fullTickRequests;
+}
+
+double FakeFeedBackend::getPriceTick(const std::string& market, const std::string& code) {
+    const auto found = m_priceTicks.find(code + "." + market);
+    return found == m_priceTicks.end() ? 0.0 : found->second;
+}
+
+void FakeFeedBackend::getMarketTradeTime(const std::string& market, std::map<int64_t, int64_t>& sessions) {
+    const auto found = m_sessions.find(market);
+    if (found == m_sessions.end()) return;
+    for (const auto& session : found->second) sessions.insert(session);
 }
 
 int64_t FakeFeedBackend::subscribePushQuoter(const kolm::PushQuoteParam& param,

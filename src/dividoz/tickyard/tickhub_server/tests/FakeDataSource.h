@@ -5,6 +5,8 @@
 // takes too, so no callback runs after its subscription has ended, as the data source promises.
 #include "feedwell/FeedBackend.h"
 #include "quoter/IQuoteSub.h"
+#include "quoter/TRegionInfo.h"
+#include "quoter/TSMetaInfo.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tickhub_test {
@@ -31,6 +34,41 @@ public:
     bool m_bRefuse = false;
     bool m_bHistoryOnSubscribe = true;
 
+    // One cached read (queryData, the read behind getCacheData): what it was asked and the name of
+    // the thread it ran on.
+    struct CachedRead {
+        quoter::TSMetaInfo meta;
+        quoter::TRegionInfo region;
+        int drType = 0;
+        std::string thread;
+    };
+
+    // Set before the reads and snapshots: the records a cached read answers by code (it throws
+    // m_strReadFailure when that is not empty), the full ticks, the trading dates by market and the
+    // sessions of every instrument.
+    std::map<std::string, quoter::QuoterRecords> m_cached;
+    std::string m_strReadFailure;
+    std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> m_fullTicks;
+    std::map<std::string, std::vector<int64_t>> m_tradingDates;
+    std::vector<std::pair<int64_t, int64_t>> m_openClose;
+
+    void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
+                   int dividendCode) override;
+    void getFullTickData(const std::map<std::string, std::set<std::string>>& markets,
+                         std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>>& ticks) override;
+    std::vector<int64_t> getTradingDates(const std::string& market) override;
+    std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& market,
+                                                               const std::string& code) override;
+
+    // Cached reads wait while the gate is closed (it starts open).
+    void closeReads();
+    void openReads();
+    // The cached reads begun so far, in order; the wait is for at least count of them.
+    std::vector<CachedRead> cachedReads();
+    bool waitForCachedReads(size_t count);
+    // The market maps of the full tick requests, in order.
+    std::vector<std::map<std::string, std::set<std::string>>> fullTickRequests();
+
     int64_t subscribe(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
     int64_t subscribeTick(int kind, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) override;
     void unsubscribe(int kind, int64_t sequence) override;
@@ -46,10 +84,13 @@ public:
 private:
     int64_t record(int kind, const std::shared_ptr<quoter::TSMRequest>& request, DataCallback callback);
 
-    std::mutex m_lock;  // m_series, m_callbacks
+    std::mutex m_lock;  // m_series, m_callbacks, m_cachedReads, m_bReadsOpen, m_fullTickRequests
     std::condition_variable m_changed;
     std::vector<Series> m_series;
     std::vector<DataCallback> m_callbacks;
+    std::vector<CachedRead> m_cachedReads;
+    bool m_bReadsOpen = true;
+    std::vector<std::map<std::string, std::set<std::string>>> m_fullTickRequests;
     std::mutex m_deliveryLock;
 };
 
@@ -64,6 +105,11 @@ public:
     // Set before the subscriptions.
     std::set<std::string> m_refusedMarkets;
     std::map<std::string, int64_t> m_lastTradeDates;
+    std::map<std::string, double> m_priceTicks;  // by "code.market"
+    std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> m_sessions;  // inserted in this order
+
+    double getPriceTick(const std::string& market, const std::string& code) override;
+    void getMarketTradeTime(const std::string& market, std::map<int64_t, int64_t>& sessions) override;
 
     int64_t subscribePushQuoter(const kolm::PushQuoteParam& param, const kolm::PushQuoteCallback& callback) override;
     void unsubPushQuoter(int64_t id) override;

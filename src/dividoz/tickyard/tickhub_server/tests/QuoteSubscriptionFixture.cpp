@@ -58,13 +58,13 @@ std::vector<int> QuoteSubscriptionFixture::allIds() {
     return ids;
 }
 
-bson::BSONObj QuoteSubscriptionFixture::refusal(const std::string& message) {
+bson::BSONObj QuoteSubscriptionFixture::refusal(const std::string& message, int code) {
     bson::BSONObjBuilder reply;
     reply.append("status", 1);
     {
         bson::BSONObjBuilder params(reply.subobjStart("params"));
         params.append("error", message);
-        params.append("code", 300000);
+        params.append("code", code);
     }
     return reply.obj();
 }

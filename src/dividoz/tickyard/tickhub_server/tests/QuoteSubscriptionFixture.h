@@ -34,8 +34,8 @@ protected:
     }
     long long wholeSeq(const std::vector<std::string>& codes) { return seqOf(subscribeWhole(codes)); }
     std::vector<int> allIds();
-    // The reply of a refused request: {"status": 1, "params": {"error": message, "code": 300000}}.
-    static bson::BSONObj refusal(const std::string& message);
+    // The reply of a refused request: {"status": 1, "params": {"error": message, "code": code}}.
+    static bson::BSONObj refusal(const std::string& message, int code = 300000);
 
     WorkingFolder m_folder{"[rpc]\nauth=0\n"};
     const std::shared_ptr<FakeQuoteSource> m_source = std::make_shared<FakeQuoteSource>();

@@ -53,6 +53,31 @@ def sample_realtime_rows(file_name):
         return [row for row in csv.DictReader(sample) if row["realtime"] == "1"]
 
 
+def sample_rows(file_name):
+    """Every row of a sample series file of the runtime tree, in file order."""
+    with open(os.path.join(os.getcwd(), "..", "samples", file_name), newline="") as sample:
+        return list(csv.DictReader(sample))
+
+
+def decoded_bars(result):
+    """The bars of a K-line requestFromCache result, decoded by the codec's reader in
+    tickhub_kline_print: (time, open, high, low, close, volume) each."""
+    with tempfile.NamedTemporaryFile(suffix=".bson", delete=False) as document:
+        document.write(tickhub_client.encode_document(result))
+    try:
+        run = subprocess.run([os.environ["KD_KLINE_PRINT"], document.name], capture_output=True, text=True,
+                             timeout=60)
+    finally:
+        os.unlink(document.name)
+    if run.returncode != 0:
+        raise AssertionError("tickhub_kline_print failed: " + run.stderr)
+    bars = []
+    for line in run.stdout.splitlines():
+        time, open_, high, low, close, volume = line.split(",")
+        bars.append((int(time), float(open_), float(high), float(low), float(close), int(volume)))
+    return bars
+
+
 def sample_time_ms(text):
     """A sample file's time text (YYYYMMDD or YYYYMMDD hhmmss, UTC+8) in epoch milliseconds."""
     form = "%Y%m%d %H%M%S" if " " in text else "%Y%m%d"
@@ -141,6 +166,35 @@ class QuoteServerEndToEnd(unittest.TestCase):
         finally:
             status, output = server.stop()
         self.assertEqual(status, 0, output)
+
+    def test_the_cached_daily_series_decodes_to_every_bar_of_the_sample_file(self):
+        server = HostedQuoteServer()
+        try:
+            with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
+                self.assertEqual(client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
+                reply = client.call("subscribeQuote", {"meta": {"stockCode": "600000.SH", "period": "1d"},
+                                                       "region": {}, "count": 10})
+                self.assertEqual(reply["status"], 0, reply)
+                self.assertEqual(next_push_of(client, "pushQuote")["params"]["metaId"], 3001)
+                reply = client.call("requestFromCache", {
+                    "stockCode": "600000.SH", "period": tickhub_client.Int64(86400000), "metaID": 3001,
+                    "startTime": tickhub_client.Int64(0), "endTime": tickhub_client.Int64(2**63 - 1),
+                    "count": 2**31 - 1, "drType": 0, "method": 0})
+        finally:
+            status, output = server.stop()
+        self.assertEqual(status, 0, output)
+        self.assertEqual(reply["status"], 0, reply)
+        self.assertEqual(reply["params"]["priceTick"], 0.0)
+        result = reply["params"]["result"]
+        self.assertEqual((list(result)[-2:], result["PT"], result["CP"]), (["PT", "CP"], 0.01, 5))
+        rows = sample_rows("600000.SH_3001_86400000.csv")
+        bars = decoded_bars(result)
+        self.assertEqual(len(bars), len(rows))
+        for bar, row in zip(bars, rows):
+            with self.subTest(time=row["time"]):
+                self.assertEqual((bar[0], bar[5]), (sample_time_ms(row["time"]), int(row["volume"])))
+                for price, key in zip(bar[1:5], ("open", "high", "low", "close")):
+                    self.assertAlmostEqual(price, float(row[key]), places=6, msg=key)
 
     def test_a_request_beyond_the_frame_limit_closes_only_its_own_connection(self):
         server = HostedQuoteServer()
