@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "BlockLayout.h"
+#include "ChunkMasks.h"
 #include "StreamPacking.h"
 #include "WidthHistogram.h"
 #include "p4delta/BlockKind.h"
@@ -21,21 +22,43 @@ struct Prepared {
     bool anyNegative = false;
 };
 
-// The magnitudes of one chunk of up to 64 differences or values (as their two's-complement bits),
-// into the histogram; returns the chunk's negative bits. Branch-free, with the bits gathered in a
-// register.
-template <typename U>
-inline uint64_t storeChunk(const U* d, uint32_t entries, U* magnitudes, widths::Histogram<U>& histogram) {
-    uint64_t negatives = 0;
+// The magnitudes of the values first .. first + entries - 1 (entries at most 64) of a block, or
+// of their differences to their predecessors (the first value's difference is 0: it travels in the
+// header), into the histogram; returns the chunk's negative bits. Branch-free, with the bits
+// gathered in registers.
+template <bool Delta, typename U>
+inline uint64_t storeChunk(const U* values, uint32_t first, uint32_t entries, U* magnitudes,
+                           widths::Histogram<U>& histogram) {
+    constexpr uint32_t kTop = sizeof(U) * 8 - 1;
+    const U* v = values + first;
+    // The first difference of a block is 0; every other one reads its predecessor.
+    const uint32_t from = Delta && first == 0 ? 1 : 0;
+    if (from == 1) {
+        magnitudes[0] = 0;
+    }
     U chunkOr = 0;
-    for (uint32_t j = 0; j < entries; ++j) {
-        const U negative = d[j] >> (sizeof(U) * 8 - 1);
-        const U m = (d[j] ^ (U{0} - negative)) + negative;
+    for (uint32_t j = from; j < entries; ++j) {
+        const U d = Delta ? static_cast<U>(v[j] - values[first + j - 1]) : v[j];
+        const U negative = d >> kTop;
+        const U m = (d ^ (U{0} - negative)) + negative;
         magnitudes[j] = m;
         chunkOr |= m;
-        negatives |= uint64_t{negative} << j;
     }
     histogram.addChunk(magnitudes, entries, chunkOr);
+    return masks::signMask<Delta>(values, first, from, entries);
+}
+
+template <bool Delta, typename U>
+uint64_t storeMagnitudes(const U* values, uint32_t count, U* magnitudes, uint64_t* signWords,
+                         widths::Histogram<U>& histogram) {
+    uint64_t negatives = 0;
+    for (uint32_t first = 0; first < count; first += 64) {
+        const uint32_t entries = count - first < 64 ? count - first : 64;
+        const uint64_t chunkNegatives = storeChunk<Delta>(values, first, entries, magnitudes + first, histogram);
+        // A set sign bit marks a non-negative value.
+        signWords[first / 64] = ~chunkNegatives & lowMask<uint64_t>(entries);
+        negatives |= chunkNegatives;
+    }
     return negatives;
 }
 
@@ -45,25 +68,9 @@ Prepared<std::make_unsigned_t<T>> prepare(const T* values, uint32_t count, bool 
     Prepared<U> prepared;
     U* m = scratch.values<U>(0, count);
     uint64_t* signWords = scratch.signWords(count);
-    U differences[64];
-    uint64_t negatives = 0;
-    for (uint32_t first = 0; first < count; first += 64) {
-        const uint32_t entries = count - first < 64 ? count - first : 64;
-        const U* d = reinterpret_cast<const U*>(values) + first;
-        if (delta) {
-            // The first value travels in the header: a non-negative 0 in the streams.
-            const uint32_t from = first == 0 ? 1 : 0;
-            differences[0] = 0;
-            for (uint32_t j = from; j < entries; ++j) {
-                differences[j] = static_cast<U>(static_cast<U>(values[first + j]) - static_cast<U>(values[first + j - 1]));
-            }
-            d = differences;
-        }
-        const uint64_t chunkNegatives = storeChunk(d, entries, m + first, prepared.histogram);
-        // A set sign bit marks a non-negative value.
-        signWords[first / 64] = ~chunkNegatives & lowMask<uint64_t>(entries);
-        negatives |= chunkNegatives;
-    }
+    const U* bits = reinterpret_cast<const U*>(values);
+    const uint64_t negatives = delta ? storeMagnitudes<true>(bits, count, m, signWords, prepared.histogram)
+                                     : storeMagnitudes<false>(bits, count, m, signWords, prepared.histogram);
     prepared.anyNegative = negatives != 0;
     prepared.input = {m, signWords, count, scratch.values<U>(1, count), scratch.values<U>(2, count)};
     return prepared;

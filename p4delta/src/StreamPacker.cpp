@@ -6,6 +6,7 @@
 #include "BitLength.h"
 #include "BitPacking.h"
 #include "BlockLayout.h"
+#include "ChunkMasks.h"
 #include "StreamPacking.h"
 
 namespace p4delta {
@@ -22,17 +23,8 @@ inline uint64_t spreadBits(uint32_t x) {
     return v;
 }
 
-// One chunk of up to 64 values: its normal bits, and when some value is an exception, the values
-// appended to the normals and exceptions.
-template <typename U>
-inline uint64_t normalBits(const U* magnitudes, uint32_t entries, U limit) {
-    uint64_t bits = 0;
-    for (uint32_t j = 0; j < entries; ++j) {
-        bits |= uint64_t{magnitudes[j] <= limit} << j;
-    }
-    return bits;
-}
-
+// One chunk of up to 64 values, when some value of the block is an exception: the values appended
+// to the normals and the exceptions.
 template <typename U>
 inline void split(const U* magnitudes, uint32_t entries, U limit, U* normals, uint32_t& normalsAt,
                   U* exceptions, uint32_t& exceptionsAt) {
@@ -75,7 +67,7 @@ void packStreams(const PackInput<U>& in, uint8_t* streams, uint32_t w1, uint32_t
     for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
         const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
         const U* m = in.magnitudes + first;
-        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries) : normalBits(m, entries, limit);
+        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries) : masks::fitMask(m, entries, w1);
         storeFlags<F>(streams, chunk, entries, normals, in.signWords[chunk]);
         if (!allNormal) {
             split(m, entries, limit, in.normals, normalsAt, in.exceptions, exceptionsAt);

@@ -36,7 +36,7 @@ struct Histogram {
         for (uint32_t w = 1; w < longest; ++w) {
             uint32_t fits = 0;
             for (uint32_t j = 0; j < entries; ++j) {
-                fits += (magnitudes[j] >> w) == 0;
+                fits += (static_cast<uint32_t>(magnitudes[j]) >> w) == 0;  // every value is below 2^5
             }
             shorter[w] += fits;
         }
