@@ -163,7 +163,9 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
         }
         for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
             const uint64_t isNormal = flags & 1;
-            const U m = isNormal ? normals[normalsAt] : exceptions[exceptionsAt];
+            // Both reads and a mask, not a branch: exceptions come at random.
+            const U pick = U{0} - static_cast<U>(isNormal);
+            const U m = (normals[normalsAt] & pick) | (exceptions[exceptionsAt] & ~pick);
             normalsAt += isNormal;
             exceptionsAt += isNormal ^ 1;
             const U v = signedValue(m, flags);
