@@ -1,5 +1,6 @@
 // Loopback benchmarks of the RPC layer: the RPC server (decode, check, dispatch, build the reply in
-// the packet, gathered write) against the bare echo of LoopbackRoundTrips.h, and pushes.
+// the packet, gathered write) against the bare echo of LoopbackRoundTrips.h, and pushes to 100
+// connections against one bare blocking write per push.
 #include "LoopbackRoundTrips.h"
 #include "net/NetPackageAlloc.h"
 #include "net/RPCEngine.h"
@@ -100,57 +101,111 @@ void BM_RpcRoundTrip(benchmark::State& state) { kdbench::roundTrips(state, rpcSe
 BENCHMARK(BM_EchoRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
 BENCHMARK(BM_RpcRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
 
+constexpr std::size_t kPushConnections = 100;
+
+// The push a benchmark sends, {"method": "pushQuote", "params": {...}}, built into its packet.
+Bytes& buildPush(Bytes& packet, long long seq, const boost::shared_ptr<net::NetConnection>& connection) {
+    net::NetPackageAlloc alloc(packet);
+    bson::BSONObjBuilder push(alloc);
+    push.append("method", "pushQuote");
+    bson::BSONObjBuilder params(push.subobjStart("params"));
+    params.append("seq", seq);
+    params.append("lastPrice", 10.5);
+    params.append("volume", 123456789LL);
+    params.append("code", "600000.SH");
+    params.done();
+    push.done();
+    return alloc.makeRequest(0, net::FRAME_PUSH, connection, 1);
+}
+
+// One client thread per socket reading frames until the socket ends, counting them.
+class PushReaders {
+public:
+    explicit PushReaders(std::vector<tcp::socket>& sockets) {
+        for (auto& socket : sockets)
+            m_threads.emplace_back([&socket, this] {
+                Bytes frame;
+                boost::system::error_code error;
+                while (true) {
+                    frame.resize(net::kFrameHeaderSize);
+                    if (boost::asio::read(socket, boost::asio::buffer(frame), error) == 0 || error) return;
+                    const std::uint32_t length = net::decodeFrameHeader(frame.data()).length;
+                    frame.resize(net::kFrameHeaderSize + length);
+                    boost::asio::read(socket, boost::asio::buffer(frame.data() + net::kFrameHeaderSize, length), error);
+                    if (error) return;
+                    ++m_received;
+                }
+            });
+    }
+    // Waits for `sent` frames; then the caller ends the sockets and calls join.
+    void waitFor(long long sent) const {
+        while (m_received.load() < sent) std::this_thread::yield();
+    }
+    void join() {
+        for (auto& thread : m_threads) thread.join();
+    }
+
+private:
+    std::atomic<long long> m_received{0};
+    std::vector<std::thread> m_threads;
+};
+
 // Pushes built per connection (as the quote server does) to 100 connections, each read by its
 // own client thread.
 void BM_PushTo100Connections(benchmark::State& state) {
-    constexpr std::size_t kConnections = 100;
     RpcServerUnderTest& server = rpcServer();
     boost::asio::io_service loop;
     std::vector<tcp::socket> sockets;
     const std::size_t before = server.connectionCount();
-    for (std::size_t i = 0; i < kConnections; ++i) sockets.push_back(connectTo(loop, server.port()));
-    const std::vector<boost::shared_ptr<net::NetConnection>> connections = server.connectionsAfter(before, kConnections);
-
-    std::atomic<long long> received{0};
-    std::vector<std::thread> readers;
-    for (auto& socket : sockets)
-        readers.emplace_back([&socket, &received] {
-            Bytes frame;
-            boost::system::error_code error;
-            while (true) {
-                frame.resize(net::kFrameHeaderSize);
-                if (boost::asio::read(socket, boost::asio::buffer(frame), error) == 0 || error) return;
-                const std::uint32_t length = net::decodeFrameHeader(frame.data()).length;
-                frame.resize(net::kFrameHeaderSize + length);
-                boost::asio::read(socket, boost::asio::buffer(frame.data() + net::kFrameHeaderSize, length), error);
-                if (error) return;
-                ++received;
-            }
-        });
+    for (std::size_t i = 0; i < kPushConnections; ++i) sockets.push_back(connectTo(loop, server.port()));
+    const std::vector<boost::shared_ptr<net::NetConnection>> connections =
+        server.connectionsAfter(before, kPushConnections);
+    PushReaders readers(sockets);
 
     long long sent = 0;
     for (auto _ : state) {
         for (const auto& connection : connections) {
             Bytes packet;
-            net::NetPackageAlloc alloc(packet);
-            bson::BSONObjBuilder push(alloc);
-            push.append("method", "pushQuote");
-            bson::BSONObjBuilder params(push.subobjStart("params"));
-            params.append("seq", sent);
-            params.append("lastPrice", 10.5);
-            params.append("volume", 123456789LL);
-            params.append("code", "600000.SH");
-            params.done();
-            push.done();
-            Bytes& bytes = alloc.makeRequest(0, net::FRAME_PUSH, connection, 1);
+            Bytes& bytes = buildPush(packet, sent, connection);
             if (connection->send(bytes, bytes.size(), true)) ++sent;
         }
     }
-    while (received.load() < sent) std::this_thread::yield();
+    readers.waitFor(sent);
     for (const auto& connection : connections) connection->close();  // the readers see the end
-    for (auto& reader : readers) reader.join();
+    readers.join();
     state.SetItemsProcessed(sent);
 }
 BENCHMARK(BM_PushTo100Connections)->UseRealTime();
+
+// The bound of the push benchmark: the same pushes, built the same way, each written with one
+// blocking write to a bare loopback socket of its own, read by the same client threads.
+void BM_BareWritePerPushTo100Connections(benchmark::State& state) {
+    boost::asio::io_service loop;
+    tcp::acceptor acceptor(loop, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    std::vector<tcp::socket> clients;
+    std::vector<tcp::socket> servers;
+    for (std::size_t i = 0; i < kPushConnections; ++i) {
+        clients.push_back(connectTo(loop, acceptor.local_endpoint().port()));
+        servers.push_back(acceptor.accept());
+        servers.back().set_option(tcp::no_delay(true));
+    }
+    PushReaders readers(clients);
+
+    long long sent = 0;
+    for (auto _ : state) {
+        for (auto& socket : servers) {
+            Bytes packet;
+            Bytes& bytes = buildPush(packet, sent, nullptr);
+            boost::asio::write(socket, boost::asio::buffer(bytes));
+            ++sent;
+        }
+    }
+    readers.waitFor(sent);
+    for (auto& socket : servers) socket.close();
+    readers.join();
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_BareWritePerPushTo100Connections)->UseRealTime();
+
 
 }  // namespace

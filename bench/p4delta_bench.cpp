@@ -1,9 +1,15 @@
 // Encode and decode throughput of the PForDelta blocks on quote-like columns of 4,096 and
 // 1,000,000 values, with memcpy of the same bytes as the bound. Counters: values per second
-// (items_per_second), input bytes per second (bytes_per_second) and compressed bits per value.
+// (items_per_second), input bytes per second (bytes_per_second), compressed bits per value and
+// the throughput as a fraction of memcpy of the same bytes, timed in the same run (of_memcpy).
+// The encoders work in a scratch kept across iterations and the decoders write into a buffer, as
+// the column writer and a reader that keeps its buffer do.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -80,53 +86,73 @@ std::vector<int32_t> withOutliers(size_t n) {
 }
 
 int32_t encode(BlockKind kind, bool delta, const std::vector<int32_t>& v, uint8_t* out,
-               int32_t* length) {
+               int32_t* length, p4delta::BlockScratch& scratch) {
     const auto n = static_cast<int32_t>(v.size());
     return kind == BlockKind::Int32Delta
-               ? p4delta::encodeInt32DeltaBlock(v.data(), n, kRatio, out, length)
-               : p4delta::encodeInt32Block(v.data(), n, kRatio, out, length, delta ? 1 : 0);
+               ? p4delta::encodeInt32DeltaBlock(v.data(), n, kRatio, out, length, scratch)
+               : p4delta::encodeInt32Block(v.data(), n, kRatio, out, length, delta ? 1 : 0, scratch);
 }
 
 int32_t encode(BlockKind kind, bool delta, const std::vector<int64_t>& v, uint8_t* out,
-               int32_t* length) {
+               int32_t* length, p4delta::BlockScratch& scratch) {
     const auto n = static_cast<int32_t>(v.size());
     return kind == BlockKind::Int64Wide
-               ? p4delta::encodeInt64BlockWide(v.data(), n, kRatio, out, length, delta ? 1 : 0)
-               : p4delta::encodeInt64Block(v.data(), n, kRatio, out, length, delta ? 1 : 0);
+               ? p4delta::encodeInt64BlockWide(v.data(), n, kRatio, out, length, delta ? 1 : 0, scratch)
+               : p4delta::encodeInt64Block(v.data(), n, kRatio, out, length, delta ? 1 : 0, scratch);
 }
 
-template <typename Decoder>
-size_t decodeWith(Decoder decoder, const std::vector<uint8_t>& block) {
-    const auto values = decoder(block.data(), block.size());
-    benchmark::DoNotOptimize(values.data());
-    return values.size();
+uint64_t decode(BlockKind kind, const std::vector<uint8_t>& block, std::vector<int32_t>& out) {
+    return kind == BlockKind::Int32Delta
+               ? p4delta::decodeInt32DeltaBlock(block.data(), block.size(), out.data(), out.size())
+               : p4delta::decodeInt32Block(block.data(), block.size(), out.data(), out.size());
 }
 
-size_t decode(BlockKind kind, const std::vector<uint8_t>& block) {
-    switch (kind) {
-        case BlockKind::Int32: return decodeWith(p4delta::decodeInt32Block, block);
-        case BlockKind::Int64: return decodeWith(p4delta::decodeInt64Block, block);
-        case BlockKind::Int64Wide: return decodeWith(p4delta::decodeInt64BlockWide, block);
-        case BlockKind::Int32Delta: return decodeWith(p4delta::decodeInt32DeltaBlock, block);
-    }
-    return 0;
+uint64_t decode(BlockKind kind, const std::vector<uint8_t>& block, std::vector<int64_t>& out) {
+    return kind == BlockKind::Int64Wide
+               ? p4delta::decodeInt64BlockWide(block.data(), block.size(), out.data(), out.size())
+               : p4delta::decodeInt64Block(block.data(), block.size(), out.data(), out.size());
 }
 
 template <typename T>
 std::vector<uint8_t> encodeOnce(BlockKind kind, bool delta, const std::vector<T>& values) {
     std::vector<uint8_t> out(p4delta::blockBound(kind, static_cast<int32_t>(values.size())));
     int32_t length = 0;
-    encode(kind, delta, values, out.data(), &length);
+    p4delta::BlockScratch scratch;
+    encode(kind, delta, values, out.data(), &length, scratch);
     out.resize(static_cast<size_t>(length));
     return out;
 }
 
+// Bytes per second of memcpy of the values, the best of a few timed rounds.
 template <typename T>
-void setCounters(benchmark::State& state, const std::vector<T>& values, size_t blockBytes) {
+double memcpyBytesPerSecond(const std::vector<T>& values) {
+    std::vector<T> copy(values.size());
+    const double bytes = static_cast<double>(values.size() * sizeof(T));
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        const int reps = values.size() > 100000 ? 20 : 2000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int rep = 0; rep < reps; ++rep) {
+            std::memcpy(copy.data(), values.data(), values.size() * sizeof(T));
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::max(best, bytes * reps / took.count());
+    }
+    return best;
+}
+
+template <typename T>
+void setCounters(benchmark::State& state, const std::vector<T>& values, size_t blockBytes,
+                 std::chrono::duration<double> took) {
     const auto n = static_cast<int64_t>(values.size());
     state.SetItemsProcessed(state.iterations() * n);
     state.SetBytesProcessed(state.iterations() * n * static_cast<int64_t>(sizeof(T)));
     state.counters["bits_per_value"] = 8.0 * static_cast<double>(blockBytes) / static_cast<double>(n);
+    const double bytesPerSecond =
+        static_cast<double>(state.iterations()) * static_cast<double>(n * sizeof(T)) / took.count();
+    state.counters["of_memcpy"] = bytesPerSecond / memcpyBytesPerSecond(values);
 }
 
 template <typename T>
@@ -137,29 +163,25 @@ void registerColumn(const std::string& column, BlockKind kind, bool delta,
         const auto values = std::make_shared<std::vector<T>>(make(n));
         benchmark::RegisterBenchmark(("Encode/" + suffix).c_str(), [=](benchmark::State& state) {
             std::vector<uint8_t> out(p4delta::blockBound(kind, static_cast<int32_t>(n)));
+            p4delta::BlockScratch scratch;
             int32_t length = 0;
+            const auto start = std::chrono::steady_clock::now();
             for (auto _ : state) {
-                encode(kind, delta, *values, out.data(), &length);
+                encode(kind, delta, *values, out.data(), &length, scratch);
                 benchmark::DoNotOptimize(out.data());
                 benchmark::ClobberMemory();
             }
-            setCounters(state, *values, static_cast<size_t>(length));
+            setCounters(state, *values, static_cast<size_t>(length), std::chrono::steady_clock::now() - start);
         });
         benchmark::RegisterBenchmark(("Decode/" + suffix).c_str(), [=](benchmark::State& state) {
             const auto block = encodeOnce(kind, delta, *values);
+            std::vector<T> out(n);
+            const auto start = std::chrono::steady_clock::now();
             for (auto _ : state) {
-                benchmark::DoNotOptimize(decode(kind, block));
-            }
-            setCounters(state, *values, block.size());
-        });
-        benchmark::RegisterBenchmark(("Memcpy/" + suffix).c_str(), [=](benchmark::State& state) {
-            std::vector<T> copy(n);
-            for (auto _ : state) {
-                std::memcpy(copy.data(), values->data(), n * sizeof(T));
-                benchmark::DoNotOptimize(copy.data());
+                benchmark::DoNotOptimize(decode(kind, block, out));
                 benchmark::ClobberMemory();
             }
-            setCounters(state, *values, n * sizeof(T));
+            setCounters(state, *values, block.size(), std::chrono::steady_clock::now() - start);
         });
     }
 }

@@ -9,7 +9,7 @@ inline uint32_t bitLength(uint64_t m) { return 64 - static_cast<uint32_t>(__buil
 
 // All ones in the low `width` bits, 0 <= width <= bits of U.
 template <typename U>
-inline U lowMask(uint32_t width) {
+constexpr U lowMask(uint32_t width) {
     return width >= sizeof(U) * 8 ? ~U{0} : static_cast<U>((U{1} << width) - 1);
 }
 

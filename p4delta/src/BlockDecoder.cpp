@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "BitPacking.h"
 #include "BitSource.h"
 #include "BlockLayout.h"
 #include "p4delta/BlockError.h"
@@ -75,30 +76,33 @@ void readCommonFields(const uint8_t* p, BlockShape& shape) {
     shape.delta = (fields.flags & layout::kDeltaFlagBit) != 0;
 }
 
-// Reads every stored value (a magnitude with its sign applied) into `out`, taking the flags a word
-// at a time. Refuses a block whose flags mark a different number of normal values than its header
-// says; the bounded reads keep even such a block from reading outside its bytes.
-template <uint32_t F, typename T>
-void readStreams(const BlockShape& shape, const uint8_t* streams, const uint8_t* end, T* out) {
-    using U = std::make_unsigned_t<T>;
+// The normal and exception values of the block being decoded, one pair of arrays per thread.
+template <typename U>
+struct DecodeScratch {
+    std::vector<uint64_t> flagWords;
+    std::vector<U> normals;
+    std::vector<U> exceptions;
+};
+
+template <typename U>
+DecodeScratch<U>& threadScratch() {
+    thread_local DecodeScratch<U> scratch;
+    return scratch;
+}
+
+// Reads the flag words (64 / F entries each) and refuses a block whose flags mark a different
+// number of normal values than its header says, before any value is placed by them.
+template <uint32_t F>
+void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* end, std::vector<uint64_t>& words) {
     constexpr uint64_t kPerWord = 64 / F;
     constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
+    words.resize((shape.count + kPerWord - 1) / kPerWord);
     BitSource flags(streams, end, 0);
-    BitSource normals(streams, end, F * shape.count);
-    BitSource exceptions(streams, end, F * shape.count + shape.normalWidth * shape.normalCount);
     uint64_t normalsSeen = 0;
-    for (uint64_t first = 0; first < shape.count; first += kPerWord) {
+    for (uint64_t word = 0, first = 0; first < shape.count; ++word, first += kPerWord) {
         const uint64_t entries = std::min(kPerWord, shape.count - first);
-        uint64_t word = flags.read(static_cast<uint32_t>(F * entries));
-        normalsSeen += static_cast<uint64_t>(__builtin_popcountll(word & kNormalBits));
-        for (uint64_t i = first; i < first + entries; ++i, word >>= F) {
-            U m = static_cast<U>((word & 1) ? normals.read(shape.normalWidth)
-                                            : exceptions.read(shape.exceptionWidth));
-            if (F == 2 && (word & 2) == 0) {
-                m = U{0} - m;
-            }
-            out[i] = static_cast<T>(m);
-        }
+        words[word] = flags.read(static_cast<uint32_t>(F * entries));
+        normalsSeen += static_cast<uint64_t>(__builtin_popcountll(words[word] & kNormalBits));
     }
     if (normalsSeen != shape.normalCount) {
         refuse("malformed block: the flags mark " + std::to_string(normalsSeen) +
@@ -106,41 +110,132 @@ void readStreams(const BlockShape& shape, const uint8_t* streams, const uint8_t*
     }
 }
 
-// Decodes the streams of a validated shape; a delta-coded block starts from `first`.
-template <typename T>
-std::vector<T> decodeValues(const BlockShape& shape, const uint8_t* data, size_t size, T first) {
-    using U = std::make_unsigned_t<T>;
-    std::vector<T> values(shape.count);
-    if (shape.count == 0) {
-        return values;
-    }
-    const uint8_t* streams = data + shape.headerSize;
-    if (shape.flagBits == 2) {
-        readStreams<2>(shape, streams, data + size, values.data());
+// Unpacks `count` values of one stream into `values` (count + 1 entries); a width of 0 reads
+// zeros.
+template <typename U>
+void readStream(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
+                std::vector<U>& values) {
+    values.resize(count + 1);
+    if (width == 0) {
+        std::fill(values.begin(), values.end(), U{0});
     } else {
-        readStreams<1>(shape, streams, data + size, values.data());
+        bulk::unpack(streams, end, bitOffset, width, count, values.data());
     }
-    if (shape.delta) {
-        U running = static_cast<U>(first);
-        values[0] = first;
-        for (uint64_t i = 1; i < shape.count; ++i) {
-            running += static_cast<U>(values[i]);
-            values[i] = static_cast<T>(running);
+}
+
+// Places the values by their flags, applies the signs and, for a delta block, the running sum
+// from `first` (the first stored magnitude does not count: the header holds the first value).
+template <uint32_t F, typename T>
+void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigned_t<T>>& scratch, T first, T* out) {
+    using U = std::make_unsigned_t<T>;
+    constexpr uint64_t kPerWord = 64 / F;
+    constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
+    const U* normals = scratch.normals.data();
+    const U* exceptions = scratch.exceptions.data();
+    const bool delta = shape.delta;
+    uint64_t normalsAt = 0;
+    uint64_t exceptionsAt = 0;
+    const auto signedValue = [](U m, uint64_t flag) {
+        // A clear sign bit (2-bit flags) marks a negative value.
+        const U negative = F == 2 ? static_cast<U>(((flag >> 1) & 1) ^ 1) : U{0};
+        return static_cast<U>((m ^ (U{0} - negative)) + negative);
+    };
+    // Starting the sum at first minus the first stored value makes the first output first.
+    U running = 0;
+    if (delta) {
+        const uint64_t flag = scratch.flagWords[0];
+        running = static_cast<U>(static_cast<U>(first) - signedValue((flag & 1) ? normals[0] : exceptions[0], flag));
+    }
+    for (uint64_t word = 0, firstEntry = 0; firstEntry < shape.count; ++word, firstEntry += kPerWord) {
+        const uint64_t entries = std::min(kPerWord, shape.count - firstEntry);
+        uint64_t flags = scratch.flagWords[word];
+        T* target = out + firstEntry;
+        if ((flags & kNormalBits & lowMask<uint64_t>(F * entries)) == (kNormalBits & lowMask<uint64_t>(F * entries))) {
+            // Every entry normal: the values follow each other in the normal stream.
+            const U* m = normals + normalsAt;
+            for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
+                const U v = signedValue(m[j], flags);
+                running = delta ? static_cast<U>(running + v) : v;
+                target[j] = static_cast<T>(running);
+            }
+            normalsAt += entries;
+            continue;
+        }
+        for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
+            const uint64_t isNormal = flags & 1;
+            // Both reads and a mask, not a branch: exceptions come at random.
+            const U pick = U{0} - static_cast<U>(isNormal);
+            const U m = (normals[normalsAt] & pick) | (exceptions[exceptionsAt] & ~pick);
+            normalsAt += isNormal;
+            exceptionsAt += isNormal ^ 1;
+            const U v = signedValue(m, flags);
+            running = delta ? static_cast<U>(running + v) : v;
+            target[j] = static_cast<T>(running);
         }
     }
+}
+
+template <uint32_t F, typename T>
+void readStreams(const BlockShape& shape, const uint8_t* streams, const uint8_t* end, T first, T* out) {
+    using U = std::make_unsigned_t<T>;
+    DecodeScratch<U>& scratch = threadScratch<U>();
+    readFlags<F>(shape, streams, end, scratch.flagWords);
+    const uint64_t normalsBit = F * shape.count;
+    readStream(streams, end, normalsBit, shape.normalWidth, shape.normalCount, scratch.normals);
+    readStream(streams, end, normalsBit + uint64_t{shape.normalWidth} * shape.normalCount, shape.exceptionWidth,
+               shape.count - shape.normalCount, scratch.exceptions);
+    mergeStreams<F>(shape, scratch, first, out);
+}
+
+// A validated header and the block's first value, ready to decode.
+template <typename T>
+struct ParsedBlock {
+    BlockShape shape;
+    T first = 0;
+};
+
+// Decodes the streams of a parsed block into out (shape.count values).
+template <typename T>
+void decodeInto(const ParsedBlock<T>& block, const uint8_t* data, size_t size, T* out) {
+    if (block.shape.count == 0) {
+        return;
+    }
+    const uint8_t* streams = data + block.shape.headerSize;
+    if (block.shape.flagBits == 2) {
+        readStreams<2>(block.shape, streams, data + size, block.first, out);
+    } else {
+        readStreams<1>(block.shape, streams, data + size, block.first, out);
+    }
+}
+
+template <typename T>
+std::vector<T> decodeToVector(const ParsedBlock<T>& block, const uint8_t* data, size_t size) {
+    std::vector<T> values(block.shape.count);
+    decodeInto(block, data, size, values.data());
     return values;
+}
+
+template <typename T>
+uint64_t decodeToBuffer(const ParsedBlock<T>& block, const uint8_t* data, size_t size, T* out, uint64_t capacity) {
+    if (block.shape.count > capacity) {
+        refuse("the block holds " + std::to_string(block.shape.count) + " values, the buffer " +
+               std::to_string(capacity));
+    }
+    decodeInto(block, data, size, out);
+    return block.shape.count;
 }
 
 // int32 and int64 blocks: 12-byte header, the first value as int64 after the streams.
 template <typename T>
-std::vector<T> decodeNarrowHeaderBlock(const uint8_t* data, size_t size) {
-    BlockShape shape;
+ParsedBlock<T> parseNarrowHeaderBlock(const uint8_t* data, size_t size) {
+    ParsedBlock<T> block;
+    BlockShape& shape = block.shape;
     shape.headerSize = layout::kHeader32;
     requireHeader(size, shape.headerSize);
     readCommonFields(data + 4, shape);
     const uint64_t trailerAt = checkShape(shape, sizeof(T) * 8, layout::kZeroedTail, size);
     if (shape.count == 0) {
-        return {};
+        return block;
     }
     const auto headerFirst = loadLittle<uint32_t>(data);
     const auto first = static_cast<int64_t>(loadLittle<uint64_t>(data + trailerAt));
@@ -150,31 +245,23 @@ std::vector<T> decodeNarrowHeaderBlock(const uint8_t* data, size_t size) {
     if (!agrees) {
         refuse("malformed block: the first value after the streams disagrees with the header");
     }
-    return decodeValues<T>(shape, data, size, static_cast<T>(first));
+    block.first = static_cast<T>(first);
+    return block;
 }
 
-}  // namespace
-
-std::vector<int32_t> decodeInt32Block(const uint8_t* data, size_t size) {
-    return decodeNarrowHeaderBlock<int32_t>(data, size);
+ParsedBlock<int64_t> parseWideBlock(const uint8_t* data, size_t size) {
+    ParsedBlock<int64_t> block;
+    block.shape.headerSize = layout::kHeaderWide;
+    requireHeader(size, block.shape.headerSize);
+    readCommonFields(data + 8, block.shape);
+    checkShape(block.shape, 64, layout::kWideTrailer, size);
+    block.first = static_cast<int64_t>(loadLittle<uint64_t>(data));
+    return block;
 }
 
-std::vector<int64_t> decodeInt64Block(const uint8_t* data, size_t size) {
-    return decodeNarrowHeaderBlock<int64_t>(data, size);
-}
-
-std::vector<int64_t> decodeInt64BlockWide(const uint8_t* data, size_t size) {
-    BlockShape shape;
-    shape.headerSize = layout::kHeaderWide;
-    requireHeader(size, shape.headerSize);
-    readCommonFields(data + 8, shape);
-    checkShape(shape, 64, layout::kWideTrailer, size);
-    return decodeValues<int64_t>(shape, data, size,
-                                 static_cast<int64_t>(loadLittle<uint64_t>(data)));
-}
-
-std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size) {
-    BlockShape shape;
+ParsedBlock<int32_t> parseDeltaBlock(const uint8_t* data, size_t size) {
+    ParsedBlock<int32_t> block;
+    BlockShape& shape = block.shape;
     shape.headerSize = layout::kHeaderDelta;
     requireHeader(size, shape.headerSize);
     int32_t header[5];
@@ -192,7 +279,42 @@ std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size) {
     shape.flagBits = 2;
     shape.delta = true;
     checkShape(shape, 32, layout::kZeroedTail, size);
-    return decodeValues<int32_t>(shape, data, size, header[4]);
+    block.first = header[4];
+    return block;
+}
+
+}  // namespace
+
+std::vector<int32_t> decodeInt32Block(const uint8_t* data, size_t size) {
+    return decodeToVector(parseNarrowHeaderBlock<int32_t>(data, size), data, size);
+}
+
+std::vector<int64_t> decodeInt64Block(const uint8_t* data, size_t size) {
+    return decodeToVector(parseNarrowHeaderBlock<int64_t>(data, size), data, size);
+}
+
+std::vector<int64_t> decodeInt64BlockWide(const uint8_t* data, size_t size) {
+    return decodeToVector(parseWideBlock(data, size), data, size);
+}
+
+std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size) {
+    return decodeToVector(parseDeltaBlock(data, size), data, size);
+}
+
+uint64_t decodeInt32Block(const uint8_t* data, size_t size, int32_t* out, uint64_t capacity) {
+    return decodeToBuffer(parseNarrowHeaderBlock<int32_t>(data, size), data, size, out, capacity);
+}
+
+uint64_t decodeInt64Block(const uint8_t* data, size_t size, int64_t* out, uint64_t capacity) {
+    return decodeToBuffer(parseNarrowHeaderBlock<int64_t>(data, size), data, size, out, capacity);
+}
+
+uint64_t decodeInt64BlockWide(const uint8_t* data, size_t size, int64_t* out, uint64_t capacity) {
+    return decodeToBuffer(parseWideBlock(data, size), data, size, out, capacity);
+}
+
+uint64_t decodeInt32DeltaBlock(const uint8_t* data, size_t size, int32_t* out, uint64_t capacity) {
+    return decodeToBuffer(parseDeltaBlock(data, size), data, size, out, capacity);
 }
 
 std::vector<int64_t> decodeBlock(BlockKind kind, const uint8_t* data, size_t size) {

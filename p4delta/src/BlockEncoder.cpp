@@ -5,69 +5,104 @@
 #include <type_traits>
 
 #include "BlockLayout.h"
+#include "ChunkMasks.h"
+#include "StreamPacking.h"
+#include "WidthHistogram.h"
 #include "p4delta/BlockKind.h"
-#include "p4delta/StreamPacker.h"
-#include "p4delta/WidthChoice.h"
 
 namespace p4delta {
 namespace {
 
-// Magnitudes and sign bits of the values to store, in scratch arrays owned for one block.
+// A block's magnitudes and sign words in the scratch, with their bit-length histogram, from one
+// pass over the values.
 template <typename U>
-struct Magnitudes {
-    std::unique_ptr<U[]> magnitudes;
-    std::unique_ptr<uint8_t[]> signs;  // 1: zero or positive, 0: negative
+struct Prepared {
+    PackInput<U> input;
+    widths::Histogram<U> histogram;
     bool anyNegative = false;
 };
 
-// Stores d (a difference or a value, as its two's-complement bits) at index i. Branch-free: the
-// loop runs once over every value of the block.
-template <typename U>
-inline U storeMagnitude(U d, U* magnitudes, uint8_t* signs, uint32_t i) {
-    const U negative = d >> (sizeof(U) * 8 - 1);
-    magnitudes[i] = (d ^ (U{0} - negative)) + negative;
-    signs[i] = static_cast<uint8_t>(negative ^ 1);
-    return negative;
+// The magnitudes of the values first .. first + entries - 1 (entries at most 64) of a block, or
+// of their differences to their predecessors (the first value's difference is 0: it travels in the
+// header), into the histogram; returns the chunk's negative bits. Branch-free, with the bits
+// gathered in registers.
+template <bool Delta, typename U>
+inline uint64_t storeChunk(const U* values, uint32_t first, uint32_t entries, U* magnitudes,
+                           widths::Histogram<U>& histogram) {
+    constexpr uint32_t kTop = sizeof(U) * 8 - 1;
+    const U* v = values + first;
+    // The first difference of a block is 0; every other one reads its predecessor.
+    const uint32_t from = Delta && first == 0 ? 1 : 0;
+    if (from == 1) {
+        magnitudes[0] = 0;
+    }
+    U chunkOr = 0;
+    for (uint32_t j = from; j < entries; ++j) {
+        const U d = Delta ? static_cast<U>(v[j] - values[first + j - 1]) : v[j];
+        const U negative = d >> kTop;
+        const U m = (d ^ (U{0} - negative)) + negative;
+        magnitudes[j] = m;
+        chunkOr |= m;
+    }
+    histogram.addChunk(magnitudes, entries, chunkOr);
+    return masks::signMask<Delta>(values, first, from, entries);
+}
+
+template <bool Delta, typename U>
+uint64_t storeMagnitudes(const U* values, uint32_t count, U* magnitudes, uint64_t* signWords,
+                         widths::Histogram<U>& histogram) {
+    uint64_t negatives = 0;
+    for (uint32_t first = 0; first < count; first += 64) {
+        const uint32_t entries = count - first < 64 ? count - first : 64;
+        const uint64_t chunkNegatives = storeChunk<Delta>(values, first, entries, magnitudes + first, histogram);
+        // A set sign bit marks a non-negative value.
+        signWords[first / 64] = ~chunkNegatives & lowMask<uint64_t>(entries);
+        negatives |= chunkNegatives;
+    }
+    return negatives;
 }
 
 template <typename T>
-Magnitudes<std::make_unsigned_t<T>> prepare(const T* values, uint32_t count, bool delta) {
+Prepared<std::make_unsigned_t<T>> prepare(const T* values, uint32_t count, bool delta, BlockScratch& scratch) {
     using U = std::make_unsigned_t<T>;
-    Magnitudes<U> prepared;
-    prepared.magnitudes.reset(new U[count]);
-    prepared.signs.reset(new uint8_t[count]);
-    U* m = prepared.magnitudes.get();
-    uint8_t* s = prepared.signs.get();
-    U negative = 0;
-    if (delta) {
-        m[0] = 0;  // the first value travels in the header
-        s[0] = 1;
-        for (uint32_t i = 1; i < count; ++i) {
-            negative |= storeMagnitude<U>(static_cast<U>(values[i]) - static_cast<U>(values[i - 1]),
-                                          m, s, i);
-        }
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            negative |= storeMagnitude<U>(static_cast<U>(values[i]), m, s, i);
-        }
-    }
-    prepared.anyNegative = negative != 0;
+    Prepared<U> prepared;
+    U* m = scratch.values<U>(0, count);
+    uint64_t* signWords = scratch.signWords(count);
+    const U* bits = reinterpret_cast<const U*>(values);
+    const uint64_t negatives = delta ? storeMagnitudes<true>(bits, count, m, signWords, prepared.histogram)
+                                     : storeMagnitudes<false>(bits, count, m, signWords, prepared.histogram);
+    prepared.anyNegative = negatives != 0;
+    prepared.input = {m, signWords, count, scratch.values<U>(1, count), scratch.values<U>(2, count)};
     return prepared;
 }
 
-inline int32_t chooseWidth(const uint32_t* m, uint32_t count, float ratio, int32_t* w1,
-                           int32_t* w2, int32_t* n) {
-    return chooseWidth32(m, count, ratio, w1, w2, n);
+// Chooses the widths and writes the streams at `streams`; 2 for a ratio outside [0, 1].
+template <typename U>
+int32_t packPrepared(const Prepared<U>& prepared, bool signFlag, float ratio, uint8_t* streams,
+                     layout::CountsAndWidths& fields, int32_t* packed) {
+    if (!(ratio >= 0.0f && ratio <= 1.0f)) {
+        return 2;
+    }
+    int32_t w1 = 0, w2 = 0, n = 0;
+    widths::choose(prepared.histogram, prepared.input.count, ratio, &w1, &w2, &n);
+    packBlockStreams(prepared.input, signFlag, streams, w1, w2, n, packed);
+    fields.count = prepared.input.count;
+    fields.normalCount = static_cast<uint32_t>(n);
+    fields.normalWidth = static_cast<uint32_t>(w1);
+    fields.exceptionWidth = static_cast<uint32_t>(w2);
+    return 0;
 }
-inline int32_t chooseWidth(const uint64_t* m, uint32_t count, float ratio, int32_t* w1,
-                           int32_t* w2, int32_t* n) {
-    return chooseWidth64(m, count, ratio, w1, w2, n);
+
+// The scratch of the encoders called without one: one per thread.
+BlockScratch& threadScratch() {
+    thread_local BlockScratch scratch;
+    return scratch;
 }
 
 // Encodes the int32, int64 and wide int64 blocks, which differ only in header and trailer.
-template <typename T, typename Packer>
+template <typename T>
 int32_t encodeBlock(BlockKind kind, const T* values, int32_t count, float ratio, uint8_t* out,
-                    int32_t* length, uint8_t delta, Packer pack) {
+                    int32_t* length, uint8_t delta, BlockScratch& scratch) {
     layout::checkBlockCount(kind, count);
     const uint32_t headerSize =
         kind == BlockKind::Int64Wide ? layout::kHeaderWide : layout::kHeader32;
@@ -79,22 +114,13 @@ int32_t encodeBlock(BlockKind kind, const T* values, int32_t count, float ratio,
 
     layout::CountsAndWidths fields;
     int32_t packed = 0;
-    {
-        auto prepared = prepare(values, static_cast<uint32_t>(count), delta != 0);
-        int32_t w1 = 0, w2 = 0, n = 0;
-        const int32_t rc = chooseWidth(prepared.magnitudes.get(), static_cast<uint32_t>(count),
-                                       ratio, &w1, &w2, &n);
-        if (rc != 0) {
-            return rc;
-        }
-        const uint8_t signFlag = prepared.anyNegative ? 1 : 0;
-        pack(prepared.magnitudes.get(), prepared.signs.get(), static_cast<uint32_t>(count),
-             out + headerSize, w1, w2, n, &packed, signFlag);
-        fields = {static_cast<uint32_t>(count), static_cast<uint32_t>(n),
-                  static_cast<uint32_t>(w1), static_cast<uint32_t>(w2),
-                  static_cast<uint8_t>((delta ? layout::kDeltaFlagBit : 0) |
-                                       (signFlag ? layout::kSignFlagBit : 0))};
+    const auto prepared = prepare(values, static_cast<uint32_t>(count), delta != 0, scratch);
+    const int32_t rc = packPrepared(prepared, prepared.anyNegative, ratio, out + headerSize, fields, &packed);
+    if (rc != 0) {
+        return rc;
     }
+    fields.flags = static_cast<uint8_t>((delta ? layout::kDeltaFlagBit : 0) |
+                                        (prepared.anyNegative ? layout::kSignFlagBit : 0));
 
     const int64_t first = values[0];
     const uint32_t trailerAt = headerSize + static_cast<uint32_t>(packed) - layout::kZeroedTail;
@@ -114,44 +140,59 @@ int32_t encodeBlock(BlockKind kind, const T* values, int32_t count, float ratio,
 }  // namespace
 
 int32_t encodeInt32Block(const int32_t* values, int32_t count, float ratio, uint8_t* out,
-                         int32_t* length, uint8_t delta) {
-    return encodeBlock(BlockKind::Int32, values, count, ratio, out, length, delta,
-                       packInt32Block);
+                         int32_t* length, uint8_t delta, BlockScratch& scratch) {
+    return encodeBlock(BlockKind::Int32, values, count, ratio, out, length, delta, scratch);
 }
 
 int32_t encodeInt64Block(const int64_t* values, int32_t count, float ratio, uint8_t* out,
-                         int32_t* length, uint8_t delta) {
-    return encodeBlock(BlockKind::Int64, values, count, ratio, out, length, delta,
-                       packInt64Block);
+                         int32_t* length, uint8_t delta, BlockScratch& scratch) {
+    return encodeBlock(BlockKind::Int64, values, count, ratio, out, length, delta, scratch);
 }
 
 int32_t encodeInt64BlockWide(const int64_t* values, int32_t count, float ratio, uint8_t* out,
-                             int32_t* length, uint8_t delta) {
-    return encodeBlock(BlockKind::Int64Wide, values, count, ratio, out, length, delta,
-                       packInt64BlockWide);
+                             int32_t* length, uint8_t delta, BlockScratch& scratch) {
+    return encodeBlock(BlockKind::Int64Wide, values, count, ratio, out, length, delta, scratch);
 }
 
 int32_t encodeInt32DeltaBlock(const int32_t* values, int32_t count, float ratio, uint8_t* out,
-                              int32_t* length) {
+                              int32_t* length, BlockScratch& scratch) {
     layout::checkBlockCount(BlockKind::Int32Delta, count);
-    int32_t n = 0, w1 = 0, w2 = 0, packed = 0;
+    layout::CountsAndWidths fields;
+    int32_t packed = 0;
     if (count > 0) {
-        auto prepared = prepare(values, static_cast<uint32_t>(count), true);
-        const int32_t rc = chooseWidth32(prepared.magnitudes.get(), static_cast<uint32_t>(count),
-                                         ratio, &w1, &w2, &n);
+        const auto prepared = prepare(values, static_cast<uint32_t>(count), true, scratch);
+        const int32_t rc = packPrepared(prepared, true, ratio, out + layout::kHeaderDelta, fields, &packed);
         if (rc != 0) {
             return rc;
         }
-        packInt32DeltaBlock(prepared.magnitudes.get(), prepared.signs.get(),
-                            static_cast<uint32_t>(count), out + layout::kHeaderDelta, w1, w2, n,
-                            &packed);
     }
-    const int32_t header[5] = {n, w1, w2, count, count > 0 ? values[0] : 0};
+    const int32_t header[5] = {static_cast<int32_t>(fields.normalCount), static_cast<int32_t>(fields.normalWidth),
+                               static_cast<int32_t>(fields.exceptionWidth), count, count > 0 ? values[0] : 0};
     for (int field = 0; field < 5; ++field) {
         storeLittle<uint32_t>(out + 4 * field, static_cast<uint32_t>(header[field]));
     }
     *length = static_cast<int32_t>(layout::kHeaderDelta) + packed;
     return 0;
+}
+
+int32_t encodeInt32Block(const int32_t* values, int32_t count, float ratio, uint8_t* out,
+                         int32_t* length, uint8_t delta) {
+    return encodeInt32Block(values, count, ratio, out, length, delta, threadScratch());
+}
+
+int32_t encodeInt64Block(const int64_t* values, int32_t count, float ratio, uint8_t* out,
+                         int32_t* length, uint8_t delta) {
+    return encodeInt64Block(values, count, ratio, out, length, delta, threadScratch());
+}
+
+int32_t encodeInt64BlockWide(const int64_t* values, int32_t count, float ratio, uint8_t* out,
+                             int32_t* length, uint8_t delta) {
+    return encodeInt64BlockWide(values, count, ratio, out, length, delta, threadScratch());
+}
+
+int32_t encodeInt32DeltaBlock(const int32_t* values, int32_t count, float ratio, uint8_t* out,
+                              int32_t* length) {
+    return encodeInt32DeltaBlock(values, count, ratio, out, length, threadScratch());
 }
 
 }  // namespace p4delta

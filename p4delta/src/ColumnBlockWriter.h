@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bson/bson.hpp"
+#include "p4delta/BlockScratch.h"
 
 namespace p4delta {
 
@@ -35,6 +36,7 @@ public:
 
 private:
     std::vector<uint8_t> m_scratch;
+    BlockScratch m_blockScratch;
 };
 
 }  // namespace p4delta

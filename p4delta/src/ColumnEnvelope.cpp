@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ThreadLease.h"
 #include "p4delta/BlockError.h"
 #include "utils/Compress.h"
 #include "utils/KDError.h"
@@ -12,9 +13,9 @@ namespace {
 
 constexpr int kDefaultLevel = -1;
 
-std::vector<char> compressInner(const bson::BSONObj& inner, const ColumnOptions& options,
-                                EnvelopeForm form) {
-    std::vector<char> compressed;
+// Compresses into `compressed`, the thread's buffer, kept from one series to the next.
+void compressInner(const bson::BSONObj& inner, const ColumnOptions& options, EnvelopeForm form,
+                   std::vector<char>& compressed) {
     const bool zlibOnly = form == EnvelopeForm::ZlibBlocksFirst;
     const bool done =
         zlibOnly ? utils::zlibCompress(inner.objdata(), inner.objsize(), compressed, kDefaultLevel)
@@ -27,14 +28,15 @@ std::vector<char> compressInner(const bson::BSONObj& inner, const ColumnOptions&
                                            : "type " + std::to_string(options.compressType)) +
                                  ", " + std::to_string(inner.objsize()) + " bytes)");
     }
-    return compressed;
 }
 
 }  // namespace
 
 bson::BSONObj wrapColumns(const bson::BSONObj& inner, const ColumnOptions& options,
                           EnvelopeForm form) {
-    const std::vector<char> compressed = compressInner(inner, options, form);
+    const ThreadLease<std::vector<char>> lease;
+    std::vector<char>& compressed = *lease;
+    compressInner(inner, options, form, compressed);
     const int size = static_cast<int>(compressed.size());
     bson::BSONObjBuilder outer(size + 60);
     switch (form) {

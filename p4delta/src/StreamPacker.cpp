@@ -1,93 +1,134 @@
 #include "p4delta/StreamPacker.h"
 
 #include <cstring>
+#include <vector>
 
 #include "BitLength.h"
-#include "BitSink.h"
-#include "p4delta/BitWriter.h"
+#include "BitPacking.h"
 #include "BlockLayout.h"
+#include "ChunkMasks.h"
+#include "StreamPacking.h"
 
 namespace p4delta {
 namespace {
 
-// Flag entries of F bits, 64 / F to a 64-bit word.
-template <uint32_t F, typename U>
-void writeFlags(const U* magnitudes, const uint8_t* signs, uint32_t count, U limit,
-                uint8_t* streams) {
-    constexpr uint32_t kPerWord = 64 / F;
-    for (uint32_t first = 0; first < count; first += kPerWord) {
-        const uint32_t end = count - first < kPerWord ? count : first + kPerWord;
-        uint64_t word = 0;
-        for (uint32_t i = first; i < end; ++i) {
-            const uint64_t isNormal = magnitudes[i] <= limit;
-            const uint64_t flag = F == 2 ? (uint64_t{signs[i]} << 1 | isNormal) : isNormal;
-            word |= flag << (F * (i - first));
-        }
-        writeBits(streams, uint64_t{F} * first, 64, word);
-    }
+// The bits of x at the even positions of a 64-bit word: bit i goes to bit 2i.
+inline uint64_t spreadBits(uint32_t x) {
+    uint64_t v = x;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | v << 2) & 0x3333333333333333ull;
+    v = (v | v << 1) & 0x5555555555555555ull;
+    return v;
 }
 
-// Both value streams in one pass: each magnitude goes to the normal or the exception stream.
+// One chunk of up to 64 values, when some value of the block is an exception: the values appended
+// to the normals and the exceptions.
 template <typename U>
-void writeValues(const U* magnitudes, uint32_t count, U limit, uint8_t* streams,
-                 uint64_t normalsAt, uint32_t normalWidth, uint64_t exceptionsAt,
-                 uint32_t exceptionWidth) {
-    BitSink normals(streams, normalsAt);
-    BitSink exceptions(streams, exceptionsAt);
-    for (uint32_t i = 0; i < count; ++i) {
-        const U m = magnitudes[i];
-        if (m <= limit) {
-            normals.put(m, normalWidth);
-        } else {
-            exceptions.put(m, exceptionWidth);
-        }
+inline void split(const U* magnitudes, uint32_t entries, U limit, U* normals, uint32_t& normalsAt,
+                  U* exceptions, uint32_t& exceptionsAt) {
+    for (uint32_t j = 0; j < entries; ++j) {
+        const U m = magnitudes[j];
+        const uint32_t isNormal = m <= limit;
+        normals[normalsAt] = m;
+        exceptions[exceptionsAt] = m;
+        normalsAt += isNormal;
+        exceptionsAt += isNormal ^ 1;
     }
-    normals.flush();
-    exceptions.flush();
+}
+
+// Stores the flag words of one chunk: 64 1-bit entries to a word, or 32 2-bit entries (sign as
+// the high bit). A word is stored only when it holds an entry, so no store reaches past the
+// streams' zeroed tail.
+template <uint32_t F>
+inline void storeFlags(uint8_t* streams, uint32_t chunk, uint32_t entries, uint64_t normals, uint64_t signs) {
+    if (F == 1) {
+        storeLittle<uint64_t>(streams + 8 * chunk, normals);
+        return;
+    }
+    storeLittle<uint64_t>(streams + 16 * chunk,
+                          spreadBits(static_cast<uint32_t>(normals)) | spreadBits(static_cast<uint32_t>(signs)) << 1);
+    if (entries > 32) {
+        storeLittle<uint64_t>(streams + 16 * chunk + 8, spreadBits(static_cast<uint32_t>(normals >> 32)) |
+                                                            spreadBits(static_cast<uint32_t>(signs >> 32)) << 1);
+    }
 }
 
 template <uint32_t F, typename U>
-int32_t packStreams(const U* magnitudes, const uint8_t* signs, uint32_t count, uint8_t* streams,
-                    int32_t normalWidth, int32_t exceptionWidth, int32_t normalCount,
-                    int32_t* length) {
-    const auto w1 = static_cast<uint32_t>(normalWidth);
-    const auto w2 = static_cast<uint32_t>(exceptionWidth);
-    const auto n = static_cast<uint64_t>(normalCount);
-    const uint64_t bytes = layout::streamBytes(count, F, w1, w2, n);
+void packStreams(const PackInput<U>& in, uint8_t* streams, uint32_t w1, uint32_t w2, uint32_t n, int32_t* length) {
+    const uint64_t bytes = layout::streamBytes(in.count, F, w1, w2, n);
     std::memset(streams, 0, bytes + layout::kZeroedTail);
 
     const U limit = lowMask<U>(w1);
-    writeFlags<F>(magnitudes, signs, count, limit, streams);
-    writeValues(magnitudes, count, limit, streams, uint64_t{F} * count, w1,
-                uint64_t{F} * count + w1 * n, w2);
+    const bool allNormal = n == in.count;
+    uint32_t normalsAt = 0;
+    uint32_t exceptionsAt = 0;
+    for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
+        const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
+        const U* m = in.magnitudes + first;
+        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries) : masks::fitMask(m, entries, w1);
+        storeFlags<F>(streams, chunk, entries, normals, in.signWords[chunk]);
+        if (!allNormal) {
+            split(m, entries, limit, in.normals, normalsAt, in.exceptions, exceptionsAt);
+        }
+    }
+    const uint64_t normalsBit = uint64_t{F} * in.count;
+    if (allNormal) {
+        bulk::pack(in.magnitudes, in.count, w1, streams, normalsBit);
+    } else {
+        bulk::pack(in.normals, normalsAt, w1, streams, normalsBit);
+        bulk::pack(in.exceptions, exceptionsAt, w2, streams, normalsBit + uint64_t{w1} * n);
+    }
     *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
-    return 0;
 }
 
+// The public packers take one sign byte per value.
 template <typename U>
-int32_t packWithSignFlag(const U* magnitudes, const uint8_t* signs, uint32_t count,
-                         uint8_t* streams, int32_t normalWidth, int32_t exceptionWidth,
-                         int32_t normalCount, int32_t* length, uint8_t signFlag) {
-    return signFlag ? packStreams<2>(magnitudes, signs, count, streams, normalWidth,
-                                     exceptionWidth, normalCount, length)
-                    : packStreams<1>(magnitudes, signs, count, streams, normalWidth,
-                                     exceptionWidth, normalCount, length);
+int32_t packFromSignBytes(const U* magnitudes, const uint8_t* signs, uint32_t count, uint8_t* streams,
+                          int32_t normalWidth, int32_t exceptionWidth, int32_t normalCount, int32_t* length,
+                          bool signFlag) {
+    std::vector<uint64_t> signWords(count / 64 + 1, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        signWords[i / 64] |= uint64_t{signs[i] != 0} << (i % 64);
+    }
+    std::vector<U> normals(count + 1);
+    std::vector<U> exceptions(count + 1);
+    packBlockStreams(PackInput<U>{magnitudes, signWords.data(), count, normals.data(), exceptions.data()}, signFlag,
+                     streams, normalWidth, exceptionWidth, normalCount, length);
+    return 0;
 }
 
 }  // namespace
 
+template <typename U>
+void packBlockStreams(const PackInput<U>& input, bool signFlag, uint8_t* streams, int32_t normalWidth,
+                      int32_t exceptionWidth, int32_t normalCount, int32_t* length) {
+    const auto w1 = static_cast<uint32_t>(normalWidth);
+    const auto w2 = static_cast<uint32_t>(exceptionWidth);
+    const auto n = static_cast<uint32_t>(normalCount);
+    if (signFlag) {
+        packStreams<2>(input, streams, w1, w2, n, length);
+    } else {
+        packStreams<1>(input, streams, w1, w2, n, length);
+    }
+}
+
+template void packBlockStreams(const PackInput<uint32_t>&, bool, uint8_t*, int32_t, int32_t, int32_t, int32_t*);
+template void packBlockStreams(const PackInput<uint64_t>&, bool, uint8_t*, int32_t, int32_t, int32_t, int32_t*);
+
 int32_t packInt32Block(const uint32_t* magnitudes, const uint8_t* signs, uint32_t count,
                        uint8_t* streams, int32_t normalWidth, int32_t exceptionWidth,
                        int32_t normalCount, int32_t* length, uint8_t signFlag) {
-    return packWithSignFlag(magnitudes, signs, count, streams, normalWidth, exceptionWidth,
-                            normalCount, length, signFlag);
+    return packFromSignBytes(magnitudes, signs, count, streams, normalWidth, exceptionWidth, normalCount, length,
+                             signFlag != 0);
 }
 
 int32_t packInt64Block(const uint64_t* magnitudes, const uint8_t* signs, uint32_t count,
                        uint8_t* streams, int32_t normalWidth, int32_t exceptionWidth,
                        int32_t normalCount, int32_t* length, uint8_t signFlag) {
-    return packWithSignFlag(magnitudes, signs, count, streams, normalWidth, exceptionWidth,
-                            normalCount, length, signFlag);
+    return packFromSignBytes(magnitudes, signs, count, streams, normalWidth, exceptionWidth, normalCount, length,
+                             signFlag != 0);
 }
 
 // Magnitudes are unsigned throughout, so the wide block's streams are those of the int64 block.
@@ -101,8 +142,8 @@ int32_t packInt64BlockWide(const uint64_t* magnitudes, const uint8_t* signs, uin
 int32_t packInt32DeltaBlock(const uint32_t* magnitudes, const uint8_t* signs, uint32_t count,
                             uint8_t* streams, int32_t normalWidth, int32_t exceptionWidth,
                             int32_t normalCount, int32_t* length) {
-    return packStreams<2>(magnitudes, signs, count, streams, normalWidth, exceptionWidth,
-                          normalCount, length);
+    return packFromSignBytes(magnitudes, signs, count, streams, normalWidth, exceptionWidth, normalCount, length,
+                             true);
 }
 
 }  // namespace p4delta

@@ -2,63 +2,39 @@
 
 #include <cmath>
 
-#include "BitLength.h"
+#include "WidthHistogram.h"
 
 namespace p4delta {
-namespace {
-
-// Bit-length histogram in four interleaved lanes, so that runs of equal lengths do not serialise
-// on one counter.
-constexpr uint32_t kLanes = 4;
+namespace widths {
 
 template <typename U>
-int32_t chooseWidth(const U* magnitudes, uint32_t count, float ratio, int32_t* normalWidth,
-                    int32_t* exceptionWidth, int32_t* normalCount) {
-    constexpr uint32_t kBits = sizeof(U) * 8;
-    if (magnitudes == nullptr || count == 0) {
-        return 0;
-    }
-    if (!(ratio >= 0.0f && ratio <= 1.0f)) {
-        return 2;
-    }
-
-    uint32_t lanes[kLanes][kBits + 1] = {};
-    U all = 0;  // OR of every magnitude: its bit length is that of the largest one
-    uint32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        for (uint32_t lane = 0; lane < kLanes; ++lane) {
-            const U m = magnitudes[i + lane];
-            all |= m;
-            ++lanes[lane][bitLength(m)];
-        }
-    }
-    for (; i < count; ++i) {
-        all |= magnitudes[i];
-        ++lanes[0][bitLength(magnitudes[i])];
-    }
-
-    if (all == 0) {
+void choose(const Histogram<U>& histogram, uint32_t count, float ratio, int32_t* normalWidth,
+            int32_t* exceptionWidth, int32_t* normalCount) {
+    constexpr uint32_t kBits = Histogram<U>::kBits;
+    if (histogram.all == 0) {
         *normalWidth = 1;
         *exceptionWidth = 0;
         *normalCount = static_cast<int32_t>(count);
-        return 0;
+        return;
     }
-    const uint32_t maxLength = bitLength(all);
+    const uint32_t maxLength = bitLength(histogram.all);
     if (std::fabs(static_cast<double>(ratio)) <= 1e-5) {
         *normalWidth = static_cast<int32_t>(maxLength);
         *exceptionWidth = 0;
         *normalCount = static_cast<int32_t>(count);
-        return 0;
+        return;
     }
 
     const auto exceptionLimit =
         static_cast<uint64_t>(std::trunc((1.0 - static_cast<double>(ratio)) * count));
     uint64_t best = uint64_t{kBits} * count;
-    uint64_t normals = 0;
+    uint64_t counted = 0;  // values of length at most w, but for those in histogram.shorter
     for (uint32_t w = 1; w <= kBits; ++w) {
-        for (uint32_t lane = 0; lane < kLanes; ++lane) {
-            normals += lanes[lane][w];
+        counted += histogram.chunks[w];
+        for (uint32_t lane = 0; lane < Histogram<U>::kLanes; ++lane) {
+            counted += histogram.lengths[lane][w];
         }
+        const uint64_t normals = counted + histogram.shorter[w];
         const uint64_t exceptions = count - normals;
         const uint64_t cost = w * normals + maxLength * exceptions;
         // `<=`: on equal cost the larger width wins.
@@ -69,6 +45,34 @@ int32_t chooseWidth(const U* magnitudes, uint32_t count, float ratio, int32_t* n
         }
     }
     *exceptionWidth = static_cast<int32_t>(maxLength);
+}
+
+template void choose(const Histogram<uint32_t>&, uint32_t, float, int32_t*, int32_t*, int32_t*);
+template void choose(const Histogram<uint64_t>&, uint32_t, float, int32_t*, int32_t*, int32_t*);
+
+}  // namespace widths
+
+namespace {
+
+template <typename U>
+int32_t chooseWidth(const U* magnitudes, uint32_t count, float ratio, int32_t* normalWidth,
+                    int32_t* exceptionWidth, int32_t* normalCount) {
+    if (magnitudes == nullptr || count == 0) {
+        return 0;
+    }
+    if (!(ratio >= 0.0f && ratio <= 1.0f)) {
+        return 2;
+    }
+    widths::Histogram<U> histogram;
+    for (uint32_t first = 0; first < count; first += 64) {
+        const uint32_t entries = count - first < 64 ? count - first : 64;
+        U chunkOr = 0;
+        for (uint32_t j = 0; j < entries; ++j) {
+            chunkOr |= magnitudes[first + j];
+        }
+        histogram.addChunk(magnitudes + first, entries, chunkOr);
+    }
+    widths::choose(histogram, count, ratio, normalWidth, exceptionWidth, normalCount);
     return 0;
 }
 

@@ -16,6 +16,13 @@ std::vector<int32_t> decodeInt32Block(const uint8_t* data, size_t size);
 std::vector<int64_t> decodeInt64Block(const uint8_t* data, size_t size);
 std::vector<int64_t> decodeInt64BlockWide(const uint8_t* data, size_t size);
 std::vector<int32_t> decodeInt32DeltaBlock(const uint8_t* data, size_t size);
+// The same into `out`, which holds `capacity` values; return the number of values decoded. A
+// block of more values than that throws utils::KDError kErrorBadBlock, as a malformed block does;
+// either writes nothing.
+uint64_t decodeInt32Block(const uint8_t* data, size_t size, int32_t* out, uint64_t capacity);
+uint64_t decodeInt64Block(const uint8_t* data, size_t size, int64_t* out, uint64_t capacity);
+uint64_t decodeInt64BlockWide(const uint8_t* data, size_t size, int64_t* out, uint64_t capacity);
+uint64_t decodeInt32DeltaBlock(const uint8_t* data, size_t size, int32_t* out, uint64_t capacity);
 
 // The decoder of `kind`, its values widened to int64.
 std::vector<int64_t> decodeBlock(BlockKind kind, const uint8_t* data, size_t size);

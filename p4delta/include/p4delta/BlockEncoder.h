@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "p4delta/BlockScratch.h"
+
 namespace p4delta {
 
 // Block encoders. Each writes one block of `count` values into `out`, which must hold
@@ -13,7 +15,9 @@ namespace p4delta {
 // maxBlockCount(kind), throws utils::KDError kErrorBlockCount (a 20-bit header count would wrap).
 // The most negative value (or difference) is stored as a negative magnitude of 2^31 (2^63) and
 // reads back as itself in two's complement.
-// Reentrant: no shared state; each call allocates its scratch arrays once.
+// The forms with a BlockScratch work in it (the caller keeps it across blocks, one thread at a
+// time); the others in a scratch of the calling thread. Reentrant: no state is shared between
+// threads.
 int32_t encodeInt32Block(const int32_t* values, int32_t count, float ratio, uint8_t* out,
                          int32_t* length, uint8_t delta);
 // The header keeps the low 32 bits of the first value; the trailer keeps all of it.
@@ -24,5 +28,14 @@ int32_t encodeInt64BlockWide(const int64_t* values, int32_t count, float ratio, 
 // Always delta-coded, always with sign bits.
 int32_t encodeInt32DeltaBlock(const int32_t* values, int32_t count, float ratio, uint8_t* out,
                               int32_t* length);
+
+int32_t encodeInt32Block(const int32_t* values, int32_t count, float ratio, uint8_t* out,
+                         int32_t* length, uint8_t delta, BlockScratch& scratch);
+int32_t encodeInt64Block(const int64_t* values, int32_t count, float ratio, uint8_t* out,
+                         int32_t* length, uint8_t delta, BlockScratch& scratch);
+int32_t encodeInt64BlockWide(const int64_t* values, int32_t count, float ratio, uint8_t* out,
+                             int32_t* length, uint8_t delta, BlockScratch& scratch);
+int32_t encodeInt32DeltaBlock(const int32_t* values, int32_t count, float ratio, uint8_t* out,
+                              int32_t* length, BlockScratch& scratch);
 
 }  // namespace p4delta

@@ -21,6 +21,7 @@ boost::shared_ptr<TcpConnection> TcpConnection::create(boost::asio::ip::tcp::soc
     const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
     const boost::asio::ip::tcp::endpoint local = socket.local_endpoint(error);
     socket.set_option(boost::asio::ip::tcp::no_delay(true), error);  // replies are small and awaited
+    socket.non_blocking(true, error);  // a send writes what the socket takes now and queues the rest
     return boost::shared_ptr<TcpConnection>(new TcpConnection(std::move(socket), peer, local, settings, acceptedKinds,
                                                               std::move(handler)));
 }
@@ -88,23 +89,40 @@ void TcpConnection::finishReading(const std::string& reason) {
 
 bool TcpConnection::send(std::vector<unsigned char>& packet, std::size_t length, bool takeOver) {
     if (length > packet.size()) length = packet.size();
-    if (!takeOver) return enqueue(boost::make_shared<const std::vector<unsigned char>>(packet.begin(), packet.begin() + length));
-    packet.resize(length);
-    SharedPacket taken = boost::make_shared<const std::vector<unsigned char>>(std::move(packet));
-    packet.clear();
-    return enqueue(std::move(taken));
-}
-
-bool TcpConnection::enqueue(SharedPacket packet) {
-    if (packet->empty()) return isOpen();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!isOpen()) return false;
-        if (m_queue.push(std::move(packet))) {
-            if (!m_bWriting) writeLocked();
-            return true;
+    if (length == 0) return isOpen();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!isOpen()) return false;
+    // With nothing queued and no write in flight the packet goes straight to the socket from the
+    // sender's buffer: no copy, no allocation, no completion to wait for. Only what the socket
+    // does not take now is kept, and written by the event loop.
+    std::size_t written = 0;
+    if (!m_bWriting && m_queue.empty()) {
+        boost::system::error_code error;
+        written = m_socket.write_some(boost::asio::buffer(packet.data(), length), error);
+        if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+            written = 0;
+        } else if (error) {
+            closeLocked(error.message());
+            return false;
         }
+        if (written == length) return true;
     }
+    SharedPacket rest;
+    if (takeOver && written == 0) {
+        packet.resize(length);
+        rest = boost::make_shared<const std::vector<unsigned char>>(std::move(packet));
+        packet.clear();
+    } else {
+        rest = boost::make_shared<const std::vector<unsigned char>>(packet.begin() + static_cast<std::ptrdiff_t>(written),
+                                                                    packet.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    // A partly written packet is the whole of a queue that was empty: the queue takes it whatever
+    // the limit.
+    if (m_queue.push(std::move(rest))) {
+        if (!m_bWriting) writeLocked();
+        return true;
+    }
+    lock.unlock();
     closeBecause("send queue overflow", true);
     return false;
 }

@@ -16,10 +16,10 @@
 
 namespace net {
 
-// A framed TCP connection. Every call on the socket (starting a read or a write, closing) is made
-// under m_mutex, so senders on any thread start writes themselves: a send costs no thread hop,
-// and while a write is in flight later sends only join the queue, to be gathered into the next
-// write. Reads run as one chain of completions on the event loop, which hands each checked frame
+// A framed TCP connection. Every call on the socket (a read or a write, closing) is made under
+// m_mutex, so senders on any thread write themselves: a send to an idle connection is one write
+// of the sender's bytes, with no thread hop, and while a write is in flight later sends only join
+// the queue, to be gathered into the next write. Reads run as one chain of completions on the event loop, which hands each checked frame
 // to the handler inline, so one connection's frames are handled in order. Each pending operation
 // holds the connection alive; the connection holds its handler.
 class TcpConnection final : public NetConnection, public boost::enable_shared_from_this<TcpConnection> {
@@ -57,7 +57,6 @@ private:
         const_iterator end() const { return m_pBegin + m_nCount; }
     };
 
-    bool enqueue(SharedPacket packet);
     void readLocked();
     void onRead(const boost::system::error_code& error, std::size_t received);
     void finishReading(const std::string& reason);

@@ -409,6 +409,32 @@ TEST_F(RPCServerTest, ReaderThatFallsBehindIsClosedWhenItsSendQueueOverflows) {
     EXPECT_TRUE(pingWorks(bystander));
 }
 
+// A send to an idle connection writes what the socket takes at once; the rest of a packet the
+// socket takes only in part, and the packets sent after it, follow whole and in order.
+TEST_F(RPCServerTest, PacketsAfterOneTheSocketTookInPartFollowWholeAndInOrder) {
+    startServer();
+    boost::asio::ip::tcp::socket reader = rawConnection();
+    reader.set_option(boost::asio::socket_base::receive_buffer_size(64 * 1024));
+    ASSERT_TRUE(waitForEvents(1, 0));
+    const boost::shared_ptr<NetConnection> connection = connected()[0];
+
+    const std::size_t fillers[] = {8 * 1024 * 1024, 10, 200000, 3};  // more than the socket buffers hold
+    for (std::size_t i = 0; i < 4; ++i) {
+        bson::BSONObjBuilder builder;
+        builder.append("filler", std::string(fillers[i], static_cast<char>('a' + i)));
+        ASSERT_TRUE(sendRPCResponse(builder.obj(), bson::BSONObj(), static_cast<long long>(i) + 1, connection,
+                                    FRAME_PUSH, 0));
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Bytes frame = test::readFrame(reader);
+        const bson::BSONObj push = bson::BSONObj::borrow(frame.data() + kFrameHeaderSize, frame.size() - kFrameHeaderSize);
+        EXPECT_EQ(decodeFrameHeader(frame.data()).seq, static_cast<long long>(i) + 1);
+        const std::string filler = push["params"].Obj()["filler"].String();
+        EXPECT_EQ(filler, std::string(fillers[i], static_cast<char>('a' + i))) << i;
+    }
+    EXPECT_TRUE(connection->isOpen());
+}
+
 // The largest document and its header come to more than the default send-queue limit: a
 // connection with nothing queued sends it all the same.
 TEST_F(RPCServerTest, LargestReplyReachesTheClient) {

@@ -11,11 +11,45 @@ namespace {
 constexpr int kZlibWindowBits = 15;
 constexpr int kGzipWindowBits = 15 + 16;  // zlib writes a gzip header and trailer for these
 
+// The deflate state of the calling thread, made for one level and window and reset between
+// documents: zlib's window and hash tables (some 270 KB) are allocated once per thread, not once
+// per document. A reset stream writes the bytes a fresh one writes.
+class ThreadDeflater {
+public:
+    ~ThreadDeflater() { end(); }
+    // The stream for level and windowBits, reset; null when zlib cannot make one.
+    z_stream* acquire(int level, int windowBits) {
+        if (m_bReady && m_nLevel == level && m_nWindowBits == windowBits) {
+            if (deflateReset(&m_stream) == Z_OK) return &m_stream;
+        }
+        end();
+        m_stream = z_stream{};
+        if (deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+        m_bReady = true;
+        m_nLevel = level;
+        m_nWindowBits = windowBits;
+        return &m_stream;
+    }
+
+private:
+    void end() {
+        if (m_bReady) deflateEnd(&m_stream);
+        m_bReady = false;
+    }
+
+    z_stream m_stream{};
+    bool m_bReady = false;
+    int m_nLevel = 0;
+    int m_nWindowBits = 0;
+};
+
 bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level, int windowBits) {
     out.clear();
     if (level < -1 || level > 9 || (data == nullptr && size > 0)) return false;
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    thread_local ThreadDeflater deflater;
+    z_stream* const acquired = deflater.acquire(level, windowBits);
+    if (acquired == nullptr) return false;
+    z_stream& stream = *acquired;
     out.resize(deflateBound(&stream, static_cast<uLong>(size)));
     // zlib counts in 32-bit units: feed and drain in pieces below that limit.
     constexpr size_t kPiece = std::numeric_limits<uInt>::max();
@@ -36,7 +70,6 @@ bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level
         inDone += inOffered - stream.avail_in;
         outDone += outOffered - stream.avail_out;
     }
-    deflateEnd(&stream);
     if (result != Z_STREAM_END) {
         out.clear();
         return false;

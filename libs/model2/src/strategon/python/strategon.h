@@ -174,7 +174,7 @@ public:
     // One bar: the context's bar book-keeping, the orders queued by the previous bar, the
     // script's handlebar, then the back-test orders. 1 when the bar ran; after a failure the
     // strategy is finished and -1262 (Python error, message 23), -1269 (other exception, message
-    // 23) or -1275 (anything else).
+    // 23) or -1275 (anything else). Makes the strategy's buffer the output target first.
     int runBar(int index);
     // Calls the script's stop function (a failure goes to the host as message 23 and to the output
     // at level 2) and releases every reference to the script; no script code runs afterwards.
@@ -322,6 +322,8 @@ private:
 
     // Calls a script function with the context object, dropping its result; "python_work_thread".
     void callScriptFunction(const WorkThreadObject& function);
+    // runBar with the output target already set, as run sets it once for all its bars.
+    int runBarOnTarget(int index);
     // Inside a catch block: reports the failure being handled to the host as message 23 (when it
     // has a text) and to the output at level 2 ("Unknown error" without a text). The failure's
     // text: a Python error's, another exception's what(), or "Unknown error".

@@ -54,7 +54,18 @@ uint64_t Strategon::metaKey(const quoter::TSMetaInfo& meta) {
 }
 
 void Strategon::callScriptFunction(const WorkThreadObject& function) {
-    if (function) function.get()(m_pyContext.get());
+    if (!function) return;
+    // Straight through the interpreter's fast call: no argument tuple is built, which is most of
+    // a bar's own cost when handlebar does little.
+    PyObject* const callable = function.get().ptr();
+    PyObject* arguments[2] = {nullptr, m_pyContext.get().ptr()};
+#if PY_VERSION_HEX >= 0x03090000
+    PyObject* const result = PyObject_Vectorcall(callable, arguments + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+#else
+    PyObject* const result = _PyObject_FastCall(callable, arguments + 1, 1);
+#endif
+    if (result == nullptr) throw py::error_already_set();
+    Py_DECREF(result);
 }
 
 void Strategon::purgeRefusedModule() {
@@ -196,7 +207,7 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
                 }
                 if (logEdges && (i < beginPos + kLoggedEdgeBars || i >= count - kLoggedEdgeBars))
                     KD_LOG_INFO(engineLogger(), "begin to runonce, bar: {}, reqid: {}", i, m_strRequestId);
-                runBar(i);  // a failed bar finishes the strategy; the bars after it still run
+                runBarOnTarget(i);  // a failed bar finishes the strategy; the bars after it still run
             }
             if (m_nRefreshInterval != 0) m_bRefreshDue = false;
             m_pSyncCache->cursor = pos;
@@ -227,6 +238,11 @@ void Strategon::run(int beginPos, int realDataType, int pos) {
 }
 
 int Strategon::runBar(int index) {
+    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
+    return runBarOnTarget(index);
+}
+
+int Strategon::runBarOnTarget(int index) {
     ContextInfo& context = m_contextInfo;
     context.current_bar.set(index);
     context.new_bar = index != context.previous_bar;
@@ -240,8 +256,6 @@ int Strategon::runBar(int index) {
     context.run_position = index;
     // A back test runs only the bars of its range.
     if (m_pBackTest && (index < m_nBacktestStartBar || index > m_nBacktestEndBar)) return kBarDone;
-
-    PythonIOWrapper::instance().setTarget(m_pStdIoRedirect);
     try {
         m_bConditionOrder = false;
         keepLastBarPassorders();

@@ -1,0 +1,142 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+
+#include "BitLength.h"
+#include "BitSink.h"
+#include "BitSource.h"
+#include "p4delta/BitWriter.h"
+#include "p4delta/LittleEndian.h"
+
+// Bulk packing of one fixed-width stream: groups of 32 values at a width known at compile time,
+// with every shift and word index a constant, then the rest of the stream value by value.
+namespace p4delta {
+namespace bulk {
+
+constexpr uint32_t kGroup = 32;
+
+// 64-bit words holding a group of 32 values of W bits.
+template <uint32_t W>
+constexpr uint32_t groupWords() {
+    return (kGroup * W + 63) / 64;
+}
+
+// ORs 32 values of W bits into the zeroed bit string at base, bit `bitOffset` onwards.
+template <uint32_t W, typename U>
+inline void packGroup(const U* values, uint8_t* base, uint64_t bitOffset) {
+    constexpr uint32_t kWords = groupWords<W>();
+    uint64_t words[kWords] = {};
+#pragma GCC unroll 32
+    for (uint32_t i = 0; i < kGroup; ++i) {
+        const uint32_t bit = i * W;
+        const uint64_t v = values[i];
+        words[bit / 64] |= v << (bit % 64);
+        if (bit % 64 + W > 64) {
+            words[bit / 64 + 1] |= v >> (64 - bit % 64);
+        }
+    }
+    constexpr uint32_t kFullWords = kGroup * W / 64;
+#pragma GCC unroll 64
+    for (uint32_t k = 0; k < kFullWords; ++k) {
+        writeBits(base, bitOffset + 64 * k, 64, words[k]);
+    }
+    if (kFullWords < kWords) {
+        writeBits(base, bitOffset + 64 * kFullWords, 32, words[kFullWords]);
+    }
+}
+
+// Reads 32 values of W bits from bit `bitOffset` of base. The caller guarantees that
+// groupWords<W>() * 8 + 1 bytes from byte bitOffset / 8 on lie inside the string.
+template <uint32_t W, typename U>
+inline void unpackGroup(const uint8_t* base, uint64_t bitOffset, U* out) {
+    constexpr uint32_t kWords = groupWords<W>();
+    const uint8_t* p = base + (bitOffset >> 3);
+    const uint32_t r = static_cast<uint32_t>(bitOffset & 7);
+    uint64_t words[kWords + 1];
+#pragma GCC unroll 64
+    for (uint32_t k = 0; k < kWords; ++k) {
+        // The word starting at bit r of byte 8k: 64 - r bits of this load, r bits of the next byte.
+        words[k] = loadLittle<uint64_t>(p + 8 * k) >> r | (uint64_t{p[8 * k + 8]} << 1) << (63 - r);
+    }
+    words[kWords] = 0;
+    constexpr uint64_t kMask = lowMask<uint64_t>(W);
+#pragma GCC unroll 32
+    for (uint32_t i = 0; i < kGroup; ++i) {
+        const uint32_t bit = i * W;
+        uint64_t v = words[bit / 64] >> (bit % 64);
+        if (bit % 64 + W > 64) {
+            v |= words[bit / 64 + 1] << (64 - bit % 64);
+        }
+        out[i] = static_cast<U>(v & kMask);
+    }
+}
+
+template <uint32_t W, typename U>
+void packStream(const U* values, uint64_t count, uint8_t* base, uint64_t bitOffset) {
+    uint64_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        packGroup<W>(values + i, base, bitOffset + i * W);
+    }
+    BitSink sink(base, bitOffset + i * W);
+    for (; i < count; ++i) {
+        sink.put(values[i], W);
+    }
+    sink.flush();
+}
+
+template <uint32_t W, typename U>
+void unpackStream(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint64_t count, U* out) {
+    constexpr uint64_t kGroupBytes = groupWords<W>() * 8 + 1;
+    uint64_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        const uint64_t bit = bitOffset + i * W;
+        if (static_cast<uint64_t>(end - base) < bit / 8 + kGroupBytes) {
+            break;
+        }
+        unpackGroup<W>(base, bit, out + i);
+    }
+    BitSource source(base, end, bitOffset + i * W);
+    for (; i < count; ++i) {
+        out[i] = static_cast<U>(source.read(W));
+    }
+}
+
+template <typename U>
+using PackFunction = void (*)(const U*, uint64_t, uint8_t*, uint64_t);
+template <typename U>
+using UnpackFunction = void (*)(const uint8_t*, const uint8_t*, uint64_t, uint64_t, U*);
+
+// One instance per width 1..bits of U, index 0 for width 1.
+template <typename U, size_t... Widths>
+constexpr auto packTable(std::index_sequence<Widths...>) {
+    struct Table {
+        PackFunction<U> pack[sizeof...(Widths)];
+        UnpackFunction<U> unpack[sizeof...(Widths)];
+    };
+    return Table{{&packStream<Widths + 1, U>...}, {&unpackStream<Widths + 1, U>...}};
+}
+
+template <typename U>
+constexpr auto kTable = packTable<U>(std::make_index_sequence<sizeof(U) * 8>());
+
+// ORs `count` values of `width` bits (1..bits of U, each below 2^width) into the zeroed bit
+// string at base from bit `bitOffset` on; may touch up to 8 bytes past the last bit, as writeBits.
+template <typename U>
+inline void pack(const U* values, uint64_t count, uint32_t width, uint8_t* base, uint64_t bitOffset) {
+    if (count > 0) {
+        kTable<U>.pack[width - 1](values, count, base, bitOffset);
+    }
+}
+
+// Reads `count` values of `width` bits (1..bits of U) from bit `bitOffset` of [base, end); bytes at
+// or past end read as zero, as BitSource.
+template <typename U>
+inline void unpack(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
+                   U* out) {
+    if (count > 0) {
+        kTable<U>.unpack[width - 1](base, end, bitOffset, count, out);
+    }
+}
+
+}  // namespace bulk
+}  // namespace p4delta

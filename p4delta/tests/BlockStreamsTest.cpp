@@ -1,0 +1,177 @@
+// The block streams of the encoder against a plain value-by-value writer of the layout, over
+// widths and lengths around the 32-value groups of the bulk packer and the 64-entry flag words;
+// the encoders' scratch kept across blocks; the decoders' caller-buffer forms.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BlockCodec.h"
+#include "p4delta/BitWriter.h"
+#include "p4delta/BlockDecoder.h"
+#include "p4delta/BlockEncoder.h"
+#include "p4delta/BlockError.h"
+#include "p4delta/BlockScratch.h"
+#include "p4delta/WidthChoice.h"
+#include "utils/KDError.h"
+
+namespace p4delta {
+namespace {
+
+using testing::encodeAs;
+using testing::holdsInt32;
+
+struct Variant {
+    BlockKind kind;
+    bool delta;
+    uint32_t headerSize;
+};
+
+const Variant kVariants[] = {
+    {BlockKind::Int32, false, 12},     {BlockKind::Int32, true, 12},     {BlockKind::Int64, false, 12},
+    {BlockKind::Int64, true, 12},      {BlockKind::Int64Wide, false, 16}, {BlockKind::Int64Wide, true, 16},
+    {BlockKind::Int32Delta, true, 20},
+};
+
+// The stored magnitudes and signs of the values, as the layout defines them.
+struct Stored {
+    std::vector<uint64_t> magnitudes;
+    std::vector<bool> negative;
+    bool anyNegative = false;
+};
+
+Stored storedOf(const Variant& v, const std::vector<int64_t>& values) {
+    const uint32_t bits = holdsInt32(v.kind) ? 32 : 64;
+    const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    Stored s;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint64_t d = v.delta ? (i == 0 ? 0 : static_cast<uint64_t>(values[i]) - static_cast<uint64_t>(values[i - 1]))
+                                   : static_cast<uint64_t>(values[i]);
+        const uint64_t word = d & mask;
+        const bool negative = (word >> (bits - 1)) & 1;
+        s.magnitudes.push_back(negative ? (~word + 1) & mask : word);
+        s.negative.push_back(negative);
+        s.anyNegative = s.anyNegative || negative;
+    }
+    return s;
+}
+
+// The three streams written one value at a time with writeBits.
+std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s) {
+    const auto count = static_cast<uint32_t>(s.magnitudes.size());
+    int32_t w1 = 0, w2 = 0, n = 0;
+    if (holdsInt32(v.kind)) {
+        const std::vector<uint32_t> narrow(s.magnitudes.begin(), s.magnitudes.end());
+        chooseWidth32(narrow.data(), count, 0.2f, &w1, &w2, &n);
+    } else {
+        chooseWidth64(s.magnitudes.data(), count, 0.2f, &w1, &w2, &n);
+    }
+    const uint32_t flagBits = v.kind == BlockKind::Int32Delta || s.anyNegative ? 2 : 1;
+    const uint64_t bits = uint64_t{flagBits} * count + uint64_t(w1) * n + uint64_t(w2) * (count - n);
+    std::vector<uint8_t> streams((bits + 7) / 8 + 8, 0);
+    uint64_t normalAt = uint64_t{flagBits} * count;
+    uint64_t exceptionAt = normalAt + uint64_t(w1) * n;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t m = s.magnitudes[i];
+        const bool normal = w1 >= 64 || m < (uint64_t{1} << w1);
+        const uint64_t flag = (flagBits == 2 ? uint64_t{!s.negative[i]} << 1 : 0) | uint64_t{normal};
+        writeBits(streams.data(), uint64_t{flagBits} * i, flagBits, flag);
+        if (normal) {
+            writeBits(streams.data(), normalAt, static_cast<uint32_t>(w1), m);
+            normalAt += static_cast<uint32_t>(w1);
+        } else {
+            writeBits(streams.data(), exceptionAt, static_cast<uint32_t>(w2), m);
+            exceptionAt += static_cast<uint32_t>(w2);
+        }
+    }
+    streams.resize((bits + 7) / 8);
+    return streams;
+}
+
+// Magnitudes of at most `bits` bits, signed at random, with a wide outlier every 37 values.
+std::vector<int64_t> sampleValues(const Variant& v, size_t count, uint32_t bits, std::mt19937_64& rng) {
+    const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
+    std::vector<int64_t> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t raw = rng();
+        const uint32_t width = i % 37 == 5 ? valueBits - 1 : bits;
+        const auto magnitude = static_cast<int64_t>((raw >> 1) & ((uint64_t{1} << width) - 1));
+        values[i] = (raw & 1) ? -magnitude : magnitude;
+    }
+    return values;
+}
+
+TEST(BlockStreams, MatchValueByValueWriter) {
+    std::mt19937_64 rng(77);
+    for (const Variant& v : kVariants) {
+        const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
+        for (const size_t count : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 200u, 1000u}) {
+            for (uint32_t bits = 1; bits < valueBits; bits += 3) {
+                SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                             std::to_string(count) + " values of " + std::to_string(bits) + " bits");
+                const std::vector<int64_t> values = sampleValues(v, count, bits, rng);
+                const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
+                ASSERT_GE(block.size(), v.headerSize + expected.size());
+                EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
+                                               block.begin() + v.headerSize + expected.size()),
+                          expected);
+            }
+        }
+    }
+}
+
+TEST(BlockStreams, ScratchKeptAcrossBlocksChangesNoByte) {
+    std::mt19937_64 rng(78);
+    BlockScratch kept;
+    const Variant wide{BlockKind::Int32, true, 12};
+    for (const size_t count : {5000u, 40u, 3000u, 1u, 64u}) {
+        const std::vector<int64_t> values64 = sampleValues(wide, count, count % 2 ? 9 : 3, rng);
+        const std::vector<int32_t> values(values64.begin(), values64.end());
+        const auto n = static_cast<int32_t>(count);
+        std::vector<uint8_t> reused(blockBound(BlockKind::Int32, n));
+        std::vector<uint8_t> fresh(reused.size());
+        int32_t reusedLength = 0, freshLength = 0;
+        BlockScratch own;
+        ASSERT_EQ(encodeInt32Block(values.data(), n, 0.2f, reused.data(), &reusedLength, 1, kept), 0);
+        ASSERT_EQ(encodeInt32Block(values.data(), n, 0.2f, fresh.data(), &freshLength, 1, own), 0);
+        ASSERT_EQ(reusedLength, freshLength) << count;
+        reused.resize(static_cast<size_t>(reusedLength));
+        fresh.resize(static_cast<size_t>(freshLength));
+        EXPECT_EQ(reused, fresh) << count;
+    }
+}
+
+TEST(BlockStreams, DecodersFillTheCallersBuffer) {
+    std::mt19937_64 rng(79);
+    const Variant v{BlockKind::Int64, true, 12};
+    const std::vector<int64_t> values = sampleValues(v, 300, 11, rng);
+    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+
+    std::vector<int64_t> exact(300, -7);
+    EXPECT_EQ(decodeInt64Block(block.data(), block.size(), exact.data(), exact.size()), 300u);
+    EXPECT_EQ(exact, values);
+
+    std::vector<int64_t> small(299, -7);
+    try {
+        decodeInt64Block(block.data(), block.size(), small.data(), small.size());
+        ADD_FAILURE() << "a buffer of 299 values took a block of 300";
+    } catch (const utils::KDError& e) {
+        EXPECT_EQ(e.errorID(), kErrorBadBlock);
+        EXPECT_EQ(e.errorMsg(), "the block holds 300 values, the buffer 299");
+    }
+    EXPECT_EQ(small, std::vector<int64_t>(299, -7));
+
+    // A flag stream that disagrees with the header is refused before any value is placed.
+    std::vector<uint8_t> damaged = block;
+    damaged[12] ^= 0x01;
+    std::vector<int64_t> untouched(300, -7);
+    EXPECT_THROW(decodeInt64Block(damaged.data(), damaged.size(), untouched.data(), untouched.size()),
+                 utils::KDError);
+    EXPECT_EQ(untouched, std::vector<int64_t>(300, -7));
+}
+
+}  // namespace
+}  // namespace p4delta
