@@ -167,3 +167,18 @@ std::vector<int> RecordingQuoteSub::queriedDividendCodes() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_queriedDividendCodes;
 }
+
+std::shared_ptr<quoter::QuoterAllData> RecordingQuoteSub::getLatestQuote(const std::string& market,
+                                                                         const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_latestQuoteTimes.find({market, code});
+    if (found == m_latestQuoteTimes.end()) return {};
+    auto tick = std::make_shared<quoter::QuoterAllData>();
+    tick->time = found->second;
+    return tick;
+}
+
+void RecordingQuoteSub::setLatestQuote(const std::string& market, const std::string& code, int64_t time) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_latestQuoteTimes[{market, code}] = time;
+}

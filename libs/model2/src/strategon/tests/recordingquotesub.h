@@ -5,6 +5,7 @@
 // history at hand does), refuse them, and give stored series, code mappings, trading days,
 // financial values and the instruments it knows.
 #include "quoter/IQuoteSub.h"
+#include "quoter/QuoterAllData.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
     std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
                                                                       const std::string& code) override;
 
+    // A tick of the time given by setLatestQuote; empty for any other instrument.
+    std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
+
     // Set up before the engine calls in.
     void hold();
     void answerWith(std::function<void(const DataCallback&)> answer);
@@ -60,6 +64,7 @@ public:
                         const std::string& code, std::vector<std::pair<int64_t, double>> pairs);
     size_t financialQueryCount();
     void knowInstrument(const std::string& market, const std::string& code);
+    void setLatestQuote(const std::string& market, const std::string& code, int64_t time);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -87,4 +92,5 @@ private:
     std::map<std::vector<std::string>, std::vector<std::pair<int64_t, double>>> m_financial;  // table, column, market, code
     size_t m_financialQueries = 0;
     std::set<std::pair<std::string, std::string>> m_instruments;  // (market, code)
+    std::map<std::pair<std::string, std::string>, int64_t> m_latestQuoteTimes;  // (market, code)
 };
