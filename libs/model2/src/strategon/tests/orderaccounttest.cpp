@@ -1,4 +1,5 @@
 // The account text of an order: account, securities account after "#", centre type after "@".
+#include "enginetest.h"
 #include "python/orderaccount.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#define ORDER_ACCOUNT_TEST KD_ENGINE_SUITE(OrderAccount)
 
-TEST(OrderAccount, SplitsAtTheFirstHashAndTheFirstAt) {
+
+TEST(ORDER_ACCOUNT_TEST, SplitsAtTheFirstHashAndTheFirstAt) {
     struct Case {
         std::string text, account, secu, centre;
         const char* why;
@@ -30,7 +33,7 @@ TEST(OrderAccount, SplitsAtTheFirstHashAndTheFirstAt) {
     }
 }
 
-TEST(OrderAccount, AHashAfterTheAtIsRefused) {
+TEST(ORDER_ACCOUNT_TEST, AHashAfterTheAtIsRefused) {
     EXPECT_THROW(se::splitOrderAccount("A@C#B"), std::out_of_range);
     EXPECT_THROW(se::splitOrderAccount("@#"), std::out_of_range);
 }
