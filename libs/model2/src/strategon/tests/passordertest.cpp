@@ -8,6 +8,7 @@
 #include "engineloops.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/pyfunctab.h"
+#include "python/pypassorder.h"
 #include "python/strategon.h"
 #include "recordingcommander.h"
 #include "recordingquotesub.h"
@@ -109,6 +110,16 @@ protected:
     std::mutex m_reportsLock;
     std::vector<Records> m_reports;
 };
+
+// The key is formatted into a buffer of 255 bytes: a long name is cut, the price and user order id
+// are never part of it.
+TEST(KD_ENGINE_SUITE(PassorderKey), IsCutAt254Characters) {
+    EXPECT_EQ(se::passorderKey(23, 1101, "A", "C", 5, 100, "N", 0, 42), "23_1101_A_C_5_100.000000_N_0_42");
+    const std::string key = se::passorderKey(23, 1101, "A", "C", 5, 100, std::string(300, 'n'), 0, 42);
+    EXPECT_EQ(key.size(), 254u);
+    EXPECT_EQ(key.substr(0, 26), "23_1101_A_C_5_100.000000_n");
+    EXPECT_EQ(se::recordStrategyName("", "", "F"), "_&&&__&&&_F");
+}
 
 TEST_F(PASSORDER_TEST, ShortFormQueuesUnderItsKeyForTheContextAccount) {
     se::Strategon& strategy = loaded("form5");
