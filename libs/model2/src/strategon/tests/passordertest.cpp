@@ -258,6 +258,18 @@ TEST_F(PASSORDER_TEST, ImmediateSendsGoOutOnTheTradeThread) {
     EXPECT_EQ(se::StrategonTestAccess(strategy).tradingRecords().size(), 2u);
 }
 
+TEST_F(PASSORDER_TEST, WithSendingDisabledAnImmediateOrderIsReportedUnsent) {
+    se::Strategon& strategy = loaded("disabled");
+    strategy.disableTradeFunc();
+    EXPECT_EQ(evalInScript<int>(strategy, "place(C, 23, 1101, '', '600000.SH', 5, 10.5, 100, 2)"), 0);
+    drainLoop(g_tradeLoop);
+    EXPECT_TRUE(m_commander->orderCalls().empty());
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0]->sentFlag, 0);
+    EXPECT_EQ(sent[0][0]->orderCode, "600000.SH");
+}
+
 TEST_F(PASSORDER_TEST, AStopBeforeTheTradeThreadSendsDropsTheImmediateOrder) {
     se::Strategon& strategy = loaded("r2");
     utils::ScopedLogCapture log(se::engineLogger());
