@@ -4,7 +4,8 @@
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
 // reports which services are wired. Once the engine runs, it installs its trading interface
-// (HostTradeCommander, which refuses orders) and the whole-market pushes of the sample ticks, and
+// (se::PaperTradeCommander over the simulated broker counter with the sample accounts, printing
+// each order call it receives) and the whole-market pushes of the sample ticks, and
 // runs a strategy (the sample strategy "../samples/strategies/sample.py" unless one is given) on
 // the daily sample quotes of 600000.SH from "../samples/", printing the strategy's output, its
 // trading records and its results, until the strategy has handled the last sample bar and every
@@ -28,8 +29,9 @@
 //
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
+#include "CounterSample.h"
 #include "HostServices.h"
-#include "HostTradeCommander.h"
+#include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
@@ -180,7 +182,7 @@ bool startEngine(void* handle, const Engine& engine) {
 
 // Pushes one order, one deal and one position of the sample strategy's account, as a broker
 // counter would after its orders, and waits until the strategy's callbacks have printed them.
-bool pushSampleTrades(host::HostTradeCommander& commander, host::SampleStrategyRun& run) {
+bool pushSampleTrades(se::PaperTradeCommander& commander, host::SampleStrategyRun& run) {
     se::COrderDetail order;
     order.m_strAccountID = kSampleAccount;
     order.m_strExchangeID = "SH";
@@ -208,10 +210,25 @@ bool pushSampleTrades(host::HostTradeCommander& commander, host::SampleStrategyR
     return false;
 }
 
+// The simulated broker counter with the accounts and instruments of the counter sample; one
+// without them, after a message, when the sample cannot be read.
+std::shared_ptr<host::BrokerCounter> openSampleCounter(const std::string& programFolder) {
+    auto counter = std::make_shared<host::BrokerCounter>();
+    host::CounterSample sample;
+    std::string error;
+    if (!host::readCounterSample((samplesFolder(programFolder) / "counter").string(), sample, error)) {
+        std::cout << "hostsim: broker counter sample: " << error << "\n";
+        return counter;
+    }
+    for (const auto& instrument : sample.instruments) counter->addInstrument(instrument);
+    for (const auto& account : sample.accounts) counter->addAccount(account.account);
+    return counter;
+}
+
 // Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
 // createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
 bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile,
-                 host::HostTradeCommander& commander) {
+                 se::PaperTradeCommander& commander) {
     using CreateStrategon = std::shared_ptr<se::IFormula> (*)(const se::RPCFormulaParam&);
     auto createStrategon = reinterpret_cast<CreateStrategon>(dlsym(handle, "createStrategon"));
     if (!createStrategon) {
@@ -244,6 +261,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     param.m_nPeriod = 86400000;
     param.m_strFilePath = strategyFile;
     param.m_strRequestId = "hostsim_1";
+    param.m_bTradeFuncEnabled = true;  // the strategy's orders reach the trade commander
     param.m_mapFormulaArgs["period_ms"] = std::to_string(param.m_nPeriod);  // the script reads closes of its period
     std::shared_ptr<se::IFormula> strategy = createStrategon(param);
     if (!strategy) {
@@ -354,7 +372,10 @@ int main(int argc, char** argv) {
     }
     // The trading interface the engine subscribes a strategy's trade pushes at; installed before
     // the engine creates the strategy, as the engine only reads it.
-    const auto commander = std::make_shared<host::HostTradeCommander>();
+    const auto commander = std::make_shared<se::PaperTradeCommander>(openSampleCounter(folder));
+    commander->setOrderCallListener([](const se::PaperOrderCall& call) {
+        std::cout << "hostsim: trade commander: " + se::describeOrderCall(call) + "\n";
+    });
     se::FormulaEnv::s_tradeCommander = commander;
     // The engine reads the policy once, when it creates its first strategy.
     utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(options.fileIO);

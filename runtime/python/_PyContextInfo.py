@@ -16,6 +16,13 @@ class __PyContext(object):
     def __init__(self, context):
         self.context = context
 
+    def get_function_line(self):
+        """The script line that called the engine's order function: the line of the innermost
+        Python frame below this call (the engine's functions have no frames), 0 without one."""
+        import sys
+        caller = sys._getframe(0).f_back
+        return caller.f_lineno if caller is not None else 0
+
     def __getattr__(self, name):
         # Reached only for names the wrapper lacks.
         try:

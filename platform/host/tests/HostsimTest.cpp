@@ -165,6 +165,31 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     }
 }
 
+// The sample strategy's order of its last history bar (bar 244 of 250) is queued there and goes out
+// when the first realtime bar runs: the trade commander prints the call, with the code converted
+// for the host, before the trading record of the order comes back as sent.
+TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const size_t ordered = run.output.find("sample strategy: order at bar 244\n");
+        const size_t call = run.output.find("hostsim: trade commander: passOrder passorder account 'sample_account' "
+                                            "code SH600000 op 23 type 1101 price 10.030000 volume 100.000000");
+        const size_t nextBar = run.output.find("\nbar 245 time ");
+        const size_t record = run.output.find("trading record of hostsim_1: 600000.SH op 23 price 10.030000 volume "
+                                              "100.000000 sent 1\n");
+        ASSERT_NE(ordered, std::string::npos) << python << "\n" << run.output;
+        ASSERT_NE(call, std::string::npos) << python << "\n" << run.output;
+        ASSERT_NE(record, std::string::npos) << python << "\n" << run.output;
+        EXPECT_LT(ordered, call) << python;
+        EXPECT_LT(call, record) << python;
+        EXPECT_LT(call, nextBar) << python << ": the queue is sent before the next bar's handlebar";
+        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 1u) << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as ", call), std::string::npos)
+            << python << "\n" << run.output;
+    }
+}
+
 // The host's file-I/O policy reaches the engine's guard: a strategy beside a fixture "pandas"
 // package cannot call its read_csv unless the policy allows everything.
 TEST(Hostsim, FileIOPolicyBlocksReadCsv) {

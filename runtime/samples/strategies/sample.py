@@ -1,6 +1,7 @@
 # The sample strategy of the host stand-in: one line per bar with its index, time tag (epoch ms)
 # and close; a line every second from a day timer, two lines from a scheduled run, and a line for
-# each order, deal and position the host pushes for its account.
+# each order, deal and position the host pushes for its account. On the last bar of the history it
+# buys 100 shares at that bar's close; the host receives the order when the next bar runs.
 #
 # period_ms, the bar length of the run in ms, is a formula argument the host passes; the engine
 # sets it in this module before the script runs.
@@ -38,11 +39,21 @@ def on_scheduled_run(C):
     print('sample strategy: scheduled run')
 
 
+ordered = False
+
+
 def handlebar(C):
+    global ordered
     index = C.barpos
     time = C.get_bar_timetag(index)
     close = C.get_close_price('', '', time, period_ms, 0)
     print('bar %d time %d close %.2f' % (index, time, close))
+    # The last history bar: history is still arriving (data type 0) and no bar follows it yet.
+    if not ordered and C.arrived_data_type == 0 and index == C.time_tick_size - 1:
+        ordered = True
+        # Buy (23) a volume (1101) at a limit price (11) for the account set in init.
+        passorder(23, 1101, '', '600000.SH', 11, close, 100, C)
+        print('sample strategy: order at bar %d' % index)
 
 
 def stop(C):

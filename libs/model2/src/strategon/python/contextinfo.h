@@ -115,6 +115,11 @@ public:
     int64_t subscribeWholeQuote(const pybind11::list& codes, pybind11::object callback);
     bool unsubscribeQuote(int64_t id);
 
+    // ContextInfo.get_tick_timetag: the time of the latest tick of the context's stock, from the
+    // quote subscriber, else the last tick the market-data cache holds; -1 and a WARN line when
+    // neither has one. "python_work_thread".
+    int64_t getTickTimetag() const;
+
     // Replaces the output callback; an empty one sends the context's notices nowhere. Set when
     // the host registers its output callback, before the script runs.
     void setOutputCallback(OutputCallback callback);

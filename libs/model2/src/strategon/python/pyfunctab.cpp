@@ -1,6 +1,10 @@
 #include "python/pyfunctab.h"
 
+#include "motorlib/FormulaEnv.h"
+#include "python/pythoncachedata.h"
+
 #include <cstring>
+#include <string>
 
 namespace py = pybind11;
 
@@ -24,6 +28,13 @@ py::object findPyContext() {
         frame = frame.attr("f_back");
     }
     return py::none();
+}
+
+std::shared_ptr<TradeCommander> getTradeCommander() {
+    const py::object context = findPyContext();
+    const auto requestId = context.attr("request_id").cast<std::string>();
+    if (std::shared_ptr<TradeCommander> backTest = PythonCacheData::instance()->getBackTest(requestId)) return backTest;
+    return std::atomic_load(&FormulaEnv::s_tradeCommander);
 }
 
 }  // namespace se

@@ -66,4 +66,7 @@ void registerExternalDataFunctions(pybind11::module_& m);
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
 void registerPythonIOWrapperClass(pybind11::module_& m);
 
+// The trading module functions (passorder ...), registered after the classes.
+void registerPyTradeFunctions(pybind11::module_& m);
+
 }  // namespace se

@@ -12,6 +12,7 @@
 #include "motorlib/TradeCommander.h"
 #include "python/contextinfo.h"
 #include "python/formulalock.h"
+#include "python/orderaccount.h"
 #include "python/orderarguments.h"
 #include "python/pytimer.h"
 #include "python/pythonstdioredirect.h"
@@ -49,6 +50,7 @@
 namespace se {
 
 class PythonCacheData;
+struct QuickSendTexts;  // the log texts of one kind of immediate send
 
 class Strategon : public IFormula, public std::enable_shared_from_this<Strategon> {
 public:
@@ -136,6 +138,54 @@ public:
     std::shared_ptr<BackTest> getBackTest() const { return m_pBackTest; }
     // The context handed to the script; "python_work_thread".
     ContextInfo& getContextInfo() { return m_contextInfo; }
+    // The formula name: the script's file name without its folder and ".py"; empty before loading.
+    const std::string& getFormulaName() const { return m_strScriptName; }
+    // The script's context object around the context; empty before loading. "python_work_thread".
+    const WorkThreadObject& getPyContext() const { return m_pyContext; }
+
+    // Orders of the module functions, queued for the next bar run. All run on "python_work_thread"
+    // inside a script call and take no lock. The live kinds queue only on the last bar (otherwise
+    // an INFO skip line) and split the account text first: a "#" after its "@" raises
+    // std::out_of_range with the queue unchanged. A key already queued keeps its record, whose
+    // fields the call overwrites (the algorithm text stays the first call's; the smart-algorithm
+    // parameter is the last call's).
+    void setPassorderArguments(const std::string& key, int opType, int orderType, const std::string& accountText,
+                               const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                               int64_t extraId, const std::string& strategyName);
+    void setAlgoPassorderArguments(const std::string& key, int opType, int orderType, const std::string& accountText,
+                                   const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                                   const std::string& strategyName, const std::string& algoParam);
+    void setSmartAlgoPassorderArguments(const std::string& key, int opType, int orderType,
+                                        const std::string& accountText, const std::string& orderCode, int prType,
+                                        double modelPrice, double modelVolume, const std::string& strategyName,
+                                        boost::shared_ptr<CSmartAlgoParam> smartParam);
+    // Back tests: on every bar, the account text kept whole, no extra fields; sent after handlebar.
+    void setBacktestPassorderArguments(const std::string& key, int opType, int orderType, const std::string& accountID,
+                                       const std::string& orderCode, int prType, double modelPrice,
+                                       double modelVolume, const std::string& strategyName);
+    // Place orders of the module function order, on every bar.
+    void setOrderArguments(const std::string& key, int opType, int orderType, const std::string& orderCode,
+                           const std::string& orderParam);
+    // Hands the order at once to the back-test object (which must exist): no record, no report.
+    void passorderToBacktest(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
+                             int prType, double modelPrice, double modelVolume, const std::string& strategyName);
+
+    // Immediate sends: with checkLastBar off the last bar, an INFO line and nothing else; otherwise
+    // the account text is split (a "#" after its "@" raises std::out_of_range, nothing posted), a
+    // new record is built and its send posted to "python_trade_thread", where it goes to the host's
+    // commander (never to a back test) unless the strategy stopped meanwhile, and is reported.
+    // "python_work_thread", inside a script call.
+    void setQuickPassorderArguments(const std::string& key, int opType, int orderType, const std::string& accountText,
+                                    const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                                    int64_t extraId, const std::string& strategyName, bool checkLastBar);
+    void setQuickAlgoPassorderArguments(const std::string& key, int opType, int orderType,
+                                        const std::string& accountText, const std::string& orderCode, int prType,
+                                        double modelPrice, double modelVolume, const std::string& strategyName,
+                                        const std::string& algoParam, bool checkLastBar);
+    void setQuickSmartAlgoPassorderArguments(const std::string& key, int opType, int orderType,
+                                             const std::string& accountText, const std::string& orderCode, int prType,
+                                             double modelPrice, double modelVolume, const std::string& strategyName,
+                                             bool checkLastBar, boost::shared_ptr<CSmartAlgoParam> smartParam);
 
     // Reads the script at path (UTF-8), passes it through the data-source library's decryption
     // with key, and executes it as a module of its own whose namespace holds the engine's names and
@@ -306,11 +356,41 @@ private:
     // The order code as the host receives it: futures orders name the main contract.
     std::string orderCodeToSend(const PassorderArguments& record) const;
     // Decides sentFlag, hands the record to the commander through send when sending is enabled
-    // and a commander exists, and keeps the record in m_vecTradingRecords.
+    // and a commander exists, and keeps the record in m_vecTradingRecords with currentTime set to
+    // reportTime.
     template <class Send>
-    void dispatchRecord(const std::shared_ptr<PassorderArguments>& record, Send send);
+    void dispatchRecord(const std::shared_ptr<PassorderArguments>& record, int64_t reportTime, Send send);
     // Emits the trading-record signal for a non-empty batch; false for an empty one.
     bool reportTradingRecords(const TradingRecords& batch);
+    // utils::getTime in whole milliseconds, the time stamp of order records.
+    static int64_t nowMilliseconds();
+    // The host's trade commander; empty in a back test, whose orders never reach the host.
+    std::shared_ptr<TradeCommander> hostCommander() const;
+    // Sets sentFlag 1 and hands the record with its converted code to send when sending is enabled
+    // (send only with a host commander); true when send was called.
+    using HostSend = std::function<void(TradeCommander& commander, const std::string& code)>;
+    bool sendToHost(PassorderArguments& record, const HostSend& send);
+    // Empties the five order queues; the bar run does so after the senders, also when one threw.
+    void clearOrderQueues();
+    // The live queueing: false, after the skip line of kind, off the last bar.
+    bool queueableOnLastBar(const char* kind) const;
+    // Writes the fields every queued or immediate record takes from a call, formulaName and
+    // currentTime (now) included.
+    void fillRecord(PassorderArguments& record, int opType, int orderType, const std::string& accountID,
+                    const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                    const std::string& strategyName) const;
+    // The steps an immediate send of each kind shares: the bar check and the new record (null off
+    // the last bar), then on "python_trade_thread" the guards, the send and the report.
+    std::shared_ptr<PassorderArguments> prepareQuickRecord(const QuickSendTexts& texts, const std::string& key,
+                                                           int opType, int orderType, const std::string& accountText,
+                                                           const std::string& orderCode, int prType, double modelPrice,
+                                                           double modelVolume, const std::string& strategyName,
+                                                           bool checkLastBar, OrderAccount& account);
+    template <class Send>
+    void sendQuick(const QuickSendTexts& texts, const std::shared_ptr<PassorderArguments>& record, Send send);
+    void doPassorderQuick(std::shared_ptr<PassorderArguments> record);
+    void doAlgoPassorderQuick(std::shared_ptr<PassorderArguments> record, const std::string& algoParam);
+    void doSmartPassorderQuick(std::shared_ptr<PassorderArguments> record, boost::shared_ptr<CSmartAlgoParam> smartParam);
 
     // Sets the formula arguments, the run's own and then the host's defaults the run does not
     // give, as attributes of m_pyModule; nothing without a module. "python_work_thread".

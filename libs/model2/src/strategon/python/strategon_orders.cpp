@@ -4,7 +4,6 @@
 #include "motorlib/FormulaEnv.h"
 #include "python/markethelpers.h"
 #include "python/strategon.h"
-#include "utils/DateTime.h"
 #include "utils/Log.h"
 
 #include <boost/make_shared.hpp>
@@ -12,8 +11,6 @@
 
 namespace se {
 namespace {
-
-int64_t nowMilliseconds() { return static_cast<int64_t>(utils::getTime() * 1000.0); }
 
 // Futures orders (order types 1000 to 1999, 11 and 12) are sent for the main contract.
 bool sendsMainContract(int orderType) { return (orderType >= 1000 && orderType <= 1999) || orderType == 11 || orderType == 12; }
@@ -34,17 +31,36 @@ std::string Strategon::orderCodeToSend(const PassorderArguments& record) const {
     return isFutureMarket(market) ? mainContract : market + mainContract;
 }
 
+std::shared_ptr<TradeCommander> Strategon::hostCommander() const {
+    if (m_pBackTest) return {};
+    return std::atomic_load(&FormulaEnv::s_tradeCommander);
+}
+
+bool Strategon::sendToHost(PassorderArguments& record, const HostSend& send) {
+    const std::string code = orderCodeToSend(record);
+    if (!isRequested()) return false;
+    record.sentFlag = 1;
+    const std::shared_ptr<TradeCommander> commander = hostCommander();
+    if (!commander) return false;
+    send(*commander, code);
+    return true;
+}
+
 template <class Send>
-void Strategon::dispatchRecord(const std::shared_ptr<PassorderArguments>& record, Send send) {
+void Strategon::dispatchRecord(const std::shared_ptr<PassorderArguments>& record, int64_t reportTime, Send send) {
     record->sentFlag = 0;
-    const std::string code = orderCodeToSend(*record);
-    if (isRequested()) {
-        record->sentFlag = 1;
-        if (const std::shared_ptr<TradeCommander> commander = FormulaEnv::s_tradeCommander) send(*commander, code);
-    }
+    sendToHost(*record, send);
     boost::unique_lock<boost::shared_mutex> lock(m_tradingRecordsLock);
-    record->currentTime = nowMilliseconds();
+    record->currentTime = reportTime;
     m_vecTradingRecords.push_back(record);
+}
+
+void Strategon::clearOrderQueues() {
+    m_mapPassorderArgs.clear();
+    m_mapAlgoPassorderArgs.clear();
+    m_mapSmartAlgoPassorderArgs.clear();
+    m_mapOrderArgs.clear();
+    m_mapBacktestPassorderArgs.clear();
 }
 
 bool Strategon::reportTradingRecords(const TradingRecords& batch) {
@@ -62,7 +78,7 @@ void Strategon::doPassorder() {
     TradingRecords batch;
     for (const auto& entry : m_mapPassorderArgs) {
         const std::shared_ptr<PassorderArguments>& r = entry.second;
-        dispatchRecord(r, [&r](TradeCommander& commander, const std::string& code) {
+        dispatchRecord(r, nowMilliseconds(), [&r](TradeCommander& commander, const std::string& code) {
             commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
                                 "passorder", r->strategyName, std::string(), r->extraId, r->extraParam);
         });
@@ -75,7 +91,7 @@ void Strategon::doPassorder() {
     for (const auto& entry : m_mapAlgoPassorderArgs) {
         const std::string& algoParam = entry.second.first;
         const std::shared_ptr<PassorderArguments>& r = entry.second.second;
-        dispatchRecord(r, [&r, &algoParam](TradeCommander& commander, const std::string& code) {
+        dispatchRecord(r, nowMilliseconds(), [&r, &algoParam](TradeCommander& commander, const std::string& code) {
             commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
                                 "algo_passorder", r->strategyName, algoParam, r->extraId, r->extraParam);
         });
@@ -96,7 +112,7 @@ void Strategon::doSmartAlgoPassorder() {
     for (const auto& entry : m_mapSmartAlgoPassorderArgs) {
         const boost::shared_ptr<CSmartAlgoParam>& smartParam = entry.second.first;
         const std::shared_ptr<PassorderArguments>& r = entry.second.second;
-        dispatchRecord(r, [&r, &smartParam](TradeCommander& commander, const std::string& code) {
+        dispatchRecord(r, nowMilliseconds(), [&r, &smartParam](TradeCommander& commander, const std::string& code) {
             // The host gets its own copy of the parameters.
             auto copy = smartParam ? boost::make_shared<CSmartAlgoParam>(*smartParam) : smartParam;
             commander.smartAlgoPassOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice,
@@ -115,7 +131,7 @@ void Strategon::doOrder() {
         return;
     }
     for (const auto& entry : m_mapOrderArgs) {
-        const std::shared_ptr<TradeCommander> commander = FormulaEnv::s_tradeCommander;
+        const std::shared_ptr<TradeCommander> commander = hostCommander();
         if (!isRequested() || !commander) continue;
         const OrderArguments& order = *entry.second;
         commander->placeOrder(order.opType, order.orderType, order.orderCode, order.orderParam, entry.first, "placeorder");
@@ -155,7 +171,8 @@ void Strategon::doConditionOrder() {
     TradingRecords batch;
     for (const auto& entry : m_mapLastBarPassorderArgs) {
         const std::shared_ptr<PassorderArguments>& r = entry.second;
-        dispatchRecord(r, [&r](TradeCommander& commander, const std::string& code) {
+        // Condition orders carry the time of the latest tick of the strategy's stock.
+        dispatchRecord(r, m_contextInfo.getTickTimetag(), [&r](TradeCommander& commander, const std::string& code) {
             commander.passOrder(r->opType, r->orderType, r->accountID, code, r->prType, r->modelPrice, r->modelVolume,
                                 "passorder", r->strategyName, std::string(), 0, bson::BSONObj());
         });

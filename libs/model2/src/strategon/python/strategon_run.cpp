@@ -258,15 +258,17 @@ int Strategon::runBarOnTarget(int index) {
     if (m_pBackTest && (index < m_nBacktestStartBar || index > m_nBacktestEndBar)) return kBarDone;
     try {
         m_bConditionOrder = false;
-        keepLastBarPassorders();
-        doPassorder();
-        doOrder();
-        doSmartAlgoPassorder();
-        m_mapPassorderArgs.clear();
-        m_mapAlgoPassorderArgs.clear();
-        m_mapSmartAlgoPassorderArgs.clear();
-        m_mapOrderArgs.clear();
-        m_mapBacktestPassorderArgs.clear();
+        try {
+            keepLastBarPassorders();
+            doPassorder();
+            doOrder();
+            doSmartAlgoPassorder();
+        } catch (...) {
+            // A commander that threw must not make the next bar send the same orders again.
+            clearOrderQueues();
+            throw;
+        }
+        clearOrderQueues();
         callScriptFunction(m_pyResumeContextInfo);
         callScriptFunction(m_pyHandlebar);
         if (m_bConditionOrder) doConditionOrder();

@@ -57,6 +57,11 @@ public:
     void doOrder() { m_s.doOrder(); }
     void doSmartAlgoPassorder() { m_s.doSmartAlgoPassorder(); }
     void doBacktestPassorder() { m_s.doBacktestPassorder(); }
+    void doConditionOrder() { m_s.doConditionOrder(); }
+    void keepLastBarPassorders() { m_s.keepLastBarPassorders(); }
+    auto& lastBarPassorders() { return m_s.m_mapLastBarPassorderArgs; }
+    // One bar run; "python_work_thread".
+    int runBar(int index) { return m_s.runBar(index); }
     void showRunMode() { m_s.showRunMode(); }
     static void purgeModule(const std::string& name) { Strategon::purgeModule(name); }
 

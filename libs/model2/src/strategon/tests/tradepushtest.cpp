@@ -1,7 +1,7 @@
 // The host's trade pushes to a strategy: the subscriptions made from the script's accounts and
 // callbacks, callback and cache mode, the position filter, the drains, the credit queries, and
 // what a stop ends. The host's trade commander stand-in pushes as a host does.
-#include "HostTradeCommander.h"
+#include "PaperTradeCommander.h"
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
@@ -138,7 +138,7 @@ protected:
         });
     }
 
-    std::shared_ptr<host::HostTradeCommander> m_commander = std::make_shared<host::HostTradeCommander>();
+    std::shared_ptr<se::PaperTradeCommander> m_commander = std::make_shared<se::PaperTradeCommander>();
     TempFolder m_scripts;
     HostRecord m_host;
     std::vector<std::shared_ptr<se::Strategon>> m_strategies;

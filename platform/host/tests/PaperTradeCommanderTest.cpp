@@ -1,7 +1,6 @@
-#include "HostTradeCommander.h"
+#include "PaperTradeCommander.h"
 
-#include "NoBrokerError.h"
-
+#include "bson/BSONObjBuilder.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 #include "utils/ThreadName.h"
@@ -15,10 +14,13 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
 namespace {
+
+using se::PaperTradeCommander;
 
 // What the push functions and replies saw, in arrival order; each line names the thread it came on.
 class Seen {
@@ -44,8 +46,8 @@ se::COrderDetail order(const std::string& sysID) {
     return o;
 }
 
-TEST(HostTradeCommander, PushesReachTheLiveSubscriptionsOfTheirAccountAndTypeOnTheCommandersThread) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, PushesReachTheLiveSubscriptionsOfTheirAccountAndTypeOnTheCommandersThread) {
+    PaperTradeCommander commander;
     Seen seen;
     std::vector<boost::shared_ptr<se::COrderDetail>> received;  // written on the commander's thread only
     const auto subscribe = [&](const std::string& name, const std::string& accountID, const std::string& type) {
@@ -72,8 +74,8 @@ TEST(HostTradeCommander, PushesReachTheLiveSubscriptionsOfTheirAccountAndTypeOnT
 }
 
 // Each kind reaches its own subscription with its own value types, in the order pushed.
-TEST(HostTradeCommander, EveryKindReachesItsOwnSubscription) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, EveryKindReachesItsOwnSubscription) {
+    PaperTradeCommander commander;
     Seen seen;
     const std::string a = "A1", t = "STOCK";
     auto failed = std::make_shared<se::PassorderArguments>();
@@ -140,11 +142,11 @@ TEST(HostTradeCommander, EveryKindReachesItsOwnSubscription) {
                             }));
 }
 
-TEST(HostTradeCommander, ReleasingTheHolderEndsTheSubscription) {
+TEST(PaperTradeCommander, ReleasingTheHolderEndsTheSubscription) {
     Seen seen;
     boost::shared_ptr<se::TradeCommander::PushDataHolder> outliving;
     {
-        HostTradeCommander commander;
+        PaperTradeCommander commander;
         const auto note = [&seen](const std::string& name) {
             return [&seen, name](boost::shared_ptr<se::COrderDetail>) { seen.add(name); };
         };
@@ -160,8 +162,8 @@ TEST(HostTradeCommander, ReleasingTheHolderEndsTheSubscription) {
     outliving.reset();  // after the commander: ends nothing, touches nothing freed
 }
 
-TEST(HostTradeCommander, OrderErrorsReachTheirRequestAndItsUnsubscriptionEndsThem) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, OrderErrorsReachTheirRequestAndItsUnsubscriptionEndsThem) {
+    PaperTradeCommander commander;
     Seen seen;
     const auto subscribe = [&](const std::string& requestID) {
         return commander.subscribeOrderError(
@@ -188,8 +190,8 @@ TEST(HostTradeCommander, OrderErrorsReachTheirRequestAndItsUnsubscriptionEndsThe
 
 // The queries return at once; the replies come on the commander's thread, behind the pushes
 // queued before them, with the figures as they were at the call and the query's seq.
-TEST(HostTradeCommander, CreditQueriesAreAnsweredLaterWithTheirSeq) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, CreditQueriesAreAnsweredLaterWithTheirSeq) {
+    PaperTradeCommander commander;
     Seen seen;
     std::promise<void> go;
     std::shared_future<void> released = go.get_future().share();
@@ -228,38 +230,79 @@ TEST(HostTradeCommander, CreditQueriesAreAnsweredLaterWithTheirSeq) {
                             }));
 }
 
-TEST(HostTradeCommander, OrdersAreRefusedWithTheNoBrokerError) {
-    HostTradeCommander commander;
-    utils::ScopedLogCapture capture(g_KDStdLogger);
-    struct Case {
-        std::string expectedLine;
-        std::function<int()> send;
-    };
-    const std::vector<Case> cases = {
-        {"placeorder 600000.SH (order key k1) refused",
-         [&] { return commander.placeOrder(23, 1101, "600000.SH", "", "k1", "placeorder"); }},
-        {"passorder 600000.SH of account A1 refused",
-         [&] {
-             return commander.passOrder(23, 1101, "A1", "600000.SH", 11, 10.5, 100, "passorder", "s", "", 0,
-                                        bson::BSONObj());
-         }},
-        {"SMARTALGOPYPASSORDER 600000.SH of account A1 refused",
-         [&] {
-             return commander.smartAlgoPassOrder(23, 1101, "A1", "600000.SH", 11, 10.5, 100, "SMARTALGOPYPASSORDER",
-                                                 "s", boost::make_shared<se::CSmartAlgoParam>(), bson::BSONObj());
-         }},
-    };
-    for (const auto& c : cases) {
-        capture.clear();
-        EXPECT_EQ(HOST_NO_BROKER_ERROR, c.send()) << c.expectedLine;
-        const auto lines = capture.matching(c.expectedLine + ": the host stand-in has no broker connection");
-        ASSERT_EQ(1u, lines.size()) << c.expectedLine;
-        EXPECT_EQ(utils::LOG_WARN, lines[0].level);
-    }
+TEST(PaperTradeCommander, RecordsEveryOrderCallWithItsThreadAndAcceptsIt) {
+    PaperTradeCommander commander;
+    std::vector<std::string> heard;
+    commander.setOrderCallListener([&heard](const se::PaperOrderCall& call) { heard.push_back(call.operation); });
+    EXPECT_EQ(0, commander.placeOrder(23, 1101, "600000.SH", "p", "k1", "placeorder"));
+    bson::BSONObjBuilder fields;
+    fields.append("m_reqId", "r1");
+    const bson::BSONObj extra = fields.obj();
+    std::thread([&] {
+        utils::setThreadName("order_sender");
+        EXPECT_EQ(0, commander.passOrder(23, 1101, "A1", "SH600000", 11, 10.5, 100, "passorder", "s", "x", 7, extra));
+    }).join();
+    auto smart = boost::make_shared<se::CSmartAlgoParam>();
+    smart->m_strAlgoName = "VWAP";
+    EXPECT_EQ(0, commander.smartAlgoPassOrder(24, 1101, "A1", "600000.SH", 11, 10.5, 100, "SMARTALGOPYPASSORDER", "s",
+                                              smart, bson::BSONObj()));
+
+    const std::vector<se::PaperOrderCall> calls = commander.orderCalls();
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ((std::vector<std::string>{"placeOrder", "passOrder", "smartAlgoPassOrder"}), heard);
+    EXPECT_EQ("k1", calls[0].orderKey);
+    EXPECT_EQ("p", calls[0].extraText);
+    const se::PaperOrderCall& pass = calls[1];
+    EXPECT_EQ("A1", pass.accountID);
+    EXPECT_EQ("SH600000", pass.orderCode);
+    EXPECT_EQ("passorder", pass.kind);
+    EXPECT_EQ(7, pass.extraId);
+    EXPECT_EQ("x", pass.extraText);
+    EXPECT_EQ("order_sender", pass.thread);
+    EXPECT_NE(std::string::npos, pass.extraParam.find("r1")) << pass.extraParam;
+    EXPECT_EQ("VWAP", calls[2].algoName);
+    EXPECT_EQ(utils::getThreadName(), calls[2].thread);
+    // Without a counter nothing is placed.
+    for (const auto& call : calls) EXPECT_EQ("", call.counterAnswer) << call.operation;
+    EXPECT_NE(std::string::npos, se::describeOrderCall(pass).find("code SH600000")) << se::describeOrderCall(pass);
 }
 
-TEST(HostTradeCommander, RefusesEmptyFunctionsAndMislabelledAccounts) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, PlacesBuysAndSellsAtItsCounter) {
+    auto counter = std::make_shared<BrokerCounter>();
+    CounterAccount account;
+    account.id = "A1";
+    account.funds = 10000;
+    counter->addAccount(account);
+    PaperTradeCommander commander(counter);
+    struct Case {
+        int opType;
+        std::string account;
+        std::string code;
+        double price;
+        std::string answerStart;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {23, "A1", "SH600000", 10.5, "accepted as ", "a converted stock code: the market's capitals first"},
+        {23, "A1", "600000.SH", 10.5, "accepted as ", "code.market as the script wrote it"},
+        {23, "A1", "600000.SH", 1000, "refused: ", "beyond the funds: the counter's own check"},
+        {23, "B9", "600000.SH", 10.5, "refused: ", "an account the counter does not know"},
+        {23, "A1", "600000", 10.5, "not placed: no market in the code 600000", "a code without a market"},
+        {31, "A1", "600000.SH", 10.5, "", "neither a buy nor a sell: recorded only"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(0, commander.passOrder(c.opType, 1101, c.account, c.code, 11, c.price, 100, "passorder", "s", "", 0,
+                                         bson::BSONObj()))
+            << c.why;
+        const std::string answer = commander.orderCalls().back().counterAnswer;
+        EXPECT_EQ(0u, answer.rfind(c.answerStart, 0)) << c.why << ": " << answer;
+        if (c.answerStart.empty()) EXPECT_EQ("", answer) << c.why;
+    }
+    EXPECT_EQ(2u, counter->orders("A1").size());
+}
+
+TEST(PaperTradeCommander, RefusesEmptyFunctionsAndMislabelledAccounts) {
+    PaperTradeCommander commander;
     EXPECT_THROW(commander.subscribeOrder("A1", "", se::TradeCommander::OrderPush()), std::invalid_argument);
     EXPECT_THROW(commander.subscribeOrderError("req_1", "A1", "", se::TradeCommander::OrderErrorPush()),
                  std::invalid_argument);
@@ -278,8 +321,8 @@ TEST(HostTradeCommander, RefusesEmptyFunctionsAndMislabelledAccounts) {
     EXPECT_THROW(commander.pushAccount("A1", "", creditOfOtherType), std::invalid_argument);
 }
 
-TEST(HostTradeCommander, APushFunctionThatThrowsIsLoggedAndTheOthersStillGetThePush) {
-    HostTradeCommander commander;
+TEST(PaperTradeCommander, APushFunctionThatThrowsIsLoggedAndTheOthersStillGetThePush) {
+    PaperTradeCommander commander;
     utils::ScopedLogCapture capture(g_KDStdLogger);
     Seen seen;
     const auto throwing = commander.subscribeDeal("A1", "", [](boost::shared_ptr<se::CDealDetail>) {
@@ -290,7 +333,7 @@ TEST(HostTradeCommander, APushFunctionThatThrowsIsLoggedAndTheOthersStillGetTheP
     commander.pushDeal("A1", "", se::CDealDetail());
     commander.waitUntilDelivered();
     EXPECT_EQ(seen.lines(), (std::vector<std::string>{"next @host_trade", "next @host_trade"}));
-    const auto errors = capture.matching("HostTradeCommander: a deal push function threw: script gone");
+    const auto errors = capture.matching("PaperTradeCommander: a deal push function threw: script gone");
     ASSERT_EQ(2u, errors.size());
     EXPECT_EQ(utils::LOG_ERROR, errors[0].level);
 }

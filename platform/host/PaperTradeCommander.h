@@ -1,13 +1,17 @@
 #pragma once
-// The host stand-in's trading interface for strategies (se::FormulaEnv::s_tradeCommander) and its
-// simulated broker counter, which so far pushes what it is told to and answers credit queries
-// from figures it is given. It has no broker connection: orders are refused with noBrokerError().
+// The host stand-in's trading interface for strategies (se::FormulaEnv::s_tradeCommander): a paper
+// adapter over the simulated broker counter. It has no broker connection: every order call is
+// recorded (arguments and calling thread), handed to the listener and accepted (0); a buy (op 23)
+// or sell (op 24) of passOrder or smartAlgoPassOrder is also placed at the counter, when it has
+// one, and the counter's answer kept with the call. It pushes what it is told to and answers
+// credit queries from figures it is given.
 //
 // Pushes and credit replies run on the commander's own thread "host_trade", one at a time in
 // the order they were asked for; a push reaches every subscription of its account, account type
 // and kind that is live when the thread starts delivering it (so a holder released during that
 // delivery may still get it). A push function or reply that throws is logged (ERROR, on
 // g_KDStdLogger) and the delivery goes on.
+#include "BrokerCounter.h"
 #include "TradeSubscriptions.h"
 #include "WorkThread.h"
 
@@ -15,24 +19,52 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace se {
 
-class HostTradeCommander final : public se::TradeCommander {
+// One order call the commander received.
+struct PaperOrderCall {
+    std::string operation;  // "placeOrder", "passOrder" or "smartAlgoPassOrder"
+    int opType = 0;
+    int orderType = 0;
+    std::string accountID;  // empty for placeOrder
+    std::string orderCode;
+    int prType = 0;
+    double price = 0;
+    double volume = 0;
+    std::string kind;
+    std::string strategyName;
+    std::string extraText;  // passOrder's extra text; placeOrder's parameter text
+    std::string orderKey;   // placeOrder's
+    int64_t extraId = 0;
+    std::string extraParam;  // the extra fields as JSON
+    std::string algoName;    // smartAlgoPassOrder's algorithm
+    std::string thread;      // the name of the calling thread
+    std::string counterAnswer;  // "accepted as <order sys id>", "refused: <why>"; empty when not placed
+};
+
+// The call on one line: operation, kind, account, code, op and order type, price, volume,
+// strategy name, extra id and fields, thread and counter answer.
+std::string describeOrderCall(const PaperOrderCall& call);
+
+class PaperTradeCommander final : public TradeCommander {
 public:
-    HostTradeCommander();
-    // Pushes and replies still queued are dropped. Holders may outlive the commander.
-    ~HostTradeCommander() override;
-    HostTradeCommander(const HostTradeCommander&) = delete;
-    HostTradeCommander& operator=(const HostTradeCommander&) = delete;
+    using OrderCallListener = std::function<void(const PaperOrderCall&)>;
 
-    // Each logs the refusal (WARN, on g_KDStdLogger, with noBrokerError()'s text) and returns
-    // HOST_NO_BROKER_ERROR.
+    // counter: where buys and sells are placed; none without one.
+    explicit PaperTradeCommander(std::shared_ptr<host::BrokerCounter> counter = {});
+    // Pushes and replies still queued are dropped. Holders may outlive the commander.
+    ~PaperTradeCommander() override;
+    PaperTradeCommander(const PaperTradeCommander&) = delete;
+    PaperTradeCommander& operator=(const PaperTradeCommander&) = delete;
+
+    // Each records the call, hands it to the listener on the calling thread and returns 0.
     int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
                    const std::string& orderKey, const std::string& kind) override;
     int passOrder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
@@ -42,6 +74,11 @@ public:
                            int prType, double price, double volume, const std::string& kind,
                            const std::string& strategyName, boost::shared_ptr<se::CSmartAlgoParam> smartParam,
                            const bson::BSONObj& extraParam) override;
+    // The order calls so far, in call order. Any thread.
+    std::vector<PaperOrderCall> orderCalls() const;
+    // Called with each later order call, after it was recorded; it must not call the commander's
+    // order operations. Any thread.
+    void setOrderCallListener(OrderCallListener listener);
 
     // An empty fn is refused with std::invalid_argument.
     boost::shared_ptr<PushDataHolder> subscribeLoginStatus(const std::string& accountID,
@@ -109,13 +146,19 @@ private:
     void push(const char* kind, const std::string& requestID, const std::string& accountID,
               const std::string& accountType, const Values&... values);
 
-    const std::shared_ptr<TradeSubscriptions> m_subscriptions;
-    mutable std::mutex m_lock;  // the three members below
+    // Records the call (thread and counter answer added) and tells the listener.
+    void recordOrderCall(PaperOrderCall call);
+
+    const std::shared_ptr<host::TradeSubscriptions> m_subscriptions;
+    const std::shared_ptr<host::BrokerCounter> m_counter;
+    mutable std::mutex m_lock;  // the members below
     se::CCreditDetail m_creditDetail;
     std::map<std::string, int64_t> m_creditOpVolumes;
     std::vector<std::string> m_orderErrorUnsubscriptions;
+    std::vector<PaperOrderCall> m_orderCalls;
+    OrderCallListener m_orderCallListener;
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
-    WorkThread m_thread;
+    host::WorkThread m_thread;
 };
 
-}  // namespace host
+}  // namespace se

@@ -1,0 +1,113 @@
+#include "python/pypassorder.h"
+
+#include "enginelog.h"
+#include "python/owningstrategy.h"
+#include "python/strategon.h"
+#include "utils/Log.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+// Separates the parts of a record's strategy name.
+const char* const kStrategyNameSeparator = "_&&&_";
+constexpr size_t kOrderKeyBuffer = 255;
+constexpr int kSendOnAnyBar = 2;
+
+// The script line of the order call, from the strategy's context object.
+int callLine(Strategon& strategy) {
+    const WorkThreadObject& context = strategy.getPyContext();
+    if (!context)
+        throw std::runtime_error("passorder: the strategy " + strategy.getRequestId() + " has no script loaded");
+    return context.get().attr("get_function_line")().cast<int>();
+}
+
+}  // namespace
+
+std::string passorderKey(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
+                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line) {
+    char key[kOrderKeyBuffer];
+    std::snprintf(key, sizeof key, "%d_%d_%s_%s_%d_%f_%s_%d_%d", opType, orderType, accountID.c_str(),
+                  orderCode.c_str(), prType, modelVolume, strategyName.c_str(), quickTrade, line);
+    return key;
+}
+
+std::string recordStrategyName(const std::string& strategyName, const std::string& userOrderId,
+                               const std::string& formulaName) {
+    return strategyName + kStrategyNameSeparator + userOrderId + kStrategyNameSeparator + formulaName;
+}
+
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
+                const std::string& userOrderId, py::object contextInfo) {
+    const auto requestId = contextInfo.attr("request_id").cast<std::string>();
+    const int barpos = contextInfo.attr("barpos").cast<int>();
+    const int totalBars = contextInfo.attr("time_tick_size").cast<int>();
+    KD_LOG_INFO(engineLogger(),
+                ">>> [PYTHON PASSORDER] [pyDoOrder] python passorder start, opType:{}, orderType:{}, accountID:{}, "
+                "orderCode:{}, prType:{}, modelPrice:{}, modelVolume:{}, strategyName1:{}, quickTrade:{}, "
+                "userOrderId1:{}, requestID:{}, barpos:{}, totalbar:{}",
+                opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, strategyName, quickTrade,
+                userOrderId, requestId, barpos, totalBars);
+    const std::shared_ptr<Strategon> strategy = owningStrategy(requestId);
+    if (!strategy) {
+        KD_LOG_INFO(engineLogger(), "passorder cp, formula instance not found, {}", requestId);
+        return -1;
+    }
+    const int line = callLine(*strategy);
+    const std::string key =
+        passorderKey(opType, orderType, accountID, orderCode, prType, modelVolume, strategyName, quickTrade, line);
+    const std::string account = accountID.empty() ? strategy->getContextInfo().account_id : accountID;
+    const std::string name = recordStrategyName(strategyName, userOrderId, strategy->getFormulaName());
+
+    // A back-test run trades with its back test only, whatever the script made of do_back_test.
+    if (strategy->getBackTest()) {
+        strategy->passorderToBacktest(opType, orderType, account, orderCode, prType, modelPrice, modelVolume, name);
+        return 0;
+    }
+    // Everything the readiness warning needs is read before the order is handed over, so that a
+    // context that lacks it raises before anything was queued or posted.
+    const bool warnsIfNotReady = quickTrade != kSendOnAnyBar;
+    const int lastRunBar = warnsIfNotReady ? contextInfo.attr("context").cast<ContextInfo&>().previous_bar : 0;
+    if (quickTrade == 0)
+        strategy->setPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice, modelVolume, 0,
+                                        name);
+    else
+        strategy->setQuickPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice,
+                                             modelVolume, 0, name, quickTrade != kSendOnAnyBar);
+    if (warnsIfNotReady && lastRunBar == -1)
+        KD_LOG_WARN(engineLogger(), "[WARN] 行情未初始化完成，passorder无法以qucikTrade={}模式委托下单! reqid={}",
+                    quickTrade, requestId);
+    return 0;
+}
+
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, py::object contextInfo) {
+    return pypassorder(opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, strategyName, 0,
+                       std::string(), std::move(contextInfo));
+}
+
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
+                py::object contextInfo) {
+    return pypassorder(opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, strategyName,
+                       quickTrade, std::string(), std::move(contextInfo));
+}
+
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, int quickTrade, py::object contextInfo) {
+    return pypassorder(opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, std::string(),
+                       quickTrade, std::string(), std::move(contextInfo));
+}
+
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, py::object contextInfo) {
+    return pypassorder(opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, std::string(), 0,
+                       std::string(), std::move(contextInfo));
+}
+
+}  // namespace se

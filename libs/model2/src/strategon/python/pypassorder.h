@@ -1,0 +1,40 @@
+#pragma once
+// passorder, the basic order function of the script's API, in its five forms. Each runs on
+// "python_work_thread" with the interpreter lock, inside the script's call. It finds the strategy
+// by the context's request_id (-1 and an INFO line when there is none) and hands the order to one
+// receiver: the back-test object of a back-test run, the bar queue (quickTrade 0) or an immediate
+// send (quickTrade 2 on any bar, other values on the last bar only); 0 once handed over. A context
+// attribute that is missing or of the wrong type, and an account text that cannot be split, raise
+// to the script.
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+namespace se {
+
+// The full form.
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
+                const std::string& userOrderId, pybind11::object contextInfo);
+// The shorter forms fill quickTrade 0 and empty texts for what they lack.
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, pybind11::object contextInfo);
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
+                pybind11::object contextInfo);
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, int quickTrade, pybind11::object contextInfo);
+int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
+                double modelPrice, double modelVolume, pybind11::object contextInfo);
+
+// The order key: "%d_%d_%s_%s_%d_%f_%s_%d_%d" of opType, orderType, the account as the script gave
+// it, orderCode, prType, modelVolume, strategyName, quickTrade and the call line, cut at 254
+// characters. The bar queue keeps one order per key.
+std::string passorderKey(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
+                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line);
+
+// The record's strategy name: strategyName, "_&&&_", userOrderId, "_&&&_", formula name.
+std::string recordStrategyName(const std::string& strategyName, const std::string& userOrderId,
+                               const std::string& formulaName);
+
+}  // namespace se
