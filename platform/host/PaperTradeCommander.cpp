@@ -130,7 +130,7 @@ int PaperTradeCommander::passOrder(int opType, int orderType, const std::string&
                                    const std::string& kind, const std::string& strategyName,
                                    const std::string& extraText, int64_t extraId, const bson::BSONObj& extraParam) {
     recordOrderCall({"passOrder", opType, orderType, accountID, orderCode, prType, price, volume, kind, strategyName,
-                     extraText, {}, extraId, extraFieldsText(extraParam)});
+                     extraText, {}, extraId, extraFieldsText(extraParam), {}, {}, {}});
     return 0;
 }
 
@@ -140,7 +140,7 @@ int PaperTradeCommander::smartAlgoPassOrder(int opType, int orderType, const std
                                             boost::shared_ptr<se::CSmartAlgoParam> smartParam,
                                             const bson::BSONObj& extraParam) {
     PaperOrderCall call{"smartAlgoPassOrder", opType, orderType, accountID, orderCode, prType, price, volume, kind,
-                        strategyName, {}, {}, 0, extraFieldsText(extraParam)};
+                        strategyName, {}, {}, 0, extraFieldsText(extraParam), {}, {}, {}};
     if (smartParam) call.algoName = smartParam->m_strAlgoName;
     recordOrderCall(std::move(call));
     return 0;

@@ -296,7 +296,9 @@ TEST(PaperTradeCommander, PlacesBuysAndSellsAtItsCounter) {
             << c.why;
         const std::string answer = commander.orderCalls().back().counterAnswer;
         EXPECT_EQ(0u, answer.rfind(c.answerStart, 0)) << c.why << ": " << answer;
-        if (c.answerStart.empty()) EXPECT_EQ("", answer) << c.why;
+        if (c.answerStart.empty()) {
+            EXPECT_EQ("", answer) << c.why;
+        }
     }
     EXPECT_EQ(2u, counter->orders("A1").size());
 }

@@ -22,7 +22,9 @@ TEST(ModuleRequestsTest, AccountKeyTextsNeedFivePartsAndGiveTheSecondThirdAndFif
     for (const auto& c : cases) {
         broker::AccountParts parts;
         EXPECT_EQ(broker::splitAccountKey(c.text, parts), c.valid) << c.text;
-        if (c.valid) EXPECT_EQ(parts.moduleAccountKey(), c.moduleAccountKey) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(parts.moduleAccountKey(), c.moduleAccountKey) << c.text;
+        }
     }
 }
 
@@ -38,7 +40,9 @@ TEST(ModuleRequestsTest, QueryKindsMapToTheirModuleFunctionsAndOthersToNone) {
         bson::BSONObj document;
         const bool known = kind >= 16280 && kind <= 16288;
         EXPECT_EQ(broker::queryRequest(query, function, document), known) << kind;
-        if (known) EXPECT_EQ(function, functions[kind - 16280]) << kind;
+        if (known) {
+            EXPECT_EQ(function, functions[kind - 16280]) << kind;
+        }
     }
 }
 
