@@ -62,7 +62,7 @@ public:
                               double& price, double& rawPrice, std::string& error,
                               const boost::shared_ptr<CAutoPriceParam>& autoPrice);
     // An ordinary order's price moved by the parameter's price offset (up for a buy), kept inside
-    // the quote's limit prices and rounded to the tick. The quote is not empty.
+    // the quote's limit prices and rounded to the tick. Without a quote it is only moved and rounded.
     static double adjustOrdinaryPrice(double price, const boost::shared_ptr<CPriceData>& quote,
                                       const boost::shared_ptr<CCodeOrderParam>& param);
     // The quote's price of the type for the side (`basePrice`) and that price moved by the offset

@@ -91,6 +91,10 @@ std::string paramLogTag(const boost::shared_ptr<CCodeOrderParam>& param) {
 
 void CCommonTradeFunc::genOrderInfo(const boost::shared_ptr<COrderInfo>& order,
                                     const boost::shared_ptr<CCodeOrderParam>& param) {
+    if (!order || !param) {
+        KD_TASK_LOG(utils::LOG_ERROR, "kdservice::CCommonTradeFunc::genOrderInfo", "", "empty order or parameter");
+        return;
+    }
     order->m_accountInfo = param->m_accountInfo;
     order->m_strMarket = param->m_strMarket;
     order->m_strCode = param->m_strCode;

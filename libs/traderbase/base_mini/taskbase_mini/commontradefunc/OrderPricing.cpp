@@ -104,6 +104,7 @@ double CCommonTradeFunc::adjustOrdinaryPrice(double price, const boost::shared_p
     if (!isAbsentValue(param->m_dSuperPriceValue)) {
         price += DataHelper::isBuy(param->m_eOperationType) ? param->m_dSuperPriceValue : -param->m_dSuperPriceValue;
     }
+    if (!quote) return getPriceByPrecision(market, code, price);  // no limits to keep to
     if (isLimitSet(quote->m_dUpStopPrice) && price - quote->m_dUpStopPrice > 1e-5) {
         price = quote->m_dUpStopPrice;
     } else if (isLimitSet(quote->m_dDownStopPrice) && price - quote->m_dDownStopPrice < -1e-5) {

@@ -143,6 +143,15 @@ TEST_F(GenOrderInfo, CopiesTheFieldsAndLeavesWhatTheCallerSets) {
     EXPECT_EQ(BROKER_PRICE_TYPE_50, order->m_eBrokerPriceType);
 }
 
+TEST_F(GenOrderInfo, AnEmptyOrderOrParameterIsRefusedWithALogLine) {
+    utils::ScopedLogCapture log;
+    CCommonTradeFunc::genOrderInfo(nullptr, param(2, OPT_BUY));
+    const auto order = boost::make_shared<COrderInfo>();
+    CCommonTradeFunc::genOrderInfo(order, nullptr);
+    EXPECT_EQ("", order->m_strMarket);
+    EXPECT_EQ(2u, log.matching("empty order or parameter").size());
+}
+
 TEST_F(GenOrderInfo, CoveredFlagAndContractOfDeclarations) {
     const struct {
         int operation;

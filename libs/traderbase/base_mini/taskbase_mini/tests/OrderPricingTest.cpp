@@ -221,6 +221,9 @@ TEST_F(OrderPrice, OrdinaryPriceMovesByTheOffsetWithinTheLimits) {
                     1e-9)
             << c.name;
     }
+    auto param = pricedParam(OPT_BUY, 5);
+    param->m_dSuperPriceValue = 0.05;
+    EXPECT_NEAR(10.05, CCommonTradeFunc::adjustOrdinaryPrice(10.004, nullptr, param), 1e-9) << "no quote, no limits";
 }
 
 TEST_F(OrderPrice, CurrentPriceOfAPriceTypeMovedByTheOffset) {
