@@ -59,7 +59,8 @@ bool CCommonTradeFunc::getOrderPrice(const boost::shared_ptr<CCodeOrderParam>& p
         return true;
     }
     if (DataHelper::isAgreementRepurchase(operation)) {
-        price = rawPrice = param->m_dPrice * 100;
+        // Priced per hundred; an absent price stays absent instead of overflowing to infinity.
+        price = rawPrice = isAbsentValue(param->m_dPrice) ? DBL_MAX : param->m_dPrice * 100;
         return true;
     }
     if (!quote && priceType != PRTP_FIX) {

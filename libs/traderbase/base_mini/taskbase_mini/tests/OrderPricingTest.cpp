@@ -160,6 +160,7 @@ TEST_F(OrderPrice, ByOperationPriceTypeAndQuote) {
         {"quote repurchase, unrounded", 1032, 5, 1.2345, false, true, 1.2345, ""},
         {"cash bond, unrounded", 1053, 5, 99.1234, false, true, 99.1234, ""},
         {"agreement repurchase per hundred", 1045, 5, 1.5, false, true, 150, ""},
+        {"agreement repurchase without price", 1045, 5, DBL_MAX, false, true, DBL_MAX, ""},
         {"last price needs a quote", OPT_BUY, 5, 10.0, false, false, -1, tag + "[5] 当前价格无效!"},
         {"fixed price without quote", OPT_BUY, 11, 10.004, false, true, 10.00, ""},
         {"fixed price needs a price", OPT_BUY, 11, DBL_MAX, false, false, DBL_MAX, tag + "[11] 当前委托价格无效!"},
