@@ -1,6 +1,6 @@
 #include "taskfunc/TaskFunc.h"
 
-#include "InstrumentFixture.h"
+#include "AccountStatusFixture.h"
 #include "RecordingTaskCenter.h"
 
 #include "HostServices.h"
@@ -28,42 +28,13 @@ const char* const kClassifier =
     "stock 100004 SH 51####\nstock 158 SH 519###\n"
     "stock 100070 SH 688###\n";
 
-// The host's data centre in the locator, one account in the data centre, the classifier above.
-class TaskFunc : public InstrumentFixture {
+// The classifier above over the account fixture.
+class TaskFunc : public AccountStatusFixture {
 protected:
     void SetUp() override {
-        InstrumentFixture::SetUp();
+        AccountStatusFixture::SetUp();
         setClassifierTable(kClassifier);
-        TraderCenter::instance()->setDataCenter(m_host);
-        m_account->m_nBrokerType = 2;
-        m_account->m_nPlatformID = 1;
-        m_account->m_strBrokerID = "B";
-        m_account->m_strAccountId = "A1";
-        m_data = DataCenter::instance()->addAccount(m_account);
     }
-    void TearDown() override {
-        DataCenter::instance()->removeAccount(m_account->getHashKey(0));
-        TraderCenter::instance()->setDataCenter(nullptr);
-        TraderCenter::instance()->setTaskCenter(nullptr);
-        InstrumentFixture::TearDown();
-    }
-
-    // The account's exchange status of the instrument (an empty code: of the whole market).
-    void putStatus(const std::string& market, const std::string& code, int status, std::vector<int> operations = {},
-                   int timeDelta = 0) {
-        auto record = boost::make_shared<CExchangeStatus>();
-        record->m_strExchangeId = market;
-        record->m_strInstrumentId = code;
-        record->m_nInstrumentStatus = status;
-        record->m_vOperationTypes = std::move(operations);
-        record->m_nTimeDelta = timeDelta;
-        record->m_strEnterTime = "09:30:00";
-        m_data->putData(record);
-    }
-
-    boost::shared_ptr<host::HostDataCenter> m_host = boost::make_shared<host::HostDataCenter>();
-    boost::shared_ptr<CAccountInfo> m_account = boost::make_shared<CAccountInfo>();
-    boost::shared_ptr<CAccountData> m_data;
 };
 
 TEST_F(TaskFunc, CircuitBreakerOrExchangeRecordDecidesTheFlagAndTheText) {

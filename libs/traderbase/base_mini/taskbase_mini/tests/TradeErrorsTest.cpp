@@ -1,6 +1,7 @@
 // The trade-error tables are read once per process: each scenario runs in a process of its own.
 #include "commontradefunc/CommonTradeFunc.h"
 
+#include "CommonTradeFuncTestAccess.h"
 #include "TempFolder.h"
 #include "utils/LogCapture.h"
 
@@ -16,10 +17,6 @@
 #include <string>
 
 namespace kdservice {
-
-struct CCommonTradeFuncTestAccess {
-    static bool notSent(int errorId) { return CCommonTradeFunc::g_zu_not_sent_order_errors(errorId); }
-};
 
 namespace {
 
