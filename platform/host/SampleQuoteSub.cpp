@@ -114,6 +114,12 @@ std::vector<std::string> SampleQuoteSub::getInstrumentCodes(const std::string& m
     return codes;
 }
 
+std::string SampleQuoteSub::findMarketOfCode(const std::string& code) {
+    for (const auto& listed : m_instruments)
+        if (listed.second.count(code)) return listed.first;
+    return {};
+}
+
 std::shared_ptr<quoter::QuoterAllData> SampleQuoteSub::getLatestQuote(const std::string& market,
                                                                       const std::string& code) {
     constexpr int kTickKind = 3000;

@@ -72,6 +72,8 @@ public:
     std::map<std::string, std::vector<std::string>> getIndustryStocks() override { return m_industries; }
     // The codes of the market's instrument list, ascending.
     std::vector<std::string> getInstrumentCodes(const std::string& market) override;
+    // The first market, in market order, whose instrument list holds the code; empty for none.
+    std::string findMarketOfCode(const std::string& code) override;
     // The last record of the instrument's tick series (kind 3000), realtime or not; empty for an
     // instrument without one.
     std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
