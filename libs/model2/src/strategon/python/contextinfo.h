@@ -250,4 +250,18 @@ private:
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.
 std::string utf8ToGbkCopy(const std::string& text);
 
+// The instrument record of (market, code) from the context's quote subscriber; empty when it does
+// not know the instrument or the context has no subscriber.
+std::shared_ptr<kdservice::CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
+                                                             const std::string& code);
+// A share count (a double) truncated toward zero; a count that no 64-bit integer holds gives the
+// nearest limit, one that is no number 0.
+int64_t wholeShares(double count);
+// Market and code of a "code.market" text (split at the last dot, both empty without one), the text
+// read as GBK when it is no UTF-8.
+struct StockCode {
+    std::string market, code;
+};
+StockCode splitCodeText(std::string text);
+
 }  // namespace se

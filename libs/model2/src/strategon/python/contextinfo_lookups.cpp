@@ -29,20 +29,6 @@ using Instrument = std::shared_ptr<kdservice::CInstrumentDetail>;
 constexpr int kExpireDate = 2033;
 const char* const kAShares = "沪深A股";
 
-Instrument lookUp(const ContextInfo& context, const std::string& market, const std::string& code) {
-    const auto subscriber = context.quote_subscriber.get();
-    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
-}
-
-// Market and code at the last dot (both empty without one), the text read as GBK when it is no
-// UTF-8.
-std::pair<std::string, std::string> splitAtLastDot(std::string text) {
-    utils::safeGbk2Utf8(text);
-    std::pair<std::string, std::string> split;
-    splitStockCode(text, split.first, split.second);
-    return split;
-}
-
 // Market and code at the first dot; a text without one is both.
 std::pair<std::string, std::string> splitAtFirstDot(const std::string& text) {
     const size_t dot = text.find('.');
@@ -51,17 +37,16 @@ std::pair<std::string, std::string> splitAtFirstDot(const std::string& text) {
 }
 
 double getLastClose(const ContextInfo& context, const std::string& text) {
-    const auto split = splitAtLastDot(text);
-    if (split.first.empty() || split.second.empty()) return 0.0;
-    const Instrument record = lookUp(context, split.first, split.second);
+    const StockCode split = splitCodeText(text);
+    if (split.market.empty() || split.code.empty()) return 0.0;
+    const Instrument record = findInstrument(context, split.market, split.code);
     return record ? record->PreClose : 0.0;
 }
 
 int64_t getLastVolume(const ContextInfo& context, const std::string& text) {
-    const auto split = splitAtLastDot(text);
-    const Instrument record = lookUp(context, split.first, split.second);
-    if (!record || std::isnan(record->getFloatVolume())) return 0;
-    return static_cast<int64_t>(record->getFloatVolume());
+    const StockCode split = splitCodeText(text);
+    const Instrument record = findInstrument(context, split.market, split.code);
+    return record ? wholeShares(record->getFloatVolume()) : 0;
 }
 
 std::string getMainContract(const ContextInfo& context, const std::string& text) {
@@ -73,7 +58,7 @@ std::string getMainContract(const ContextInfo& context, const std::string& text)
 
 int getContractExpireDate(const ContextInfo& context, const std::string& text) {
     const auto split = splitAtFirstDot(text);
-    const Instrument record = lookUp(context, split.first, split.second);
+    const Instrument record = findInstrument(context, split.first, split.second);
     return record ? record->getCatalogInt(kExpireDate) : 0;
 }
 

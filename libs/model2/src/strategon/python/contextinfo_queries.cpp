@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,38 +37,11 @@ constexpr int kVolumeMultiple = 2001;
 constexpr double kDefaultInitShare = 500000000.0;
 constexpr double kInitShareFloor = 0.0001;
 
-// A code text as market and code, both empty when it has no market part.
-struct SplitCode {
-    std::string market, code;
-};
-
-SplitCode splitText(std::string text) {
-    utils::safeGbk2Utf8(text);
-    SplitCode split;
-    splitStockCode(text, split.market, split.code);
-    return split;
-}
-
-Instrument lookUp(const ContextInfo& context, const std::string& market, const std::string& code) {
-    const auto subscriber = context.quote_subscriber.get();
-    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
-}
-
-Instrument ownInstrument(const ContextInfo& context) { return lookUp(context, context.market, context.stockcode); }
+Instrument ownInstrument(const ContextInfo& context) { return findInstrument(context, context.market, context.stockcode); }
 
 std::string marketOfCode(const ContextInfo& context, const std::string& code) {
     const auto subscriber = context.quote_subscriber.get();
     return subscriber ? subscriber->findMarketOfCode(code) : std::string();
-}
-
-// A share count (a double) truncated toward zero; NaN and counts no 64-bit integer holds give 0
-// and the nearest limit.
-int64_t wholeShares(double count) {
-    if (std::isnan(count)) return 0;
-    constexpr double kLimit = 9223372036854775807.0;
-    if (count >= kLimit) return std::numeric_limits<int64_t>::max();
-    if (count <= -kLimit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(count);
 }
 
 int multiplierOf(const Instrument& record) { return record ? record->getCatalogInt(kVolumeMultiple) : 0; }
@@ -95,21 +67,21 @@ py::dict getCommission(const ContextInfo& context) {
     return result;
 }
 
-bool isTyped(int typeId, const SplitCode& split) {
+bool isTyped(int typeId, const StockCode& split) {
     return utils::CSingletonT<kdservice::StockTypeCenter>::instance()->isTypedStock(typeId, split.market, split.code);
 }
 
-bool isStock(const ContextInfo&, const std::string& text) { return isTyped(100003, splitText(text)); }
+bool isStock(const ContextInfo&, const std::string& text) { return isTyped(100003, splitCodeText(text)); }
 
 bool isFund(const ContextInfo&, const std::string& text) {
-    const SplitCode split = splitText(text);
+    const StockCode split = splitCodeText(text);
     for (const int typeId : {100004, 100013, 100014, 100036, 100037})
         if (isTyped(typeId, split)) return true;
     return false;
 }
 
 bool isFuture(const ContextInfo&, const std::string& text) {
-    const std::string market = splitText(text).market;
+    const std::string market = splitCodeText(text).market;
     return isCommodityFutureMarket(market) || isCffexMarket(market) || isIneMarket(market);
 }
 
@@ -120,16 +92,16 @@ int getContractMultiplier(const ContextInfo& context, const std::string& text) {
         const Instrument own = ownInstrument(context);
         return own ? multiplierOf(own) : 1;
     }
-    const SplitCode split = splitText(text);
+    const StockCode split = splitCodeText(text);
     const std::string key = split.code.empty() ? text : split.code;
     const std::string found = marketOfCode(context, key);
     if (!found.empty()) {
-        if (const int r = multiplierOf(lookUp(context, found, key))) return r;
+        if (const int r = multiplierOf(findInstrument(context, found, key))) return r;
     }
     if (!split.market.empty() && !split.code.empty()) {
-        if (const int r = multiplierOf(lookUp(context, split.market, split.code))) return r;
+        if (const int r = multiplierOf(findInstrument(context, split.market, split.code))) return r;
     }
-    const Instrument last = lookUp(context, split.market, key);
+    const Instrument last = findInstrument(context, split.market, key);
     return last ? multiplierOf(last) : 1;
 }
 
@@ -141,14 +113,14 @@ int64_t sharesOf(const Instrument& record, ShareRead read) { return record ? who
 // the bare code first.
 int64_t shareCount(const ContextInfo& context, const std::string& text, ShareRead read, bool writtenMarketFirst) {
     if (text.empty()) return sharesOf(ownInstrument(context), read);
-    const SplitCode split = splitText(text);
+    const StockCode split = splitCodeText(text);
     const std::string key = split.code.empty() ? text : split.code;
     const std::string first =
         writtenMarketFirst && !split.code.empty() ? split.market : marketOfCode(context, key);
     if (!first.empty()) {
-        if (const int64_t r = sharesOf(lookUp(context, first, key), read)) return r;
+        if (const int64_t r = sharesOf(findInstrument(context, first, key), read)) return r;
     }
-    if (!split.market.empty() && !split.code.empty()) return sharesOf(lookUp(context, split.market, split.code), read);
+    if (!split.market.empty() && !split.code.empty()) return sharesOf(findInstrument(context, split.market, split.code), read);
     return 0;
 }
 
@@ -164,9 +136,9 @@ std::string nameOf(const Instrument& record) { return record ? record->Instrumen
 
 std::string getStockName(const ContextInfo& context, const std::string& text) {
     if (text.empty()) return nameOf(ownInstrument(context));
-    const SplitCode split = splitText(text);
+    const StockCode split = splitCodeText(text);
     if (split.market.empty() || split.code.empty()) return {};
-    return nameOf(lookUp(context, split.market, split.code));
+    return nameOf(findInstrument(context, split.market, split.code));
 }
 
 // The special-treatment class of the instrument's name. Names are UTF-8 here, so the patterns are
@@ -176,11 +148,11 @@ int getStockType(const ContextInfo& context, const std::string& text) {
     if (text.empty()) {
         name = nameOf(ownInstrument(context));
     } else {
-        const SplitCode split = splitText(text);
+        const StockCode split = splitCodeText(text);
         if (split.code.empty())
-            name = nameOf(lookUp(context, marketOfCode(context, text), text));
+            name = nameOf(findInstrument(context, marketOfCode(context, text), text));
         else if (!split.market.empty())
-            name = nameOf(lookUp(context, split.market, split.code));
+            name = nameOf(findInstrument(context, split.market, split.code));
     }
     if (name.find("S*ST") != std::string::npos) return 4;
     if (name.find("*ST") != std::string::npos) return 3;
@@ -228,9 +200,7 @@ py::list getStockListInSector(const ContextInfo& context, const std::string& sec
         subscriber->getSectorStocks(sector, members, 0);
         return textList(members);
     }
-    std::set<std::string> members;
-    subscriber->getSectorStocksAt(sector, members, time);
-    return textList(std::vector<std::string>(members.begin(), members.end()));
+    return context.sectorStockList(sector, time);
 }
 
 int getDateLocation(const ContextInfo& context, const std::string& date) {
@@ -299,6 +269,13 @@ void createSector(const ContextInfo& context, const std::string&, const py::list
 }
 
 }  // namespace
+
+StockCode splitCodeText(std::string text) {
+    utils::safeGbk2Utf8(text);
+    StockCode split;
+    splitStockCode(text, split.market, split.code);
+    return split;
+}
 
 void bindContextQueryMethods(py::class_<ContextInfo>& cls) {
     cls.def("get_slippage", &getSlippage);
