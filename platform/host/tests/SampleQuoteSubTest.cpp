@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -359,6 +361,27 @@ TEST(SampleQuoteSub, FinancialValuesByAnnouncementAndByReportTime) {
     series.clear();
     subscriber.queryFinancialSeries("Income", "net_profit", 0, "SZ", "600000", series);
     EXPECT_TRUE(series.empty());
+}
+
+// Sector members in file order (ascending for the set form, at any time) and markets of bare codes
+// from the instrument lists.
+TEST(SampleQuoteSub, SectorMembersAndMarketsOfCodes) {
+    SampleQuoteSub subscriber({}, milliseconds(0), {},
+                              {{"SH", {{"600000", SampleInstrument{"600000", 100, 0.01}}}},
+                               {"SZ", {{"000001", SampleInstrument{"000001", 100, 0.01}}}}},
+                              {}, {}, {{"深市样本", {"000003.SZ", "000001.SZ"}}});
+    std::vector<std::string> members{"kept"};
+    subscriber.getSectorStocks("深市样本", members, 0);
+    EXPECT_EQ(members, (std::vector<std::string>{"kept", "000003.SZ", "000001.SZ"}));
+    std::set<std::string> atTime;
+    subscriber.getSectorStocksAt("深市样本", atTime, 1735747200000);
+    EXPECT_EQ(atTime, (std::set<std::string>{"000001.SZ", "000003.SZ"}));
+    members.clear();
+    subscriber.getSectorStocks("沪深A股", members, 0);
+    EXPECT_TRUE(members.empty());
+    EXPECT_EQ(subscriber.findMarketOfCode("000001"), "SZ");
+    EXPECT_EQ(subscriber.findMarketOfCode("600000"), "SH");
+    EXPECT_EQ(subscriber.findMarketOfCode("999999"), "");
 }
 
 }  // namespace host
