@@ -48,10 +48,11 @@ SampleQuoteSub::SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series
                                std::map<std::string, std::map<std::string, SampleInstrument>> instruments,
                                SampleFinancials financials,
                                std::map<std::string, std::vector<std::string>> industries,
-                               std::map<std::string, std::map<int64_t, int64_t>> sessions)
+                               std::map<std::string, std::map<int64_t, int64_t>> sessions,
+                               std::map<std::string, std::vector<std::string>> sectors)
     : m_series(std::move(series)), m_tradingDays(std::move(tradingDays)), m_instruments(std::move(instruments)),
       m_financials(std::move(financials)), m_industries(std::move(industries)), m_sessions(std::move(sessions)),
-      m_realtimeInterval(realtimeInterval),
+      m_sectors(std::move(sectors)), m_realtimeInterval(realtimeInterval),
       m_deliveries("SampleQuoteSub") {}
 
 int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback) {
@@ -115,6 +116,22 @@ std::vector<std::string> SampleQuoteSub::getInstrumentCodes(const std::string& m
     if (listed != m_instruments.end())
         for (const auto& instrument : listed->second) codes.push_back(instrument.first);
     return codes;
+}
+
+std::string SampleQuoteSub::findMarketOfCode(const std::string& code) {
+    for (const auto& listed : m_instruments)
+        if (listed.second.count(code)) return listed.first;
+    return {};
+}
+
+void SampleQuoteSub::getSectorStocks(const std::string& sector, std::vector<std::string>& out, int) {
+    const auto found = m_sectors.find(sector);
+    if (found != m_sectors.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+}
+
+void SampleQuoteSub::getSectorStocksAt(const std::string& sector, std::set<std::string>& out, int64_t) {
+    const auto found = m_sectors.find(sector);
+    if (found != m_sectors.end()) out.insert(found->second.begin(), found->second.end());
 }
 
 std::shared_ptr<quoter::QuoterAllData> SampleQuoteSub::getLatestQuote(const std::string& market,

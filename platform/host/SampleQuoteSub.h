@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <set>
 #include <vector>
@@ -27,13 +28,15 @@ public:
     // realtimeInterval: the pause before each realtime record of a subscription; tradingDays: the
     // calendars by market; instruments: the instrument lists by market; financials: the financial
     // values of the instruments; industries: the member codes (market first) by industry;
-    // sessions: the trading sessions by market.
+    // sessions: the trading sessions by market; sectors: the member codes ("600000.SH") by sector,
+    // in file order.
     SampleQuoteSub(std::map<quoter::TSMetaInfo, SampleSeries> series, std::chrono::milliseconds realtimeInterval,
                    std::map<std::string, std::vector<int64_t>> tradingDays = {},
                    std::map<std::string, std::map<std::string, SampleInstrument>> instruments = {},
                    SampleFinancials financials = {},
                    std::map<std::string, std::vector<std::string>> industries = {},
-                   std::map<std::string, std::map<int64_t, int64_t>> sessions = {});
+                   std::map<std::string, std::map<int64_t, int64_t>> sessions = {},
+                   std::map<std::string, std::vector<std::string>> sectors = {});
     // Cancels every subscription left and waits for their threads.
     ~SampleQuoteSub() override = default;
     SampleQuoteSub(const SampleQuoteSub&) = delete;
@@ -75,6 +78,12 @@ public:
     std::map<std::string, std::vector<std::string>> getIndustryStocks() override { return m_industries; }
     // The codes of the market's instrument list, ascending.
     std::vector<std::string> getInstrumentCodes(const std::string& market) override;
+    // The first market, in market order, whose instrument list holds the code; empty for none.
+    std::string findMarketOfCode(const std::string& code) override;
+    // The sample sector's members, in file order (the set form ascending); the samples keep no
+    // history of memberships, so every time gives today's members.
+    void getSectorStocks(const std::string& sector, std::vector<std::string>& out, int flag) override;
+    void getSectorStocksAt(const std::string& sector, std::set<std::string>& out, int64_t time) override;
     // The last record of the instrument's tick series (kind 3000), realtime or not; empty for an
     // instrument without one.
     std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
@@ -100,6 +109,7 @@ private:
     const SampleFinancials m_financials;
     const std::map<std::string, std::vector<std::string>> m_industries;
     const std::map<std::string, std::map<int64_t, int64_t>> m_sessions;
+    const std::map<std::string, std::vector<std::string>> m_sectors;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

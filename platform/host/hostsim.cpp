@@ -251,7 +251,8 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     auto quotes =
         std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
                                                 std::move(read.instruments), std::move(read.financials),
-                                                std::move(read.sectors.industries), std::move(read.sessions));
+                                                std::move(read.sectors.industries), std::move(read.sessions),
+                                                std::move(read.sectors.members));
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -398,6 +400,34 @@ TEST(Hostsim, MarketDataStrategyPrintsTheSampleSeries) {
             EXPECT_EQ(occurrences(added, std::string("PythonCacheData::gmdSubscribe success, ") + series), 1u)
                 << python << " " << series;
         EXPECT_EQ(occurrences(added, "PythonCacheData::gmdSubscribe success, "), 3u) << python;
+    }
+}
+
+// The context answers at every bar: the last bar is the sample's last, a turnover rate read twice
+// is the same both times, and the name is the sample instrument's.
+TEST(Hostsim, ContextQueriesStrategyPrintsLastBarTurnoverAndName) {
+    const std::regex line(R"(context bar (\d+): last (True|False), turnover (\S+) (\S+), name (.*))");
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy context_queries.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        std::vector<std::smatch> bars;
+        const std::string lines = linesBeginning(run.output, "context bar ");
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it)
+            bars.push_back(*it);
+        ASSERT_FALSE(bars.empty()) << python << "\n" << run.output;
+        // The history's bars run first; from its last bar on, each realtime bar is the last one.
+        std::smatch full;
+        ASSERT_TRUE(std::regex_search(run.output, full, std::regex(R"(full result of hostsim_1: (\d+) bars)")))
+            << python << "\n" << run.output;
+        const int lastHistoryBar = std::stoi(full[1]) - 1;
+        EXPECT_GT(std::stoi(bars.back()[1]), lastHistoryBar) << python << " realtime bars follow the history";
+        for (const std::smatch& bar : bars) {
+            const bool last = std::stoi(bar[1]) >= lastHistoryBar;
+            EXPECT_EQ(bar[2], last ? "True" : "False") << python << " " << bar[0];
+            EXPECT_EQ(bar[3], bar[4]) << python << " " << bar[0];
+            EXPECT_EQ(bar[5], "浦发银行") << python << " " << bar[0];
+        }
+        EXPECT_EQ(bars.front()[3], "0.35") << python << " the sample turnover file's rate of 2025-01-02";
     }
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,15 @@ namespace host {
 namespace {
 
 using std::chrono::milliseconds;
+
+// A listed instrument of the given lot and price tick.
+SampleInstrument listedInstrument(const std::string& code, int lot, double tick) {
+    SampleInstrument instrument;
+    instrument.code = code;
+    instrument.volumeMultiple = lot;
+    instrument.priceTick = tick;
+    return instrument;
+}
 
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kFirst = 1735747200000;  // 2025-01-02 00:00 in UTC+8
@@ -302,7 +312,7 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
 
 // Instrument details come from the instrument lists by market and code, a new record each time.
 TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
-    SampleInstrument listed{"600000", 100, 0.01};
+    SampleInstrument listed = listedInstrument("600000", 100, 0.01);
     listed.name = "浦发银行";
     listed.preClose = 10.03;
     listed.upStopPrice = 11.03;
@@ -317,7 +327,7 @@ TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
     listed.doubles = {{3008, 2.95}};
     listed.bools = {{1000, true}};
     SampleQuoteSub subscriber({}, milliseconds(0), {},
-                              {{"SH", {{"600000", listed}, {"600004", SampleInstrument{"600004", 100, 0.01}}}}});
+                              {{"SH", {{"600000", listed}, {"600004", listedInstrument("600004", 100, 0.01)}}}});
     const auto detail = subscriber.getInstrumentDetail("SH", "600000");
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->ExchangeID, "SH");
@@ -399,6 +409,27 @@ TEST(SampleQuoteSub, FullTicksSessionsAndTheCachedRead) {
     quoter::QuoterRecords cached;
     subscriber.getCacheData(kDaily, wholeSeries(kDaily)->m_region, cached, 0);
     EXPECT_EQ(timesOf(cached), dayTimes(0, 3)) << "history and realtime bars alike";
+}
+
+// Sector members in file order (ascending for the set form, at any time) and markets of bare codes
+// from the instrument lists.
+TEST(SampleQuoteSub, SectorMembersAndMarketsOfCodes) {
+    SampleQuoteSub subscriber({}, milliseconds(0), {},
+                              {{"SH", {{"600000", listedInstrument("600000", 100, 0.01)}}},
+                               {"SZ", {{"000001", listedInstrument("000001", 100, 0.01)}}}},
+                              {}, {}, {}, {{"深市样本", {"000003.SZ", "000001.SZ"}}});
+    std::vector<std::string> members{"kept"};
+    subscriber.getSectorStocks("深市样本", members, 0);
+    EXPECT_EQ(members, (std::vector<std::string>{"kept", "000003.SZ", "000001.SZ"}));
+    std::set<std::string> atTime;
+    subscriber.getSectorStocksAt("深市样本", atTime, 1735747200000);
+    EXPECT_EQ(atTime, (std::set<std::string>{"000001.SZ", "000003.SZ"}));
+    members.clear();
+    subscriber.getSectorStocks("沪深A股", members, 0);
+    EXPECT_TRUE(members.empty());
+    EXPECT_EQ(subscriber.findMarketOfCode("000001"), "SZ");
+    EXPECT_EQ(subscriber.findMarketOfCode("600000"), "SH");
+    EXPECT_EQ(subscriber.findMarketOfCode("999999"), "");
 }
 
 }  // namespace host

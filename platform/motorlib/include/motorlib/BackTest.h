@@ -40,6 +40,8 @@ public:
     // from the parameters' start to their end text inclusive (a date, or a date and time); an
     // empty or unreadable bound leaves its side open. endBar below startBar when no bar lies inside.
     virtual void getBacktestStartEndBar(const std::vector<int64_t>& barTimes, int& startBar, int& endBar);
+    // The run's net value at a bar index: 1.0, as this edition simulates no trades.
+    virtual double getNetValue(int /*index*/) const { return 1.0; }
 
     int placeOrder(int opType, int orderType, const std::string& orderCode, const std::string& orderParam,
                    const std::string& orderKey, const std::string& kind) override;

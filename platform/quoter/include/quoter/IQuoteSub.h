@@ -96,6 +96,25 @@ public:
         return -1;
     }
 
+    // The market that holds a bare instrument code ("600000" -> "SH"); empty when none does.
+    virtual std::string findMarketOfCode(const std::string& /*code*/) { return {}; }
+    // The value of a rate series ("CGB10Y", the ten-year government bond yield) in force at time
+    // (epoch ms); 0.0 for a series or time the subscriber has no value of.
+    virtual double getRateAt(const std::string& /*series*/, int64_t /*time*/) { return 0.0; }
+    // Appends the current members of a sector ("code.market") in the subscriber's order; flag 0
+    // asks for every member.
+    virtual void getSectorStocks(const std::string& /*sector*/, std::vector<std::string>& /*out*/, int /*flag*/) {}
+    // Adds the members of a sector at time (epoch ms; 0 for the current members).
+    virtual void getSectorStocksAt(const std::string& /*sector*/, std::set<std::string>& /*out*/, int64_t /*time*/) {}
+    // The weight of a stock in an index, both keyed market first ("SH000300", "SH600000"); 0.0
+    // when the stock is no member. flag 0 asks for the current weights.
+    virtual double getIndexWeight(const std::string& /*index*/, const std::string& /*stock*/, int /*flag*/) {
+        return 0.0;
+    }
+    // The local midnight (epoch ms) that starts the market's current trading day; 0 when the
+    // subscriber has no calendar of the market.
+    virtual int64_t getCurrentTradingDay(const std::string& /*market*/) { return 0; }
+
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).
     virtual std::string getMainContract(const std::string& market, const std::string& code) = 0;

@@ -139,6 +139,32 @@ public:
     // 0 without bars.
     int64_t getBarTimetag(int index) const;
 
+    // The drawings of the current bar, under the key of the kind and the line number ("drawtext1",
+    // "vertline2", "drawicon3", "drawnumber4"; styles 13, 19, 26, 28). Nothing is stored when the
+    // current bar lies outside the bars. A new vertical line, icon or number series gets its
+    // further lines, NaN at every bar from bar 1 on.
+    void drawText(bool condition, double position, const std::string& text, int lineNumber, int noAxis);
+    void drawVertline(bool condition, double price1, double price2, const std::string& color, int lineNumber,
+                      int noAxis);
+    void drawIcon(bool condition, double position, double iconType, int lineNumber, int noAxis);
+    void drawNumber(bool condition, double price, double number, double precision, int lineNumber, int noAxis);
+
+    // The members of a sector at a date (epoch ms, 0 for now), ascending; [] without a quote
+    // subscriber.
+    pybind11::list sectorStockList(const std::string& sectorName, int64_t date) const;
+    // The members of an industry as "code.market", in the industry's order; [] for an unknown one.
+    pybind11::list industryStockList(const std::string& industryName) const;
+
+    // Whether trading in "code.market" is suspended at the current bar (type 0), or now (any other
+    // type). Never throws: an error is logged and answers false.
+    bool isSuspendedStock(const std::string& code, int type) const;
+    // Now: the latest tick of today's trading day when there is one (and the host is not in the
+    // quote mode that leaves ticks out, and type is 0), else the instrument's status.
+    bool isSuspendedRealtime(const std::string& market, const std::string& code, int type) const;
+    // The turnover rate of "code.market" ("" for the context's own instrument) at the current bar;
+    // NaN without one, or for a market or code that cannot name a file.
+    double turnOverRate(const std::string& code);
+
     std::unordered_map<std::string, int> kline_fields;        // K-line field name -> cache value kind
     std::unordered_map<std::string, int64_t> period_lengths;  // period name -> ms (-1: custom)
     std::unordered_map<int64_t, std::string> period_names;    // ms * 10000 + kind -> period name
@@ -166,7 +192,7 @@ public:
     quoter::DataDemand data_demand = 3;
     SharedValue<int> current_bar;                             // index into bar_timetags; host threads read it
     int last_bar = 0;                                         // non-zero on the last bar of the data
-    bool new_bar = false;                                     // current_bar differs from the bar before
+    bool new_bar = true;                                      // current_bar differs from the bar before
     int previous_bar = -1;                                    // the bar index run before current_bar
     int run_position = 0;                                     // where the next run of bars starts
     bool in_init = false;                                     // the script's init is running
@@ -184,7 +210,8 @@ public:
     int64_t request_end = 0;                                  // its end time tag
     // The series the context's own data functions subscribed at the cache, with their sequence.
     std::map<quoter::TSMetaInfo, int64_t> data_requests;
-    std::map<int64_t, double> turnover_rates;                 // of the main instrument, by time tag
+    // Turnover rates by (market, code), each by bar time tag; filled on the first read of a code.
+    std::map<std::pair<std::string, std::string>, std::map<int64_t, double>> turnover_rates;
     SharedHandle<quoter::IQuoteSub> quote_subscriber;         // the quote source of the context
     SharedFlag stop_requested;                                // set by the host's stop
     std::shared_ptr<BackTest> back_test;
@@ -217,9 +244,29 @@ private:
     // The bar index of a paint call (-1: current_bar); -1 when it lies outside the bars or the
     // name is refused.
     int paintedBar(const std::string& name, int index) const;
+    // The time tag of current_bar; false when it lies outside the bars.
+    bool currentBarTime(int64_t& time) const;
+    // One drawing at the current bar: the condition, the main value and the values of the further
+    // lines under key. The first drawing of a key sets its style and colour and makes its lines.
+    void drawShape(const std::string& key, int style, const std::string& color, bool condition, double value,
+                   const std::vector<double>& lineValues, int noAxis);
 };
 
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.
 std::string utf8ToGbkCopy(const std::string& text);
+
+// The instrument record of (market, code) from the context's quote subscriber; empty when it does
+// not know the instrument or the context has no subscriber.
+std::shared_ptr<kdservice::CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
+                                                             const std::string& code);
+// A share count (a double) truncated toward zero; a count that no 64-bit integer holds gives the
+// nearest limit, one that is no number 0.
+int64_t wholeShares(double count);
+// Market and code of a "code.market" text (split at the last dot, both empty without one), the text
+// read as GBK when it is no UTF-8.
+struct StockCode {
+    std::string market, code;
+};
+StockCode splitCodeText(std::string text);
 
 }  // namespace se

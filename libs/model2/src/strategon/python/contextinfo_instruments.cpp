@@ -40,16 +40,6 @@ constexpr Key member(const char* name, py::object (*read)(const CInstrumentDetai
     return {name, From::Member, 0, read};
 }
 
-// A share count (a double) truncated toward zero; a count that no 64-bit integer holds gives the
-// nearest limit, one that is no number 0.
-int64_t wholeShares(double count) {
-    if (std::isnan(count)) return 0;
-    constexpr double kLimit = 9223372036854775807.0;  // 2^63
-    if (count >= kLimit) return std::numeric_limits<int64_t>::max();
-    if (count <= -kLimit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(count);
-}
-
 py::object exchangeId(const CInstrumentDetail& r) { return py::cast(r.ExchangeID); }
 py::object instrumentId(const CInstrumentDetail& r) { return py::cast(r.InstrumentID); }
 py::object instrumentName(const CInstrumentDetail& r) { return py::cast(r.InstrumentName); }
@@ -209,12 +199,6 @@ const char* optionType(const std::string& name) {
     return "";
 }
 
-std::shared_ptr<CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
-                                                  const std::string& code) {
-    const auto subscriber = context.quote_subscriber.get();
-    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
-}
-
 // ContextInfo.get_instrumentdetail("code.market"): the instrument's record; {} when the quote
 // subscriber does not know it (a code without market included). Its option type is set for
 // instruments of the stock-option markets only.
@@ -252,6 +236,20 @@ py::dict getOptionDetailData(const ContextInfo& context, const std::string& stoc
 }
 
 }  // namespace
+
+std::shared_ptr<CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
+                                                  const std::string& code) {
+    const auto subscriber = context.quote_subscriber.get();
+    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
+}
+
+int64_t wholeShares(double count) {
+    if (std::isnan(count)) return 0;
+    constexpr double kLimit = 9223372036854775807.0;  // 2^63
+    if (count >= kLimit) return std::numeric_limits<int64_t>::max();
+    if (count <= -kLimit) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(count);
+}
 
 void bindContextInstrumentMethods(py::class_<ContextInfo>& cls) {
     cls.def("get_instrumentdetail", &getInstrumentDetail);

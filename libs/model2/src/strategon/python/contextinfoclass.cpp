@@ -48,6 +48,10 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextSettingMethods(cls);
     bindContextTimerMethods(cls);
     bindContextSubscribeMethods(cls);
+    bindContextDrawingMethods(cls);
+    bindContextQueryMethods(cls);
+    bindContextLookupMethods(cls);
+    bindContextSuspensionMethods(cls);
 }
 
 }  // namespace se

@@ -33,6 +33,20 @@ void bindContextTimerMethods(pybind11::class_<ContextInfo>& cls);
 // unsubscribe_quote) and read the subscribed series (get_market_data2).
 void bindContextSubscribeMethods(pybind11::class_<ContextInfo>& cls);
 
+// The drawings of ContextInfo (draw_text, draw_vertline, draw_icon, draw_number) and is_last_bar,
+// is_new_bar.
+void bindContextDrawingMethods(pybind11::class_<ContextInfo>& cls);
+
+// The questions of ContextInfo about its settings, instruments, indexes, sectors, products and
+// back test (get_slippage ... create_sector).
+void bindContextQueryMethods(pybind11::class_<ContextInfo>& cls);
+
+// The quote look-ups and stock scorings of ContextInfo (get_last_close ... get_scale_and_rank).
+void bindContextLookupMethods(pybind11::class_<ContextInfo>& cls);
+
+// is_suspended_stock and get_turn_over_rate of ContextInfo.
+void bindContextSuspensionMethods(pybind11::class_<ContextInfo>& cls);
+
 // The trade record classes, each bound to the record of the same name of the host's library.
 void registerCAccountDetailClass(pybind11::module_& m);
 void registerCCreditAccountDetailClass(pybind11::module_& m);

@@ -2,6 +2,7 @@
 // arrivals, the series cache and its price look-ups, synchronous requests, and get_close_price
 // through a strategy's context. Every test uses series of its own, since the cache lives for the
 // whole process.
+#include "cachedatatestaccess.h"
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
@@ -36,35 +37,6 @@
 #include <vector>
 
 namespace py = pybind11;
-
-namespace se {
-
-// The tests' way to run with no strategy registered, whatever other tests left registered.
-class PythonCacheDataTestAccess {
-public:
-    static void swapFormulaIds(std::set<std::string>& ids) {
-        boost::unique_lock<boost::recursive_mutex> lock(PythonCacheData::instance()->m_cacheLock);
-        ids.swap(PythonCacheData::instance()->m_formulaIds);
-    }
-    static void setKeyCache(const std::string& key) {
-        PythonCacheData& cache = *PythonCacheData::instance();
-        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
-        cache.m_keyCache[key] = std::make_shared<quoter::QuoterBase>(1);
-    }
-    // Puts records into the series cache directly, as no arrival keeps ticks there.
-    static void storeSeries(const quoter::TSMetaInfo& meta, quoter::QuoterRecords records) {
-        PythonCacheData& cache = *PythonCacheData::instance();
-        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
-        cache.m_seriesCache[meta] = std::move(records);
-    }
-    static bool hasKeyCache(const std::string& key) {
-        PythonCacheData& cache = *PythonCacheData::instance();
-        boost::unique_lock<boost::recursive_mutex> lock(cache.m_cacheLock);
-        return cache.m_keyCache.count(key) != 0;
-    }
-};
-
-}  // namespace se
 
 #define CACHE_TEST KD_ENGINE_SUITE(CacheData)
 #define CACHE_PRICE_TEST KD_ENGINE_SUITE(CacheClosePrice)

@@ -68,6 +68,7 @@ std::vector<int64_t> RecordingQuoteSub::getTradingDates(const std::string& marke
 std::shared_ptr<kdservice::CInstrumentDetail> RecordingQuoteSub::getInstrumentDetail(const std::string& market,
                                                                                      const std::string& code) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_instrumentQueries.emplace_back(market, code);
     const auto found = m_instruments.find({market, code});
     if (found == m_instruments.end()) return {};
     return std::make_shared<kdservice::CInstrumentDetail>(found->second);
@@ -84,6 +85,7 @@ std::vector<std::string> RecordingQuoteSub::getInstrumentCodes(const std::string
 std::shared_ptr<quoter::QuoterAllData> RecordingQuoteSub::getLatestQuote(const std::string& market,
                                                                          const std::string& code) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_instrumentQueries.emplace_back(market, code);
     const auto found = m_latestQuotes.find({market, code});
     return found == m_latestQuotes.end() ? nullptr : found->second;
 }
@@ -208,4 +210,98 @@ std::vector<int> RecordingQuoteSub::queriedDividendCodes() {
 std::vector<RecordingQuoteSub::Query> RecordingQuoteSub::queries() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_queries;
+}
+
+std::string RecordingQuoteSub::findMarketOfCode(const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_marketsOfCodes.find(code);
+    return found == m_marketsOfCodes.end() ? std::string() : found->second;
+}
+
+double RecordingQuoteSub::getRateAt(const std::string& series, int64_t time) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rateQueries.emplace_back(series, time);
+    const auto found = m_rates.find(series);
+    return found == m_rates.end() ? 0.0 : found->second;
+}
+
+void RecordingQuoteSub::getSectorStocks(const std::string& sector, std::vector<std::string>& out, int) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_sectors.find(sector);
+    if (found != m_sectors.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+}
+
+void RecordingQuoteSub::getSectorStocksAt(const std::string& sector, std::set<std::string>& out, int64_t time) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sectorQueries.emplace_back(sector, time);
+    const auto found = m_sectors.find(sector);
+    if (found != m_sectors.end()) out.insert(found->second.begin(), found->second.end());
+}
+
+double RecordingQuoteSub::getIndexWeight(const std::string& index, const std::string& stock, int) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_indexWeightQueries.emplace_back(index, stock);
+    const auto found = m_indexWeights.find({index, stock});
+    return found == m_indexWeights.end() ? 0.0 : found->second;
+}
+
+int64_t RecordingQuoteSub::getCurrentTradingDay(const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_currentTradingDays.find(market);
+    return found == m_currentTradingDays.end() ? 0 : found->second;
+}
+
+std::map<std::string, std::vector<std::string>> RecordingQuoteSub::getIndustryStocks() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_industries;
+}
+
+void RecordingQuoteSub::placeCode(const std::string& code, const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_marketsOfCodes[code] = market;
+}
+
+void RecordingQuoteSub::storeRate(const std::string& series, double rate) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rates[series] = rate;
+}
+
+void RecordingQuoteSub::storeSector(const std::string& sector, std::vector<std::string> members) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sectors[sector] = std::move(members);
+}
+
+void RecordingQuoteSub::storeIndexWeight(const std::string& index, const std::string& stock, double weight) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_indexWeights[{index, stock}] = weight;
+}
+
+void RecordingQuoteSub::setCurrentTradingDay(const std::string& market, int64_t day) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_currentTradingDays[market] = day;
+}
+
+void RecordingQuoteSub::storeIndustry(const std::string& industry, std::vector<std::string> members) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_industries[industry] = std::move(members);
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingQuoteSub::instrumentQueries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_instrumentQueries;
+}
+
+std::vector<std::pair<std::string, int64_t>> RecordingQuoteSub::rateQueries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rateQueries;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingQuoteSub::indexWeightQueries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_indexWeightQueries;
+}
+
+std::vector<std::pair<std::string, int64_t>> RecordingQuoteSub::sectorQueries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sectorQueries;
 }

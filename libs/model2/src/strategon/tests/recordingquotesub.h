@@ -55,6 +55,18 @@ public:
     std::vector<std::string> getInstrumentCodes(const std::string& market) override;
     // The quote the test stored for (market, code); empty for any other.
     std::shared_ptr<quoter::QuoterAllData> getLatestQuote(const std::string& market, const std::string& code) override;
+    // The market the test placed the code in; empty for any other code.
+    std::string findMarketOfCode(const std::string& code) override;
+    // The rate the test stored for the series (at every time); 0.0 for any other.
+    double getRateAt(const std::string& series, int64_t time) override;
+    // The members the test stored for the sector, in the order given (the set form ascending).
+    void getSectorStocks(const std::string& sector, std::vector<std::string>& out, int flag) override;
+    void getSectorStocksAt(const std::string& sector, std::set<std::string>& out, int64_t time) override;
+    // The weight the test stored for (index key, stock key); 0.0 for any other.
+    double getIndexWeight(const std::string& index, const std::string& stock, int flag) override;
+    // The day the test set for the market; 0 for any other.
+    int64_t getCurrentTradingDay(const std::string& market) override;
+    std::map<std::string, std::vector<std::string>> getIndustryStocks() override;
 
     // Set up before the engine calls in.
     void hold();
@@ -71,6 +83,12 @@ public:
     // The instrument of the record's ExchangeID and InstrumentID, answered with copies of it.
     void knowInstrument(const kdservice::CInstrumentDetail& record);
     void storeLatestQuote(const std::string& market, const std::string& code, std::shared_ptr<quoter::QuoterAllData> tick);
+    void placeCode(const std::string& code, const std::string& market);
+    void storeRate(const std::string& series, double rate);
+    void storeSector(const std::string& sector, std::vector<std::string> members);
+    void storeIndexWeight(const std::string& index, const std::string& stock, double weight);
+    void setCurrentTradingDay(const std::string& market, int64_t day);
+    void storeIndustry(const std::string& industry, std::vector<std::string> members);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -86,6 +104,13 @@ public:
         quoter::TRegionInfo region;
     };
     std::vector<Query> queries();
+    // Every (market, code) asked of getInstrumentDetail and getLatestQuote, in order; the (series,
+    // time) pairs asked of getRateAt, the (index, stock) keys of getIndexWeight and the (sector,
+    // time) pairs of getSectorStocksAt.
+    std::vector<std::pair<std::string, std::string>> instrumentQueries();
+    std::vector<std::pair<std::string, int64_t>> rateQueries();
+    std::vector<std::pair<std::string, std::string>> indexWeightQueries();
+    std::vector<std::pair<std::string, int64_t>> sectorQueries();
 
 private:
     int64_t record(int kind, bool tick, std::shared_ptr<quoter::TSMRequest> request, DataCallback callback);
@@ -106,4 +131,14 @@ private:
     size_t m_financialQueries = 0;
     std::map<std::pair<std::string, std::string>, kdservice::CInstrumentDetail> m_instruments;  // (market, code)
     std::map<std::pair<std::string, std::string>, std::shared_ptr<quoter::QuoterAllData>> m_latestQuotes;
+    std::map<std::string, std::string> m_marketsOfCodes;
+    std::map<std::string, double> m_rates;
+    std::map<std::string, std::vector<std::string>> m_sectors;
+    std::map<std::pair<std::string, std::string>, double> m_indexWeights;
+    std::map<std::string, int64_t> m_currentTradingDays;
+    std::map<std::string, std::vector<std::string>> m_industries;
+    std::vector<std::pair<std::string, std::string>> m_instrumentQueries;
+    std::vector<std::pair<std::string, int64_t>> m_rateQueries;
+    std::vector<std::pair<std::string, std::string>> m_indexWeightQueries;
+    std::vector<std::pair<std::string, int64_t>> m_sectorQueries;
 };
