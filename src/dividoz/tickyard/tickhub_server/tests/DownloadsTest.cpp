@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,6 +279,21 @@ TEST_F(Downloads, FinanceWithoutRangeIsTheRegionFormWithEmptyTimes) {
     EXPECT_TRUE(call("supplyFinanceData", params.obj())["params"].Obj()["result"].Bool());
     EXPECT_EQ(m_source->waitFor(1), (Texts{"SH 600000 24503 " + kAll}));
     EXPECT_EQ(progressOf(m_pushes.waitFor(1), 3), (Texts{"1 1 600000.SH done"}));
+}
+
+TEST(RunningDownloads, AnEndedJobLeavesTheListAndOnlyItsSessionsHandlesAreTaken) {
+    auto running = std::make_shared<se::RunningDownloads>();
+    auto session = std::make_shared<se::Session>();
+    session->m_nSessionId = 4;
+    auto ending = std::make_unique<se::DownloadDataJob>(1, session, running);
+    running->start(4, [&] { return ending->m_nHandle = 11; });
+    se::DownloadDataJob staying(2, session, running);
+    running->start(4, [&] { return staying.m_nHandle = 12; });
+    running->start(5, [] { return 13LL; });
+    ending.reset();
+    EXPECT_EQ(running->takeAll(4), (std::set<long long>{12}));
+    EXPECT_TRUE(running->takeAll(4).empty());
+    EXPECT_EQ(running->takeAll(5), (std::set<long long>{13}));
 }
 
 }  // namespace
