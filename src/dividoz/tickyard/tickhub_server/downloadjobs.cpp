@@ -15,27 +15,34 @@ long long sessionIdOf(const std::weak_ptr<Session>& session) {
 
 }  // namespace
 
-void RunningDownloads::start(long long sessionId, const std::function<long long()>& start) {
+void RunningDownloads::add(long long sessionId, DownloadDataJob* job) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_handles[sessionId].insert(start());
+    m_jobs[sessionId].insert(job);
 }
 
-void RunningDownloads::ended(long long sessionId, const std::atomic<long long>& handle) {
+void RunningDownloads::remove(long long sessionId, DownloadDataJob* job) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const auto found = m_handles.find(sessionId);
-    if (found == m_handles.end()) return;
-    found->second.erase(handle.load());
-    if (found->second.empty()) m_handles.erase(found);
+    const auto found = m_jobs.find(sessionId);
+    if (found == m_jobs.end()) return;
+    found->second.erase(job);
+    if (found->second.empty()) m_jobs.erase(found);
 }
 
-std::set<long long> RunningDownloads::takeAll(long long sessionId) {
+bool RunningDownloads::start(DownloadDataJob& job, const std::function<long long()>& queue) {
     std::lock_guard<std::mutex> lock(m_lock);
-    std::set<long long> handles;
-    const auto found = m_handles.find(sessionId);
-    if (found == m_handles.end()) return handles;
-    handles.swap(found->second);
-    m_handles.erase(found);
-    return handles;
+    if (job.m_bStopped) return false;
+    job.m_nHandle = queue();
+    return true;
+}
+
+void RunningDownloads::stopAll(long long sessionId, const std::function<void(long long)>& stop) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_jobs.find(sessionId);
+    if (found == m_jobs.end()) return;
+    for (DownloadDataJob* job : found->second) {
+        job->m_bStopped = true;
+        if (job->m_nHandle != 0) stop(job->m_nHandle);
+    }
 }
 
 DownloadDataJob::DownloadDataJob(long long jobId, std::weak_ptr<Session> session,
@@ -43,10 +50,12 @@ DownloadDataJob::DownloadDataJob(long long jobId, std::weak_ptr<Session> session
     : m_nJobId(jobId),
       m_pSession(session),
       m_nSessionId(sessionIdOf(session)),
-      m_pRunning(std::move(running)) {}
+      m_pRunning(std::move(running)) {
+    if (const auto list = m_pRunning.lock()) list->add(m_nSessionId, this);
+}
 
 DownloadDataJob::~DownloadDataJob() {
-    if (const auto running = m_pRunning.lock()) running->ended(m_nSessionId, m_nHandle);
+    if (const auto list = m_pRunning.lock()) list->remove(m_nSessionId, this);
 }
 
 bool downloadRange(const std::string& startTime, const std::string& endTime, int64_t earliest, int64_t& start,

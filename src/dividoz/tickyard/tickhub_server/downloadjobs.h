@@ -1,7 +1,7 @@
 #pragma once
 // The download jobs of the quote server: a history job of supplyHistoryData2 and a financial job
 // of supplyFinanceDataWithRegion, each held by the progress callback the data source keeps, and
-// the history jobs still running per session, so that a client stops only its own.
+// the history jobs not yet ended per session, so that a client stops only its own.
 #include "feedwell/HistoryDataDownloader.h"
 #include "ledgerwire/RPCFinanceDataParam.h"
 #include "session.h"
@@ -17,33 +17,42 @@
 
 namespace se {
 
-// The downloader's handles of the history jobs still running, by session number.
+struct DownloadDataJob;
+
+// The history jobs not yet ended, by session number: a job is listed from its creation until it is
+// released (when the downloader drops its callback). A stop marks every job of the session, so
+// one still waiting on the download loop never starts, and stops at the downloader those that
+// have. Every operation takes the list's lock, and start and stop call the downloader under it.
 class RunningDownloads {
 public:
-    // Calls start (which queues a job at the downloader and gives its handle) and files the handle
-    // under the session, both under the lock, so that the job's end (ended) cannot come between.
-    void start(long long sessionId, const std::function<long long()>& start);
-    // Takes the handle out (read under the lock); an unknown one changes nothing.
-    void ended(long long sessionId, const std::atomic<long long>& handle);
-    // Takes out and returns every handle of the session.
-    std::set<long long> takeAll(long long sessionId);
+    void add(long long sessionId, DownloadDataJob* job);
+    void remove(long long sessionId, DownloadDataJob* job);
+    // Unless the job is stopped, calls queue (which hands the job to the downloader and gives its
+    // handle) and keeps the handle in the job. False when the job is stopped.
+    bool start(DownloadDataJob& job, const std::function<long long()>& queue);
+    // Marks the session's jobs stopped and calls stop with the handle of each started one.
+    void stopAll(long long sessionId, const std::function<void(long long)>& stop);
 
 private:
-    std::mutex m_lock;  // guards m_handles
-    std::map<long long, std::set<long long>> m_handles;
+    std::mutex m_lock;  // guards m_jobs and the jobs' m_bStopped and m_nHandle
+    std::map<long long, std::set<DownloadDataJob*>> m_jobs;
 };
 
 struct DownloadDataJob {
+    // Lists itself in running (when that still exists) under the session's number.
     DownloadDataJob(long long jobId, std::weak_ptr<Session> session, std::weak_ptr<RunningDownloads> running);
-    // The job has ended at the downloader: it leaves the running list.
+    // The job has ended at the downloader: it leaves the list.
     ~DownloadDataJob();
+    DownloadDataJob(const DownloadDataJob&) = delete;
+    DownloadDataJob& operator=(const DownloadDataJob&) = delete;
 
     const long long m_nJobId;
     RPCHistoryDataParamD m_param;
     const std::weak_ptr<Session> m_pSession;
     const long long m_nSessionId;
     const std::weak_ptr<RunningDownloads> m_pRunning;
-    std::atomic<long long> m_nHandle{0};  // the downloader's, once queued there
+    bool m_bStopped = false;  // under the list's lock
+    long long m_nHandle = 0;  // the downloader's, once started; under the list's lock
 };
 
 struct FinDataJob {

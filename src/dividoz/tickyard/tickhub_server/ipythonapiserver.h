@@ -169,7 +169,7 @@ private:
     boost::thread_group m_requestThreads;
     boost::shared_ptr<boost::asio::io_service::work> m_requestWork;
     std::string m_strEdition;
-    // The history jobs still running, by session; the jobs hold it weakly.
+    // The history jobs not yet ended, by session; the jobs hold it weakly.
     const std::shared_ptr<RunningDownloads> m_pRunningDownloads = std::make_shared<RunningDownloads>();
 };
 

@@ -89,8 +89,8 @@ bool IPythonApiServer::supplyHistoryData2(const Texts& stockList, std::string pe
 
 bool IPythonApiServer::stopSupplyHistoryData2(long long, bool& result, long long, kdservice::ConnectionPtr conn) {
     if (const auto session = findSession(conn))
-        for (const long long handle : m_pRunningDownloads->takeAll(session->m_nSessionId))
-            downloader().stopDownload(handle);
+        m_pRunningDownloads->stopAll(session->m_nSessionId,
+                                     [](long long handle) { downloader().stopDownload(handle); });
     result = true;
     return true;
 }
@@ -101,10 +101,13 @@ void IPythonApiServer::runHistoryDownloadJob(const boost::shared_ptr<DownloadDat
     se::HistoryProgress progress = [server, job](int total, int finished, std::string text) {
         if (const auto alive = server.lock()) alive->reportHistoryProgress(job, total, finished, text);
     };
-    m_pRunningDownloads->start(job->m_nSessionId, [&] {
-        job->m_nHandle = downloader().getHistoryDataAsync(job->m_param, std::move(progress));
-        return job->m_nHandle.load();
-    });
+    const bool started = m_pRunningDownloads->start(
+        *job, [&] { return downloader().getHistoryDataAsync(job->m_param, std::move(progress)); });
+    if (started) return;
+    // Stopped while it waited on the download loop: the client hears so, as from the downloader.
+    int total = 0;
+    for (const auto& codes : job->m_param.m_vtCodes) total += static_cast<int>(codes.size());
+    reportHistoryProgress(job, total, 0, "stopped");
 }
 
 void IPythonApiServer::reportHistoryProgress(const boost::shared_ptr<DownloadDataJob>& job, int total, int finished,

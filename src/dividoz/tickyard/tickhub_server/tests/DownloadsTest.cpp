@@ -281,19 +281,34 @@ TEST_F(Downloads, FinanceWithoutRangeIsTheRegionFormWithEmptyTimes) {
     EXPECT_EQ(progressOf(m_pushes.waitFor(1), 3), (Texts{"1 1 600000.SH done"}));
 }
 
-TEST(RunningDownloads, AnEndedJobLeavesTheListAndOnlyItsSessionsHandlesAreTaken) {
+TEST(RunningDownloads, AStopMarksTheSessionsJobsAndStopsTheStartedOnesOnly) {
     auto running = std::make_shared<se::RunningDownloads>();
-    auto session = std::make_shared<se::Session>();
-    session->m_nSessionId = 4;
-    auto ending = std::make_unique<se::DownloadDataJob>(1, session, running);
-    running->start(4, [&] { return ending->m_nHandle = 11; });
-    se::DownloadDataJob staying(2, session, running);
-    running->start(4, [&] { return staying.m_nHandle = 12; });
-    running->start(5, [] { return 13LL; });
-    ending.reset();
-    EXPECT_EQ(running->takeAll(4), (std::set<long long>{12}));
-    EXPECT_TRUE(running->takeAll(4).empty());
-    EXPECT_EQ(running->takeAll(5), (std::set<long long>{13}));
+    auto mine = std::make_shared<se::Session>(), theirs = std::make_shared<se::Session>();
+    mine->m_nSessionId = 4;
+    theirs->m_nSessionId = 5;
+    auto ended = std::make_unique<se::DownloadDataJob>(1, mine, running);
+    se::DownloadDataJob started(2, mine, running), waiting(3, mine, running), other(4, theirs, running);
+    EXPECT_TRUE(running->start(*ended, [] { return 11LL; }));
+    EXPECT_TRUE(running->start(started, [] { return 12LL; }));
+    EXPECT_TRUE(running->start(other, [] { return 14LL; }));
+    ended.reset();
+    std::vector<long long> stopped;
+    running->stopAll(4, [&](long long handle) { stopped.push_back(handle); });
+    EXPECT_EQ(stopped, (std::vector<long long>{12})) << "the ended job left the list";
+    EXPECT_FALSE(running->start(waiting, [] { return 13LL; })) << "a stopped job that waited never starts";
+    EXPECT_FALSE(other.m_bStopped);
+}
+
+TEST_F(Downloads, AJobStoppedBeforeItLeavesTheDownloadLoopNeverStarts) {
+    EXPECT_TRUE(history2({"600000.SH"}, "whatever", 5, bson::fromjson(R"({"metaid": 2009, "period": 0})")));
+    ASSERT_TRUE(m_sectors->waitEntered());
+    EXPECT_TRUE(history2({"600000.SH", "000001.SZ"}, "1d", 6));
+    EXPECT_TRUE(call("stopSupplyHistoryData2", bson::fromjson(R"({"jobID": 6})"))["params"].Obj()["result"].Bool());
+    m_sectors->open();
+    const std::vector<bson::BSONObj> pushes = m_pushes.waitFor(2);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(progressOf(pushes[1], 6), "0 2  stopped");
+    expectNothingFetched();
 }
 
 }  // namespace
