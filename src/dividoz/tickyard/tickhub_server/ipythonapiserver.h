@@ -82,6 +82,23 @@ public:
     bool downIndexWeight(long long seq, kdservice::ConnectionPtr conn) override;
     bool downHistoryContracts(long long seq, kdservice::ConnectionPtr conn) override;
 
+    // History and financial-data downloads (serverdownloads.cpp, serverfinancedownloads.cpp; jobs
+    // in downloadjobs.h). A refused request answers result false with nothing started. History
+    // jobs and the sector refresh (record kind 2009) run one after another on the download loop;
+    // progress pushes leave from the data source's downloader thread, directly on the connection.
+    // stopSupplyHistoryData2 stops only the history jobs of the caller's session.
+    bool supplyHistoryData(std::string stkCode, std::string period, std::string startTime, std::string endTime,
+                           bool& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool supplyHistoryData2(const Texts& stockList, std::string period, std::string startTime, std::string endTime,
+                            long long jobID, const bson::BSONObj& boParam, bool& result, long long seq,
+                            kdservice::ConnectionPtr conn) override;
+    bool stopSupplyHistoryData2(long long jobID, bool& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool supplyFinanceData(const Texts& stockCode, const Texts& tableList, long long jobID, bool& result, long long seq,
+                           kdservice::ConnectionPtr conn) override;
+    bool supplyFinanceDataWithRegion(const Texts& stockCode, const Texts& tableList, long long jobID,
+                                     std::string startTime, std::string endTime, bool& result, long long seq,
+                                     kdservice::ConnectionPtr conn) override;
+
     // Server information.
     bool getAppBinDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
     bool getDataDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
@@ -104,23 +121,6 @@ public:
     bool getAllSubscribeQuote(std::vector<int>& result, long long seq, kdservice::ConnectionPtr conn) override;
     // Ends the subscription of either kind at the data source; an unknown id changes nothing.
     bool unsubscribeQuote(long long subSeq, long long seq, kdservice::ConnectionPtr conn) override;
-
-    // History and financial-data downloads (serverdownloads.cpp, serverfinancedownloads.cpp; jobs
-    // in downloadjobs.h). A refused request answers result false with nothing started. History
-    // jobs and the sector refresh (record kind 2009) run one after another on the download loop;
-    // progress pushes leave from the data source's downloader thread, directly on the connection.
-    // stopSupplyHistoryData2 stops only the history jobs of the caller's session.
-    bool supplyHistoryData(std::string stkCode, std::string period, std::string startTime, std::string endTime,
-                           bool& result, long long seq, kdservice::ConnectionPtr conn) override;
-    bool supplyHistoryData2(const Texts& stockList, std::string period, std::string startTime, std::string endTime,
-                            long long jobID, const bson::BSONObj& boParam, bool& result, long long seq,
-                            kdservice::ConnectionPtr conn) override;
-    bool stopSupplyHistoryData2(long long jobID, bool& result, long long seq, kdservice::ConnectionPtr conn) override;
-    bool supplyFinanceData(const Texts& stockCode, const Texts& tableList, long long jobID, bool& result, long long seq,
-                           kdservice::ConnectionPtr conn) override;
-    bool supplyFinanceDataWithRegion(const Texts& stockCode, const Texts& tableList, long long jobID,
-                                     std::string startTime, std::string endTime, bool& result, long long seq,
-                                     kdservice::ConnectionPtr conn) override;
 
     // For the handlers: the server session of the connection (empty when it has none, or only a
     // plain session), the registry, the loops and what init set.
