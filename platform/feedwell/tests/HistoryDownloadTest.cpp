@@ -111,11 +111,15 @@ TEST_F(HistoryDownloadTest, StoppingAllEndsQueuedHistoryJobsButNotOtherDownloads
     m_source->hold("600000");
     Reports history, finance;
     downloader().getHistoryDataAsync(daily({"SH"}, {{"600000", "600001"}}), history.history());
-    kdservice::RPCFinanceDataParam param;
-    param.m_vtMarket = {"SZ"};
-    param.m_vtCode = {"000001"};
-    param.m_vtTableId = {24501};
-    kolm::downFinanceData(&param, finance.finance());
+    // The downloader reads the request until the job ends: the callback keeps it, as a caller must.
+    auto param = std::make_shared<kdservice::RPCFinanceDataParam>();
+    param->m_vtMarket = {"SZ"};
+    param->m_vtCode = {"000001"};
+    param->m_vtTableId = {24501};
+    kolm::downFinanceData(param.get(), [param, report = finance.finance()](int total, int finished, std::string code,
+                                                                           std::string message) {
+        report(total, finished, code, message);
+    });
     m_source->waitFor(1);
     downloader().stopDownload();
     m_source->release();
