@@ -1,11 +1,13 @@
 #include "QuoteServerRoad.h"
 
 #include "SampleFeedBackend.h"
+#include "SampleHistorySource.h"
 #include "SampleQuoteSub.h"
 #include "SampleSectorBackend.h"
 #include "SampleSeries.h"
 #include "datadirs.h"
 #include "feedwell/FeedBackend.h"
+#include "feedwell/HistorySource.h"
 #include "feedwell/QuoteSource.h"
 #include "feedwell/SectorData.h"
 #include "ipythonapiserver.h"
@@ -53,6 +55,9 @@ int runQuoteServer(const std::string& samplesFolder) {
     // quote server's data folder (edition "hov"), where the server reads them back.
     kolm::installSectorBackend(
         std::make_shared<SampleSectorBackend>(se::getRootDataDir(), read.instruments, read.sectors));
+    // Its downloads copy from the samples' remote part into the store under the data folder.
+    kolm::installHistorySource(
+        std::make_shared<SampleHistorySource>(samplesFolder + "/remote", se::getRootDataDir() + "/history"));
     const auto quoteSource = std::make_shared<SampleQuoteSub>(
         std::move(read.series), kRealtimeInterval, std::move(read.tradingDays), std::move(read.instruments),
         std::move(read.financials), std::move(read.sectors.industries), std::move(read.sessions));
@@ -70,6 +75,7 @@ int runQuoteServer(const std::string& samplesFolder) {
     kolm::setQuoteSubscriber(nullptr);
     kolm::installFeedBackend(nullptr);
     kolm::installSectorBackend(nullptr);
+    kolm::installHistorySource(nullptr);
     engine.stop();
     std::cout << "hostsim: the quote server stopped" << std::endl;
     return 0;

@@ -75,4 +75,9 @@ bool FileHelper::write(const std::string& path, const std::string& content) {
     return ok;
 }
 
+bool FileHelper::isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 }  // namespace utils

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ledgerwire/RPCFinanceDataParam.h"
+
 namespace kdservice {
 class CInstrumentDetail;
-class RPCFinanceDataParam;
 }  // namespace kdservice
 
 namespace kolm {

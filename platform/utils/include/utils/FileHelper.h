@@ -18,6 +18,10 @@ public:
     // then takes the file's name, so a reader sees the old or the new file, never a part. An existing
     // file keeps its permissions. False, with the file unchanged, when it cannot be written.
     static bool write(const std::string& path, const std::string& content);
+
+    // Whether the text may be used as one name inside a folder: not empty, not "." or "..", and
+    // without "/" or NUL, so it can never lead out of the folder.
+    static bool isPlainFileName(const std::string& name);
 };
 
 }  // namespace utils

@@ -9,6 +9,7 @@
 //
 // The server must outlive the dispatching of its RPC server: the host stops that server (and waits
 // until its connections are lost) before it releases the quote server.
+#include "downloadjobs.h"
 #include "ipythonapiserversession.h"
 #include "rpc_ipythonapi_server.h"
 #include "sessionregistry.h"
@@ -83,6 +84,23 @@ public:
     bool downIndexWeight(long long seq, kdservice::ConnectionPtr conn) override;
     bool downHistoryContracts(long long seq, kdservice::ConnectionPtr conn) override;
 
+    // History and financial-data downloads (serverdownloads.cpp, serverfinancedownloads.cpp; jobs
+    // in downloadjobs.h). A refused request answers result false with nothing started. History
+    // jobs and the sector refresh (record kind 2009) run one after another on the download loop;
+    // progress pushes leave from the data source's downloader thread, directly on the connection.
+    // stopSupplyHistoryData2 stops only the history jobs of the caller's session.
+    bool supplyHistoryData(std::string stkCode, std::string period, std::string startTime, std::string endTime,
+                           bool& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool supplyHistoryData2(const Texts& stockList, std::string period, std::string startTime, std::string endTime,
+                            long long jobID, const bson::BSONObj& boParam, bool& result, long long seq,
+                            kdservice::ConnectionPtr conn) override;
+    bool stopSupplyHistoryData2(long long jobID, bool& result, long long seq, kdservice::ConnectionPtr conn) override;
+    bool supplyFinanceData(const Texts& stockCode, const Texts& tableList, long long jobID, bool& result, long long seq,
+                           kdservice::ConnectionPtr conn) override;
+    bool supplyFinanceDataWithRegion(const Texts& stockCode, const Texts& tableList, long long jobID,
+                                     std::string startTime, std::string endTime, bool& result, long long seq,
+                                     kdservice::ConnectionPtr conn) override;
+
     // Server information.
     bool getAppBinDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
     bool getDataDir(std::string& result, long long seq, kdservice::ConnectionPtr conn) override;
@@ -147,6 +165,16 @@ public:
     const std::string& edition() const { return m_strEdition; }
 
 private:
+    // The download jobs: the history job's body on the download thread, which hands it to the
+    // downloader; the progress callbacks, on the downloader's thread (a report of a session that
+    // is gone is dropped); the sector refresh on the download thread, then its one push.
+    void runHistoryDownloadJob(const boost::shared_ptr<DownloadDataJob>& job);
+    void reportHistoryProgress(const boost::shared_ptr<DownloadDataJob>& job, int total, int finished,
+                               const std::string& text);
+    void reportFinanceProgress(const boost::shared_ptr<FinDataJob>& job, int total, int finished,
+                               const std::string& stockCode, const std::string& message);
+    void runSectorDownloadJob(long long jobID, const std::shared_ptr<IPythonApiServerSession>& session);
+
     // The deliveries, on the session's strand; each drops what finds its subscription or session gone.
     void onQuoteData(int historyArrived, int dataBackType, const std::vector<std::shared_ptr<quoter::QuoterBase>>& records,
                      std::weak_ptr<Session> session, std::weak_ptr<Subscription> subscription);
@@ -176,6 +204,8 @@ private:
     boost::thread_group m_requestThreads;
     boost::shared_ptr<boost::asio::io_service::work> m_requestWork;
     std::string m_strEdition;
+    // The history jobs not yet ended, by session; the jobs hold it weakly.
+    const std::shared_ptr<RunningDownloads> m_pRunningDownloads = std::make_shared<RunningDownloads>();
 };
 
 }  // namespace se

@@ -44,10 +44,7 @@ std::string weightFolder(const std::string& root) { return root + "/datadir/Weig
 
 std::string sectorFolder(const std::string& root) { return root + "/datadir/Sector"; }
 
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
+bool isPlainFileName(const std::string& name) { return utils::FileHelper::isPlainFileName(name); }
 
 std::string readSectorMemberFile(const std::string& root, const std::string& name, bool weightedOnly) {
     if (!isPlainFileName(name)) return std::string();

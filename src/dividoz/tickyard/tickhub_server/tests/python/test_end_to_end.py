@@ -47,6 +47,28 @@ class HostedQuoteServer:
         return self.process.wait(timeout=60), self.output
 
 
+class OwnTreeTestCase(unittest.TestCase):
+    """hostsim --quote-server in an installation tree of its own (a copy of the runtime tree's config
+    and datadir, so the files the server writes stay there) and a client logged in to it."""
+
+    def setUp(self):
+        self.tree = tempfile.mkdtemp(prefix="kd_tickhub_tree_")
+        runtime = os.path.join(os.getcwd(), "..")
+        os.makedirs(os.path.join(self.tree, "bin"))
+        os.makedirs(os.path.join(self.tree, "logs"))
+        for folder in ("config", "datadir"):
+            shutil.copytree(os.path.join(runtime, folder), os.path.join(self.tree, folder))
+        self.server = HostedQuoteServer(cwd=os.path.join(self.tree, "bin"))
+        self.client = tickhub_client.QuoteClient("127.0.0.1", self.server.port)
+        self.assertEqual(self.client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
+
+    def tearDown(self):
+        self.client.close()
+        status, output = self.server.stop()
+        shutil.rmtree(self.tree, ignore_errors=True)
+        self.assertEqual(status, 0, output)
+
+
 def sample_realtime_rows(file_name):
     """The realtime rows of a sample series file of the runtime tree, in file order."""
     with open(os.path.join(os.getcwd(), "..", "samples", file_name), newline="") as sample:

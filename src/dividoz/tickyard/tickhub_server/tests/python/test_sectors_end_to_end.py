@@ -6,14 +6,11 @@ Run from the runtime bin folder with KD_HOSTSIM naming the hostsim program.
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tickhub_client  # noqa: E402
-from test_end_to_end import HostedQuoteServer  # noqa: E402
+from test_end_to_end import OwnTreeTestCase  # noqa: E402
 
 HISTORY_SECTORS = {
     "过期中金所合约": ["IF2012.IF"],
@@ -23,24 +20,7 @@ HISTORY_SECTORS = {
 }
 
 
-class SectorDataEndToEnd(unittest.TestCase):
-    def setUp(self):
-        self.tree = tempfile.mkdtemp(prefix="kd_tickhub_sectors_")
-        runtime = os.path.join(os.getcwd(), "..")
-        os.makedirs(os.path.join(self.tree, "bin"))
-        os.makedirs(os.path.join(self.tree, "logs"))
-        for folder in ("config", "datadir"):
-            shutil.copytree(os.path.join(runtime, folder), os.path.join(self.tree, folder))
-        self.server = HostedQuoteServer(cwd=os.path.join(self.tree, "bin"))
-        self.client = tickhub_client.QuoteClient("127.0.0.1", self.server.port)
-        self.assertEqual(self.client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
-
-    def tearDown(self):
-        self.client.close()
-        status, output = self.server.stop()
-        shutil.rmtree(self.tree, ignore_errors=True)
-        self.assertEqual(status, 0, output)
-
+class SectorDataEndToEnd(OwnTreeTestCase):
     def result(self, method, params=None):
         reply = self.client.call(method, params)
         self.assertEqual(reply["status"], 0, reply)
