@@ -7,6 +7,7 @@
 // market in the folder "sessions" ("sessions/SH.csv"), the financial values of the instruments
 // in "financial/values.csv", and the sector samples of the folder "sectors" (SampleSectors.h).
 #include "SampleSectors.h"
+#include "quoter/DividendRecord.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -45,6 +46,10 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
 // that starts the trading day (a night session before that midnight is negative), ascending and
 // not overlapping. False, sessions unchanged, as readSampleSeries.
 bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& sessions, std::string& error);
+
+// Reads one stock's corporate actions ("dividends/600000.SH.csv"), in ascending time; two actions
+// may share a date. False, records unchanged, as readSampleSeries.
+bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error);
 
 // One value of a financial field of an instrument: the end of the period it reports, the time it
 // was announced (local midnights, epoch ms) and the value.
@@ -103,6 +108,7 @@ struct SampleFolder {
     SampleFinancials financials;
     std::vector<std::string> errors;
     SampleSectors sectors;  // the folder "sectors"
+    std::map<std::string, std::vector<quoter::DividendRecord>> dividends;  // the folder "dividends", by "code.market"
 };
 SampleFolder readSampleFolder(const std::string& folder);
 

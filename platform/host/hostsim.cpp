@@ -228,6 +228,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     auto quotes =
         std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
                                                 std::move(read.instruments), std::move(read.financials));
+    quotes->setSessionsAndDividends(read.sessions, std::move(read.dividends));
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 

@@ -47,6 +47,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextSettingMethods(cls);
     bindContextTimerMethods(cls);
     bindContextSubscribeMethods(cls);
+    bindContextCalendarMethods(cls);
 }
 
 }  // namespace se

@@ -40,6 +40,12 @@ public:
     std::string getMainContract(const std::string&, const std::string& code) override { return code; }
     int getCustomPeriodCount(const std::string&) override { return 1; }
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // The last of the market's trading days; 0 without any.
+    int64_t getCurrentTradingDay(const std::string& market) override;
+    // The offsets the test gave for (market, period); empty for any other.
+    std::vector<int64_t> getBarOffsets(const std::string& market, int64_t periodMs) override;
+    // The actions the test stored for the instrument of meta, in the order given.
+    std::vector<std::shared_ptr<quoter::DividendRecord>> getDividendRecords(const quoter::TSMetaInfo& meta) override;
     // The financial pairs stored for (table, column, market, code); the records form keys each
     // pair by its time.
     void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
@@ -70,6 +76,14 @@ public:
     void knowInstrument(const kdservice::CInstrumentDetail& record);
     void storeLatestQuote(const std::string& market, const std::string& code, std::shared_ptr<quoter::QuoterAllData> tick);
 
+    // Every later subscribe call is answered at once with the stored records of its series: each as
+    // an update of its own (back type 1, which the market-data cache keeps), then all as the
+    // history (back type 0), whose arrival ends a waiting request only once the updates are in.
+    void answerWithStored();
+    void setBarOffsets(const std::string& market, int64_t periodMs, std::vector<int64_t> offsets);
+    void storeDividends(const std::string& market, const std::string& code,
+                        std::vector<std::shared_ptr<quoter::DividendRecord>> records);
+
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
     bool awaitSubscriptions(size_t count);
@@ -97,4 +111,7 @@ private:
     size_t m_financialQueries = 0;
     std::map<std::pair<std::string, std::string>, kdservice::CInstrumentDetail> m_instruments;  // (market, code)
     std::map<std::pair<std::string, std::string>, std::shared_ptr<quoter::QuoterAllData>> m_latestQuotes;
+    bool m_answerStored = false;
+    std::map<std::pair<std::string, int64_t>, std::vector<int64_t>> m_barOffsets;  // (market, period)
+    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<quoter::DividendRecord>>> m_dividends;
 };
