@@ -299,6 +299,33 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
 }
 
 // Instrument details come from the instrument lists by market and code, a new record each time.
+// Bars end every bar length after each session's start; a short last bar ends at the close.
+TEST(SampleQuoteSub, BarOffsetsTradingDayAndDividendsOfTheSamples) {
+    SampleQuoteSub subscriber({}, milliseconds(0), {{"SH", {kFirst - kDayMs, kFirst}}});
+    quoter::DividendRecord action;
+    action.time = kFirst;
+    action.interest = 0.45;
+    subscriber.setSessionsAndDividends({{"SH", {{34200000, 41400000}, {46800000, 54000000}}}},
+                                       {{"600000.SH", {action, action}}});
+    const std::vector<int64_t> minutes = subscriber.getBarOffsets("SH", 60000);
+    ASSERT_EQ(minutes.size(), 240u);
+    EXPECT_EQ(minutes.front(), 34260000);  // 09:31
+    EXPECT_EQ(minutes[119], 41400000);     // 11:30
+    EXPECT_EQ(minutes[120], 46860000);     // 13:01
+    EXPECT_EQ(minutes.back(), 54000000);   // 15:00
+    EXPECT_EQ(subscriber.getBarOffsets("SH", 7 * 60000).size(), 18u + 18u) << "a short bar at each close";
+    EXPECT_EQ(subscriber.getBarOffsets("SH", 7 * 60000)[17], 41400000);
+    EXPECT_TRUE(subscriber.getBarOffsets("SZ", 60000).empty());
+    EXPECT_TRUE(subscriber.getBarOffsets("SH", 0).empty());
+    EXPECT_EQ(subscriber.getCurrentTradingDay("SH"), kFirst);
+    EXPECT_EQ(subscriber.getCurrentTradingDay("SZ"), 0);
+    const auto records = subscriber.getDividendRecords({"SH", "600000", 3001, kDayMs});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->interest, 0.45);
+    EXPECT_NE(records[0], records[1]) << "a record of its own each";
+    EXPECT_TRUE(subscriber.getDividendRecords({"SH", "600001", 3001, kDayMs}).empty());
+}
+
 TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
     SampleInstrument listed{"600000", 100, 0.01};
     listed.name = "浦发银行";
