@@ -124,7 +124,11 @@ void ContextInfo::buildMarketTimetags(const std::string& market, const std::pair
 void ContextInfo::buildMarketBarTimes(const std::string& market, std::vector<int64_t>& list, int64_t periodMs) {
     const auto subscriber = quote_subscriber.get();
     std::vector<int64_t> times;
-    const std::vector<int64_t> days = subscriber ? subscriber->getTradingDates(market) : std::vector<int64_t>();
+    if (!subscriber) {
+        list.clear();  // no calendar
+        return;
+    }
+    const std::vector<int64_t> days = subscriber->getTradingDates(market);
     if (periodMs == calendar::kDayMs) {
         times = days;
     } else if (periodMs < calendar::kDayMs) {

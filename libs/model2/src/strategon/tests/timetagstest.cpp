@@ -88,6 +88,15 @@ TEST(TIME_TAG_KEYS_TEST, KeysAndBarTexts) {
     }
 }
 
+TEST(TIME_TAG_KEYS_TEST, WithoutQuoteSubscriberAMarketListStaysEmpty) {
+    se::ContextInfo context;
+    context.quote_subscriber.set(nullptr);
+    context.buildMarketTimetags("SH", kOneMinute);
+    context.buildMarketTimetags("SH", kOneDay);
+    EXPECT_TRUE(context.market_timetags["1m_SH"].empty());
+    EXPECT_TRUE(context.market_timetags["1d_SH"].empty());
+}
+
 class TIME_TAGS_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
