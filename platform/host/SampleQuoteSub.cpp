@@ -101,6 +101,35 @@ std::vector<int64_t> SampleQuoteSub::getTradingDates(const std::string& market) 
     return found == m_tradingDays.end() ? std::vector<int64_t>() : found->second;
 }
 
+int64_t SampleQuoteSub::getCurrentTradingDay(const std::string& market) {
+    const auto found = m_tradingDays.find(market);
+    return found == m_tradingDays.end() || found->second.empty() ? 0 : found->second.back();
+}
+
+std::vector<int64_t> SampleQuoteSub::getBarOffsets(const std::string& market, int64_t periodMs) {
+    std::vector<int64_t> offsets;
+    const auto found = m_sessions.find(market);
+    if (found == m_sessions.end() || periodMs <= 0) return offsets;
+    for (const auto& session : found->second) {
+        int64_t end = session.first;
+        for (; end + periodMs <= session.second; end += periodMs) offsets.push_back(end + periodMs);
+        if (end < session.second) offsets.push_back(session.second);
+    }
+    return offsets;
+}
+
+std::vector<std::shared_ptr<quoter::DividendRecord>> SampleQuoteSub::getDividendRecords(const quoter::TSMetaInfo& meta) {
+    std::vector<std::shared_ptr<quoter::DividendRecord>> records;
+    const auto found = m_dividends.find(meta.m_strCode + "." + meta.m_strMarket);
+    if (found == m_dividends.end()) return records;
+    for (const auto& record : found->second) records.push_back(std::make_shared<quoter::DividendRecord>(record));
+    return records;
+}
+
+void SampleQuoteSub::setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends) {
+    m_dividends = std::move(dividends);
+}
+
 std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetail(const std::string& market,
                                                                                   const std::string& code) {
     const auto listed = m_instruments.find(market);

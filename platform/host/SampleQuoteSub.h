@@ -64,6 +64,15 @@ public:
     int getCustomPeriodCount(const std::string& periodName) override;
     // The market's calendar; empty for a market the samples have none of.
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // The last day of the market's calendar; 0 without one.
+    int64_t getCurrentTradingDay(const std::string& market) override;
+    // The bar times of the market's sessions for an intraday bar length: every periodMs from each
+    // session's start, and the session's end for a short last bar; empty without sessions.
+    std::vector<int64_t> getBarOffsets(const std::string& market, int64_t periodMs) override;
+    // The sample actions of the instrument, in the file's order.
+    std::vector<std::shared_ptr<quoter::DividendRecord>> getDividendRecords(const quoter::TSMetaInfo& meta) override;
+    // The actions by "code.market" the subscriber serves; call before the subscriber is handed out.
+    void setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends);
     // The sample values of the field, as (announcement time, value) in ascending announcement time,
     // and by report time; empty for a field the samples lack.
     void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
@@ -110,6 +119,7 @@ private:
     const std::map<std::string, std::vector<std::string>> m_industries;
     const std::map<std::string, std::map<int64_t, int64_t>> m_sessions;
     const std::map<std::string, std::vector<std::string>> m_sectors;
+    std::map<std::string, std::vector<quoter::DividendRecord>> m_dividends;  // by "code.market"
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

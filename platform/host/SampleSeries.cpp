@@ -36,6 +36,8 @@ const char* const kFinancialHeader = "market,code,table,column,reportTime,announ
 const char* const kInstrumentsFolder = "instruments";
 const char* const kSessionsFolder = "sessions";
 const char* const kSessionsHeader = "start,end";
+const char* const kDividendsFolder = "dividends";
+const char* const kDividendsHeader = "date,interest,stockBonus,stockGift,allotNum,allotPrice,gugai,dr";
 constexpr int64_t kDayMs = 86400000;
 
 // The time of a line's first field; false when it is neither YYYYMMDD nor YYYYMMDD hhmmss.
@@ -195,6 +197,34 @@ bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& se
         lastEnd = end;
     }
     sessions = std::move(read);
+    return true;
+}
+
+bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != kDividendsHeader)
+        return lines.fail(std::string("the header must be \"") + kDividendsHeader + "\"");
+    std::vector<quoter::DividendRecord> read;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != 8) return lines.fail("expected 8 fields, found " + std::to_string(fields.size()));
+        quoter::DividendRecord r;
+        if (fields[0].size() != 8 || !parseTime(fields[0], r.time))
+            return lines.fail("date \"" + fields[0] + "\" is not YYYYMMDD");
+        if (!read.empty() && r.time < read.back().time)
+            return lines.fail("date \"" + fields[0] + "\" is earlier than the line before");
+        double* const values[] = {&r.interest, &r.stockBonus, &r.stockGift, &r.allotNum, &r.allotPrice};
+        for (size_t i = 0; i < 5; ++i)
+            if (!parseNumber(fields[i + 1], *values[i])) return lines.fail("\"" + fields[i + 1] + "\" is not a number");
+        if (!parseNumber(fields[6], r.gugai)) return lines.fail("gugai \"" + fields[6] + "\" is not a whole number");
+        if (!parseNumber(fields[7], r.dr)) return lines.fail("dr \"" + fields[7] + "\" is not a number");
+        read.push_back(r);
+    }
+    records = std::move(read);
     return true;
 }
 
@@ -419,6 +449,8 @@ SampleFolder readSampleFolder(const std::string& folder) {
     readMarketFolder((std::filesystem::path(folder) / kInstrumentsFolder).string(), readInstruments, result.instruments,
                      result.errors);
     readMarketFolder((std::filesystem::path(folder) / kSessionsFolder).string(), readTradingSessions, result.sessions,
+                     result.errors);
+    readMarketFolder((std::filesystem::path(folder) / kDividendsFolder).string(), readDividends, result.dividends,
                      result.errors);
     const std::string financial = (std::filesystem::path(folder) / kFinancialFile).string();
     std::error_code absent;

@@ -7,6 +7,7 @@
 // market in the folder "sessions" ("sessions/SH.csv"), the financial values of the instruments
 // in "financial/values.csv", and the sector samples of the folder "sectors" (SampleSectors.h).
 #include "SampleSectors.h"
+#include "quoter/DividendRecord.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kdservice {
@@ -46,6 +48,10 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
 // not overlapping. False, sessions unchanged, as readSampleSeries.
 bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& sessions, std::string& error);
 
+// Reads one stock's corporate actions ("dividends/600000.SH.csv"), in ascending time; two actions
+// may share a date. False, records unchanged, as readSampleSeries.
+bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error);
+
 // One value of a financial field of an instrument: the end of the period it reports, the time it
 // was announced (local midnights, epoch ms) and the value.
 struct SampleFinancialValue {
@@ -60,6 +66,10 @@ using SampleFinancials = std::map<std::vector<std::string>, std::vector<SampleFi
 bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error);
 // One instrument of a market's instrument list: what the quote subscriber's instrument details hold.
 struct SampleInstrument {
+    SampleInstrument() = default;
+    SampleInstrument(std::string code, int volumeMultiple, double priceTick)
+        : code(std::move(code)), volumeMultiple(volumeMultiple), priceTick(priceTick) {}
+
     std::string code;
     int volumeMultiple = 1;  // the board lot or contract multiple
     double priceTick = 0.0;
@@ -103,6 +113,7 @@ struct SampleFolder {
     SampleFinancials financials;
     std::vector<std::string> errors;
     SampleSectors sectors;  // the folder "sectors"
+    std::map<std::string, std::vector<quoter::DividendRecord>> dividends;  // the folder "dividends", by "code.market"
 };
 SampleFolder readSampleFolder(const std::string& folder);
 

@@ -253,6 +253,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
                                                 std::move(read.instruments), std::move(read.financials),
                                                 std::move(read.sectors.industries), std::move(read.sessions),
                                                 std::move(read.sectors.members));
+    quotes->setDividends(std::move(read.dividends));
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 

@@ -339,6 +339,24 @@ TEST(Hostsim, InstrumentDataStrategyPrintsTheSampleTickNameAndOptionDetail) {
     }
 }
 
+// The calendar strategy reads the sample calendar, the one-minute bar times the sessions give and the
+// sample corporate actions.
+TEST(Hostsim, CalendarStrategyPrintsTradingDaysBarTimesAndDividendFactors) {
+    const std::string expected =
+        "trading days SH: 20251217 20251218 20251219\n"
+        "minute bars 600000.SH: 20251219145800 20251219145900 20251219150000\n"
+        "dividend factors 1752768000000: 0.45 0.0 0.0 0.0 0.0 0 1.0436\n"
+        "dividend factors 1760630400000: 0.2 0.1 0.2 0.0 0.0 0 1.3195\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy calendar_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "trading days ") + linesBeginning(run.output, "minute bars ") +
+                      linesBeginning(run.output, "dividend factors "),
+                  expected)
+            << python << "\n" << run.output;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {

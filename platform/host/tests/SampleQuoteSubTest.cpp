@@ -25,15 +25,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A listed instrument of the given lot and price tick.
-SampleInstrument listedInstrument(const std::string& code, int lot, double tick) {
-    SampleInstrument instrument;
-    instrument.code = code;
-    instrument.volumeMultiple = lot;
-    instrument.priceTick = tick;
-    return instrument;
-}
-
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kFirst = 1735747200000;  // 2025-01-02 00:00 in UTC+8
 const quoter::TSMetaInfo kDaily{"SH", "600000", 3001, kDayMs};
@@ -310,9 +301,36 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
     EXPECT_TRUE(slow.waitUntilDelivered(milliseconds(0))) << "a cancelled delivery is not waited for";
 }
 
+// Bars end every bar length after each session's start; a short last bar ends at the close.
+TEST(SampleQuoteSub, BarOffsetsTradingDayAndDividendsOfTheSamples) {
+    SampleQuoteSub subscriber({}, milliseconds(0), {{"SH", {kFirst - kDayMs, kFirst}}}, {}, {}, {},
+                              {{"SH", {{34200000, 41400000}, {46800000, 54000000}}}});
+    quoter::DividendRecord action;
+    action.time = kFirst;
+    action.interest = 0.45;
+    subscriber.setDividends({{"600000.SH", {action, action}}});
+    const std::vector<int64_t> minutes = subscriber.getBarOffsets("SH", 60000);
+    ASSERT_EQ(minutes.size(), 240u);
+    EXPECT_EQ(minutes.front(), 34260000);  // 09:31
+    EXPECT_EQ(minutes[119], 41400000);     // 11:30
+    EXPECT_EQ(minutes[120], 46860000);     // 13:01
+    EXPECT_EQ(minutes.back(), 54000000);   // 15:00
+    EXPECT_EQ(subscriber.getBarOffsets("SH", 7 * 60000).size(), 18u + 18u) << "a short bar at each close";
+    EXPECT_EQ(subscriber.getBarOffsets("SH", 7 * 60000)[17], 41400000);
+    EXPECT_TRUE(subscriber.getBarOffsets("SZ", 60000).empty());
+    EXPECT_TRUE(subscriber.getBarOffsets("SH", 0).empty());
+    EXPECT_EQ(subscriber.getCurrentTradingDay("SH"), kFirst);
+    EXPECT_EQ(subscriber.getCurrentTradingDay("SZ"), 0);
+    const auto records = subscriber.getDividendRecords({"SH", "600000", 3001, kDayMs});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->interest, 0.45);
+    EXPECT_NE(records[0], records[1]) << "a record of its own each";
+    EXPECT_TRUE(subscriber.getDividendRecords({"SH", "600001", 3001, kDayMs}).empty());
+}
+
 // Instrument details come from the instrument lists by market and code, a new record each time.
 TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
-    SampleInstrument listed = listedInstrument("600000", 100, 0.01);
+    SampleInstrument listed{"600000", 100, 0.01};
     listed.name = "浦发银行";
     listed.preClose = 10.03;
     listed.upStopPrice = 11.03;
@@ -327,7 +345,7 @@ TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
     listed.doubles = {{3008, 2.95}};
     listed.bools = {{1000, true}};
     SampleQuoteSub subscriber({}, milliseconds(0), {},
-                              {{"SH", {{"600000", listed}, {"600004", listedInstrument("600004", 100, 0.01)}}}});
+                              {{"SH", {{"600000", listed}, {"600004", SampleInstrument{"600004", 100, 0.01}}}}});
     const auto detail = subscriber.getInstrumentDetail("SH", "600000");
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->ExchangeID, "SH");
@@ -415,8 +433,8 @@ TEST(SampleQuoteSub, FullTicksSessionsAndTheCachedRead) {
 // from the instrument lists.
 TEST(SampleQuoteSub, SectorMembersAndMarketsOfCodes) {
     SampleQuoteSub subscriber({}, milliseconds(0), {},
-                              {{"SH", {{"600000", listedInstrument("600000", 100, 0.01)}}},
-                               {"SZ", {{"000001", listedInstrument("000001", 100, 0.01)}}}},
+                              {{"SH", {{"600000", SampleInstrument{"600000", 100, 0.01}}}},
+                               {"SZ", {{"000001", SampleInstrument{"000001", 100, 0.01}}}}},
                               {}, {}, {}, {{"深市样本", {"000003.SZ", "000001.SZ"}}});
     std::vector<std::string> members{"kept"};
     subscriber.getSectorStocks("深市样本", members, 0);

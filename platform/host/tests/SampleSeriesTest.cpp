@@ -230,6 +230,42 @@ TEST(SampleSeries, TradingSessionsAreAscendingOffsetsFromMidnight) {
     }
 }
 
+TEST(SampleSeries, DividendsAreActionsInDateOrder) {
+    TempFolder folder;
+    std::vector<quoter::DividendRecord> records;
+    std::string error;
+    const std::string header = "date,interest,stockBonus,stockGift,allotNum,allotPrice,gugai,dr\n";
+    ASSERT_TRUE(readDividends(folder.write("600000.SH.csv", header + "20250718,0.45,0,0,0,0,0,1.04\r\n\n"
+                                                                     "20250718,0.1,0.2,0.3,0.4,5.5,1,1.2\n"),
+                              records, error))
+        << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].time, 1752768000000);  // 2025-07-18 00:00 in UTC+8
+    EXPECT_EQ(records[0].interest, 0.45);
+    EXPECT_EQ(records[1].time, records[0].time) << "two actions may share a date";
+    EXPECT_EQ(records[1].allotPrice, 5.5);
+    EXPECT_EQ(records[1].gugai, 1);
+    EXPECT_EQ(records[1].dr, 1.2);
+    const struct {
+        std::string content;
+        const char* expected;
+    } cases[] = {
+        {"date,interest\n", " line 1: the header must be \"date,interest,stockBonus,stockGift,allotNum,allotPrice,gugai,dr\""},
+        {header + "20250718,0.45\n", " line 2: expected 8 fields, found 2"},
+        {header + "2025-07-18,0,0,0,0,0,0,1\n", " line 2: date \"2025-07-18\" is not YYYYMMDD"},
+        {header + "20250718,x,0,0,0,0,0,1\n", " line 2: \"x\" is not a number"},
+        {header + "20250718,0,0,0,0,0,0.5,1\n", " line 2: gugai \"0.5\" is not a whole number"},
+        {header + "20250718,0,0,0,0,0,0,1\n20250717,0,0,0,0,0,0,1\n", " line 3: date \"20250717\" is earlier than the line before"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::vector<quoter::DividendRecord> kept(1);
+        EXPECT_FALSE(readDividends(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept.size(), 1u);
+    }
+}
+
 // The rest of a line after code, lot and tick: name, prices, dates, share counts, catalogue values.
 const std::string kInstrumentHeader = "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\n";
 const std::string kPlainRest = ",,0,0,0,0,0,0,0,";

@@ -2,7 +2,9 @@
 #include "quoter/QuoterBase.h"
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace se {
 
@@ -14,6 +16,12 @@ inline std::string debugDataList(const quoter::QuoterRecords& records) {
         return record ? std::to_string(record->time) : std::string("<NULL>");
     };
     return timeText(records.front()) + " - " + timeText(records.back());
+}
+
+// The log text of a list of time tags in the same form: "<first> - <last>"; empty for an empty list.
+inline std::string debugTimeList(const std::vector<int64_t>& times) {
+    if (times.empty()) return "";
+    return std::to_string(times.front()) + " - " + std::to_string(times.back());
 }
 
 }  // namespace se

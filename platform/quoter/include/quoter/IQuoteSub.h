@@ -3,6 +3,7 @@
 // host implements it and hands it to each strategy; every operation may be called from any thread.
 // The operations with a body are those a subscriber may leave out: the body answers as a
 // subscriber that holds no series.
+#include "quoter/DividendRecord.h"
 #include "quoter/QuoterAllData.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TRegionInfo.h"
@@ -79,6 +80,14 @@ public:
     // The market's trading days as local midnights (epoch ms), ascending; empty for a market the
     // subscriber has no calendar of.
     virtual std::vector<int64_t> getTradingDates(const std::string& /*market*/) { return {}; }
+    // The market's current trading day, its local midnight (epoch ms); 0 without a calendar.
+    virtual int64_t getCurrentTradingDay(const std::string& /*market*/) { return 0; }
+    // The time offsets (ms after the trading day's local midnight) of the bars of one intraday bar
+    // length over the market's trading sessions, ascending; empty when the sessions are unknown.
+    virtual std::vector<int64_t> getBarOffsets(const std::string& /*market*/, int64_t /*periodMs*/) { return {}; }
+    // The corporate actions of the series' instrument (market and code of meta), ascending by time;
+    // empty when the subscriber knows none.
+    virtual std::vector<std::shared_ptr<DividendRecord>> getDividendRecords(const TSMetaInfo& /*meta*/) { return {}; }
     // The industries: industry name -> its member codes, market first ("SH600000"); empty when the
     // subscriber knows none.
     virtual std::map<std::string, std::vector<std::string>> getIndustryStocks() { return {}; }
@@ -111,9 +120,6 @@ public:
     virtual double getIndexWeight(const std::string& /*index*/, const std::string& /*stock*/, int /*flag*/) {
         return 0.0;
     }
-    // The local midnight (epoch ms) that starts the market's current trading day; 0 when the
-    // subscriber has no calendar of the market.
-    virtual int64_t getCurrentTradingDay(const std::string& /*market*/) { return 0; }
 
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).

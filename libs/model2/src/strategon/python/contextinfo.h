@@ -71,6 +71,29 @@ public:
     // was made and failed.
     bool requestData(const std::string& market, const std::string& code, const std::pair<int64_t, std::string>& period);
 
+    // The bar time lists of market_timetags. A period is (length in ms, name). "python_work_thread".
+    // getTimeTagList: the first call builds the stock list of (market, code, period) from the cached
+    // records, widened on a stock market to every bar time of each day that holds a record (an
+    // intraday period other than "realtime" and "tick"); later calls only append the newer record
+    // times up to the current bar.
+    void getTimeTagList(const std::string& market, const std::string& code, const std::pair<int64_t, std::string>& period);
+    // Rebuilds the market list of (market, period) when it is missing or ends before the market's
+    // trading day (and its calendar reaches further).
+    void buildMarketTimetags(const std::string& market, const std::pair<int64_t, std::string>& period);
+    // Replaces list with the bar times of every trading day of the market for the bar length.
+    void buildMarketBarTimes(const std::string& market, std::vector<int64_t>& list, int64_t periodMs);
+    // Stores under key the ascending union of the stocks' lists ("code.market" texts): the market
+    // list for a stock market, the stock's own list otherwise.
+    void buildUnionTimeTags(const std::string& key, const std::set<std::string>& stocks, const std::string& periodName);
+    // Fills stocks with the "code.market" texts of codes (the context's own stock for none) whose
+    // data request did not fail, building their market lists and bringing their stock lists up to
+    // the current bar. A stop of the strategy ends it before the next code.
+    void prepareStocks(const std::vector<std::string>& codes, std::set<std::string>& stocks,
+                       const std::pair<int64_t, std::string>& period);
+    // The time of the current bar, requestEnd when current_bar lies outside the bars; for the
+    // tick period of a strategy on days or longer, the last millisecond of that bar's day.
+    int64_t currentBarEnd(int64_t periodMs) const;
+
     // ContextInfo.set_account: the account of the orders; with a type, the pair (account, type in
     // capitals) also joins the accounts whose trade pushes the strategy subscribes.
     void setAccount(const std::string& accountId, const std::string& accountType);
@@ -230,6 +253,8 @@ public:
     std::map<std::string, int> colors;                        // colour name -> code
     std::vector<std::string> free_colors;                     // names not yet handed out, in order
     std::map<std::string, int> performance_indexes;           // back-test figure -> display order
+    // Ascending bar time lists by key (makeTimeTagKey): per stock, per market and unions.
+    std::map<std::string, std::vector<int64_t>> market_timetags;
 
 private:
     void initPeriodTables();
@@ -251,6 +276,13 @@ private:
     void drawShape(const std::string& key, int style, const std::string& color, bool condition, double value,
                    const std::vector<double>& lineValues, int noAxis);
 };
+
+// The key of a bar time list: first, "_", second, and "." and third when third is not empty
+// ("1d_600000.SH", "1m_SH").
+std::string makeTimeTagKey(const std::string& first, const std::string& second, const std::string& third);
+// The text a bar is filed under: "YYYYMMDD" for a period of a day or longer, else
+// "YYYYMMDD hh:mm:ss" followed by "." and the milliseconds when they are not 0.
+void barTimeText(std::string& out, int64_t time, int64_t periodMs);
 
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.
 std::string utf8ToGbkCopy(const std::string& text);

@@ -52,6 +52,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextQueryMethods(cls);
     bindContextLookupMethods(cls);
     bindContextSuspensionMethods(cls);
+    bindContextCalendarMethods(cls);
 }
 
 }  // namespace se

@@ -23,6 +23,10 @@ void bindContextPriceMethods(pybind11::class_<ContextInfo>& cls);
 // get_option_detail_data).
 void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 
+// The methods of ContextInfo that read corporate actions and trading calendars
+// (get_divid_factors, get_trading_dates).
+void bindContextCalendarMethods(pybind11::class_<ContextInfo>& cls);
+
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
 

@@ -30,7 +30,12 @@ int64_t RecordingQuoteSub::record(int kind, bool tick, std::shared_ptr<quoter::T
     m_subscriptions.push_back({request, callback, seq, kind, tick});
     m_changed.notify_all();
     const auto answer = m_answer;
+    const quoter::QuoterRecords stored = m_answerStored ? m_stored[request->m_meta] : quoter::QuoterRecords();
     lock.unlock();
+    if (m_answerStored) {
+        for (const auto& update : stored) callback(0, 1, {update});
+        callback(1, 0, stored);
+    }
     if (answer) answer(callback);
     return seq;
 }
@@ -115,6 +120,42 @@ void RecordingQuoteSub::hold() {
 void RecordingQuoteSub::answerWith(std::function<void(const DataCallback&)> answer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = std::move(answer);
+}
+
+void RecordingQuoteSub::answerWithStored() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerStored = true;
+}
+
+void RecordingQuoteSub::setBarOffsets(const std::string& market, int64_t periodMs, std::vector<int64_t> offsets) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_barOffsets[{market, periodMs}] = std::move(offsets);
+}
+
+void RecordingQuoteSub::storeDividends(const std::string& market, const std::string& code,
+                                       std::vector<std::shared_ptr<quoter::DividendRecord>> records) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dividends[{market, code}] = std::move(records);
+}
+
+int64_t RecordingQuoteSub::getCurrentTradingDay(const std::string& market) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto set = m_currentTradingDays.find(market);
+    if (set != m_currentTradingDays.end()) return set->second;
+    const auto found = m_tradingDates.find(market);
+    return found == m_tradingDates.end() || found->second.empty() ? 0 : found->second.back();
+}
+
+std::vector<int64_t> RecordingQuoteSub::getBarOffsets(const std::string& market, int64_t periodMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_barOffsets.find({market, periodMs});
+    return found == m_barOffsets.end() ? std::vector<int64_t>() : found->second;
+}
+
+std::vector<std::shared_ptr<quoter::DividendRecord>> RecordingQuoteSub::getDividendRecords(const quoter::TSMetaInfo& meta) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_dividends.find({meta.m_strMarket, meta.m_strCode});
+    return found == m_dividends.end() ? std::vector<std::shared_ptr<quoter::DividendRecord>>() : found->second;
 }
 
 void RecordingQuoteSub::refuseWith(int64_t seq) {
@@ -243,12 +284,6 @@ double RecordingQuoteSub::getIndexWeight(const std::string& index, const std::st
     m_indexWeightQueries.emplace_back(index, stock);
     const auto found = m_indexWeights.find({index, stock});
     return found == m_indexWeights.end() ? 0.0 : found->second;
-}
-
-int64_t RecordingQuoteSub::getCurrentTradingDay(const std::string& market) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_currentTradingDays.find(market);
-    return found == m_currentTradingDays.end() ? 0 : found->second;
 }
 
 std::map<std::string, std::vector<std::string>> RecordingQuoteSub::getIndustryStocks() {

@@ -41,6 +41,12 @@ public:
     std::string getMainContract(const std::string&, const std::string& code) override { return code; }
     int getCustomPeriodCount(const std::string&) override { return 1; }
     std::vector<int64_t> getTradingDates(const std::string& market) override;
+    // The day the test set for the market, else the last of its trading days; 0 without either.
+    int64_t getCurrentTradingDay(const std::string& market) override;
+    // The offsets the test gave for (market, period); empty for any other.
+    std::vector<int64_t> getBarOffsets(const std::string& market, int64_t periodMs) override;
+    // The actions the test stored for the instrument of meta, in the order given.
+    std::vector<std::shared_ptr<quoter::DividendRecord>> getDividendRecords(const quoter::TSMetaInfo& meta) override;
     // The financial pairs stored for (table, column, market, code); the records form keys each
     // pair by its time.
     void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
@@ -64,8 +70,6 @@ public:
     void getSectorStocksAt(const std::string& sector, std::set<std::string>& out, int64_t time) override;
     // The weight the test stored for (index key, stock key); 0.0 for any other.
     double getIndexWeight(const std::string& index, const std::string& stock, int flag) override;
-    // The day the test set for the market; 0 for any other.
-    int64_t getCurrentTradingDay(const std::string& market) override;
     std::map<std::string, std::vector<std::string>> getIndustryStocks() override;
 
     // Set up before the engine calls in.
@@ -89,6 +93,14 @@ public:
     void storeIndexWeight(const std::string& index, const std::string& stock, double weight);
     void setCurrentTradingDay(const std::string& market, int64_t day);
     void storeIndustry(const std::string& industry, std::vector<std::string> members);
+
+    // Every later subscribe call is answered at once with the stored records of its series: each as
+    // an update of its own (back type 1, which the market-data cache keeps), then all as the
+    // history (back type 0), whose arrival ends a waiting request only once the updates are in.
+    void answerWithStored();
+    void setBarOffsets(const std::string& market, int64_t periodMs, std::vector<int64_t> offsets);
+    void storeDividends(const std::string& market, const std::string& code,
+                        std::vector<std::shared_ptr<quoter::DividendRecord>> records);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
@@ -141,4 +153,7 @@ private:
     std::vector<std::pair<std::string, int64_t>> m_rateQueries;
     std::vector<std::pair<std::string, std::string>> m_indexWeightQueries;
     std::vector<std::pair<std::string, int64_t>> m_sectorQueries;
+    bool m_answerStored = false;
+    std::map<std::pair<std::string, int64_t>, std::vector<int64_t>> m_barOffsets;  // (market, period)
+    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<quoter::DividendRecord>>> m_dividends;
 };
