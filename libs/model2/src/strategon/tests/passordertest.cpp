@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>  // the list of strings the script collects
 
 #include <memory>
 #include <mutex>
