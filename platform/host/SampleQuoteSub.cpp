@@ -4,6 +4,7 @@
 #include "utils/Log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,26 @@ std::vector<std::shared_ptr<quoter::DividendRecord>> SampleQuoteSub::getDividend
 
 void SampleQuoteSub::setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends) {
     m_dividends = std::move(dividends);
+}
+
+void SampleQuoteSub::setIndexWeights(std::map<std::string, std::map<std::string, double>> weights) {
+    m_indexWeights = std::move(weights);
+}
+
+void SampleQuoteSub::setRates(std::map<std::string, std::map<int64_t, double>> rates) { m_rates = std::move(rates); }
+
+double SampleQuoteSub::getIndexWeight(const std::string& index, const std::string& stock, int /*flag*/) {
+    const auto members = m_indexWeights.find(index);
+    if (members == m_indexWeights.end()) return 0.0;
+    const auto found = members->second.find(stock);
+    return found == members->second.end() ? 0.0 : found->second;
+}
+
+double SampleQuoteSub::getRateAt(const std::string& series, int64_t time) {
+    const auto values = m_rates.find(series);
+    if (values == m_rates.end()) return 0.0;
+    const auto after = values->second.upper_bound(time);
+    return after == values->second.begin() ? 0.0 : std::prev(after)->second;
 }
 
 std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetail(const std::string& market,

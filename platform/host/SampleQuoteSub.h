@@ -73,6 +73,17 @@ public:
     std::vector<std::shared_ptr<quoter::DividendRecord>> getDividendRecords(const quoter::TSMetaInfo& meta) override;
     // The actions by "code.market" the subscriber serves; call before the subscriber is handed out.
     void setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends);
+    // The sample index weights (by index key, then stock key, both market first) and rate series
+    // (by series, each value by the day it takes effect) the subscriber serves; call before the
+    // subscriber is handed out.
+    void setIndexWeights(std::map<std::string, std::map<std::string, double>> weights);
+    void setRates(std::map<std::string, std::map<int64_t, double>> rates);
+    // The stock's sample weight in the index (flag is not looked at: the samples hold the current
+    // weights only); 0.0 for a stock or index the samples lack.
+    double getIndexWeight(const std::string& index, const std::string& stock, int flag) override;
+    // The series' value of the latest day at or before time; 0.0 before its first day or for a
+    // series the samples lack.
+    double getRateAt(const std::string& series, int64_t time) override;
     // The sample values of the field, as (announcement time, value) in ascending announcement time,
     // and by report time; empty for a field the samples lack.
     void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
@@ -120,6 +131,8 @@ private:
     const std::map<std::string, std::map<int64_t, int64_t>> m_sessions;
     const std::map<std::string, std::vector<std::string>> m_sectors;
     std::map<std::string, std::vector<quoter::DividendRecord>> m_dividends;  // by "code.market"
+    std::map<std::string, std::map<std::string, double>> m_indexWeights;
+    std::map<std::string, std::map<int64_t, double>> m_rates;
     const std::chrono::milliseconds m_realtimeInterval;
     PacedDeliveries m_deliveries;
 };

@@ -52,6 +52,14 @@ bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& se
 // may share a date. False, records unchanged, as readSampleSeries.
 bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error);
 
+// Reads one index's weights ("indexweights/SH000300.csv"): the weight of each member, keyed market
+// first ("SH600000"), in percent. False, weights unchanged, as readSampleSeries.
+bool readIndexWeights(const std::string& path, std::map<std::string, double>& weights, std::string& error);
+
+// Reads one rate series ("rates/CGB10Y.csv"): each value by the day it takes effect (local
+// midnight, epoch ms). False, rates unchanged, as readSampleSeries.
+bool readRates(const std::string& path, std::map<int64_t, double>& rates, std::string& error);
+
 // One value of a financial field of an instrument: the end of the period it reports, the time it
 // was announced (local midnights, epoch ms) and the value.
 struct SampleFinancialValue {
@@ -114,6 +122,8 @@ struct SampleFolder {
     std::vector<std::string> errors;
     SampleSectors sectors;  // the folder "sectors"
     std::map<std::string, std::vector<quoter::DividendRecord>> dividends;  // the folder "dividends", by "code.market"
+    std::map<std::string, std::map<std::string, double>> indexWeights;  // the folder "indexweights", by index key
+    std::map<std::string, std::map<int64_t, double>> rates;              // the folder "rates", by series
 };
 SampleFolder readSampleFolder(const std::string& folder);
 

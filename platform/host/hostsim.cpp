@@ -254,6 +254,8 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
                                                 std::move(read.sectors.industries), std::move(read.sessions),
                                                 std::move(read.sectors.members));
     quotes->setDividends(std::move(read.dividends));
+    quotes->setIndexWeights(std::move(read.indexWeights));
+    quotes->setRates(std::move(read.rates));
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
