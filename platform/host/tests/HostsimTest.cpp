@@ -446,6 +446,14 @@ TEST(Hostsim, ContextQueriesStrategyPrintsLastBarTurnoverAndName) {
             EXPECT_EQ(bar[5], "浦发银行") << python << " " << bar[0];
         }
         EXPECT_EQ(bars.front()[3], "0.35") << python << " the sample turnover file's rate of 2025-01-02";
+        EXPECT_NE(run.output.find("context weight of 600000.SH in 000300.SH: 0.5621\n"), std::string::npos)
+            << python << "\n" << run.output;
+        // The rate of the sample's first day holds from the first bar; December's at the last.
+        const std::string rates = linesBeginning(run.output, "context rate ");
+        EXPECT_EQ(rates.rfind("context rate 0: 1.6025\n", 0), 0u) << python << "\n" << rates;
+        const std::string lastRate = "context rate " + bars.back()[1].str() + ": 1.8375\n";
+        EXPECT_NE(rates.find(lastRate), std::string::npos) << python << "\n" << rates;
+        EXPECT_NE(rates.find(": 1.648\n"), std::string::npos) << python << " July's rate\n" << rates;
     }
 }
 
