@@ -204,9 +204,7 @@ void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::s
 void SampleQuoteSub::queryFinancialRecords(const std::string& table, const std::string& column, int,
                                            const std::string& market, const std::string& code,
                                            std::map<int64_t, std::pair<int64_t, double>>& out) {
-    const auto found = m_financials.find({market, code, table, column});
-    if (found == m_financials.end()) return;
-    for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
+    financialRecordsOf(m_financials, table, column, market, code, out);
 }
 
 void SampleQuoteSub::getFullTickData(const std::map<std::string, std::set<std::string>>& markets,

@@ -1,5 +1,6 @@
 #include "SampleSeries.h"
 
+#include "SampleEtfs.h"
 #include "SampleFile.h"
 
 #include "corerecs/InstrumentDetail.h"
@@ -418,6 +419,14 @@ bool readFinancialValues(const std::string& path, SampleFinancials& values, std:
     return true;
 }
 
+void financialRecordsOf(const SampleFinancials& values, const std::string& table, const std::string& column,
+                        const std::string& market, const std::string& code,
+                        std::map<int64_t, std::pair<int64_t, double>>& out) {
+    const auto found = values.find({market, code, table, column});
+    if (found == values.end()) return;
+    for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
+}
+
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta) {
     if (fileName.size() <= kExtension.size() ||
         fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
@@ -520,6 +529,7 @@ SampleFolder readSampleFolder(const std::string& folder) {
     if (std::filesystem::exists(financial, absent) && !readFinancialValues(financial, result.financials, error))
         result.errors.push_back(error);
     readSampleSectors(folder, result.sectors, result.errors);
+    readSampleEtfs(folder, result.etfs, result.errors);
     return result;
 }
 
