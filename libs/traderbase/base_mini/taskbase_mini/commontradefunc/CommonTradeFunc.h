@@ -8,6 +8,7 @@
 #include "orderrecs/ExtraParams.h"
 #include "orderrecs/OrderInfo.h"
 
+#include "basetask/OrderCallback.h"
 #include "commontradefunc/SOperation.h"
 
 #include "bson/BSONObj.h"
@@ -109,6 +110,33 @@ public:
 
     // Whether a working order is to be cancelled for a better price now: never once the parameter
     // has sent its most orders or the market takes no cancels; each answer is logged at INFO.
+    // Places at most one slice of the parameter's volume through the task. `outcome`: 0 the split
+    // cannot go on, 1 nothing sent now, 2 the slice was refused at once, 3 it was sent;
+    // `placedOrder` the order sent (refused or not). The text is the reason, the refusal or the
+    // order text; it is logged. `operations` is filled on the first call that finds it empty and
+    // kept by the caller; the remaining volume is max(volumeFloor, the parameter's volume) less
+    // what the orders account for.
+    static std::string algorithmTrade(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                      const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                      TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                      std::vector<SOperation>& operations, int64_t volumeFloor,
+                                      const boost::shared_ptr<CPriceData>& previousQuote);
+    // Sends the unfilled rest of a finished order again, at the price type of the parameter's
+    // undealt-entrust rule, as one slice over the caller's orders (keeping the price band,
+    // without super price). A refusal of the rest itself is outcome 0 with its text.
+    static std::string dispatchUndeal(const boost::shared_ptr<CCodeOrderParam>& param,
+                                      const boost::shared_ptr<COrderInfo>& order,
+                                      const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                      TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                      const OrderMap& orders);
+    // The same over no earlier orders, with the price band open to [0, 9999999] and the rule's
+    // own super price.
+    static std::string dispatchUndealed(const boost::shared_ptr<CCodeOrderParam>& param,
+                                        const boost::shared_ptr<COrderInfo>& order,
+                                        const boost::shared_ptr<CPriceData>& quote,
+                                        const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                        int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
+
     static bool shouldCancelOrder(const boost::shared_ptr<COrderInfo>& order,
                                   const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
                                   const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task);
@@ -186,6 +214,31 @@ private:
     static int64_t getRealTradeVolume(const boost::shared_ptr<CPriceData>& earlier,
                                       const boost::shared_ptr<CPriceData>& later);
 
+    // The slice's volume, direction and offset flag from the parameter's volume type, the
+    // remaining volume and the first operation; the empty text, or why no slice can be formed.
+    static std::string getOrderNum(const boost::shared_ptr<CCodeOrderParam>& param,
+                                   const boost::shared_ptr<CPriceData>& previousQuote,
+                                   const boost::shared_ptr<CPriceData>& quote, int64_t& remaining, double& price,
+                                   EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice,
+                                   const boost::shared_ptr<TaskImp>& task, const OrderMap& orders,
+                                   std::vector<SOperation>& operations);
+    // The volume a slice starts from by the parameter's volume type, in the instrument's units.
+    static int64_t baseVolume(const boost::shared_ptr<CCodeOrderParam>& param,
+                              const boost::shared_ptr<CPriceData>& previousQuote,
+                              const boost::shared_ptr<CPriceData>& quote, int64_t remaining,
+                              const boost::shared_ptr<TaskImp>& task, const OrderMap& orders);
+    // The slice price with the super price from its start on, kept within the day's limits and
+    // rounded to the tick; operations that take no adjustment keep the price as it is.
+    static double adjustAlgorithmPrice(double price, const boost::shared_ptr<CPriceData>& quote,
+                                       const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders);
+    // The re-dispatch parameters of an unfilled rest, made over a full copy of the source.
+    static void genUndealParam(boost::shared_ptr<CCodeOrderParam>& target,
+                               const boost::shared_ptr<CCodeOrderParam>& source,
+                               const boost::shared_ptr<COrderInfo>& order);
+    static void genUndealtParam(boost::shared_ptr<CCodeOrderParam>& target,
+                                const boost::shared_ptr<CCodeOrderParam>& source,
+                                const boost::shared_ptr<COrderInfo>& order);
+
     // Logs the order with the age of the quote its price rests on; returns the text, with a
     // warning appended when the quote is 30 seconds old or older.
     static std::string logOrderInfo(const boost::shared_ptr<CCodeOrderParam>& param,
@@ -215,6 +268,10 @@ bool fillOtherParam(bson::BSONObj& document, const char* key, const std::string&
 // The decimal places shown for prices of an instrument with the tick: 2 for an unset tick, 11
 // for a tick without a short decimal form.
 int getPriceTickDigits(const double& tick);
+
+// A bound of a task's valid time window for messages: its clock time "hh:mm:ss" (UTC+8), "--"
+// when the bound is not set (INT_MAX).
+std::string validTimeText(int seconds);
 
 // Logs an order of the broker-specific routine with every part of its quote's age; returns the
 // text, with a warning appended when the quote is more than 30 seconds old. The quote may be empty.

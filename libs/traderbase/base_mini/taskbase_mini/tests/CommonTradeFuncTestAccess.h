@@ -4,6 +4,8 @@
 
 #include "recordhub/AccountData.h"
 
+#include <boost/make_shared.hpp>
+
 #include <string>
 #include <vector>
 
@@ -59,6 +61,38 @@ struct CCommonTradeFuncTestAccess {
                                     const boost::shared_ptr<COrderInfo>& order, const boost::shared_ptr<TaskImp>& task,
                                     const std::string& text) {
         return CCommonTradeFunc::logOrderInfo(param, quote, order, task, text);
+    }
+    // The slice of getOrderNum for the remaining volume, with its direction and offset flag.
+    struct Slice {
+        std::string text;
+        int64_t volume;
+        int direction;
+        int offsetFlag;
+    };
+    static Slice orderNum(const boost::shared_ptr<CCodeOrderParam>& param, const boost::shared_ptr<CPriceData>& quote,
+                          int64_t remaining, std::vector<SOperation>& operations, const OrderMap& orders = {},
+                          const boost::shared_ptr<CPriceData>& previousQuote = nullptr) {
+        double price = 10.0;
+        EEntrustBS direction = ENTRUST_BUY;
+        EOffset_Flag_Type offsetFlag = OFFSET_FLAG_48;
+        int64_t slice = 0;
+        std::string text = CCommonTradeFunc::getOrderNum(param, previousQuote, quote, remaining, price, direction,
+                                                         offsetFlag, slice, nullptr, orders, operations);
+        return {text, slice, direction, offsetFlag};
+    }
+    static double adjustAlgorithmPrice(double price, const boost::shared_ptr<CPriceData>& quote,
+                                       const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders) {
+        return CCommonTradeFunc::adjustAlgorithmPrice(price, quote, param, orders);
+    }
+    static boost::shared_ptr<CCodeOrderParam> undealParam(const boost::shared_ptr<CCodeOrderParam>& source,
+                                                          const boost::shared_ptr<COrderInfo>& order, bool undealt) {
+        auto target = boost::make_shared<CCodeOrderParam>(*source);
+        if (undealt) {
+            CCommonTradeFunc::genUndealtParam(target, source, order);
+        } else {
+            CCommonTradeFunc::genUndealParam(target, source, order);
+        }
+        return target;
     }
 };
 

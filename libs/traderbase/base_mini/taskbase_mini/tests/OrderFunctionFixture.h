@@ -19,9 +19,11 @@
 namespace kdservice {
 
 // 600000 an A share of type 100003, 510050 a fund (100004), 010107 a bond (100016), 204001 a
-// repurchase (126); cu2603 and m2605 futures without a type.
+// repurchase (126), 830799 a Beijing share whose unit its instrument's minimum gives; cu2603 and
+// m2605 futures without a type.
 inline const char* const kOrderFunctionClassifier =
     "market SH 0\nmarket SZ 1\nmarket SF 3\nmarket DF 4\nmarket SHO 7\nmarket HGT 8\nmarket HK 9\nmarket SZO 67\n"
+    "market BJ 70\nstock 10006 BJ 83####\n"
     "stock 100003 SH 600###\nstock 100004 SH 51####\nstock 100016 SH 01####\nstock 126 SH 204###\n"
     "stock 100013 SZ 16####\nstock 100024 SZ 15####\nstock 100017 SZ 1318##\nstock 142 SZ 1230##\n"
     "stock 100013 HGT 0####\nstock 100004 SHO 51####\n";
