@@ -2,6 +2,9 @@
 
 #include "commontradefunc/CommonTradeFunc.h"
 
+#include "corerecs/ExchangeStatus.h"
+#include "recordhub/DataCenter.h"
+
 #include "utils/Clock.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -184,6 +187,20 @@ TEST_F(AlgorithmTrade, APriceOutsideTheBandIsHeldWithTheInstrumentsDecimals) {
     param->m_strMarket = "SZ";
     param->m_strCode = "000001";
     EXPECT_EQ(tag(param) + " 当前委托价10.3500超出区间[10.0000 , 10.2000]", slice(param).text);
+}
+
+TEST_F(AlgorithmTrade, AMarketThatTakesNoOrdersHoldsTheSliceWhileExchangesAreChecked) {
+    auto status = boost::make_shared<CExchangeStatus>();
+    status->m_strExchangeId = "SH";
+    status->m_nInstrumentStatus = '1';
+    DataCenter::instance()->checkAccount(sampleAccount()->getHashKey(0))->putData(status);
+    const auto param = sliced();
+    m_taskCenter->setCheckExchange(true);
+    const Slice held = slice(param);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(param) + " 交易所SH当前状态[非交易]不接受委托申报, 暂缓报单!", held.text);
+    m_taskCenter->setCheckExchange(false);
+    EXPECT_EQ(3, slice(param).outcome);
 }
 
 // The unfilled rest of a finished order of 1000 with 900 dealt, re-dispatched at the last price.
