@@ -65,12 +65,13 @@ void CCommonTradeFunc::genUndealtParam(boost::shared_ptr<CCodeOrderParam>& targe
 
 namespace {
 
-// Why the rest of the order is not sent again; empty when it may be.
-std::string undealtRefusal(const CCodeOrderParam& param, const COrderInfo& order) {
+// Why the rest of the order is not sent again; empty when it may be. An absent order has no
+// account to send for.
+std::string undealtRefusal(const CCodeOrderParam& param, const boost::shared_ptr<COrderInfo>& order) {
     if (param.m_eOrderType == ORDER_TYPE_ORDINARY) return "普通交易不支持未成委托处理";
     if (param.m_eUndealtEntrustRule == PRTP_INVALID) return "未成委托处理方式非法";
-    if (!order.m_accountInfo) return "账号数据为空";
-    const int64_t rest = int64_t{order.m_nVolume} - order.m_nDealtVolume;
+    if (!order || !order->m_accountInfo) return "账号数据为空";
+    const int64_t rest = int64_t{order->m_nVolume} - order->m_nDealtVolume;
     if (rest < getTradeMinUnit(param.m_strMarket, param.m_strCode, param.m_eOperationType))
         return "委托剩余量小于单笔委托最小量";
     return "";
@@ -84,7 +85,7 @@ std::string CCommonTradeFunc::dispatchUndeal(const boost::shared_ptr<CCodeOrderP
                                              const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
                                              int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
                                              const OrderMap& orders) {
-    const std::string refusal = undealtRefusal(*param, *order);
+    const std::string refusal = undealtRefusal(*param, order);
     if (!refusal.empty()) {
         outcome = 0;
         return refusal;
@@ -101,7 +102,7 @@ std::string CCommonTradeFunc::dispatchUndealed(const boost::shared_ptr<CCodeOrde
                                                const boost::shared_ptr<CPriceData>& quote,
                                                const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
                                                int& outcome, boost::shared_ptr<COrderInfo>& placedOrder) {
-    const std::string refusal = undealtRefusal(*param, *order);
+    const std::string refusal = undealtRefusal(*param, order);
     if (!refusal.empty()) {
         outcome = 0;
         return refusal;

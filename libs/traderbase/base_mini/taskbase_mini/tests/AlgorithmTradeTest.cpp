@@ -249,6 +249,7 @@ TEST_F(UndealtDispatch, TheRestItselfIsCheckedFirst) {
         {ordinary, rest(), "普通交易不支持未成委托处理"},
         {noRule, rest(), "未成委托处理方式非法"},
         {taskParam(), noAccount, "账号数据为空"},
+        {taskParam(), nullptr, "账号数据为空"},
         {taskParam(), rest(1000, 950), "委托剩余量小于单笔委托最小量"},
     };
     for (const bool undealt : {false, true}) {
