@@ -183,6 +183,9 @@ std::string BrokerCounter::instrumentRefusalLocked(const CounterOrderRequest& re
     refusal = COUNTER_BAD_VOLUME;
     if (request.side == OrderSide::Buy && instrument.lot > 1 && request.volume % instrument.lot != 0)
         return "volume " + std::to_string(request.volume) + " is not whole lots of " + std::to_string(instrument.lot);
+    if (instrument.maxVolume > 0 && request.volume > instrument.maxVolume)
+        return "volume " + std::to_string(request.volume) + " is above the largest order of " +
+               std::to_string(instrument.maxVolume);
     refusal = COUNTER_BAD_PRICE;
     // Prices are compared within a hundredth of a tick, so that 10.3 is on a tick of 0.01.
     const double tolerance = instrument.priceTick / 100;
