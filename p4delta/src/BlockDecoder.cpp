@@ -7,6 +7,7 @@
 #include "BitPacking.h"
 #include "BitSource.h"
 #include "BlockLayout.h"
+#include "FlagExpand.h"
 #include "p4delta/BlockError.h"
 #include "utils/KDError.h"
 
@@ -110,18 +111,60 @@ void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* e
     }
 }
 
-// Unpacks `count` values of one stream into `values` (count + 1 entries); a width of 0 reads
-// zeros.
+// Unpacks `count` values of one stream into `values`, with 4 spare entries past them: the
+// merge reads the next four values of a stream at any point. A width of 0 reads zeros.
 template <typename U>
 void readStream(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
                 std::vector<U>& values) {
-    values.resize(count + 1);
+    values.resize(count + 4);
     if (width == 0) {
         std::fill(values.begin(), values.end(), U{0});
     } else {
         bulk::unpack(streams, end, bitOffset, width, count, values.data());
     }
 }
+
+#ifdef __SSSE3__
+// The whole groups of four entries of an int32 block, by the flag table; returns the entries
+// placed and leaves the cursors and the sum after them.
+template <uint32_t F, typename U>
+uint64_t mergeFours(const BlockShape& shape, const std::vector<uint64_t>& flagWords, bool delta,
+                    const U*& normals, const U*& exceptions, U& running, U* out) {
+    constexpr uint64_t kPerWord = 64 / F;
+    constexpr uint32_t kGroupBits = 4 * F;
+    const uint64_t whole = shape.count & ~uint64_t{3};
+    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    for (uint64_t firstEntry = 0; firstEntry < whole; firstEntry += kPerWord) {
+        const uint64_t flags = flagWords[firstEntry / kPerWord];
+        const uint64_t entries = std::min(kPerWord, whole - firstEntry);
+        U* target = out + firstEntry;
+        if (F == 1 && flags == ~uint64_t{0}) {
+            // Every entry normal and none negative: the values follow each other in the normal stream.
+            for (uint32_t j = 0; j < entries; j += 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(normals + j));
+                if (delta) {
+                    v = expand::runningSum(v, carry);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
+            }
+            normals += entries;
+            continue;
+        }
+        for (uint32_t j = 0; j < entries; j += 4) {
+            const auto bits = static_cast<uint32_t>(flags >> (F * j)) & lowMask<uint32_t>(kGroupBits);
+            __m128i v = expand::fourValues<F>(bits, normals, exceptions);
+            if (delta) {
+                v = expand::runningSum(v, carry);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
+        }
+    }
+    if (whole > 0) {
+        running = out[whole - 1];
+    }
+    return whole;
+}
+#endif
 
 // Places the values by their flags, applies the signs and, for a delta block, the running sum
 // from `first` (the first stored magnitude does not count: the header holds the first value).
@@ -133,8 +176,6 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
     const U* normals = scratch.normals.data();
     const U* exceptions = scratch.exceptions.data();
     const bool delta = shape.delta;
-    uint64_t normalsAt = 0;
-    uint64_t exceptionsAt = 0;
     const auto signedValue = [](U m, uint64_t flag) {
         // A clear sign bit (2-bit flags) marks a negative value.
         const U negative = F == 2 ? static_cast<U>(((flag >> 1) & 1) ^ 1) : U{0};
@@ -146,28 +187,36 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
         const uint64_t flag = scratch.flagWords[0];
         running = static_cast<U>(static_cast<U>(first) - signedValue((flag & 1) ? normals[0] : exceptions[0], flag));
     }
-    for (uint64_t word = 0, firstEntry = 0; firstEntry < shape.count; ++word, firstEntry += kPerWord) {
-        const uint64_t entries = std::min(kPerWord, shape.count - firstEntry);
-        uint64_t flags = scratch.flagWords[word];
+    uint64_t placed = 0;
+#ifdef __SSSE3__
+    if constexpr (sizeof(U) == 4) {
+        placed = mergeFours<F>(shape, scratch.flagWords, delta, normals, exceptions, running,
+                               reinterpret_cast<U*>(out));
+    }
+#endif
+    for (uint64_t firstEntry = placed; firstEntry < shape.count;) {
+        const uint64_t skip = firstEntry % kPerWord;
+        const uint64_t entries = std::min(kPerWord - skip, shape.count - firstEntry);
+        uint64_t flags = scratch.flagWords[firstEntry / kPerWord] >> (F * skip);
         T* target = out + firstEntry;
+        firstEntry += entries;
         if ((flags & kNormalBits & lowMask<uint64_t>(F * entries)) == (kNormalBits & lowMask<uint64_t>(F * entries))) {
             // Every entry normal: the values follow each other in the normal stream.
-            const U* m = normals + normalsAt;
             for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
-                const U v = signedValue(m[j], flags);
+                const U v = signedValue(normals[j], flags);
                 running = delta ? static_cast<U>(running + v) : v;
                 target[j] = static_cast<T>(running);
             }
-            normalsAt += entries;
+            normals += entries;
             continue;
         }
         for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
             const uint64_t isNormal = flags & 1;
             // Both reads and a mask, not a branch: exceptions come at random.
             const U pick = U{0} - static_cast<U>(isNormal);
-            const U m = (normals[normalsAt] & pick) | (exceptions[exceptionsAt] & ~pick);
-            normalsAt += isNormal;
-            exceptionsAt += isNormal ^ 1;
+            const U m = (*normals & pick) | (*exceptions & ~pick);
+            normals += isNormal;
+            exceptions += isNormal ^ 1;
             const U v = signedValue(m, flags);
             running = delta ? static_cast<U>(running + v) : v;
             target[j] = static_cast<T>(running);
