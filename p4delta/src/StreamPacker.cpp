@@ -9,6 +9,10 @@
 #include "ChunkMasks.h"
 #include "StreamPacking.h"
 
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
+
 namespace p4delta {
 namespace {
 
@@ -24,19 +28,85 @@ inline uint64_t spreadBits(uint32_t x) {
 }
 
 // One chunk of up to 64 values, when some value of the block is an exception: the values appended
-// to the normals and the exceptions.
+// to the normals and the exceptions (each array may be written 4 entries past its end); returns
+// the chunk's normal bits.
 template <typename U>
-inline void split(const U* magnitudes, uint32_t entries, U limit, U* normals, uint32_t& normalsAt,
-                  U* exceptions, uint32_t& exceptionsAt) {
+inline uint64_t split(const U* magnitudes, uint32_t entries, uint32_t width, U* normals, uint32_t& normalsAt,
+                      U* exceptions, uint32_t& exceptionsAt) {
+    const uint64_t fits = masks::fitMask(magnitudes, entries, width);
     for (uint32_t j = 0; j < entries; ++j) {
         const U m = magnitudes[j];
-        const uint32_t isNormal = m <= limit;
+        const auto isNormal = static_cast<uint32_t>((fits >> j) & 1);
         normals[normalsAt] = m;
         exceptions[exceptionsAt] = m;
         normalsAt += isNormal;
         exceptionsAt += isNormal ^ 1;
     }
+    return fits;
 }
+
+#ifdef __SSSE3__
+// Byte shuffles that move the lanes of four int32 values whose bit of the row's index is set to
+// the front, in order.
+struct CompressTable {
+    uint8_t row[16][16];
+};
+
+constexpr CompressTable makeCompressTable() {
+    CompressTable table{};
+    for (uint32_t bits = 0; bits < 16; ++bits) {
+        uint32_t at = 0;
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            if ((bits >> lane) & 1) {
+                for (uint32_t b = 0; b < 4; ++b) {
+                    table.row[bits][4 * at + b] = static_cast<uint8_t>(4 * lane + b);
+                }
+                ++at;
+            }
+        }
+        for (uint32_t b = 4 * at; b < 16; ++b) {
+            table.row[bits][b] = 0x80;
+        }
+    }
+    return table;
+}
+
+constexpr CompressTable kCompress = makeCompressTable();
+
+// int32 values four at a time: the fit test, the normal bits and both appends in vector steps.
+template <>
+inline uint64_t split<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint32_t width, uint32_t* normals,
+                                uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(width));
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t fits = 0;
+    uint32_t j = 0;
+    for (; j + 4 <= entries; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes + j));
+        const auto bits =
+            static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srl_epi32(v, shift), zero))));
+        fits |= uint64_t{bits} << j;
+        const auto normal = static_cast<uint32_t>(__builtin_popcount(bits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(normals + normalsAt),
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(exceptions + exceptionsAt),
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits ^ 15]))));
+        normalsAt += normal;
+        exceptionsAt += 4 - normal;
+    }
+    const uint32_t limit = lowMask<uint32_t>(width);
+    for (; j < entries; ++j) {
+        const uint32_t m = magnitudes[j];
+        const uint32_t isNormal = m <= limit;
+        fits |= uint64_t{isNormal} << j;
+        normals[normalsAt] = m;
+        exceptions[exceptionsAt] = m;
+        normalsAt += isNormal;
+        exceptionsAt += isNormal ^ 1;
+    }
+    return fits;
+}
+#endif
 
 // Stores the flag words of one chunk: 64 1-bit entries to a word, or 32 2-bit entries (sign as
 // the high bit). A word is stored only when it holds an entry, so no store reaches past the
@@ -60,18 +130,15 @@ void packStreams(const PackInput<U>& in, uint8_t* streams, uint32_t w1, uint32_t
     const uint64_t bytes = layout::streamBytes(in.count, F, w1, w2, n);
     std::memset(streams, 0, bytes + layout::kZeroedTail);
 
-    const U limit = lowMask<U>(w1);
     const bool allNormal = n == in.count;
     uint32_t normalsAt = 0;
     uint32_t exceptionsAt = 0;
     for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
         const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
         const U* m = in.magnitudes + first;
-        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries) : masks::fitMask(m, entries, w1);
+        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries)
+                                           : split(m, entries, w1, in.normals, normalsAt, in.exceptions, exceptionsAt);
         storeFlags<F>(streams, chunk, entries, normals, in.signWords[chunk]);
-        if (!allNormal) {
-            split(m, entries, limit, in.normals, normalsAt, in.exceptions, exceptionsAt);
-        }
     }
     const uint64_t normalsBit = uint64_t{F} * in.count;
     if (allNormal) {
@@ -92,8 +159,8 @@ int32_t packFromSignBytes(const U* magnitudes, const uint8_t* signs, uint32_t co
     for (uint32_t i = 0; i < count; ++i) {
         signWords[i / 64] |= uint64_t{signs[i] != 0} << (i % 64);
     }
-    std::vector<U> normals(count + 1);
-    std::vector<U> exceptions(count + 1);
+    std::vector<U> normals(count + 4);
+    std::vector<U> exceptions(count + 4);
     packBlockStreams(PackInput<U>{magnitudes, signWords.data(), count, normals.data(), exceptions.data()}, signFlag,
                      streams, normalWidth, exceptionWidth, normalCount, length);
     return 0;
