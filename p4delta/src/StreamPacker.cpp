@@ -27,13 +27,11 @@ inline uint64_t spreadBits(uint32_t x) {
     return v;
 }
 
-// One chunk of up to 64 values, when some value of the block is an exception: the values appended
-// to the normals and the exceptions (each array may be written 4 entries past its end); returns
-// the chunk's normal bits.
+// Appends the values of a chunk to the normals (bit j of `fits` set) and the exceptions; each
+// array may be written 4 entries past its end.
 template <typename U>
-inline uint64_t split(const U* magnitudes, uint32_t entries, uint32_t width, U* normals, uint32_t& normalsAt,
-                      U* exceptions, uint32_t& exceptionsAt) {
-    const uint64_t fits = masks::fitMask(magnitudes, entries, width);
+inline void appendSplit(const U* magnitudes, uint32_t entries, uint64_t fits, U* normals, uint32_t& normalsAt,
+                        U* exceptions, uint32_t& exceptionsAt) {
     for (uint32_t j = 0; j < entries; ++j) {
         const U m = magnitudes[j];
         const auto isNormal = static_cast<uint32_t>((fits >> j) & 1);
@@ -42,7 +40,6 @@ inline uint64_t split(const U* magnitudes, uint32_t entries, uint32_t width, U* 
         normalsAt += isNormal;
         exceptionsAt += isNormal ^ 1;
     }
-    return fits;
 }
 
 #ifdef __SSSE3__
@@ -73,19 +70,14 @@ constexpr CompressTable makeCompressTable() {
 
 constexpr CompressTable kCompress = makeCompressTable();
 
-// int32 values four at a time: the fit test, the normal bits and both appends in vector steps.
+// int32 values four at a time, by byte shuffles.
 template <>
-inline uint64_t split<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint32_t width, uint32_t* normals,
-                                uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(width));
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t fits = 0;
+inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint64_t fits, uint32_t* normals,
+                                  uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
     uint32_t j = 0;
     for (; j + 4 <= entries; j += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes + j));
-        const auto bits =
-            static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srl_epi32(v, shift), zero))));
-        fits |= uint64_t{bits} << j;
+        const auto bits = static_cast<uint32_t>(fits >> j) & 15;
         const auto normal = static_cast<uint32_t>(__builtin_popcount(bits));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(normals + normalsAt),
                          _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits]))));
@@ -94,19 +86,30 @@ inline uint64_t split<uint32_t>(const uint32_t* magnitudes, uint32_t entries, ui
         normalsAt += normal;
         exceptionsAt += 4 - normal;
     }
-    const uint32_t limit = lowMask<uint32_t>(width);
     for (; j < entries; ++j) {
-        const uint32_t m = magnitudes[j];
-        const uint32_t isNormal = m <= limit;
-        fits |= uint64_t{isNormal} << j;
-        normals[normalsAt] = m;
-        exceptions[exceptionsAt] = m;
+        const uint32_t isNormal = (fits >> j) & 1;
+        normals[normalsAt] = magnitudes[j];
+        exceptions[exceptionsAt] = magnitudes[j];
         normalsAt += isNormal;
         exceptionsAt += isNormal ^ 1;
     }
-    return fits;
 }
 #endif
+
+// One chunk of up to 64 values, when some value of the block is an exception: the values appended
+// to the normals and the exceptions; returns the chunk's normal bits.
+template <typename U>
+inline uint64_t split(const U* magnitudes, uint32_t entries, uint32_t width, U* normals, uint32_t& normalsAt,
+                      U* exceptions, uint32_t& exceptionsAt) {
+    const uint64_t fits = masks::fitMask(magnitudes, entries, width);
+    if (fits == lowMask<uint64_t>(entries)) {
+        std::memcpy(normals + normalsAt, magnitudes, entries * sizeof(U));
+        normalsAt += entries;
+    } else {
+        appendSplit(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
+    }
+    return fits;
+}
 
 // Stores the flag words of one chunk: 64 1-bit entries to a word, or 32 2-bit entries (sign as
 // the high bit). A word is stored only when it holds an entry, so no store reaches past the
