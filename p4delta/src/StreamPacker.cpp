@@ -96,35 +96,24 @@ inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, 
 }
 #endif
 
-// One chunk of up to 64 values, when some value of the block is an exception: the values appended
-// to the normals and the exceptions; returns the chunk's normal bits.
-template <typename U>
-inline uint64_t split(const U* magnitudes, uint32_t entries, uint32_t width, U* normals, uint32_t& normalsAt,
-                      U* exceptions, uint32_t& exceptionsAt) {
-    const uint64_t fits = masks::fitMask(magnitudes, entries, width);
-    if (fits == lowMask<uint64_t>(entries)) {
-        std::memcpy(normals + normalsAt, magnitudes, entries * sizeof(U));
-        normalsAt += entries;
-    } else {
-        appendSplit(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
-    }
-    return fits;
-}
+// ORs one word into the zeroed streams: the last flag word may share bytes with normals packed
+// before it.
+inline void orWord(uint8_t* p, uint64_t word) { storeLittle<uint64_t>(p, loadLittle<uint64_t>(p) | word); }
 
 // Stores the flag words of one chunk: 64 1-bit entries to a word, or 32 2-bit entries (sign as
-// the high bit). A word is stored only when it holds an entry, so no store reaches past the
-// streams' zeroed tail.
+// the high bit); the bits past the chunk's entries are 0. A word is stored only when it holds an
+// entry, so no store reaches past the streams' zeroed tail.
 template <uint32_t F>
 inline void storeFlags(uint8_t* streams, uint32_t chunk, uint32_t entries, uint64_t normals, uint64_t signs) {
     if (F == 1) {
-        storeLittle<uint64_t>(streams + 8 * chunk, normals);
+        orWord(streams + 8 * chunk, normals);
         return;
     }
-    storeLittle<uint64_t>(streams + 16 * chunk,
-                          spreadBits(static_cast<uint32_t>(normals)) | spreadBits(static_cast<uint32_t>(signs)) << 1);
+    orWord(streams + 16 * chunk,
+           spreadBits(static_cast<uint32_t>(normals)) | spreadBits(static_cast<uint32_t>(signs)) << 1);
     if (entries > 32) {
-        storeLittle<uint64_t>(streams + 16 * chunk + 8, spreadBits(static_cast<uint32_t>(normals >> 32)) |
-                                                            spreadBits(static_cast<uint32_t>(signs >> 32)) << 1);
+        orWord(streams + 16 * chunk + 8,
+               spreadBits(static_cast<uint32_t>(normals >> 32)) | spreadBits(static_cast<uint32_t>(signs >> 32)) << 1);
     }
 }
 
@@ -134,22 +123,37 @@ void packStreams(const PackInput<U>& in, uint8_t* streams, uint32_t w1, uint32_t
     std::memset(streams, 0, bytes + layout::kZeroedTail);
 
     const bool allNormal = n == in.count;
+    const uint64_t normalsBit = uint64_t{F} * in.count;
+    if (allNormal) {
+        for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
+            const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
+            storeFlags<F>(streams, chunk, entries, lowMask<uint64_t>(entries), in.signWords[chunk]);
+        }
+        bulk::pack(in.magnitudes, in.count, w1, streams, normalsBit);
+        *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
+        return;
+    }
+    // The normals of chunks with exceptions wait in in.normals, to go at pendingBit; a chunk without
+    // exceptions first sends them, then goes straight from the magnitudes, with no copy.
+    uint64_t pendingBit = normalsBit;
     uint32_t normalsAt = 0;
     uint32_t exceptionsAt = 0;
     for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
         const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
         const U* m = in.magnitudes + first;
-        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries)
-                                           : split(m, entries, w1, in.normals, normalsAt, in.exceptions, exceptionsAt);
-        storeFlags<F>(streams, chunk, entries, normals, in.signWords[chunk]);
+        const uint64_t fits = masks::fitMask(m, entries, w1);
+        if (fits == lowMask<uint64_t>(entries)) {
+            bulk::pack(in.normals, normalsAt, w1, streams, pendingBit);
+            pendingBit += uint64_t{w1} * (normalsAt + entries);
+            bulk::pack(m, entries, w1, streams, pendingBit - uint64_t{w1} * entries);
+            normalsAt = 0;
+        } else {
+            appendSplit(m, entries, fits, in.normals, normalsAt, in.exceptions, exceptionsAt);
+        }
+        storeFlags<F>(streams, chunk, entries, fits, in.signWords[chunk]);
     }
-    const uint64_t normalsBit = uint64_t{F} * in.count;
-    if (allNormal) {
-        bulk::pack(in.magnitudes, in.count, w1, streams, normalsBit);
-    } else {
-        bulk::pack(in.normals, normalsAt, w1, streams, normalsBit);
-        bulk::pack(in.exceptions, exceptionsAt, w2, streams, normalsBit + uint64_t{w1} * n);
-    }
+    bulk::pack(in.normals, normalsAt, w1, streams, pendingBit);
+    bulk::pack(in.exceptions, exceptionsAt, w2, streams, normalsBit + uint64_t{w1} * n);
     *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
 }
 

@@ -91,13 +91,15 @@ std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s) {
     return streams;
 }
 
-// Magnitudes of at most `bits` bits, signed at random, with a wide outlier every 37 values.
-std::vector<int64_t> sampleValues(const Variant& v, size_t count, uint32_t bits, std::mt19937_64& rng) {
+// Magnitudes of at most `bits` bits, signed at random, with a wide outlier every `period` values
+// (every 37: in every 64-value chunk; every 150: chunks with and without one take turns).
+std::vector<int64_t> sampleValues(const Variant& v, size_t count, uint32_t bits, std::mt19937_64& rng,
+                                  size_t period = 37) {
     const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
     std::vector<int64_t> values(count);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t raw = rng();
-        const uint32_t width = i % 37 == 5 ? valueBits - 1 : bits;
+        const uint32_t width = i % period == 5 ? valueBits - 1 : bits;
         const auto magnitude = static_cast<int64_t>((raw >> 1) & ((uint64_t{1} << width) - 1));
         values[i] = (raw & 1) ? -magnitude : magnitude;
     }
@@ -110,15 +112,18 @@ TEST(BlockStreams, MatchValueByValueWriter) {
         const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
         for (const size_t count : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 200u, 1000u}) {
             for (uint32_t bits = 1; bits < valueBits; bits += 3) {
-                SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
-                             std::to_string(count) + " values of " + std::to_string(bits) + " bits");
-                const std::vector<int64_t> values = sampleValues(v, count, bits, rng);
-                const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
-                const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
-                ASSERT_GE(block.size(), v.headerSize + expected.size());
-                EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
-                                               block.begin() + v.headerSize + expected.size()),
-                          expected);
+                for (const size_t period : {37u, 150u}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values of " + std::to_string(bits) + " bits, an outlier in " +
+                                 std::to_string(period));
+                    const std::vector<int64_t> values = sampleValues(v, count, bits, rng, period);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
+                    ASSERT_GE(block.size(), v.headerSize + expected.size());
+                    EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
+                                                   block.begin() + v.headerSize + expected.size()),
+                              expected);
+                }
             }
         }
     }
