@@ -10,7 +10,8 @@
 namespace p4delta {
 namespace expand {
 
-struct FourEntries {
+// 64 bytes, aligned, so that a row is one cache line and its vectors are aligned operands.
+struct alignas(64) FourEntries {
     uint8_t normalShuffle[16];
     uint8_t exceptionShuffle[16];
     uint32_t negative[4];
@@ -55,14 +56,14 @@ template <uint32_t F>
 inline __m128i fourValues(uint32_t bits, const uint32_t*& normals, const uint32_t*& exceptions) {
     const FourEntries& r = kTable<F>.row[bits];
     const __m128i n = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(normals)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.normalShuffle)));
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(r.normalShuffle)));
     const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(exceptions)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.exceptionShuffle)));
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(r.exceptionShuffle)));
     normals += r.normals;
     exceptions += 4 - r.normals;
     __m128i v = _mm_or_si128(n, e);
     if (F == 2) {
-        const __m128i negative = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.negative));
+        const __m128i negative = _mm_load_si128(reinterpret_cast<const __m128i*>(r.negative));
         v = _mm_sub_epi32(_mm_xor_si128(v, negative), negative);
     }
     return v;

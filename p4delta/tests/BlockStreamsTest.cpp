@@ -150,7 +150,9 @@ std::vector<int64_t> valuesWithOutliers(const Variant& v, size_t count, double s
 TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
     std::mt19937_64 rng(80);
     for (const Variant& v : kVariants) {
-        for (const size_t count : {1u, 3u, 4u, 5u, 8u, 31u, 32u, 33u, 36u, 63u, 64u, 65u, 127u, 128u, 130u, 257u, 1000u}) {
+        // Around the groups of four, the flag words and the decoder's window of 2048 normals.
+        for (const size_t count :
+             {1u, 3u, 4u, 5u, 8u, 31u, 32u, 33u, 36u, 63u, 64u, 65u, 127u, 128u, 130u, 257u, 1000u, 5001u}) {
             for (const double share : {0.0, 0.02, 0.1, 0.19, 0.5, 1.0}) {
                 for (const bool signs : {false, true}) {
                     SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
