@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-// 64-bit masks over a chunk of at most 64 values, bit j for value j, four (two) values of 32 (64)
-// bits per vector step where the machine has SSE2, value by value otherwise and for the tail.
+// 64-bit masks over a chunk of at most 64 values, bit j for value j, and the chunk's magnitudes
+// with their sign mask; four (two) values of 32 (64) bits per vector step where the machine has
+// SSE2, value by value otherwise and for the tail.
 namespace p4delta {
 namespace masks {
 
