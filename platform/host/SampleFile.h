@@ -7,6 +7,9 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
+
+#include "utils/StringHelper.h"
 
 namespace host {
 
@@ -38,5 +41,34 @@ private:
     std::istringstream m_lines;
     int m_number = 0;
 };
+
+// Calls read with the fields of every line of the file after its header; a line must have `count`
+// comma-separated fields, none empty but the last `optional` ones. A read that returns a text
+// refuses the line with it when the text is not empty. False, with error naming the file and the
+// line, at the first line refused.
+template <class Read>
+bool readSampleRows(const std::string& path, const std::string& header, size_t count, size_t optional,
+                    std::string& error, Read read) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != header) return lines.fail("the header must be \"" + header + "\"");
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != count)
+            return lines.fail(std::to_string(count) + " fields expected, " + std::to_string(fields.size()) + " found");
+        for (size_t i = 0; i + optional < count; ++i)
+            if (fields[i].empty()) return lines.fail("field " + std::to_string(i + 1) + " is empty");
+        if constexpr (std::is_void<decltype(read(fields))>::value) {
+            read(fields);
+        } else {
+            const std::string refused = read(fields);
+            if (!refused.empty()) return lines.fail(refused);
+        }
+    }
+    return true;
+}
 
 }  // namespace host

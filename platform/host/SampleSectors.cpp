@@ -1,7 +1,6 @@
 #include "SampleSectors.h"
 
 #include "SampleFile.h"
-#include "utils/StringHelper.h"
 
 #include <filesystem>
 #include <system_error>
@@ -17,34 +16,12 @@ const char* const kIndustriesHeader = "industry,code";
 const char* const kHistoryContractsFile = "historycontracts.csv";
 const char* const kHistoryContractsHeader = "sector,exchange,instrument,uniCode";
 
-// Calls read with the fields of every line of the file after its header; a line must have `count`
-// fields, none empty but the last `optional` ones.
-template <class Read>
-bool readRows(const std::string& path, const std::string& header, size_t count, size_t optional, std::string& error,
-              Read read) {
-    SampleFile lines(path, error);
-    if (!lines.readable()) return false;
-    std::string line;
-    if (!lines.next(line) || line != header) return lines.fail("the header must be \"" + header + "\"");
-    while (lines.next(line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> fields;
-        utils::split(fields, line, ",");
-        if (fields.size() != count)
-            return lines.fail(std::to_string(count) + " fields expected, " + std::to_string(fields.size()) + " found");
-        for (size_t i = 0; i + optional < count; ++i)
-            if (fields[i].empty()) return lines.fail("field " + std::to_string(i + 1) + " is empty");
-        read(fields);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool readNamedMembers(const std::string& path, const std::string& header,
                       std::map<std::string, std::vector<std::string>>& lists, std::string& error) {
     std::map<std::string, std::vector<std::string>> read;
-    if (!readRows(path, header, 2, 0, error, [&read](const std::vector<std::string>& fields) {
+    if (!readSampleRows(path, header, 2, 0, error, [&read](const std::vector<std::string>& fields) {
             read[fields[0]].push_back(fields[1]);
         }))
         return false;
@@ -54,7 +31,7 @@ bool readNamedMembers(const std::string& path, const std::string& header,
 
 bool readHistoryContracts(const std::string& path, std::vector<SampleHistoryContract>& contracts, std::string& error) {
     std::vector<SampleHistoryContract> read;
-    if (!readRows(path, kHistoryContractsHeader, 4, 1, error, [&read](const std::vector<std::string>& fields) {
+    if (!readSampleRows(path, kHistoryContractsHeader, 4, 1, error, [&read](const std::vector<std::string>& fields) {
             read.push_back({fields[0], fields[1], fields[2], fields[3]});
         }))
         return false;

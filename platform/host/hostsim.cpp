@@ -33,6 +33,8 @@
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
+#include "SampleFormulas.h"
+#include "SampleIndexData.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
@@ -44,6 +46,7 @@
 #include "motorlib/RPCFormulaParam.h"
 #include "utils/FileHelper.h"
 #include "utils/Log.h"
+#include "utils/Singleton.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -225,6 +228,26 @@ std::shared_ptr<host::BrokerCounter> openSampleCounter(const std::string& progra
     return counter;
 }
 
+// Loads the sample index data into the index-data library and the sample formulas into the
+// formula library, as the terminal's libraries hold them before a strategy runs.
+void loadSampleFormulaData(const std::filesystem::path& samples) {
+    std::vector<se::IndexData::Point> points;
+    std::vector<se::FormulaDefinition> formulas;
+    std::string error;
+    if (host::readSampleIndexData((samples / "indexdata" / "values.csv").string(), points, error)) {
+        utils::CSingletonT<se::IndexData>::instance()->addPoints(points);
+    } else {
+        std::cout << "hostsim: sample index data: " << error << "\n";
+    }
+    if (host::readSampleFormulas((samples / "formulas" / "formulas.csv").string(), formulas, error)) {
+        for (const auto& formula : formulas) se::FormulaDispatch::getInstance()->addFormula(formula);
+    } else {
+        std::cout << "hostsim: sample formulas: " << error << "\n";
+    }
+    std::cout << "hostsim: " << points.size() << " sample index points and " << formulas.size()
+              << " sample formula(s)\n";
+}
+
 // Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
 // createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
 bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile,
@@ -254,6 +277,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
                                                 std::move(read.sectors.industries), std::move(read.sessions),
                                                 std::move(read.sectors.members));
     quotes->setDividends(std::move(read.dividends));
+    loadSampleFormulaData(samples);
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -289,6 +313,13 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    // The formula outputs the run's call_vba kept go with the run.
+    using EraseCallVbaDataCache = void (*)(const std::string&);
+    if (auto erase = reinterpret_cast<EraseCallVbaDataCache>(dlsym(handle, "eraseCallVbaDataCache"))) {
+        erase(param.m_strRequestId);
+    } else {
+        std::cout << "hostsim: the strategy engine lacks eraseCallVbaDataCache\n";
+    }
     std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
               << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
     host::SampleWholeQuotes::uninstall();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -446,6 +447,37 @@ TEST(Hostsim, ContextQueriesStrategyPrintsLastBarTurnoverAndName) {
             EXPECT_EQ(bar[5], "浦发银行") << python << " " << bar[0];
         }
         EXPECT_EQ(bars.front()[3], "0.35") << python << " the sample turnover file's rate of 2025-01-02";
+    }
+}
+
+// The formula data strategy reads the five-bar average of the sample closes through the sample
+// formula MA and the sample index's value at every bar, history and realtime bars alike.
+TEST(Hostsim, FormulaDataStrategyPrintsTheAverageAndTheIndexValue) {
+    const std::regex line(R"(formula data bar (\d+): ma1 (\S+), index (\S+))");
+    const struct {
+        int bar;
+        const char* average;
+        const char* index;
+    } expected[] = {{0, "nan", "50.00"},       {3, "nan", "58.25"},       {4, "8.3780", "54.50"},
+                    {5, "8.3460", "49.00"},    {100, "8.7280", "59.75"},  {244, "10.0000", "55.25"},
+                    {249, "9.9780", "56.00"}};
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy formula_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "hostsim: 250 sample index points and 1 sample formula(s)\n")) << run.output;
+        EXPECT_FALSE(contains(run.output, "lacks eraseCallVbaDataCache")) << run.output;
+        std::map<int, std::vector<std::pair<std::string, std::string>>> bars;
+        const std::string lines = linesBeginning(run.output, "formula data bar ");
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it)
+            bars[std::stoi((*it)[1])].emplace_back((*it)[2], (*it)[3]);
+        EXPECT_EQ(bars.size(), 250u) << python << "\n" << run.output;
+        for (const auto& e : expected) {
+            ASSERT_EQ(bars.count(e.bar), 1u) << python << " bar " << e.bar;
+            for (const auto& printed : bars[e.bar]) {
+                EXPECT_EQ(printed.first, e.average) << python << " bar " << e.bar;
+                EXPECT_EQ(printed.second, e.index) << python << " bar " << e.bar;
+            }
+        }
     }
 }
 
