@@ -30,15 +30,19 @@
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "CounterSample.h"
+#include "CustomSectors.h"
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
 #include "SampleFormulas.h"
 #include "SampleIndexData.h"
 #include "SampleQuoteSub.h"
+#include "SampleSectorBackend.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
 #include "SampleWholeQuotes.h"
+#include "feedwell/DataCenter.h"
+#include "feedwell/QuoteSource.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "motorlib/FormulaManager.h"
@@ -271,6 +275,9 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);
+    // The data source's market lists, which the strategies' sector functions fall back on.
+    kolm::installSectorBackend(
+        std::make_shared<host::SampleSectorBackend>(programFolder + "/../datadir", read.instruments, read.sectors));
     auto quotes =
         std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
                                                 std::move(read.instruments), std::move(read.financials),
@@ -278,6 +285,13 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
                                                 std::move(read.sectors.members));
     quotes->setDividends(std::move(read.dividends));
     loadSampleFormulaData(samples);
+    // The data centre's reference data, and the quote source its bars and trading days come from.
+    std::vector<std::string> centreErrors;
+    se::DataCenter::instance().loadFolder((samples / "datacenter").string(), centreErrors);
+    for (const auto& centreError : centreErrors) std::cout << "hostsim: sample data centre: " << centreError << "\n";
+    kolm::setQuoteSubscriber(quotes);
+    // The strategies' custom sectors, kept across runs in the runtime tree.
+    std::make_shared<host::CustomSectors>(programFolder + "/../userdata/sectors")->install();
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -323,6 +337,9 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
               << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
     host::SampleWholeQuotes::uninstall();
+    host::CustomSectors::uninstall();
+    kolm::setQuoteSubscriber(nullptr);
+    kolm::installSectorBackend(nullptr);
     const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();
     std::cout << "hostsim: the trade commander saw " << unsubscribed.size() << " order-error unsubscription(s)"
               << (unsubscribed.empty() ? std::string() : " (" + unsubscribed.front() + ")") << " and holds "

@@ -481,6 +481,34 @@ TEST(Hostsim, FormulaDataStrategyPrintsTheAverageAndTheIndexValue) {
     }
 }
 
+// The holders strategy keeps 600000.SH in its custom sector "mine", which a later run still lists,
+// and prints the sample holders with their labels against the report before.
+TEST(Hostsim, HoldersStrategyKeepsItsSectorAndLabelsTheHolders) {
+    std::error_code ignored;
+    std::filesystem::remove("../userdata/sectors/mine", ignored);
+    TempFolder folder;
+    const std::string listing =
+        folder.write("listing.py", "def init(C):\n    print('sector mine: %s' % get_stock_list_in_sector('mine'))\n"
+                                   "def handlebar(C):\n    pass\n");
+    const std::string expected =
+        "sector mine: ['600000.SH']\n"
+        "holder 20250331000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250331000000: 中国移动通信集团广东有限公司 不变 0\n"
+        "holder 20250331000000: 富德生命人寿保险股份有限公司 不变 0\n"
+        "holder 20250630000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250630000000: 中国移动通信集团广东有限公司 改变 100000000\n"
+        "holder 20250630000000: 香港中央结算有限公司 新进 0\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy holders_sectors.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "sector mine: ") + linesBeginning(run.output, "holder "), expected)
+            << python << "\n" << run.output;
+        const HostsimRun later = runHostsim(std::string("--python ") + python + " --strategy " + listing);
+        EXPECT_EQ(later.status, 0) << python << "\n" << later.output;
+        EXPECT_EQ(linesBeginning(later.output, "sector mine: "), "sector mine: ['600000.SH']\n") << later.output;
+    }
+}
+
 // Either engine registers the same classes and enumerations, in the same order.
 TEST(Hostsim, PythonClassesStrategyPrintsTheRegisteredClasses) {
     const std::string expected =

@@ -1,10 +1,15 @@
-// The module functions that work on the running strategy of the context object they are given,
-// registered on __main__ beside the classes.
+// The engine's module functions (index and formula data of the running strategy, holders,
+// sectors, factors), registered on __main__ beside the classes.
 #include "function/callvba.h"
 #include "function/extdata.h"
+#include "function/factorfunctions.h"
+#include "function/holderfunctions.h"
+#include "function/sectorfunctions.h"
 #include "motorlib/FormulaLookup.h"
 #include "motorlib/IFormula.h"
 #include "python/pyregistrars.h"
+
+#include <pybind11/stl.h>
 
 namespace py = pybind11;
 
@@ -52,6 +57,21 @@ void registerPyModuleFunctions(py::module_& m) {
         return callVba(spec, stockCode, period, dividendType, -1, context);
     });
 
+    m.def("get_top10_holder", &getTop10Holder);
+    m.def("get_holder_number", &getHolderNumber);
+    m.def("turnover_rate", &turnoverRate);
+
+    m.def("create_sector", &createSector);
+    m.def("create_sector_folder", &createSectorFolder);
+    m.def("reset_sector_stock_list", &resetSectorStockList);
+    m.def("add_stock_to_sector", &addStockToSector);
+    m.def("remove_stock_from_sector", &removeStockFromSector);
+    m.def("get_stock_list_in_sector", &getStockListInSector);
+    m.def("get_sector_list", &getSectorList);
+
+    m.def("get_factor_datas", &getFactorDatas);
+    m.def("get_history_index_weight", &getHistoryIndexWeight);
+    m.def("get_st_status", &getStStatus);
 }
 
 }  // namespace se
