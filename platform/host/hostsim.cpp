@@ -30,13 +30,19 @@
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "CounterSample.h"
+#include "CustomSectors.h"
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
+#include "SampleFormulas.h"
+#include "SampleIndexData.h"
 #include "SampleQuoteSub.h"
+#include "SampleSectorBackend.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
 #include "SampleWholeQuotes.h"
+#include "feedwell/DataCenter.h"
+#include "feedwell/QuoteSource.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "motorlib/FormulaManager.h"
@@ -44,6 +50,7 @@
 #include "motorlib/RPCFormulaParam.h"
 #include "utils/FileHelper.h"
 #include "utils/Log.h"
+#include "utils/Singleton.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -225,6 +232,26 @@ std::shared_ptr<host::BrokerCounter> openSampleCounter(const std::string& progra
     return counter;
 }
 
+// Loads the sample index data into the index-data library and the sample formulas into the
+// formula library, as the terminal's libraries hold them before a strategy runs.
+void loadSampleFormulaData(const std::filesystem::path& samples) {
+    std::vector<se::IndexData::Point> points;
+    std::vector<se::FormulaDefinition> formulas;
+    std::string error;
+    if (host::readSampleIndexData((samples / "indexdata" / "values.csv").string(), points, error)) {
+        utils::CSingletonT<se::IndexData>::instance()->addPoints(points);
+    } else {
+        std::cout << "hostsim: sample index data: " << error << "\n";
+    }
+    if (host::readSampleFormulas((samples / "formulas" / "formulas.csv").string(), formulas, error)) {
+        for (const auto& formula : formulas) se::FormulaDispatch::getInstance()->addFormula(formula);
+    } else {
+        std::cout << "hostsim: sample formulas: " << error << "\n";
+    }
+    std::cout << "hostsim: " << points.size() << " sample index points and " << formulas.size()
+              << " sample formula(s)\n";
+}
+
 // Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
 // createStrategon, the host callbacks and quote subscriber, runFormula, then the stop.
 bool runStrategy(void* handle, const std::string& programFolder, const std::string& strategyFile,
@@ -248,6 +275,9 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);
+    // The data source's market lists, which the strategies' sector functions fall back on.
+    kolm::installSectorBackend(
+        std::make_shared<host::SampleSectorBackend>(programFolder + "/../datadir", read.instruments, read.sectors));
     auto quotes =
         std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
                                                 std::move(read.instruments), std::move(read.financials),
@@ -256,6 +286,14 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     quotes->setDividends(std::move(read.dividends));
     quotes->setIndexWeights(std::move(read.indexWeights));
     quotes->setRates(std::move(read.rates));
+    loadSampleFormulaData(samples);
+    // The data centre's reference data, and the quote source its bars and trading days come from.
+    std::vector<std::string> centreErrors;
+    se::DataCenter::instance().loadFolder((samples / "datacenter").string(), centreErrors);
+    for (const auto& centreError : centreErrors) std::cout << "hostsim: sample data centre: " << centreError << "\n";
+    kolm::setQuoteSubscriber(quotes);
+    // The strategies' custom sectors, kept across runs in the runtime tree.
+    std::make_shared<host::CustomSectors>(programFolder + "/../userdata/sectors")->install();
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -291,9 +329,19 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    // The formula outputs the run's call_vba kept go with the run.
+    using EraseCallVbaDataCache = void (*)(const std::string&);
+    if (auto erase = reinterpret_cast<EraseCallVbaDataCache>(dlsym(handle, "eraseCallVbaDataCache"))) {
+        erase(param.m_strRequestId);
+    } else {
+        std::cout << "hostsim: the strategy engine lacks eraseCallVbaDataCache\n";
+    }
     std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
               << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
     host::SampleWholeQuotes::uninstall();
+    host::CustomSectors::uninstall();
+    kolm::setQuoteSubscriber(nullptr);
+    kolm::installSectorBackend(nullptr);
     const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();
     std::cout << "hostsim: the trade commander saw " << unsubscribed.size() << " order-error unsubscription(s)"
               << (unsubscribed.empty() ? std::string() : " (" + unsubscribed.front() + ")") << " and holds "

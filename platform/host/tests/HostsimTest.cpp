@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -454,6 +455,65 @@ TEST(Hostsim, ContextQueriesStrategyPrintsLastBarTurnoverAndName) {
         const std::string lastRate = "context rate " + bars.back()[1].str() + ": 1.8375\n";
         EXPECT_NE(rates.find(lastRate), std::string::npos) << python << "\n" << rates;
         EXPECT_NE(rates.find(": 1.648\n"), std::string::npos) << python << " July's rate\n" << rates;
+    }
+}
+
+// The formula data strategy reads the five-bar average of the sample closes through the sample
+// formula MA and the sample index's value at every bar, history and realtime bars alike.
+TEST(Hostsim, FormulaDataStrategyPrintsTheAverageAndTheIndexValue) {
+    const std::regex line(R"(formula data bar (\d+): ma1 (\S+), index (\S+))");
+    const struct {
+        int bar;
+        const char* average;
+        const char* index;
+    } expected[] = {{0, "nan", "50.00"},       {3, "nan", "58.25"},       {4, "8.3780", "54.50"},
+                    {5, "8.3460", "49.00"},    {100, "8.7280", "59.75"},  {244, "10.0000", "55.25"},
+                    {249, "9.9780", "56.00"}};
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy formula_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "hostsim: 250 sample index points and 1 sample formula(s)\n")) << run.output;
+        EXPECT_FALSE(contains(run.output, "lacks eraseCallVbaDataCache")) << run.output;
+        std::map<int, std::vector<std::pair<std::string, std::string>>> bars;
+        const std::string lines = linesBeginning(run.output, "formula data bar ");
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it)
+            bars[std::stoi((*it)[1])].emplace_back((*it)[2], (*it)[3]);
+        EXPECT_EQ(bars.size(), 250u) << python << "\n" << run.output;
+        for (const auto& e : expected) {
+            ASSERT_EQ(bars.count(e.bar), 1u) << python << " bar " << e.bar;
+            for (const auto& printed : bars[e.bar]) {
+                EXPECT_EQ(printed.first, e.average) << python << " bar " << e.bar;
+                EXPECT_EQ(printed.second, e.index) << python << " bar " << e.bar;
+            }
+        }
+    }
+}
+
+// The holders strategy keeps 600000.SH in its custom sector "mine", which a later run still lists,
+// and prints the sample holders with their labels against the report before.
+TEST(Hostsim, HoldersStrategyKeepsItsSectorAndLabelsTheHolders) {
+    std::error_code ignored;
+    std::filesystem::remove("../userdata/sectors/mine", ignored);
+    TempFolder folder;
+    const std::string listing =
+        folder.write("listing.py", "def init(C):\n    print('sector mine: %s' % get_stock_list_in_sector('mine'))\n"
+                                   "def handlebar(C):\n    pass\n");
+    const std::string expected =
+        "sector mine: ['600000.SH']\n"
+        "holder 20250331000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250331000000: 中国移动通信集团广东有限公司 不变 0\n"
+        "holder 20250331000000: 富德生命人寿保险股份有限公司 不变 0\n"
+        "holder 20250630000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250630000000: 中国移动通信集团广东有限公司 改变 100000000\n"
+        "holder 20250630000000: 香港中央结算有限公司 新进 0\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy holders_sectors.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "sector mine: ") + linesBeginning(run.output, "holder "), expected)
+            << python << "\n" << run.output;
+        const HostsimRun later = runHostsim(std::string("--python ") + python + " --strategy " + listing);
+        EXPECT_EQ(later.status, 0) << python << "\n" << later.output;
+        EXPECT_EQ(linesBeginning(later.output, "sector mine: "), "sector mine: ['600000.SH']\n") << later.output;
     }
 }
 
