@@ -6,6 +6,7 @@
 #include "motorlib/AccountDetails.h"
 #include "motorlib/CSmartAlgoParam.h"
 #include "motorlib/PassorderArguments.h"
+#include "motorlib/PositionRecords.h"
 #include "motorlib/TradeDetails.h"
 
 #include <boost/function.hpp>
@@ -108,6 +109,37 @@ public:
     virtual void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
                                      int prType, const std::vector<double>& prices, int64_t seq,
                                      const CreditOpVolumeReply& reply);
+    // The texts that name the record kinds of the account queries below (upper case).
+    static const std::string dataTagAccount;
+    static const std::string dataTagOrder;
+    static const std::string dataTagDeal;
+    static const std::string dataTagPosition;
+    static const std::string dataTagTask;
+    static const std::string dataTagPositionStatistics;
+
+    // Asks to cancel the account's order of that id; true when the cancel was accepted. The
+    // default refuses every cancel.
+    virtual bool cancel(const std::string& accountID, const std::string& accountType, const std::string& orderId);
+    // Applies a task operation code (3 stop, 5 pause, 6 resume) to the account's task of that number
+    // and group; true when the task took it. The default has no tasks.
+    virtual bool changeTaskStatus(const std::string& accountID, const std::string& accountType, int taskNo,
+                                  int groupNo, int operateType);
+
+    // The account's records of one kind as the host keeps them now, by a key of the host's; each
+    // fills the map (leaving what it held) and returns false for an account it does not know. The
+    // records are the host's own objects and must not be changed. The defaults know no account.
+    virtual bool getAccountDetail(const std::string& accountID, const std::string& accountType,
+                                  std::map<std::string, boost::shared_ptr<CAccountDetail>>& accounts);
+    virtual bool getPositionDetail(const std::string& accountID, const std::string& accountType,
+                                   std::map<std::string, boost::shared_ptr<CPositionDetail>>& positions);
+    virtual bool getOrderDetail(const std::string& accountID, const std::string& accountType,
+                                std::map<std::string, boost::shared_ptr<COrderDetail>>& orders);
+    virtual bool getDealDetail(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, boost::shared_ptr<CDealDetail>>& deals);
+    virtual bool getTaskDetail(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, boost::shared_ptr<CTaskDetail>>& tasks);
+    virtual bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
+                                       std::map<std::string, boost::shared_ptr<CFuturePositionStatics>>& statistics);
 };
 
 }  // namespace se

@@ -170,6 +170,10 @@ public:
     void passorderToBacktest(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
                              int prType, double modelPrice, double modelVolume, const std::string& strategyName);
 
+    // do_order: after the script's handlebar of this bar the condition-order step runs.
+    // "python_work_thread", inside a script call.
+    void armConditionOrder() { m_bConditionOrder = true; }
+
     // Immediate sends: with checkLastBar off the last bar, an INFO line and nothing else; otherwise
     // the account text is split (a "#" after its "@" raises std::out_of_range, nothing posted), a
     // new record is built and its send posted to "python_trade_thread", where it goes to the host's
