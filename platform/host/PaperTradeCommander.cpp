@@ -29,25 +29,8 @@ void callGuarded(const char* what, const Call& call) {
     }
 }
 
-constexpr int kBuy = 23;
-constexpr int kSell = 24;
-
-// Places a buy or sell call at the counter: the counter's answer, or why it was not placed; empty
-// for other operations.
-std::string placeAtCounter(host::BrokerCounter& counter, const PaperOrderCall& call) {
-    if (call.opType != kBuy && call.opType != kSell) return {};
-    host::CounterOrderRequest request;
-    if (!splitPaperOrderCode(call.orderCode, request.exchangeId, request.instrumentId))
-        return "not placed: no market in the code " + call.orderCode;
-    request.accountId = call.accountID;
-    request.side = call.opType == kBuy ? host::OrderSide::Buy : host::OrderSide::Sell;
-    request.price = call.price;
-    request.volume = static_cast<int64_t>(call.volume);
-    request.orderRef = call.strategyName;
-    std::string orderSysId, error;
-    if (counter.placeOrder(request, orderSysId, error)) return "accepted as " + orderSysId;
-    return "refused: " + error;
-}
+// The kind of the engine's algorithmic orders, which the host's algorithm executes.
+const char* const kAlgoKind = "algo_passorder";
 
 std::string extraFieldsText(const bson::BSONObj& fields) { return fields.isEmpty() ? std::string() : fields.jsonString(); }
 
@@ -73,6 +56,7 @@ std::string describeOrderCall(const PaperOrderCall& call) {
                        std::to_string(call.price) + " volume " + std::to_string(call.volume) + " strategy '" +
                        call.strategyName + "' extra id " + std::to_string(call.extraId);
     if (!call.extraParam.empty()) line += " extra " + call.extraParam;
+    if (!call.extraText.empty()) line += " text '" + call.extraText + "'";
     if (!call.orderKey.empty()) line += " key " + call.orderKey;
     if (!call.algoName.empty()) line += " algorithm " + call.algoName;
     line += " on " + call.thread;
@@ -128,7 +112,7 @@ int PaperTradeCommander::passOrder(int opType, int orderType, const std::string&
                                    const std::string& extraText, int64_t extraId, const bson::BSONObj& extraParam) {
     PaperOrderCall call{"passOrder", opType,     orderType, accountID, orderCode, prType, price, volume, kind,
                         strategyName, extraText, {},        extraId,   extraFieldsText(extraParam), {}, {}, {}};
-    if (m_counter) call.counterAnswer = tradeOnPaper(call, extraParam.getField("m_reqId").str());
+    if (m_counter) call.counterAnswer = tradeOnPaper(call, extraParam.getField("m_reqId").str(), kind != kAlgoKind);
     recordOrderCall(std::move(call));
     return 0;
 }
@@ -141,7 +125,7 @@ int PaperTradeCommander::smartAlgoPassOrder(int opType, int orderType, const std
     PaperOrderCall call{"smartAlgoPassOrder", opType, orderType, accountID, orderCode, prType, price, volume, kind,
                         strategyName, {}, {}, 0, extraFieldsText(extraParam), {}, {}, {}};
     if (smartParam) call.algoName = smartParam->m_strAlgoName;
-    if (m_counter) call.counterAnswer = placeAtCounter(*m_counter, call);
+    if (m_counter) call.counterAnswer = tradeOnPaper(call, extraParam.getField("m_reqId").str(), false);
     recordOrderCall(std::move(call));
     return 0;
 }

@@ -10,9 +10,10 @@
 // or volume, no last price, short funds or position is refused: an order-error push to the
 // sending strategy (the extra field "m_reqId") with the reason and an order of status 57. The
 // order, deal, position and account records it pushes are kept for the account queries.
-// smartAlgoPassOrder's buys and sells are placed at the counter as they come. It answers the task
-// operations from a task table the host fills, pushes what it is told to and answers credit
-// queries from figures it is given.
+// Algorithmic orders (kind "algo_passorder") and smartAlgoPassOrder's are checked and accepted the
+// same way but never filled: their execution is the host's algorithm's. It records combination
+// requests, answers the compact queries and the task operations from tables the host fills,
+// pushes what it is told to and answers credit queries from figures it is given.
 //
 // Pushes and credit replies run on the commander's own thread "host_trade", one at a time in
 // the order they were asked for; a push reaches every subscription of its account, account type
@@ -38,7 +39,10 @@ namespace se {
 
 // One order call the commander received.
 struct PaperOrderCall {
-    std::string operation;  // "placeOrder", "passOrder" or "smartAlgoPassOrder"
+    // "placeOrder", "passOrder", "smartAlgoPassOrder", "makeOptionCombination" or
+    // "releaseOptionCombination"; a combination's legs are its code ("10001.SHO_2,10002.SHO_-1,"),
+    // its type (or count) its prType, a release's account type and combination id its kind and code.
+    std::string operation;
     int opType = 0;
     int orderType = 0;
     std::string accountID;  // empty for placeOrder
@@ -62,7 +66,7 @@ struct PaperOrderCall {
 bool splitPaperOrderCode(const std::string& code, std::string& exchange, std::string& instrument);
 
 // The call on one line: operation, kind, account, code, op and order type, price, volume,
-// strategy name, extra id and fields, thread and counter answer.
+// strategy name, extra id, fields and text, thread and counter answer.
 std::string describeOrderCall(const PaperOrderCall& call);
 
 class PaperTradeCommander final : public TradeCommander {
@@ -174,6 +178,23 @@ public:
                        std::map<std::string, boost::shared_ptr<se::CDealDetail>>& deals) override;
     bool getTaskDetail(const std::string& accountID, const std::string& accountType,
                        std::map<std::string, boost::shared_ptr<se::CTaskDetail>>& tasks) override;
+    // Record the request (see PaperOrderCall) and tell the listener.
+    void makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs, double volume,
+                               const std::string& accountID, const std::string& strategyName,
+                               const std::string& extraText, const std::string& formulaName) override;
+    void releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                  const std::string& comId, int count, const std::string& strategyName,
+                                  const std::string& extraText, const std::string& formulaName) override;
+    // The compacts of setCompacts for the account and type (in capitals); false for others.
+    bool getStkClosedCompacts(const std::string& accountID, const std::string& accountType,
+                              std::vector<boost::shared_ptr<se::CStkClosedCompacts>>& compacts) override;
+    bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
+                                std::vector<boost::shared_ptr<se::CStkUnclosedCompacts>>& compacts) override;
+    // The account's compact tables, replacing the ones it had.
+    void setCompacts(const std::string& accountID, const std::string& accountType,
+                     const std::vector<se::CStkClosedCompacts>& closed,
+                     const std::vector<se::CStkUnclosedCompacts>& unclosed);
+
     // Stock accounts hold no futures positions: an opened account has none.
     bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
                                std::map<std::string, boost::shared_ptr<se::CFuturePositionStatics>>& statistics) override;
@@ -198,8 +219,9 @@ private:
 
     // Records the call (thread added) and tells the listener.
     void recordOrderCall(PaperOrderCall call);
-    // Trades a passOrder call on paper: "accepted as <sys id>" or "refused: <why>".
-    std::string tradeOnPaper(const PaperOrderCall& call, const std::string& requestID);
+    // Trades an order call on paper: "accepted as <sys id>" or "refused: <why>". An order that
+    // may not fill at once (an algorithmic one) works on whatever its price.
+    std::string tradeOnPaper(const PaperOrderCall& call, const std::string& requestID, bool mayFillAtOnce);
     // Pushes the refusal of the call to its strategy and keeps the refused order.
     std::string refuse(const PaperOrderCall& call, const std::string& requestID, int code, const std::string& why);
     // Fills the accepted order at once at price and pushes deal, order, position and account.
@@ -233,6 +255,11 @@ private:
     std::map<std::string, se::CDealDetail> m_deals;     // by record key
     std::map<std::pair<std::string, std::string>, std::map<std::string, se::CTaskDetail>> m_tasks;  // by account, type
     uint64_t m_nRecords = 0;
+    struct Compacts {
+        std::vector<se::CStkClosedCompacts> closed;
+        std::vector<se::CStkUnclosedCompacts> unclosed;
+    };
+    std::map<std::pair<std::string, std::string>, Compacts> m_compacts;  // by account, type
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

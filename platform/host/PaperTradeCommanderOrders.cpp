@@ -79,6 +79,14 @@ boost::shared_ptr<Record> shared(const Record& record) {
     return boost::make_shared<Record>(record);
 }
 
+// Appends shared copies of the table's records; false without a table.
+template <class Record>
+bool appendShared(const std::vector<Record>* table, std::vector<boost::shared_ptr<Record>>& out) {
+    if (!table) return false;
+    for (const Record& record : *table) out.push_back(shared(record));
+    return true;
+}
+
 }  // namespace
 
 void PaperTradeCommander::openAccount(const host::CounterAccount& account, const std::string& accountType) {
@@ -138,7 +146,8 @@ std::string PaperTradeCommander::refuse(const PaperOrderCall& call, const std::s
     return "refused: " + why;
 }
 
-std::string PaperTradeCommander::tradeOnPaper(const PaperOrderCall& call, const std::string& requestID) {
+std::string PaperTradeCommander::tradeOnPaper(const PaperOrderCall& call, const std::string& requestID,
+                                              bool mayFillAtOnce) {
     const std::string unsupported = unsupportedReason(call);
     if (!unsupported.empty()) return refuse(call, requestID, kUnsupportedOrder, unsupported);
     host::CounterOrderRequest request;
@@ -189,7 +198,7 @@ std::string PaperTradeCommander::tradeOnPaper(const PaperOrderCall& call, const 
     pushOrder(call.accountID, accountTypeOf(call.accountID), order);
     const bool buy = request.side == host::OrderSide::Buy;
     const bool crosses = call.prType != kLimitPrice || (buy ? request.price >= last : request.price <= last);
-    if (crosses) fillNow(order, last);
+    if (mayFillAtOnce && crosses) fillNow(order, last);
     return "accepted as " + orderSysId;
 }
 
@@ -352,6 +361,57 @@ bool PaperTradeCommander::getTaskDetail(const std::string& accountID, const std:
     if (table == m_tasks.end()) return false;
     for (const auto& entry : table->second) tasks[entry.first] = shared(entry.second);
     return true;
+}
+
+void PaperTradeCommander::makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs,
+                                                double volume, const std::string& accountID,
+                                                const std::string& strategyName, const std::string& extraText,
+                                                const std::string&) {
+    PaperOrderCall call;
+    call.operation = "makeOptionCombination";
+    call.accountID = accountID;
+    for (const auto& leg : legs) call.orderCode += leg.first + "_" + std::to_string(leg.second) + ",";
+    call.prType = combType;
+    call.volume = volume;
+    call.strategyName = strategyName;
+    call.extraText = extraText;
+    recordOrderCall(std::move(call));
+}
+
+void PaperTradeCommander::releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                                   const std::string& comId, int count,
+                                                   const std::string& strategyName, const std::string& extraText,
+                                                   const std::string&) {
+    PaperOrderCall call;
+    call.operation = "releaseOptionCombination";
+    call.accountID = accountID;
+    call.kind = accountType;
+    call.orderCode = comId;
+    call.prType = count;
+    call.strategyName = strategyName;
+    call.extraText = extraText;
+    recordOrderCall(std::move(call));
+}
+
+void PaperTradeCommander::setCompacts(const std::string& accountID, const std::string& accountType,
+                                      const std::vector<se::CStkClosedCompacts>& closed,
+                                      const std::vector<se::CStkUnclosedCompacts>& unclosed) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_compacts[{accountID, utils::toUpper(accountType)}] = {closed, unclosed};
+}
+
+bool PaperTradeCommander::getStkClosedCompacts(const std::string& accountID, const std::string& accountType,
+                                               std::vector<boost::shared_ptr<se::CStkClosedCompacts>>& compacts) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_compacts.find({accountID, utils::toUpper(accountType)});
+    return appendShared(found == m_compacts.end() ? nullptr : &found->second.closed, compacts);
+}
+
+bool PaperTradeCommander::getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
+                                                 std::vector<boost::shared_ptr<se::CStkUnclosedCompacts>>& compacts) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_compacts.find({accountID, utils::toUpper(accountType)});
+    return appendShared(found == m_compacts.end() ? nullptr : &found->second.unclosed, compacts);
 }
 
 bool PaperTradeCommander::getPositionStatistics(const std::string& accountID, const std::string& accountType,

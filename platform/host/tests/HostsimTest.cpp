@@ -164,7 +164,9 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
                                  "sample strategy: deal 1 of order 1\n", "sample strategy: position 600000.SH volume 5100\n",
                                  "sample strategy: order  of 600000.SH status 57\n",
                                  "sample strategy: order error: not enough position (SH600000 op 24)\n",
+                                 "sample strategy: order 2 of 600000.SH status 50\n",
                                  "sample strategy: listed order 1 status 56\nsample strategy: listed order  status 57\n"
+                                 "sample strategy: listed order 2 status 50\n"
                                  "sample strategy: listed deal 1 of order 1\n"})
             EXPECT_EQ(occurrences(before, line), 1u) << python << " " << line << "\n" << run.output;
         EXPECT_LT(before.find("order 1 of 600000.SH status 50"), before.find("order 1 of 600000.SH status 56"))
@@ -195,8 +197,23 @@ TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
         EXPECT_LT(ordered, call) << python;
         EXPECT_LT(call, record) << python;
         EXPECT_LT(call, nextBar) << python << ": the queue is sent before the next bar's handlebar";
-        // The refused sell goes out with it, after it in key order.
-        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 2u) << python << "\n" << run.output;
+        // The refused sell goes out with it, after it in key order, and then the algorithmic buy
+        // with its parameter text, accepted to work on.
+        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 3u) << python << "\n" << run.output;
+        const size_t algo = run.output.find("hostsim: trade commander: passOrder algo_passorder account "
+                                            "'sample_account' code SH600000 op 23 type 1101 price 10.030000 volume "
+                                            "200.000000 strategy 'sample_&&&_algo1_&&&_sample' extra id -1");
+        ASSERT_NE(algo, std::string::npos) << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" text 'm_ePriceType:11,m_nSingleNumMin:100,' on python_work_thread, counter: "
+                                  "accepted as 2\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("trading record of hostsim_1: 600000.SH op 23 price 10.030000 volume 200.000000 "
+                                  "sent 1\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
         EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as 1\n", call), std::string::npos)
             << python << "\n" << run.output;
         EXPECT_NE(run.output.find("code SH600000 op 24 type 1101 price 10.030000 volume 1000000.000000", call),

@@ -376,11 +376,10 @@ struct PaperBroker {
 
     // passOrder as the engine sends it for request r1; the counter's answer.
     std::string send(const std::string& account, int opType, int orderType, const std::string& code, int prType,
-                     double price, double volume) {
+                     double price, double volume, const std::string& kind = "passorder") {
         bson::BSONObjBuilder fields;
         fields.append("m_reqId", kRequest);
-        commander.passOrder(opType, orderType, account, code, prType, price, volume, "passorder", "s", "", 0,
-                            fields.obj());
+        commander.passOrder(opType, orderType, account, code, prType, price, volume, kind, "s", "", 0, fields.obj());
         return commander.orderCalls().back().counterAnswer;
     }
 
@@ -560,6 +559,53 @@ TEST(PaperTradeCommander, AppliesTaskOperationsFromItsTable) {
         EXPECT_EQ(c.after, tasks.at("k")->m_eStatus) << c.status << " " << c.operation;
         EXPECT_EQ(c.taken ? Lines{"task " + std::to_string(c.after)} : Lines{}, broker.pushes());
     }
+}
+
+// The host's algorithms execute algorithmic and smart orders: accepted, they work, whatever their
+// price; their checks are those of any order.
+TEST(PaperTradeCommander, AcceptsAlgorithmicOrdersWithoutFillingThem) {
+    PaperBroker broker;
+    EXPECT_EQ("accepted as 1", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100, "algo_passorder"));
+    bson::BSONObjBuilder fields;
+    fields.append("m_reqId", kRequest);
+    auto smart = boost::make_shared<se::CSmartAlgoParam>();
+    smart->m_strAlgoName = "VWAP";
+    broker.commander.smartAlgoPassOrder(24, 1101, "A1", "SH600000", 12, 0, 100, "SMARTALGOPYPASSORDER", "s", smart,
+                                        fields.obj());
+    EXPECT_EQ("accepted as 2", broker.commander.orderCalls().back().counterAnswer);
+    EXPECT_EQ("refused: not enough funds", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100000, "algo_passorder"));
+    EXPECT_EQ((Lines{"order 1 50", "order 2 50", "error 300005 not enough funds (600000.SH)", "order  57"}),
+              broker.pushes());
+    EXPECT_DOUBLE_EQ(9000, broker.funds()) << "the buy holds its cash while it works";
+}
+
+TEST(PaperTradeCommander, RecordsCombinationRequestsAndAnswersCompactsFromItsTables) {
+    PaperTradeCommander commander;
+    commander.makeOptionCombination(3, {{"10001.SHO", 2}, {"10002.SHO", -1}}, 5, "A1", "s", "x", "F");
+    commander.releaseOptionCombination("A1", "STOCK_OPTION", "c1", 7, "s", "x", "F");
+    const std::vector<se::PaperOrderCall> calls = commander.orderCalls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("makeOptionCombination", calls[0].operation);
+    EXPECT_EQ("10001.SHO_2,10002.SHO_-1,", calls[0].orderCode);
+    EXPECT_EQ(3, calls[0].prType);
+    EXPECT_EQ("releaseOptionCombination", calls[1].operation);
+    EXPECT_EQ("STOCK_OPTION", calls[1].kind);
+    EXPECT_EQ(7, calls[1].prType);
+
+    se::CStkClosedCompacts closed;
+    closed.m_strCompactId = "k1";
+    se::CStkUnclosedCompacts open;
+    open.m_strCompactId = "u1";
+    commander.setCompacts("A1", "credit", {closed}, {open, open});
+    std::vector<boost::shared_ptr<se::CStkClosedCompacts>> closedOut;
+    std::vector<boost::shared_ptr<se::CStkUnclosedCompacts>> openOut;
+    EXPECT_TRUE(commander.getStkClosedCompacts("A1", "CREDIT", closedOut));
+    EXPECT_TRUE(commander.getStkUnclosedCompacts("A1", "CREDIT", openOut));
+    ASSERT_EQ(1u, closedOut.size());
+    EXPECT_EQ("k1", closedOut[0]->m_strCompactId);
+    EXPECT_EQ(2u, openOut.size());
+    EXPECT_FALSE(commander.getStkClosedCompacts("A1", "STOCK", closedOut));
+    EXPECT_EQ(1u, closedOut.size());
 }
 
 }  // namespace paper

@@ -108,4 +108,21 @@ bool TradeCommander::getPositionStatistics(const std::string&, const std::string
     return false;
 }
 
+void TradeCommander::makeOptionCombination(int, const std::vector<std::pair<std::string, int>>&, double,
+                                           const std::string&, const std::string&, const std::string&,
+                                           const std::string&) {}
+
+void TradeCommander::releaseOptionCombination(const std::string&, const std::string&, const std::string&, int,
+                                              const std::string&, const std::string&, const std::string&) {}
+
+bool TradeCommander::getStkClosedCompacts(const std::string&, const std::string&,
+                                          std::vector<boost::shared_ptr<CStkClosedCompacts>>&) {
+    return false;
+}
+
+bool TradeCommander::getStkUnclosedCompacts(const std::string&, const std::string&,
+                                            std::vector<boost::shared_ptr<CStkUnclosedCompacts>>&) {
+    return false;
+}
+
 }  // namespace se

@@ -1,9 +1,9 @@
 # The sample strategy of the host stand-in: one line per bar with its index, time tag (epoch ms)
 # and close; a line every second from a day timer, two lines from a scheduled run, and a line for
 # each order, deal, position and order error the host pushes for its account. On the last bar of
-# the history it buys 100 shares at that bar's close and tries to sell more than the account
-# holds; the host receives both orders when the next bar runs. Two bars later it lists the
-# account's orders and deals.
+# the history it buys 100 shares at that bar's close, tries to sell more than the account holds
+# and places an algorithmic buy of 200; the host receives the orders when the next bar runs. Two
+# bars later it lists the account's orders and deals.
 #
 # period_ms, the bar length of the run in ms, is a formula argument the host passes; the engine
 # sets it in this module before the script runs.
@@ -65,6 +65,9 @@ def handlebar(C):
         passorder(23, 1101, '', '600000.SH', 11, close, 100, C)
         # Sell (24) far more than the account holds: the broker refuses it.
         passorder(24, 1101, '', '600000.SH', 11, close, 1000000, C)
+        # An algorithmic buy, which the host's algorithm executes with these parameters.
+        algo_passorder(23, 1101, '', '600000.SH', 11, close, 200, 'sample', 0, 'algo1',
+                       {'PriceType': 11, 'SingleNumMin': 100}, C)
         print('sample strategy: order at bar %d' % index)
     if ordered >= 0 and not listed and index >= ordered + 2:
         listed = True

@@ -5,6 +5,7 @@
 #include "bson/BSONObj.h"
 #include "motorlib/AccountDetails.h"
 #include "motorlib/CSmartAlgoParam.h"
+#include "motorlib/CreditRecords.h"
 #include "motorlib/PassorderArguments.h"
 #include "motorlib/PositionRecords.h"
 #include "motorlib/TradeDetails.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -140,6 +142,21 @@ public:
                                std::map<std::string, boost::shared_ptr<CTaskDetail>>& tasks);
     virtual bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
                                        std::map<std::string, boost::shared_ptr<CFuturePositionStatics>>& statistics);
+    // Asks the host to build a stock-option combination of the legs (option code "code.market" and
+    // leg volume); formulaName names the sending strategy's script. The default sends nothing.
+    virtual void makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs,
+                                       double volume, const std::string& accountID, const std::string& strategyName,
+                                       const std::string& extraText, const std::string& formulaName);
+    // Asks the host to release count of the combination comId. The default sends nothing.
+    virtual void releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                          const std::string& comId, int count, const std::string& strategyName,
+                                          const std::string& extraText, const std::string& formulaName);
+    // The account's closed and open credit compacts, appended to compacts; false for an account it
+    // does not know. The defaults know no account.
+    virtual bool getStkClosedCompacts(const std::string& accountID, const std::string& accountType,
+                                      std::vector<boost::shared_ptr<CStkClosedCompacts>>& compacts);
+    virtual bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
+                                        std::vector<boost::shared_ptr<CStkUnclosedCompacts>>& compacts);
 };
 
 }  // namespace se
