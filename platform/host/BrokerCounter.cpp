@@ -104,6 +104,16 @@ bool BrokerCounter::fill(const std::string& orderSysId, CounterFill& fill) {
     return true;
 }
 
+bool BrokerCounter::fill(const std::string& orderSysId, double price, CounterFill& fill) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    CounterOrder* order = findLocked(orderSysId);
+    if (!order || order->state != OrderState::Working || !(price > 0) || !std::isfinite(price)) return false;
+    const bool buy = order->request.side == OrderSide::Buy;
+    if (buy ? price > order->request.price : price < order->request.price) return false;
+    fill = fillLocked(*order, order->request.volume - order->traded, price);
+    return true;
+}
+
 std::vector<CounterFill> BrokerCounter::match(const CounterQuote& quote) {
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<CounterFill> fills;
@@ -162,6 +172,13 @@ std::vector<CounterOrder> BrokerCounter::orders(const std::string& accountId) co
     for (const auto& order : m_orders)
         if (order.request.accountId == accountId) result.push_back(order);
     return result;
+}
+
+std::string BrokerCounter::exchangeOf(const std::string& instrumentId) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& entry : m_instruments)
+        if (entry.first.second == instrumentId) return entry.first.first;
+    return {};
 }
 
 int64_t BrokerCounter::heldVolumeLocked(const std::string& accountId, const std::string& instrumentId) const {

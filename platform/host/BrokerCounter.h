@@ -117,6 +117,9 @@ public:
     // Fills the rest of the order at its price when it is still working (true, fill set); false
     // when it is unknown or finished.
     bool fill(const std::string& orderSysId, CounterFill& fill);
+    // The same at price, which must not be worse for the order than its own price (a buy's not
+    // above, a sell's not below); false for such a price too. A buy gets the difference back.
+    bool fill(const std::string& orderSysId, double price, CounterFill& fill);
 
     // Fills the working orders of the quote's instrument against its best levels, in acceptance
     // order: a buy priced at or above the best ask takes what is left of the ask volume, up to its
@@ -128,6 +131,8 @@ public:
     bool account(const std::string& accountId, CounterAccount& account) const;
     // The account's orders in the order they were accepted.
     std::vector<CounterOrder> orders(const std::string& accountId) const;
+    // The exchange of the first instrument of that id it trades; empty when it trades none.
+    std::string exchangeOf(const std::string& instrumentId) const;
 
 private:
     // The volume of the instrument that the account's working sells hold back.

@@ -1,6 +1,8 @@
 #include "SampleQuoteSub.h"
 
 #include "corerecs/InstrumentDetail.h"
+#include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "utils/Log.h"
 
 #include <algorithm>
@@ -74,9 +76,16 @@ int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> reque
         realtime = inRange(historyEnd, bars.end(), request->m_region);
     }
     std::vector<PacedDeliveries::Send> sends;
-    sends.push_back([callback, history] { callback(kHistoryArrived, kBackHistory, history); });
+    const quoter::TSMetaInfo meta = request->m_meta;
+    sends.push_back([callback, history, meta, closes = m_closes] {
+        closes->note(meta, history);
+        callback(kHistoryArrived, kBackHistory, history);
+    });
     for (const auto& record : realtime)
-        sends.push_back([callback, record] { callback(kHistoryArrived, kBackRealtime, {record}); });
+        sends.push_back([callback, record, meta, closes = m_closes] {
+            closes->note(meta, {record});
+            callback(kHistoryArrived, kBackRealtime, {record});
+        });
     return m_deliveries.start(key, std::move(sends), std::chrono::milliseconds(0), m_realtimeInterval);
 }
 
@@ -223,6 +232,22 @@ std::vector<std::pair<int64_t, int64_t>> SampleQuoteSub::getOpenCloseTimes(const
     const auto found = m_sessions.find(market);
     if (found == m_sessions.end()) return {};
     return std::vector<std::pair<int64_t, int64_t>>(found->second.begin(), found->second.end());
+}
+
+void SampleQuoteSub::DeliveredCloses::note(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
+    if (records.empty()) return;
+    double close = 0;
+    if (const auto* bar = dynamic_cast<const quoter::KLineData*>(records.back().get())) close = bar->close;
+    if (const auto* tick = dynamic_cast<const quoter::QuoterAllData*>(records.back().get())) close = tick->lastPrice;
+    if (!(close > 0)) return;
+    std::lock_guard<std::mutex> guard(lock);
+    closes[{meta.m_strMarket, meta.m_strCode}] = close;
+}
+
+double SampleQuoteSub::lastDeliveredClose(const std::string& market, const std::string& code) const {
+    std::lock_guard<std::mutex> guard(m_closes->lock);
+    const auto found = m_closes->closes.find({market, code});
+    return found == m_closes->closes.end() ? 0 : found->second;
 }
 
 size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }

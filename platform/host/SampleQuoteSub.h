@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 #include <string>
@@ -117,12 +117,23 @@ public:
     std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& market,
                                                                const std::string& code) override;
 
+    // The close (a tick's last price) of the instrument's record delivered last by any
+    // subscription, taken before its callback runs; 0 before any was. Any thread.
+    double lastDeliveredClose(const std::string& market, const std::string& code) const;
+
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
     // Waits until every subscription has delivered all its records; false when the limit passes first.
     bool waitUntilDelivered(std::chrono::milliseconds limit) const;
 
 private:
+    // The last delivered closes by market and code, shared with the deliveries.
+    struct DeliveredCloses {
+        mutable std::mutex lock;  // closes
+        std::map<std::pair<std::string, std::string>, double> closes;
+        void note(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records);
+    };
+
     const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
     const std::map<std::string, std::vector<int64_t>> m_tradingDays;
     const std::map<std::string, std::map<std::string, SampleInstrument>> m_instruments;
@@ -134,6 +145,7 @@ private:
     std::map<std::string, std::map<std::string, double>> m_indexWeights;
     std::map<std::string, std::map<int64_t, double>> m_rates;
     const std::chrono::milliseconds m_realtimeInterval;
+    const std::shared_ptr<DeliveredCloses> m_closes = std::make_shared<DeliveredCloses>();
     PacedDeliveries m_deliveries;
 };
 

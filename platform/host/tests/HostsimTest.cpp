@@ -145,8 +145,10 @@ size_t occurrences(const std::string& text, const std::string& fragment) {
 }
 
 // The sample strategy's day timer prints every second and its scheduled run twice, both until the
-// strategy's stop and never after it; its trade callbacks print the order, deal and position that
-// hostsim pushes, and its stop leaves no subscription at the trade commander.
+// strategy's stop and never after it; its trade callbacks print what the paper broker pushes for
+// its two orders (the buy reported, then filled at the last close 9.93 below its limit, with its
+// deal and position; the sell beyond the position refused), a later bar lists the orders and the
+// deal, and its stop leaves no subscription at the trade commander.
 TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     for (const char* python : {"3.12", "3.6"}) {
         const HostsimRun run = runHostsim(std::string("--python ") + python);
@@ -158,9 +160,18 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
         EXPECT_EQ(occurrences(before, "sample strategy: scheduled run\n"), 2u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: day timer"), 0u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: scheduled run"), 0u) << python << "\n" << run.output;
-        for (const char* line : {"sample strategy: order O1 of 600000.SH\n", "sample strategy: deal D1 of order O1\n",
-                                 "sample strategy: position 600000.SH volume 100\n"})
+        for (const char* line : {"sample strategy: order 1 of 600000.SH status 50\n",
+                                 "sample strategy: order 1 of 600000.SH status 56\n",
+                                 "sample strategy: deal 1 of order 1\n", "sample strategy: position 600000.SH volume 5100\n",
+                                 "sample strategy: order  of 600000.SH status 57\n",
+                                 "sample strategy: order error: not enough position (SH600000 op 24)\n",
+                                 "sample strategy: order 2 of 600000.SH status 50\n",
+                                 "sample strategy: listed order 1 status 56\nsample strategy: listed order  status 57\n"
+                                 "sample strategy: listed order 2 status 50\n"
+                                 "sample strategy: listed deal 1 of order 1\n"})
             EXPECT_EQ(occurrences(before, line), 1u) << python << " " << line << "\n" << run.output;
+        EXPECT_LT(before.find("order 1 of 600000.SH status 50"), before.find("order 1 of 600000.SH status 56"))
+            << python;
         EXPECT_NE(after.find("hostsim: the trade commander saw 1 order-error unsubscription(s) (hostsim_1) and holds 0 "
                              "live subscription(s)\n"),
                   std::string::npos)
@@ -168,7 +179,7 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     }
 }
 
-// The sample strategy's order of its last history bar (bar 244 of 250) is queued there and goes out
+// The sample strategy's orders of its last history bar (bar 244 of 250) are queued there and go out
 // when the first realtime bar runs: the trade commander prints the call, with the code converted
 // for the host, before the trading record of the order comes back as sent.
 TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
@@ -187,8 +198,30 @@ TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
         EXPECT_LT(ordered, call) << python;
         EXPECT_LT(call, record) << python;
         EXPECT_LT(call, nextBar) << python << ": the queue is sent before the next bar's handlebar";
-        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 1u) << python << "\n" << run.output;
-        EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as ", call), std::string::npos)
+        // The refused sell goes out with it, after it in key order, and then the algorithmic buy
+        // with its parameter text, accepted to work on.
+        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 3u) << python << "\n" << run.output;
+        const size_t algo = run.output.find("hostsim: trade commander: passOrder algo_passorder account "
+                                            "'sample_account' code SH600000 op 23 type 1101 price 10.030000 volume "
+                                            "200.000000 strategy 'sample_&&&_algo1_&&&_sample' extra id -1");
+        ASSERT_NE(algo, std::string::npos) << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" text 'm_ePriceType:11,m_nSingleNumMin:100,' on python_work_thread, counter: "
+                                  "accepted as 2\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("trading record of hostsim_1: 600000.SH op 23 price 10.030000 volume 200.000000 "
+                                  "sent 1\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as 1\n", call), std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("code SH600000 op 24 type 1101 price 10.030000 volume 1000000.000000", call),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" on python_work_thread, counter: refused: not enough position\n", call),
+                  std::string::npos)
             << python << "\n" << run.output;
     }
 }
