@@ -53,6 +53,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextLookupMethods(cls);
     bindContextSuspensionMethods(cls);
     bindContextCalendarMethods(cls);
+    bindContextMarketDataMethods(cls);
 }
 
 }  // namespace se

@@ -26,6 +26,8 @@ void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 // The methods of ContextInfo that read corporate actions and trading calendars
 // (get_divid_factors, get_trading_dates).
 void bindContextCalendarMethods(pybind11::class_<ContextInfo>& cls);
+// The method of ContextInfo that reads bar values and tick dicts of several stocks (get_market_data).
+void bindContextMarketDataMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
