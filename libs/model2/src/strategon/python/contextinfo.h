@@ -212,6 +212,13 @@ public:
     void drawIcon(bool condition, double position, double iconType, int lineNumber, int noAxis);
     void drawNumber(bool condition, double price, double number, double precision, int lineNumber, int noAxis);
 
+    // The cached record of (market, code, periodMs) of T's kind (SgtHgtOwnShareStatistic 2013,
+    // SgtHgtOwnSharesDetail 2014, SgtHgtMoneyFlowInfoData 3006, BuySellData 4002) that belongs to
+    // the current bar: the first at or after its time (current_bar held within the bars), the
+    // latest when all are earlier, the earliest without bars. Empty when the cache holds none.
+    template <class T>
+    std::shared_ptr<T> recordAtCurrentBar(const std::string& market, const std::string& code, int64_t periodMs) const;
+
     // The members of a sector at a date (epoch ms, 0 for now), ascending; [] without a quote
     // subscriber.
     pybind11::list sectorStockList(const std::string& sectorName, int64_t date) const;
@@ -342,6 +349,10 @@ void barTimeText(std::string& out, int64_t time, int64_t periodMs);
 // A time text of a script as a time tag: "" 0, "YYYYMMDD" that day's local midnight,
 // "YYYYMMDDhhmmss[.mmm]" that moment (the digits after the dot are milliseconds).
 int64_t parseDateTimeText(const std::string& text);
+
+// The code under which the quote source keeps and requests the instrument's series; the code as
+// given when the context has no quote subscriber.
+std::string requestCode(const ContextInfo& context, const std::string& market, const std::string& code);
 
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.
 std::string utf8ToGbkCopy(const std::string& text);
