@@ -523,4 +523,21 @@ TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
     EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
 }
 
+// The reference-data sample strategy prints the listing date of 600000.SH and its buy and sell
+// volumes at the last bar as its volume file holds them, and the host is told, with the bar's time,
+// that the money flow has no five-minute period.
+TEST(Hostsim, ReferenceDataStrategyPrintsListingDateAndVolumes) {
+    const std::string expected =
+        "reference_data: listing date 600000.SH 19991110\n"
+        "reference_data: 600000.SH 20251217 buy 1688100 sell 1731500\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy reference_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "reference_data: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "message 23: 不支持此周期数据获取"),
+                  "message 23: 不支持此周期数据获取20251217 00:00:00\n")
+            << python << "\n" << run.output;
+    }
+}
+
 }  // namespace
