@@ -391,6 +391,31 @@ TEST(Hostsim, CalendarStrategyPrintsTradingDaysBarTimesAndDividendFactors) {
     }
 }
 
+// The tick sample strategy reads the last daily closes of two stocks and the tick dict of the last
+// sample tick of 600000.SH with get_market_data; the tick's volume and amount are those since the
+// tick before.
+TEST(Hostsim, TickMarketDataStrategyPrintsClosesAndTheLastTickDict) {
+    const std::string expected =
+        "tick_market_data: init\n"
+        "tick_market_data: 600000.SH 1d 20251215 close 9.96\n"
+        "tick_market_data: 600000.SH 1d 20251216 close 10.04\n"
+        "tick_market_data: 600000.SH 1d 20251217 close 10.03\n"
+        "tick_market_data: 000001.SZ 1d 20251215 close 9.01\n"
+        "tick_market_data: 000001.SZ 1d 20251216 close 9.14\n"
+        "tick_market_data: 000001.SZ 1d 20251217 close 8.86\n"
+        "tick_market_data: 600000.SH tick 20251219 09:30:42 amount=29064.0 askPrice=[10.39, 10.4, 10.41, 10.42, "
+        "10.43] askVol=[1900, 3200, 4900, 4000, 2700] bidPrice=[10.38, 10.37, 10.36, 10.35, 10.34] bidVol=[5500, "
+        "4000, 7000, 7600, 3200] high=10.38 lastClose=10.34 lastPrice=10.38 lastSettlementPrice=0.0 low=10.34 "
+        "open=10.35 openInt=0 pvolume=2800 settlementPrice=0.0 stockStatus=0 transactionNum=4 volume=2800\n"
+        "tick_market_data: done\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy tick_market_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "tick_market_data: "), expected)
+            << python << "\n" << run.output;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {
@@ -597,6 +622,23 @@ TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
     EXPECT_TRUE(contains(run.output, "\nhostsim: the quote server stopped\n")) << run.output;
     EXPECT_FALSE(contains(run.output, "loaded ")) << run.output;
     EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
+}
+
+// The reference-data sample strategy prints the listing date of 600000.SH and its buy and sell
+// volumes at the last bar as its volume file holds them, and the host is told, with the bar's time,
+// that the money flow has no five-minute period.
+TEST(Hostsim, ReferenceDataStrategyPrintsListingDateAndVolumes) {
+    const std::string expected =
+        "reference_data: listing date 600000.SH 19991110\n"
+        "reference_data: 600000.SH 20251217 buy 1688100 sell 1731500\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy reference_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "reference_data: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "message 23: 不支持此周期数据获取"),
+                  "message 23: 不支持此周期数据获取20251217 00:00:00\n")
+            << python << "\n" << run.output;
+    }
 }
 
 }  // namespace

@@ -135,6 +135,12 @@ public:
         queryFinancialRecords(table, column, flag, market, code, out);
     }
 
+    // The exchange's top-list records of an instrument by record time (epoch ms, ascending), each a
+    // row of texts: header fields at 1 and 3 to 7, then ten groups of six texts from 8 on (buyer
+    // and seller of places 1 to 5 in turn). Empty when the subscriber has none.
+    virtual void getTopListRecords(const std::string& /*market*/, const std::string& /*code*/,
+                                   std::map<int64_t, std::vector<std::string>>& /*out*/) {}
+
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).
     virtual std::string getMainContract(const std::string& market, const std::string& code) = 0;

@@ -53,6 +53,9 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextLookupMethods(cls);
     bindContextSuspensionMethods(cls);
     bindContextCalendarMethods(cls);
+    bindContextMarketDataMethods(cls);
+    bindContextConnectMethods(cls);
+    bindContextTopListMethods(cls);
 }
 
 }  // namespace se
