@@ -54,6 +54,8 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextSuspensionMethods(cls);
     bindContextCalendarMethods(cls);
     bindContextMarketDataMethods(cls);
+    bindContextLocalDataMethods(cls);
+    bindContextStockListMethods(cls);
 }
 
 }  // namespace se
