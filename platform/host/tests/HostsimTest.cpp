@@ -397,7 +397,7 @@ TEST(Hostsim, StockListStrategyPrintsTheListsAndLocalBars) {
         const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy stock_lists.py");
         EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
         EXPECT_EQ(linesBeginning(run.output, "stock_lists: "), expected) << python << "\n" << run.output;
-        EXPECT_EQ(linesBeginning(run.output, "message 23: "), "message 23: 不支持的股票代码600001.SH20250102\n")
+        EXPECT_EQ(linesBeginning(run.output, "message 23: "), "message 23: 不支持的股票代码600001.SH20250102 00:00:00\n")
             << python << "\n" << run.output;
     }
 }
