@@ -334,6 +334,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
         std::cout << "hostsim: the tick sample strategy did not read the last sample tick\n";
         handled = false;
     }
+    // The stock-list sample strategy prints at its first bar.
+    if (handled && std::filesystem::path(strategyFile).filename() == "stock_lists.py" &&
+        !run.waitForOutput({"stock_lists: done"}, kRunLimit)) {
+        std::cout << "hostsim: the stock-list sample strategy did not read its files\n";
+        handled = false;
+    }
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";

@@ -416,6 +416,26 @@ TEST(Hostsim, TickMarketDataStrategyPrintsClosesAndTheLastTickDict) {
     }
 }
 
+// The stock-list sample strategy reads the sample list files, reports their unknown code to the host
+// with the bar's date and time, and reads the last three local daily bars up to a date.
+TEST(Hostsim, StockListStrategyPrintsTheListsAndLocalBars) {
+    const std::string expected =
+        "stock_lists: init\n"
+        "stock_lists: list 600000.SH 000001.SZ 600000.SH\n"
+        "stock_lists: quantities 000001.SZ=200 600000.SH=150\n"
+        "stock_lists: local 20251208 close 10.01\n"
+        "stock_lists: local 20251209 close 9.99\n"
+        "stock_lists: local 20251210 close 10.03\n"
+        "stock_lists: done\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy stock_lists.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "stock_lists: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "message 23: "), "message 23: 不支持的股票代码600001.SH20250102 00:00:00\n")
+            << python << "\n" << run.output;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {

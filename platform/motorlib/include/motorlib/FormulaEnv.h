@@ -42,6 +42,11 @@ struct FormulaEnv {
     // open offset to close offset in ms from the trading day's local midnight (a night session of
     // the evening before is negative). Empty while the host offers none.
     static boost::function<void(const std::string& market, std::map<int64_t, int64_t>& sessions)> s_fGetOpenCloseList;
+
+    // When on, the stock-list loaders give each file a new, unique name before they read it, so
+    // that a file another program leaves is consumed once. Off unless the host turns it on; read
+    // at each load.
+    static bool s_bRenameStkFile;
 };
 
 }  // namespace se

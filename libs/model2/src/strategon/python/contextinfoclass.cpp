@@ -56,6 +56,8 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextMarketDataMethods(cls);
     bindContextConnectMethods(cls);
     bindContextTopListMethods(cls);
+    bindContextLocalDataMethods(cls);
+    bindContextStockListMethods(cls);
 }
 
 }  // namespace se

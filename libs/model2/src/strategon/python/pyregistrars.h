@@ -28,6 +28,10 @@ void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 void bindContextCalendarMethods(pybind11::class_<ContextInfo>& cls);
 // The method of ContextInfo that reads bar values and tick dicts of several stocks (get_market_data).
 void bindContextMarketDataMethods(pybind11::class_<ContextInfo>& cls);
+// The method of ContextInfo that reads the records the quote source holds of a series (get_local_data).
+void bindContextLocalDataMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read stock lists from files (load_stk_list, load_stk_vol_list).
+void bindContextStockListMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
