@@ -1,8 +1,13 @@
 #pragma once
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
 
 // The value words of the column encoders: seconds, millisecond remainders, rounding half away from
 // zero, and conversions of a rounded double to a column's integer type.
@@ -39,6 +44,36 @@ inline int64_t rounded64(double x) { return saturatingCast<int64_t>(roundHalfAwa
 inline int64_t unitsOf64(double value, double divisor) { return rounded64(value / divisor); }
 inline int32_t unitsOf32(double value, double divisor, bool* saturated = nullptr) {
     return saturatingCast<int32_t>(roundHalfAway(value / divisor), saturated);
+}
+
+// out[i] = unitsOf64(values[i], divisor) for every i: two values per step where the machine has
+// SSE4.1, by the same division, rounding and saturation, so with the same results.
+template <size_t N>
+inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[N]) {
+    size_t i = 0;
+#ifdef __SSE4_1__
+    const __m128d d = _mm_set1_pd(divisor);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d lower = _mm_set1_pd(static_cast<double>(std::numeric_limits<int64_t>::min()));
+    const __m128d upper = _mm_set1_pd(-static_cast<double>(std::numeric_limits<int64_t>::min()));
+    for (; i + 2 <= N; i += 2) {
+        const __m128d x = _mm_div_pd(_mm_loadu_pd(values + i), d);
+        const __m128d down = _mm_round_pd(_mm_add_pd(x, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m128d up = _mm_round_pd(_mm_sub_pd(x, half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m128d r = _mm_blendv_pd(down, up, _mm_cmplt_pd(x, _mm_setzero_pd()));
+        const __m128d high = _mm_unpackhi_pd(r, r);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(r, lower), _mm_cmplt_pd(r, upper))) == 3) {
+            out[i] = _mm_cvttsd_si64(r);
+            out[i + 1] = _mm_cvttsd_si64(high);
+        } else {
+            out[i] = saturatingCast<int64_t>(_mm_cvtsd_f64(r));
+            out[i + 1] = saturatingCast<int64_t>(_mm_cvtsd_f64(high));
+        }
+    }
+#endif
+    for (; i < N; ++i) {
+        out[i] = unitsOf64(values[i], divisor);
+    }
 }
 
 // A time in milliseconds as whole seconds, truncated toward zero.

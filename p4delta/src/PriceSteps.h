@@ -14,10 +14,16 @@ namespace p4delta {
 template <size_t Levels>
 void priceSteps(const double (&prices)[Levels], const int64_t (&volumes)[Levels], double last,
                 double sign, double tick, int64_t* steps) {
+    double differences[Levels];
+    int64_t units[Levels];
+    for (size_t k = 0; k < Levels; ++k) {
+        const double above = k == 0 ? last : prices[k - 1];
+        differences[k] = sign * (above - prices[k]);
+    }
+    unitsOf64(differences, tick, units);
     for (size_t k = 0; k < Levels; ++k) {
         const bool empty = std::fabs(prices[k]) <= 0.00001 && volumes[k] == 0;
-        const double above = k == 0 ? last : prices[k - 1];
-        steps[k] = empty ? 0 : unitsOf64(sign * (above - prices[k]), tick);
+        steps[k] = empty ? 0 : units[k];
     }
 }
 
