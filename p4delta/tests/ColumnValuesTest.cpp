@@ -4,8 +4,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "ColumnValues.h"
 
@@ -31,6 +33,33 @@ TEST(ColumnValues, ManyAtOnceMatchEachAlone) {
         unitsOf64(kValues, divisor, together);
         for (size_t i = 0; i < std::size(kValues); ++i) {
             EXPECT_EQ(together[i], unitsOf64(kValues[i], divisor)) << kValues[i] << " / " << divisor;
+        }
+    }
+}
+
+// Prices at half a tick and their neighbours an ulp or two away, where a quotient taken by the
+// reciprocal could round to the other unit, and whole ticks, for several ticks and magnitudes.
+TEST(ColumnValues, ManyAtOnceMatchEachAloneAtHalfUnits) {
+    constexpr size_t kCount = 1000;
+    std::mt19937_64 rng(11);
+    for (const double tick : {0.01, 0.001, 0.0001, 0.005, 0.2, 0.05, 2.5, 1.0 / 3}) {
+        for (const double scale : {1.0, 1e3, 1e6, 1e9, 1e13}) {
+            std::uniform_int_distribution<int64_t> units(-static_cast<int64_t>(scale), static_cast<int64_t>(scale));
+            double values[kCount];
+            for (size_t i = 0; i < kCount; ++i) {
+                const double unit = static_cast<double>(units(rng));
+                const double x = i % 5 == 4 ? unit * tick : (unit + 0.5) * tick;
+                const int ulps = static_cast<int>(i % 5) - 2;
+                values[i] = x;
+                for (int k = 0; k < std::abs(ulps); ++k) {
+                    values[i] = std::nextafter(values[i], ulps < 0 ? -kInf : kInf);
+                }
+            }
+            int64_t together[kCount];
+            unitsOf64(values, tick, together);
+            for (size_t i = 0; i < kCount; ++i) {
+                ASSERT_EQ(together[i], unitsOf64(values[i], tick)) << values[i] << " / " << tick;
+            }
         }
     }
 }
