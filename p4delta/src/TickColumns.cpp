@@ -65,8 +65,7 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
                 c[16 + 2 * k][j] = r.askVol[k];
             }
             int64_t* steps = c.wideSlots(j);
-            priceSteps(r.bidPrice, r.bidVol, r.lastPrice, 1, tick, steps);
-            priceSteps(r.askPrice, r.askVol, r.lastPrice, -1, tick, steps + kLevels);
+            priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
             c[26][j] = millisRemainderOf(r.time);
             // Rounded amount first, then the part the average price does not cover (full volume).
             c[27][j] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
