@@ -54,6 +54,8 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextSuspensionMethods(cls);
     bindContextCalendarMethods(cls);
     bindContextMarketDataMethods(cls);
+    bindContextHistoryMethods(cls);
+    bindContextFinancialMethods(cls);
 }
 
 }  // namespace se

@@ -28,6 +28,10 @@ void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 void bindContextCalendarMethods(pybind11::class_<ContextInfo>& cls);
 // The method of ContextInfo that reads bar values and tick dicts of several stocks (get_market_data).
 void bindContextMarketDataMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read the universe's history (get_history_data).
+void bindContextHistoryMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read financial statements (get_financial_data).
+void bindContextFinancialMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
