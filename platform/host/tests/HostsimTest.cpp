@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,47 @@ TEST(Hostsim, StockListStrategyPrintsTheListsAndLocalBars) {
         EXPECT_EQ(linesBeginning(run.output, "stock_lists: "), expected) << python << "\n" << run.output;
         EXPECT_EQ(linesBeginning(run.output, "message 23: "), "message 23: 不支持的股票代码600001.SH20250102 00:00:00\n")
             << python << "\n" << run.output;
+    }
+}
+
+// The closes of a daily sample file, in file order.
+std::vector<double> sampleCloses(const std::string& series) {
+    std::ifstream file("../samples/" + series + "_3001_86400000.csv");
+    std::vector<double> closes;
+    std::string line;
+    std::getline(file, line);  // the header
+    while (std::getline(file, line)) {
+        std::stringstream fields(line);
+        std::string field;
+        for (int column = 0; column < 5 && std::getline(fields, field, ','); ++column) {
+        }
+        if (!field.empty()) closes.push_back(std::stod(field));
+    }
+    return closes;
+}
+
+// The history strategy prints, at every bar, the last three daily closes of both codes of its universe
+// up to that bar, as get_history_data reads them from the sample files.
+TEST(Hostsim, HistoryDataStrategyPrintsTheLastClosesAtEveryBar) {
+    const std::vector<std::string> codes{"000001.SZ", "600000.SH"};
+    std::map<std::string, std::vector<double>> closes;
+    for (const std::string& code : codes) closes[code] = sampleCloses(code);
+    ASSERT_EQ(closes["600000.SH"].size(), 250u);
+    std::string expected = "history_data: universe 600000.SH 000001.SZ\n";
+    for (size_t bar = 0; bar < 250; ++bar)
+        for (const std::string& code : codes) {
+            expected += "history_data: bar " + std::to_string(bar) + " " + code;
+            for (size_t i = bar < 2 ? 0 : bar - 2; i <= bar; ++i) {
+                char text[32];
+                std::snprintf(text, sizeof text, " %.2f", closes[code][i]);
+                expected += text;
+            }
+            expected += "\n";
+        }
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy history_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "history_data: "), expected) << python;
     }
 }
 

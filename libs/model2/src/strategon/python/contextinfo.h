@@ -116,6 +116,30 @@ public:
     void getHistoryTickDicts(pybind11::list& out, const std::string& market, const std::string& code,
                              const std::string& field, int from, int last);
 
+    // get_history_data: per code of history_universe (the context's own code without one) whose
+    // series is at hand, the field's last num values (at least 1) up to the current bar, on the
+    // market's or the codes' union list when paused bars are skipped, else on the code's own list
+    // (a bar without a value then left out). A frequency of length 0 reads tick dicts ("quoter").
+    // An unknown field or frequency is reported (output at level 2 and message 23) and gives {}.
+    // dividendCode: the dividend type's code. "python_work_thread".
+    pybind11::dict getHistoryData(int num, const std::string& frequency, const std::string& field, int dividendCode,
+                                  bool skipPaused);
+
+    // get_financial_data, one value: the value of table.column of (market, code) ("" for the
+    // context's own) as of bar barIndex (-1: current_bar), by announcement time ("announce_time":
+    // the last value announced before the bar) or by report period ("report_time": the first
+    // period ending at or after the bar); NaN for another kind or without one. The records are
+    // read once per field into financial_cache. "python_work_thread".
+    double getFinancialValue(const std::string& table, const std::string& column, const std::string& market,
+                             const std::string& code, const std::string& timeKind, int barIndex);
+    // get_financial_data, tables: {"field", "date", "stock", "value"} of the fields ("table.column")
+    // of the stocks on the trading days of [startDate, endDate] ("YYYYMMDD"); with rawData the
+    // records inside the range, {stock: {field: [[times], [values]]}} for dataType "list", else
+    // {stock: {field: {time: value}}}. {} for unusable lists or dates. "python_work_thread".
+    pybind11::dict getFinancialTable(const pybind11::list& fieldList, const pybind11::list& stockList,
+                                     const std::string& startDate, const std::string& endDate,
+                                     const std::string& reportType, const std::string& dataType, bool rawData);
+
     // get_market_data: per stock ("code.market") a dict from bar key (barTimeText) to a dict from
     // field to value (K-line periods) or to tick dict (tick periods), for the bars of the period
     // inside [start, end] (0: open), the last count of them (count < 1: all). "python_work_thread".

@@ -58,6 +58,8 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextTopListMethods(cls);
     bindContextLocalDataMethods(cls);
     bindContextStockListMethods(cls);
+    bindContextHistoryMethods(cls);
+    bindContextFinancialMethods(cls);
 }
 
 }  // namespace se

@@ -32,6 +32,10 @@ void bindContextMarketDataMethods(pybind11::class_<ContextInfo>& cls);
 void bindContextLocalDataMethods(pybind11::class_<ContextInfo>& cls);
 // The methods of ContextInfo that read stock lists from files (load_stk_list, load_stk_vol_list).
 void bindContextStockListMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read the universe's history (get_history_data).
+void bindContextHistoryMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read financial statements (get_financial_data).
+void bindContextFinancialMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
