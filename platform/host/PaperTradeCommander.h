@@ -128,6 +128,24 @@ public:
     void setCreditDetail(const se::CCreditDetail& detail);
     void setCreditOpVolumes(const std::map<std::string, int64_t>& volumes);
 
+    // The account book, answered from the counter (no account without one). The counter keeps no
+    // account types: each of its accounts answers as a "stock" account (broker type 2) and as a
+    // "credit" account (broker type 3, a CCreditAccountDetail), the type compared without case;
+    // other types know no account. The key is "<broker type>_<account id>"; the record carries
+    // the id, the broker type and the counter's funds as m_dAvailable. Each position carries the
+    // account, exchange, instrument, volume, what can be sold now, the latest price of the price
+    // source and volume times that price as market value, filed under "<instrument>.<exchange>".
+    int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy) override;  // ticket rules
+    bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key) override;
+    bool getAccountDetail(const std::string& accountID, const std::string& accountType,
+                          AccountDetails& accounts) override;
+    bool getPositionDetail(const std::string& accountID, const std::string& accountType,
+                           PositionDetails& positions) override;
+    // The latest price of an instrument (exchange, instrument id); 0 when it has none. Without a
+    // source every price is 0. Called under no lock of the commander's, on the asking thread.
+    using PriceSource = std::function<double(const std::string& exchange, const std::string& instrument)>;
+    void setPriceSource(PriceSource source);
+
     // The subscriptions live now, of every account and kind.
     size_t liveSubscriptionCount() const;
     // The request ids of the unSubscribeOrderError calls so far, in call order.
@@ -157,6 +175,7 @@ private:
     std::vector<std::string> m_orderErrorUnsubscriptions;
     std::vector<PaperOrderCall> m_orderCalls;
     OrderCallListener m_orderCallListener;
+    std::shared_ptr<const PriceSource> m_priceSource;
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

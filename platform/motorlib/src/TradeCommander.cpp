@@ -67,4 +67,12 @@ void TradeCommander::queryCreditAccount(const std::string&, int64_t, const Credi
 void TradeCommander::queryCreditOpVolume(const std::string&, const std::vector<std::string>&, int, int,
                                          const std::vector<double>&, int64_t, const CreditOpVolumeReply&) {}
 
+int TradeCommander::getUiMinUnit(const std::string&, const std::string&, bool) { return 1; }
+
+bool TradeCommander::getAccountKey(const std::string&, const std::string&, std::string&) { return false; }
+
+bool TradeCommander::getAccountDetail(const std::string&, const std::string&, AccountDetails&) { return false; }
+
+bool TradeCommander::getPositionDetail(const std::string&, const std::string&, PositionDetails&) { return false; }
+
 }  // namespace se

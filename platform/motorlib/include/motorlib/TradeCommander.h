@@ -108,6 +108,20 @@ public:
     virtual void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
                                      int prType, const std::vector<double>& prices, int64_t seq,
                                      const CreditOpVolumeReply& reply);
+
+    // The account book, asked synchronously by the order helpers. accountType is "stock" or
+    // "credit" as the caller passes it. Each answers false when it does not know the account (the
+    // defaults: a commander without an account book); the maps are filled, not cleared.
+    using AccountDetails = std::map<std::string, boost::shared_ptr<CAccountDetail>>;
+    using PositionDetails = std::map<std::string, boost::shared_ptr<CPositionDetail>>;
+    // The quantity step of an order ticket for the instrument on that side; the default 1.
+    virtual int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy);
+    // The key under which getAccountDetail files the account's record.
+    virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
+    virtual bool getAccountDetail(const std::string& accountID, const std::string& accountType,
+                                  AccountDetails& accounts);
+    virtual bool getPositionDetail(const std::string& accountID, const std::string& accountType,
+                                   PositionDetails& positions);
 };
 
 }  // namespace se

@@ -1,5 +1,7 @@
 // The trading module functions of __main__, in their order of registration; the forms of one name
 // are tried in the order they are registered.
+#include "python/placeorder.h"
+#include "python/pyorderfunctions.h"
 #include "python/pypassorder.h"
 #include "python/pyregistrars.h"
 
@@ -25,6 +27,12 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("passorder", static_cast<PassorderFull>(&pypassorder));
     m.def("passorder", static_cast<PassorderWithQuickTrade>(&pypassorder));
     m.def("passorder", static_cast<PassorderPlain>(&pypassorder));
+    registerStockOrderFunctions(m);
+    registerFuturesMarginOrderFunctions(m);
+    registerCreditOrderFunctions(m);
+    registerGroupOrderFunctions(m);
+    m.def("order", static_cast<int (*)(int, int, Text)>(&placeorder));
+    m.def("order", static_cast<int (*)(int, int, Text, Text)>(&placeorder));
 }
 
 }  // namespace se
