@@ -254,6 +254,13 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
                                                 std::move(read.sectors.industries), std::move(read.sessions),
                                                 std::move(read.sectors.members));
     quotes->setDividends(std::move(read.dividends));
+    // The trade commander's account book values positions at their latest sample quote.
+    commander.setPriceSource([weak = std::weak_ptr<host::SampleQuoteSub>(quotes)](const std::string& exchange,
+                                                                                const std::string& instrument) {
+        const auto source = weak.lock();
+        const auto quote = source ? source->getLatestQuote(exchange, instrument) : nullptr;
+        return quote ? quote->lastPrice : 0.0;
+    });
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 

@@ -498,4 +498,24 @@ TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
     EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
 }
 
+// The order helpers size their orders from the sample account through the trade commander: half
+// of cash and positions (174920 at the latest sample prices) as an amount, one lot as 100 shares.
+TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy order_helpers.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "order helpers: "),
+                  "order helpers: order_percent 0\norder helpers: order_lots 0\n")
+            << python << "\n" << run.output;
+        for (const char* line :
+             {"hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1102 "
+              "price -1.000000 volume 87460.000000",
+              "hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1101 "
+              "price -1.000000 volume 100.000000",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 87460.000000 sent 1\n",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 100.000000 sent 1\n"})
+            EXPECT_EQ(occurrences(run.output, line), 1u) << python << " " << line << "\n" << run.output;
+    }
+}
+
 }  // namespace
