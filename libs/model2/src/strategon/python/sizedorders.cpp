@@ -79,7 +79,7 @@ int refuseValuation(const char* name, const std::string& code, const std::string
 // The shares of one lot of the instrument.
 int lotStep(const Rules& rules, const std::string& orderCode) {
     std::string market, code;
-    if (!splitStockCode(orderCode, market, code)) market.clear(), code.clear();
+    splitStockCode(orderCode, market, code);  // both stay empty when the code does not split
     const std::shared_ptr<TradeCommander> commander = getTradeCommander();
     int step = commander ? commander->getUiMinUnit(market, code, true) : 1;
     if (rules.stock &&
