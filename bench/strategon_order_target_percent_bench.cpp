@@ -50,9 +50,9 @@ void setUp() {
             account.positions[code] = 1000;
             counter->addInstrument({"SH", code});
         }
-        counter->addAccount(account);
         auto commander = std::make_shared<se::PaperTradeCommander>(counter);
-        commander->setPriceSource([](const std::string&, const std::string&) { return 10.0; });
+        commander->openAccount(account, "stock");
+        commander->setLastPriceSource([](const std::string&, const std::string&) { return 10.0; });
         se::FormulaEnv::s_tradeCommander = commander;
 
         se::RPCFormulaParam param = testRunParam("bench");

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "BitLength.h"
 #include "BitSink.h"
 #include "BitSource.h"
@@ -70,6 +74,23 @@ inline void unpackGroup(const uint8_t* base, uint64_t bitOffset, U* out) {
         out[i] = static_cast<U>(v & kMask);
     }
 }
+
+#ifdef __SSE2__
+// Width 1 into 32-bit values, the commonest normal width of price ticks: four bits per step,
+// each selected into its lane by a mask and a compare.
+template <>
+inline void unpackGroup<1, uint32_t>(const uint8_t* base, uint64_t bitOffset, uint32_t* out) {
+    const auto bits = static_cast<uint32_t>(loadLittle<uint64_t>(base + (bitOffset >> 3)) >> (bitOffset & 7));
+    const __m128i word = _mm_set1_epi32(static_cast<int>(bits));
+    __m128i select = _mm_setr_epi32(1, 2, 4, 8);
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < kGroup; k += 4) {
+        const __m128i set = _mm_cmpeq_epi32(_mm_and_si128(word, select), select);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_srli_epi32(set, 31));
+        select = _mm_slli_epi32(select, 4);
+    }
+}
+#endif
 
 template <uint32_t W, typename U>
 void packStream(const U* values, uint64_t count, uint8_t* base, uint64_t bitOffset) {

@@ -7,6 +7,7 @@
 #include "BitPacking.h"
 #include "BitSource.h"
 #include "BlockLayout.h"
+#include "FlagExpand.h"
 #include "p4delta/BlockError.h"
 #include "utils/KDError.h"
 
@@ -76,7 +77,8 @@ void readCommonFields(const uint8_t* p, BlockShape& shape) {
     shape.delta = (fields.flags & layout::kDeltaFlagBit) != 0;
 }
 
-// The normal and exception values of the block being decoded, one pair of arrays per thread.
+// The flag words and exception values of the block being decoded and the window of its normal
+// values, one set per thread.
 template <typename U>
 struct DecodeScratch {
     std::vector<uint64_t> flagWords;
@@ -110,12 +112,12 @@ void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* e
     }
 }
 
-// Unpacks `count` values of one stream into `values` (count + 1 entries); a width of 0 reads
-// zeros.
+// Unpacks `count` values of one stream into `values`, with 4 spare entries past them: the
+// merge reads the next four values of a stream at any point. A width of 0 reads zeros.
 template <typename U>
 void readStream(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
                 std::vector<U>& values) {
-    values.resize(count + 1);
+    values.resize(count + 4);
     if (width == 0) {
         std::fill(values.begin(), values.end(), U{0});
     } else {
@@ -123,18 +125,103 @@ void readStream(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, 
     }
 }
 
+// The normal stream unpacked a window at a time into a buffer small enough to stay in the
+// first-level cache, rather than whole into memory and read back from there.
+template <typename U>
+class NormalWindow {
+public:
+    static constexpr uint64_t kWindow = 2048;
+
+    NormalWindow(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
+                 std::vector<U>& buffer)
+        : m_pStreams(streams), m_pEnd(end), m_nBit(bitOffset), m_nWidth(width), m_nCount(count) {
+        buffer.resize(kWindow + 4);  // the merge reads the next four values at any point
+        m_pBuffer = buffer.data();
+        m_pFill = m_pBuffer;
+    }
+
+    const U* start() { return ensure(m_pBuffer, 1); }
+
+    // `cursor` (a position in the window) or where its values moved to, with at least `want`
+    // (at most 64) values from there on, or all the stream has left.
+    const U* ensure(const U* cursor, uint64_t want) {
+        const auto kept = static_cast<uint64_t>(m_pFill - cursor);
+        if (kept >= want || m_nUnpacked == m_nCount) {
+            return cursor;
+        }
+        std::memmove(m_pBuffer, cursor, kept * sizeof(U));
+        const uint64_t take = std::min(kWindow - kept, m_nCount - m_nUnpacked);
+        bulk::unpack(m_pStreams, m_pEnd, m_nBit + m_nUnpacked * m_nWidth, m_nWidth, take, m_pBuffer + kept);
+        m_nUnpacked += take;
+        m_pFill = m_pBuffer + kept + take;
+        return m_pBuffer;
+    }
+
+private:
+    const uint8_t* m_pStreams;
+    const uint8_t* m_pEnd;
+    uint64_t m_nBit;
+    uint32_t m_nWidth;
+    uint64_t m_nCount;
+    uint64_t m_nUnpacked = 0;
+    U* m_pBuffer = nullptr;
+    const U* m_pFill = nullptr;
+};
+
+#ifdef __SSSE3__
+// The whole groups of four entries of an int32 block, by the flag table; returns the entries
+// placed and leaves the cursors and the sum after them.
+template <uint32_t F, typename U>
+uint64_t mergeFours(const BlockShape& shape, const std::vector<uint64_t>& flagWords, bool delta,
+                    NormalWindow<U>& window, const U*& normals, const U*& exceptions, U& running, U* out) {
+    constexpr uint64_t kPerWord = 64 / F;
+    constexpr uint32_t kGroupBits = 4 * F;
+    const uint64_t whole = shape.count & ~uint64_t{3};
+    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    for (uint64_t firstEntry = 0; firstEntry < whole; firstEntry += kPerWord) {
+        const uint64_t flags = flagWords[firstEntry / kPerWord];
+        const uint64_t entries = std::min(kPerWord, whole - firstEntry);
+        U* target = out + firstEntry;
+        normals = window.ensure(normals, entries);
+        if (F == 1 && flags == ~uint64_t{0}) {
+            // Every entry normal and none negative: the values follow each other in the normal stream.
+            for (uint32_t j = 0; j < entries; j += 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(normals + j));
+                if (delta) {
+                    v = expand::runningSum(v, carry);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
+            }
+            normals += entries;
+            continue;
+        }
+        for (uint32_t j = 0; j < entries; j += 4) {
+            const auto bits = static_cast<uint32_t>(flags >> (F * j)) & lowMask<uint32_t>(kGroupBits);
+            __m128i v = expand::fourValues<F>(bits, normals, exceptions);
+            if (delta) {
+                v = expand::runningSum(v, carry);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
+        }
+    }
+    if (whole > 0) {
+        running = out[whole - 1];
+    }
+    return whole;
+}
+#endif
+
 // Places the values by their flags, applies the signs and, for a delta block, the running sum
 // from `first` (the first stored magnitude does not count: the header holds the first value).
 template <uint32_t F, typename T>
-void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigned_t<T>>& scratch, T first, T* out) {
+void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigned_t<T>>& scratch,
+                  NormalWindow<std::make_unsigned_t<T>>& window, T first, T* out) {
     using U = std::make_unsigned_t<T>;
     constexpr uint64_t kPerWord = 64 / F;
     constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
-    const U* normals = scratch.normals.data();
+    const U* normals = window.start();
     const U* exceptions = scratch.exceptions.data();
     const bool delta = shape.delta;
-    uint64_t normalsAt = 0;
-    uint64_t exceptionsAt = 0;
     const auto signedValue = [](U m, uint64_t flag) {
         // A clear sign bit (2-bit flags) marks a negative value.
         const U negative = F == 2 ? static_cast<U>(((flag >> 1) & 1) ^ 1) : U{0};
@@ -146,28 +233,37 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
         const uint64_t flag = scratch.flagWords[0];
         running = static_cast<U>(static_cast<U>(first) - signedValue((flag & 1) ? normals[0] : exceptions[0], flag));
     }
-    for (uint64_t word = 0, firstEntry = 0; firstEntry < shape.count; ++word, firstEntry += kPerWord) {
-        const uint64_t entries = std::min(kPerWord, shape.count - firstEntry);
-        uint64_t flags = scratch.flagWords[word];
+    uint64_t placed = 0;
+#ifdef __SSSE3__
+    if constexpr (sizeof(U) == 4) {
+        placed = mergeFours<F>(shape, scratch.flagWords, delta, window, normals, exceptions, running,
+                               reinterpret_cast<U*>(out));
+    }
+#endif
+    for (uint64_t firstEntry = placed; firstEntry < shape.count;) {
+        const uint64_t skip = firstEntry % kPerWord;
+        const uint64_t entries = std::min(kPerWord - skip, shape.count - firstEntry);
+        uint64_t flags = scratch.flagWords[firstEntry / kPerWord] >> (F * skip);
         T* target = out + firstEntry;
+        firstEntry += entries;
+        normals = window.ensure(normals, entries);
         if ((flags & kNormalBits & lowMask<uint64_t>(F * entries)) == (kNormalBits & lowMask<uint64_t>(F * entries))) {
             // Every entry normal: the values follow each other in the normal stream.
-            const U* m = normals + normalsAt;
             for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
-                const U v = signedValue(m[j], flags);
+                const U v = signedValue(normals[j], flags);
                 running = delta ? static_cast<U>(running + v) : v;
                 target[j] = static_cast<T>(running);
             }
-            normalsAt += entries;
+            normals += entries;
             continue;
         }
         for (uint64_t j = 0; j < entries; ++j, flags >>= F) {
             const uint64_t isNormal = flags & 1;
             // Both reads and a mask, not a branch: exceptions come at random.
             const U pick = U{0} - static_cast<U>(isNormal);
-            const U m = (normals[normalsAt] & pick) | (exceptions[exceptionsAt] & ~pick);
-            normalsAt += isNormal;
-            exceptionsAt += isNormal ^ 1;
+            const U m = (*normals & pick) | (*exceptions & ~pick);
+            normals += isNormal;
+            exceptions += isNormal ^ 1;
             const U v = signedValue(m, flags);
             running = delta ? static_cast<U>(running + v) : v;
             target[j] = static_cast<T>(running);
@@ -181,10 +277,10 @@ void readStreams(const BlockShape& shape, const uint8_t* streams, const uint8_t*
     DecodeScratch<U>& scratch = threadScratch<U>();
     readFlags<F>(shape, streams, end, scratch.flagWords);
     const uint64_t normalsBit = F * shape.count;
-    readStream(streams, end, normalsBit, shape.normalWidth, shape.normalCount, scratch.normals);
     readStream(streams, end, normalsBit + uint64_t{shape.normalWidth} * shape.normalCount, shape.exceptionWidth,
                shape.count - shape.normalCount, scratch.exceptions);
-    mergeStreams<F>(shape, scratch, first, out);
+    NormalWindow<U> normals(streams, end, normalsBit, shape.normalWidth, shape.normalCount, scratch.normals);
+    mergeStreams<F>(shape, scratch, normals, first, out);
 }
 
 // A validated header and the block's first value, ready to decode.

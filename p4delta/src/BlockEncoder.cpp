@@ -29,23 +29,15 @@ struct Prepared {
 template <bool Delta, typename U>
 inline uint64_t storeChunk(const U* values, uint32_t first, uint32_t entries, U* magnitudes,
                            widths::Histogram<U>& histogram) {
-    constexpr uint32_t kTop = sizeof(U) * 8 - 1;
-    const U* v = values + first;
     // The first difference of a block is 0; every other one reads its predecessor.
     const uint32_t from = Delta && first == 0 ? 1 : 0;
     if (from == 1) {
         magnitudes[0] = 0;
     }
     U chunkOr = 0;
-    for (uint32_t j = from; j < entries; ++j) {
-        const U d = Delta ? static_cast<U>(v[j] - values[first + j - 1]) : v[j];
-        const U negative = d >> kTop;
-        const U m = (d ^ (U{0} - negative)) + negative;
-        magnitudes[j] = m;
-        chunkOr |= m;
-    }
+    const uint64_t negatives = masks::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
     histogram.addChunk(magnitudes, entries, chunkOr);
-    return masks::signMask<Delta>(values, first, from, entries);
+    return negatives;
 }
 
 template <bool Delta, typename U>

@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-// 64-bit masks over a chunk of at most 64 values, bit j for value j, four (two) values of 32 (64)
-// bits per vector step where the machine has SSE2, value by value otherwise and for the tail.
+// 64-bit masks over a chunk of at most 64 values, bit j for value j, and the chunk's magnitudes
+// with their sign mask; four (two) values of 32 (64) bits per vector step where the machine has
+// SSE2, value by value otherwise and for the tail.
 namespace p4delta {
 namespace masks {
 
@@ -52,45 +53,57 @@ inline uint64_t fitMask(const uint64_t* values, uint32_t entries, uint32_t width
     return bits;
 }
 
-// Bit j: the top bit of values[first + j] - values[first + j - 1] (Delta) or of values[first + j],
-// for j from `from` (at least 1 when a delta chunk starts the block) to entries - 1.
-template <bool Delta>
-inline uint64_t signMask(const uint32_t* values, uint32_t first, uint32_t from, uint32_t entries) {
-    uint64_t bits = 0;
-    uint32_t j = from;
 #ifdef __SSE2__
-    for (; j + 4 <= entries; j += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
-        if (Delta) {
-            v = _mm_sub_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))));
-        }
-        bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(v))) << j;
-    }
-#endif
-    for (; j < entries; ++j) {
-        const uint32_t d = Delta ? values[first + j] - values[first + j - 1] : values[first + j];
-        bits |= uint64_t{d >> 31} << j;
-    }
-    return bits;
+inline __m128i subLanes(__m128i a, __m128i b, uint32_t) { return _mm_sub_epi32(a, b); }
+inline __m128i subLanes(__m128i a, __m128i b, uint64_t) { return _mm_sub_epi64(a, b); }
+// All ones in the lanes whose top bit is set.
+inline __m128i negativeLanes(__m128i v, uint32_t) { return _mm_srai_epi32(v, 31); }
+inline __m128i negativeLanes(__m128i v, uint64_t) {
+    return _mm_shuffle_epi32(_mm_srai_epi32(v, 31), _MM_SHUFFLE(3, 3, 1, 1));
 }
+inline uint64_t topBits(__m128i v, uint32_t) { return static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(v))); }
+inline uint64_t topBits(__m128i v, uint64_t) { return static_cast<uint64_t>(_mm_movemask_pd(_mm_castsi128_pd(v))); }
+#endif
 
-template <bool Delta>
-inline uint64_t signMask(const uint64_t* values, uint32_t first, uint32_t from, uint32_t entries) {
+// For j from `from` (at least 1 when a delta chunk starts the block) to entries - 1: the magnitude
+// of d = values[first + j] - values[first + j - 1] (Delta) or of values[first + j] into
+// magnitudes[j], ORed into `chunkOr`; returns the top bits of the d, bit j for value j.
+template <bool Delta, typename U>
+inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, uint32_t entries, U* magnitudes,
+                                U& chunkOr) {
+    constexpr uint32_t kTop = sizeof(U) * 8 - 1;
     uint64_t bits = 0;
+    U any = 0;
     uint32_t j = from;
 #ifdef __SSE2__
-    for (; j + 2 <= entries; j += 2) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
+    constexpr uint32_t kLanes = 16 / sizeof(U);
+    __m128i anyLanes = _mm_setzero_si128();
+    for (; j + kLanes <= entries; j += kLanes) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
         if (Delta) {
-            v = _mm_sub_epi64(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))));
+            d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))), U{});
         }
-        bits |= static_cast<uint64_t>(_mm_movemask_pd(_mm_castsi128_pd(v))) << j;
+        const __m128i negative = negativeLanes(d, U{});
+        const __m128i m = subLanes(_mm_xor_si128(d, negative), negative, U{});
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitudes + j), m);
+        anyLanes = _mm_or_si128(anyLanes, m);
+        bits |= topBits(d, U{}) << j;
+    }
+    U lanes[kLanes];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), anyLanes);
+    for (const U lane : lanes) {
+        any |= lane;
     }
 #endif
     for (; j < entries; ++j) {
-        const uint64_t d = Delta ? values[first + j] - values[first + j - 1] : values[first + j];
-        bits |= (d >> 63) << j;
+        const U d = Delta ? static_cast<U>(values[first + j] - values[first + j - 1]) : values[first + j];
+        const U negative = d >> kTop;
+        const U m = (d ^ (U{0} - negative)) + negative;
+        magnitudes[j] = m;
+        any |= m;
+        bits |= uint64_t{negative} << j;
     }
+    chunkOr |= any;
     return bits;
 }
 

@@ -9,6 +9,10 @@
 #include "ChunkMasks.h"
 #include "StreamPacking.h"
 
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
+
 namespace p4delta {
 namespace {
 
@@ -23,14 +27,14 @@ inline uint64_t spreadBits(uint32_t x) {
     return v;
 }
 
-// One chunk of up to 64 values, when some value of the block is an exception: the values appended
-// to the normals and the exceptions.
+// Appends the values of a chunk to the normals (bit j of `fits` set) and the exceptions; each
+// array may be written 4 entries past its end.
 template <typename U>
-inline void split(const U* magnitudes, uint32_t entries, U limit, U* normals, uint32_t& normalsAt,
-                  U* exceptions, uint32_t& exceptionsAt) {
+inline void appendSplit(const U* magnitudes, uint32_t entries, uint64_t fits, U* normals, uint32_t& normalsAt,
+                        U* exceptions, uint32_t& exceptionsAt) {
     for (uint32_t j = 0; j < entries; ++j) {
         const U m = magnitudes[j];
-        const uint32_t isNormal = m <= limit;
+        const auto isNormal = static_cast<uint32_t>((fits >> j) & 1);
         normals[normalsAt] = m;
         exceptions[exceptionsAt] = m;
         normalsAt += isNormal;
@@ -38,20 +42,78 @@ inline void split(const U* magnitudes, uint32_t entries, U limit, U* normals, ui
     }
 }
 
+#ifdef __SSSE3__
+// Byte shuffles that move the lanes of four int32 values whose bit of the row's index is set to
+// the front, in order.
+struct CompressTable {
+    uint8_t row[16][16];
+};
+
+constexpr CompressTable makeCompressTable() {
+    CompressTable table{};
+    for (uint32_t bits = 0; bits < 16; ++bits) {
+        uint32_t at = 0;
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            if ((bits >> lane) & 1) {
+                for (uint32_t b = 0; b < 4; ++b) {
+                    table.row[bits][4 * at + b] = static_cast<uint8_t>(4 * lane + b);
+                }
+                ++at;
+            }
+        }
+        for (uint32_t b = 4 * at; b < 16; ++b) {
+            table.row[bits][b] = 0x80;
+        }
+    }
+    return table;
+}
+
+constexpr CompressTable kCompress = makeCompressTable();
+
+// int32 values four at a time, by byte shuffles.
+template <>
+inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint64_t fits, uint32_t* normals,
+                                  uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
+    uint32_t j = 0;
+    for (; j + 4 <= entries; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes + j));
+        const auto bits = static_cast<uint32_t>(fits >> j) & 15;
+        const auto normal = static_cast<uint32_t>(__builtin_popcount(bits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(normals + normalsAt),
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(exceptions + exceptionsAt),
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits ^ 15]))));
+        normalsAt += normal;
+        exceptionsAt += 4 - normal;
+    }
+    for (; j < entries; ++j) {
+        const uint32_t isNormal = (fits >> j) & 1;
+        normals[normalsAt] = magnitudes[j];
+        exceptions[exceptionsAt] = magnitudes[j];
+        normalsAt += isNormal;
+        exceptionsAt += isNormal ^ 1;
+    }
+}
+#endif
+
+// ORs one word into the zeroed streams: the last flag word may share bytes with normals packed
+// before it.
+inline void orWord(uint8_t* p, uint64_t word) { storeLittle<uint64_t>(p, loadLittle<uint64_t>(p) | word); }
+
 // Stores the flag words of one chunk: 64 1-bit entries to a word, or 32 2-bit entries (sign as
-// the high bit). A word is stored only when it holds an entry, so no store reaches past the
-// streams' zeroed tail.
+// the high bit); the bits past the chunk's entries are 0. A word is stored only when it holds an
+// entry, so no store reaches past the streams' zeroed tail.
 template <uint32_t F>
 inline void storeFlags(uint8_t* streams, uint32_t chunk, uint32_t entries, uint64_t normals, uint64_t signs) {
     if (F == 1) {
-        storeLittle<uint64_t>(streams + 8 * chunk, normals);
+        orWord(streams + 8 * chunk, normals);
         return;
     }
-    storeLittle<uint64_t>(streams + 16 * chunk,
-                          spreadBits(static_cast<uint32_t>(normals)) | spreadBits(static_cast<uint32_t>(signs)) << 1);
+    orWord(streams + 16 * chunk,
+           spreadBits(static_cast<uint32_t>(normals)) | spreadBits(static_cast<uint32_t>(signs)) << 1);
     if (entries > 32) {
-        storeLittle<uint64_t>(streams + 16 * chunk + 8, spreadBits(static_cast<uint32_t>(normals >> 32)) |
-                                                            spreadBits(static_cast<uint32_t>(signs >> 32)) << 1);
+        orWord(streams + 16 * chunk + 8,
+               spreadBits(static_cast<uint32_t>(normals >> 32)) | spreadBits(static_cast<uint32_t>(signs >> 32)) << 1);
     }
 }
 
@@ -60,26 +122,38 @@ void packStreams(const PackInput<U>& in, uint8_t* streams, uint32_t w1, uint32_t
     const uint64_t bytes = layout::streamBytes(in.count, F, w1, w2, n);
     std::memset(streams, 0, bytes + layout::kZeroedTail);
 
-    const U limit = lowMask<U>(w1);
     const bool allNormal = n == in.count;
+    const uint64_t normalsBit = uint64_t{F} * in.count;
+    if (allNormal) {
+        for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
+            const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
+            storeFlags<F>(streams, chunk, entries, lowMask<uint64_t>(entries), in.signWords[chunk]);
+        }
+        bulk::pack(in.magnitudes, in.count, w1, streams, normalsBit);
+        *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
+        return;
+    }
+    // The normals of chunks with exceptions wait in in.normals, to go at pendingBit; a chunk without
+    // exceptions first sends them, then goes straight from the magnitudes, with no copy.
+    uint64_t pendingBit = normalsBit;
     uint32_t normalsAt = 0;
     uint32_t exceptionsAt = 0;
     for (uint32_t first = 0, chunk = 0; first < in.count; first += 64, ++chunk) {
         const uint32_t entries = in.count - first < 64 ? in.count - first : 64;
         const U* m = in.magnitudes + first;
-        const uint64_t normals = allNormal ? lowMask<uint64_t>(entries) : masks::fitMask(m, entries, w1);
-        storeFlags<F>(streams, chunk, entries, normals, in.signWords[chunk]);
-        if (!allNormal) {
-            split(m, entries, limit, in.normals, normalsAt, in.exceptions, exceptionsAt);
+        const uint64_t fits = masks::fitMask(m, entries, w1);
+        if (fits == lowMask<uint64_t>(entries)) {
+            bulk::pack(in.normals, normalsAt, w1, streams, pendingBit);
+            pendingBit += uint64_t{w1} * (normalsAt + entries);
+            bulk::pack(m, entries, w1, streams, pendingBit - uint64_t{w1} * entries);
+            normalsAt = 0;
+        } else {
+            appendSplit(m, entries, fits, in.normals, normalsAt, in.exceptions, exceptionsAt);
         }
+        storeFlags<F>(streams, chunk, entries, fits, in.signWords[chunk]);
     }
-    const uint64_t normalsBit = uint64_t{F} * in.count;
-    if (allNormal) {
-        bulk::pack(in.magnitudes, in.count, w1, streams, normalsBit);
-    } else {
-        bulk::pack(in.normals, normalsAt, w1, streams, normalsBit);
-        bulk::pack(in.exceptions, exceptionsAt, w2, streams, normalsBit + uint64_t{w1} * n);
-    }
+    bulk::pack(in.normals, normalsAt, w1, streams, pendingBit);
+    bulk::pack(in.exceptions, exceptionsAt, w2, streams, normalsBit + uint64_t{w1} * n);
     *length = static_cast<int32_t>(bytes + layout::kZeroedTail);
 }
 
@@ -92,8 +166,8 @@ int32_t packFromSignBytes(const U* magnitudes, const uint8_t* signs, uint32_t co
     for (uint32_t i = 0; i < count; ++i) {
         signWords[i / 64] |= uint64_t{signs[i] != 0} << (i % 64);
     }
-    std::vector<U> normals(count + 1);
-    std::vector<U> exceptions(count + 1);
+    std::vector<U> normals(count + 4);
+    std::vector<U> exceptions(count + 4);
     packBlockStreams(PackInput<U>{magnitudes, signWords.data(), count, normals.data(), exceptions.data()}, signFlag,
                      streams, normalWidth, exceptionWidth, normalCount, length);
     return 0;

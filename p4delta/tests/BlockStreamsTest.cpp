@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,13 +91,15 @@ std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s) {
     return streams;
 }
 
-// Magnitudes of at most `bits` bits, signed at random, with a wide outlier every 37 values.
-std::vector<int64_t> sampleValues(const Variant& v, size_t count, uint32_t bits, std::mt19937_64& rng) {
+// Magnitudes of at most `bits` bits, signed at random, with a wide outlier every `period` values
+// (every 37: in every 64-value chunk; every 150: chunks with and without one take turns).
+std::vector<int64_t> sampleValues(const Variant& v, size_t count, uint32_t bits, std::mt19937_64& rng,
+                                  size_t period = 37) {
     const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
     std::vector<int64_t> values(count);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t raw = rng();
-        const uint32_t width = i % 37 == 5 ? valueBits - 1 : bits;
+        const uint32_t width = i % period == 5 ? valueBits - 1 : bits;
         const auto magnitude = static_cast<int64_t>((raw >> 1) & ((uint64_t{1} << width) - 1));
         values[i] = (raw & 1) ? -magnitude : magnitude;
     }
@@ -109,15 +112,56 @@ TEST(BlockStreams, MatchValueByValueWriter) {
         const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
         for (const size_t count : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 200u, 1000u}) {
             for (uint32_t bits = 1; bits < valueBits; bits += 3) {
-                SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
-                             std::to_string(count) + " values of " + std::to_string(bits) + " bits");
-                const std::vector<int64_t> values = sampleValues(v, count, bits, rng);
-                const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
-                const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
-                ASSERT_GE(block.size(), v.headerSize + expected.size());
-                EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
-                                               block.begin() + v.headerSize + expected.size()),
-                          expected);
+                for (const size_t period : {37u, 150u}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values of " + std::to_string(bits) + " bits, an outlier in " +
+                                 std::to_string(period));
+                    const std::vector<int64_t> values = sampleValues(v, count, bits, rng, period);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
+                    ASSERT_GE(block.size(), v.headerSize + expected.size());
+                    EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
+                                                   block.begin() + v.headerSize + expected.size()),
+                              expected);
+                }
+            }
+        }
+    }
+}
+
+// Small magnitudes with wide outliers at the given share, all signs or none negative.
+std::vector<int64_t> valuesWithOutliers(const Variant& v, size_t count, double share, bool signs, std::mt19937_64& rng) {
+    const uint32_t outlierBits = holdsInt32(v.kind) ? 30 : 62;
+    std::bernoulli_distribution outlier(share);
+    std::vector<int64_t> values(count);
+    int64_t previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t raw = rng();
+        const uint32_t bits = outlier(rng) ? outlierBits : 1 + static_cast<uint32_t>(raw % 3);
+        const auto magnitude = static_cast<int64_t>((raw >> 8) & ((uint64_t{1} << bits) - 1));
+        const int64_t step = signs && (raw & 0x10) ? -magnitude : magnitude;
+        // A delta block stores the steps; keep the values themselves inside the value width.
+        values[i] = v.delta && std::abs(previous + step) < (int64_t{1} << outlierBits) ? previous + step : step;
+        previous = values[i];
+    }
+    return values;
+}
+
+TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
+    std::mt19937_64 rng(80);
+    for (const Variant& v : kVariants) {
+        // Around the groups of four, the flag words and the decoder's window of 2048 normals.
+        for (const size_t count :
+             {1u, 3u, 4u, 5u, 8u, 31u, 32u, 33u, 36u, 63u, 64u, 65u, 127u, 128u, 130u, 257u, 1000u, 5001u}) {
+            for (const double share : {0.0, 0.02, 0.1, 0.19, 0.5, 1.0}) {
+                for (const bool signs : {false, true}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values, outlier share " + std::to_string(share) +
+                                 (signs ? ", signed" : ", not negative"));
+                    const std::vector<int64_t> values = valuesWithOutliers(v, count, share, signs, rng);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
             }
         }
     }

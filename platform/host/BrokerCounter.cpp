@@ -104,6 +104,16 @@ bool BrokerCounter::fill(const std::string& orderSysId, CounterFill& fill) {
     return true;
 }
 
+bool BrokerCounter::fill(const std::string& orderSysId, double price, CounterFill& fill) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    CounterOrder* order = findLocked(orderSysId);
+    if (!order || order->state != OrderState::Working || !(price > 0) || !std::isfinite(price)) return false;
+    const bool buy = order->request.side == OrderSide::Buy;
+    if (buy ? price > order->request.price : price < order->request.price) return false;
+    fill = fillLocked(*order, order->request.volume - order->traded, price);
+    return true;
+}
+
 std::vector<CounterFill> BrokerCounter::match(const CounterQuote& quote) {
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<CounterFill> fills;
@@ -209,6 +219,9 @@ std::string BrokerCounter::instrumentRefusalLocked(const CounterOrderRequest& re
     refusal = COUNTER_BAD_VOLUME;
     if (request.side == OrderSide::Buy && instrument.lot > 1 && request.volume % instrument.lot != 0)
         return "volume " + std::to_string(request.volume) + " is not whole lots of " + std::to_string(instrument.lot);
+    if (instrument.maxVolume > 0 && request.volume > instrument.maxVolume)
+        return "volume " + std::to_string(request.volume) + " is above the largest order of " +
+               std::to_string(instrument.maxVolume);
     refusal = COUNTER_BAD_PRICE;
     // Prices are compared within a hundredth of a tick, so that 10.3 is on a tick of 0.01.
     const double tolerance = instrument.priceTick / 100;

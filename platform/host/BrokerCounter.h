@@ -5,8 +5,8 @@
 // or is cancelled; a sell holds back its volume of the position. Orders fill when the owner of the
 // counter says so: whole, at their price (fill), or against a quote's best levels, partly or
 // wholly (match); the counter keeps no clock of its own. Once it knows instruments
-// (addInstrument), it trades those only: buys in whole lots, prices on the tick and within the
-// limits.
+// (addInstrument), it trades those only: buys in whole lots, no order above the instrument's
+// largest volume, prices on the tick and within the limits.
 //
 // Every operation is thread-safe (one lock per counter) and returns copies.
 #include <cstdint>
@@ -41,6 +41,7 @@ struct CounterInstrument {
     double priceTick = 0.01;
     double downLimit = 0;
     double upLimit = 0;
+    int64_t maxVolume = 0;  // the largest volume of one order
 };
 
 struct CounterAccount {
@@ -110,8 +111,9 @@ public:
 
     // Accepts the order (true, orderSysId set) or refuses it (false, error set, and the reason in
     // refusal when given): unknown account, volume or price 0 or less (or not a number), an
-    // instrument it does not trade, a buy not in whole lots, a price off the tick or outside the
-    // limits, a buy beyond the available funds, a sell beyond the position not yet held back.
+    // instrument it does not trade, a buy not in whole lots, a volume above the instrument's
+    // largest, a price off the tick or outside the limits, a buy beyond the available funds, a
+    // sell beyond the position not yet held back.
     bool placeOrder(const CounterOrderRequest& request, std::string& orderSysId, std::string& error,
                     CounterRefusal* refusal = nullptr);
 
@@ -123,6 +125,9 @@ public:
     // Fills the rest of the order at its price when it is still working (true, fill set); false
     // when it is unknown or finished.
     bool fill(const std::string& orderSysId, CounterFill& fill);
+    // The same at price, which must not be worse for the order than its own price (a buy's not
+    // above, a sell's not below); false for such a price too. A buy gets the difference back.
+    bool fill(const std::string& orderSysId, double price, CounterFill& fill);
 
     // Fills the working orders of the quote's instrument against its best levels, in acceptance
     // order: a buy priced at or above the best ask takes what is left of the ask volume, up to its

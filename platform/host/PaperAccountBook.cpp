@@ -1,5 +1,5 @@
-// The paper commander's account book: the simulated broker counter's accounts and positions as
-// the engine's order helpers ask for them.
+// The paper commander's account book: the simulated broker counter's funds and positions of an
+// opened account, as the account queries and the engine's order helpers ask for them.
 #include "PaperTradeCommander.h"
 
 #include "tradeunit/TradeUnit.h"
@@ -7,21 +7,22 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
+
 namespace se {
 namespace {
 
-constexpr int kStockBrokerType = 2;
-
-// The broker type an account type names; 0 for a type the book does not know.
+// The broker type an account type names; 0 for a type without one.
 int brokerTypeOf(const std::string& accountType) {
     const std::string type = utils::toUpper(accountType);
-    if (type == "STOCK") return kStockBrokerType;
+    if (type == "FUTURE") return 1;
+    if (type == "STOCK") return 2;
     if (type == "CREDIT") return BROKER_TYPE_CREDIT;
     return 0;
 }
 
-std::string accountKey(int brokerType, const std::string& accountID) {
-    return std::to_string(brokerType) + "_" + accountID;
+std::string accountKey(const std::string& accountID, const std::string& accountType) {
+    return std::to_string(brokerTypeOf(accountType)) + "_" + accountID;
 }
 
 }  // namespace
@@ -32,55 +33,46 @@ int PaperTradeCommander::getUiMinUnit(const std::string& market, const std::stri
 
 bool PaperTradeCommander::getAccountKey(const std::string& accountID, const std::string& accountType,
                                         std::string& key) {
-    const int brokerType = brokerTypeOf(accountType);
     host::CounterAccount account;
-    if (brokerType == 0 || !m_counter || !m_counter->account(accountID, account)) return false;
-    key = accountKey(brokerType, accountID);
+    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
+    key = accountKey(accountID, accountType);
     return true;
 }
 
 bool PaperTradeCommander::getAccountDetail(const std::string& accountID, const std::string& accountType,
                                            AccountDetails& accounts) {
-    const int brokerType = brokerTypeOf(accountType);
     host::CounterAccount account;
-    if (brokerType == 0 || !m_counter || !m_counter->account(accountID, account)) return false;
+    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
+    const int brokerType = brokerTypeOf(accountType);
     const boost::shared_ptr<CAccountDetail> record = brokerType == BROKER_TYPE_CREDIT
                                                          ? boost::make_shared<CCreditAccountDetail>()
                                                          : boost::make_shared<CAccountDetail>();
-    record->m_strAccountID = accountID;
+    *record = accountRecord(account);  // the funds fields; a credit record keeps its own figures at 0
     record->m_nBrokerType = brokerType;
-    record->m_dAvailable = account.funds;
-    accounts[accountKey(brokerType, accountID)] = record;
+    accounts[accountKey(accountID, accountType)] = record;
     return true;
 }
 
 bool PaperTradeCommander::getPositionDetail(const std::string& accountID, const std::string& accountType,
                                             PositionDetails& positions) {
     std::vector<host::CounterHolding> holdings;
-    if (brokerTypeOf(accountType) == 0 || !m_counter || !m_counter->holdings(accountID, holdings)) return false;
-    std::shared_ptr<const PriceSource> prices;
+    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->holdings(accountID, holdings)) return false;
+    LastPriceSource prices;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        prices = m_priceSource;
+        prices = m_lastPrice;
     }
     for (const auto& holding : holdings) {
-        auto record = boost::make_shared<CPositionDetail>();
-        record->m_strAccountID = accountID;
-        record->m_strExchangeID = holding.exchangeId;
-        record->m_strInstrumentID = holding.instrumentId;
-        record->m_nVolume = holding.volume;
+        if (holding.volume == 0) continue;
+        auto record = boost::make_shared<CPositionDetail>(
+            positionRecord(accountID, exchangeOf(holding), holding.instrumentId, holding.volume));
         record->m_nCanUseVolume = holding.canUse;
-        record->m_dLastPrice = prices ? (*prices)(holding.exchangeId, holding.instrumentId) : 0.0;
+        const double last = prices ? prices(record->m_strExchangeID, holding.instrumentId) : 0;
+        record->m_dLastPrice = last > 0 && std::isfinite(last) ? last : 0;
         record->m_dMarketValue = static_cast<double>(holding.volume) * record->m_dLastPrice;
-        positions[holding.instrumentId + "." + holding.exchangeId] = std::move(record);
+        positions[holding.instrumentId] = std::move(record);
     }
     return true;
-}
-
-void PaperTradeCommander::setPriceSource(PriceSource source) {
-    auto shared = source ? std::make_shared<const PriceSource>(std::move(source)) : nullptr;
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_priceSource = std::move(shared);
 }
 
 }  // namespace se

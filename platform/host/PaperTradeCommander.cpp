@@ -29,12 +29,14 @@ void callGuarded(const char* what, const Call& call) {
     }
 }
 
-constexpr int kBuy = 23;
-constexpr int kSell = 24;
+// The kind of the engine's algorithmic orders, which the host's algorithm executes.
+const char* const kAlgoKind = "algo_passorder";
 
-// The counter's exchange and instrument of an order code: "600000.SH", or the market's capitals
-// before the code ("SH600000", as the engine sends a converted stock code). False for neither.
-bool splitOrderCode(const std::string& code, std::string& exchange, std::string& instrument) {
+std::string extraFieldsText(const bson::BSONObj& fields) { return fields.isEmpty() ? std::string() : fields.jsonString(); }
+
+}  // namespace
+
+bool splitPaperOrderCode(const std::string& code, std::string& exchange, std::string& instrument) {
     const size_t dot = code.rfind('.');
     if (dot != std::string::npos) {
         instrument = code.substr(0, dot);
@@ -48,33 +50,13 @@ bool splitOrderCode(const std::string& code, std::string& exchange, std::string&
     return !exchange.empty() && !instrument.empty();
 }
 
-// Places a buy or sell call at the counter: the counter's answer, or why it was not placed; empty
-// for other operations.
-std::string placeAtCounter(host::BrokerCounter& counter, const PaperOrderCall& call) {
-    if (call.opType != kBuy && call.opType != kSell) return {};
-    host::CounterOrderRequest request;
-    if (!splitOrderCode(call.orderCode, request.exchangeId, request.instrumentId))
-        return "not placed: no market in the code " + call.orderCode;
-    request.accountId = call.accountID;
-    request.side = call.opType == kBuy ? host::OrderSide::Buy : host::OrderSide::Sell;
-    request.price = call.price;
-    request.volume = static_cast<int64_t>(call.volume);
-    request.orderRef = call.strategyName;
-    std::string orderSysId, error;
-    if (counter.placeOrder(request, orderSysId, error)) return "accepted as " + orderSysId;
-    return "refused: " + error;
-}
-
-std::string extraFieldsText(const bson::BSONObj& fields) { return fields.isEmpty() ? std::string() : fields.jsonString(); }
-
-}  // namespace
-
 std::string describeOrderCall(const PaperOrderCall& call) {
     std::string line = call.operation + " " + call.kind + " account '" + call.accountID + "' code " + call.orderCode +
                        " op " + std::to_string(call.opType) + " type " + std::to_string(call.orderType) + " price " +
                        std::to_string(call.price) + " volume " + std::to_string(call.volume) + " strategy '" +
                        call.strategyName + "' extra id " + std::to_string(call.extraId);
     if (!call.extraParam.empty()) line += " extra " + call.extraParam;
+    if (!call.extraText.empty()) line += " text '" + call.extraText + "'";
     if (!call.orderKey.empty()) line += " key " + call.orderKey;
     if (!call.algoName.empty()) line += " algorithm " + call.algoName;
     line += " on " + call.thread;
@@ -90,7 +72,6 @@ PaperTradeCommander::~PaperTradeCommander() = default;
 
 void PaperTradeCommander::recordOrderCall(PaperOrderCall call) {
     call.thread = utils::getThreadName();
-    if (m_counter) call.counterAnswer = placeAtCounter(*m_counter, call);
     OrderCallListener listener;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -129,8 +110,10 @@ int PaperTradeCommander::passOrder(int opType, int orderType, const std::string&
                                    const std::string& orderCode, int prType, double price, double volume,
                                    const std::string& kind, const std::string& strategyName,
                                    const std::string& extraText, int64_t extraId, const bson::BSONObj& extraParam) {
-    recordOrderCall({"passOrder", opType, orderType, accountID, orderCode, prType, price, volume, kind, strategyName,
-                     extraText, {}, extraId, extraFieldsText(extraParam), {}, {}, {}});
+    PaperOrderCall call{"passOrder", opType,     orderType, accountID, orderCode, prType, price, volume, kind,
+                        strategyName, extraText, {},        extraId,   extraFieldsText(extraParam), {}, {}, {}};
+    if (m_counter) call.counterAnswer = tradeOnPaper(call, extraParam.getField("m_reqId").str(), kind != kAlgoKind);
+    recordOrderCall(std::move(call));
     return 0;
 }
 
@@ -142,6 +125,7 @@ int PaperTradeCommander::smartAlgoPassOrder(int opType, int orderType, const std
     PaperOrderCall call{"smartAlgoPassOrder", opType, orderType, accountID, orderCode, prType, price, volume, kind,
                         strategyName, {}, {}, 0, extraFieldsText(extraParam), {}, {}, {}};
     if (smartParam) call.algoName = smartParam->m_strAlgoName;
+    if (m_counter) call.counterAnswer = tradeOnPaper(call, extraParam.getField("m_reqId").str(), false);
     recordOrderCall(std::move(call));
     return 0;
 }

@@ -1,10 +1,19 @@
 #pragma once
 // The host stand-in's trading interface for strategies (se::FormulaEnv::s_tradeCommander): a paper
-// adapter over the simulated broker counter. It has no broker connection: every order call is
-// recorded (arguments and calling thread), handed to the listener and accepted (0); a buy (op 23)
-// or sell (op 24) of passOrder or smartAlgoPassOrder is also placed at the counter, when it has
-// one, and the counter's answer kept with the call. It pushes what it is told to and answers
-// credit queries from figures it is given.
+// broker over the simulated broker counter. It has no broker connection: every order call is
+// recorded (arguments and calling thread), handed to the listener and returns 0. With a counter,
+// passOrder trades stock orders on paper (PaperTradeCommanderOrders.cpp): a buy (op 23) or sell
+// (op 24) of a volume (order type 1101) or an amount (1102, whole hundreds of shares at the order
+// price) of "code.market" or a converted code ("SH600000"). A limit price (price type 11) that
+// crosses the last price, and every other price type, fills at once at the last price; other
+// limits work until cancelled. Anything else, an account the counter does not know, a bad price
+// or volume, no last price, short funds or position is refused: an order-error push to the
+// sending strategy (the extra field "m_reqId") with the reason and an order of status 57. The
+// order, deal, position and account records it pushes are kept for the account queries.
+// Algorithmic orders (kind "algo_passorder") and smartAlgoPassOrder's are checked and accepted the
+// same way but never filled: their execution is the host's algorithm's. It records combination
+// requests, answers the compact queries and the task operations from tables the host fills,
+// pushes what it is told to and answers credit queries from figures it is given.
 //
 // Pushes and credit replies run on the commander's own thread "host_trade", one at a time in
 // the order they were asked for; a push reaches every subscription of its account, account type
@@ -30,7 +39,10 @@ namespace se {
 
 // One order call the commander received.
 struct PaperOrderCall {
-    std::string operation;  // "placeOrder", "passOrder" or "smartAlgoPassOrder"
+    // "placeOrder", "passOrder", "smartAlgoPassOrder", "makeOptionCombination" or
+    // "releaseOptionCombination"; a combination's legs are its code ("10001.SHO_2,10002.SHO_-1,"),
+    // its type (or count) its prType, a release's account type and combination id its kind and code.
+    std::string operation;
     int opType = 0;
     int orderType = 0;
     std::string accountID;  // empty for placeOrder
@@ -49,13 +61,23 @@ struct PaperOrderCall {
     std::string counterAnswer;  // "accepted as <order sys id>", "refused: <why>"; empty when not placed
 };
 
+// The counter's exchange and instrument of an order code: "600000.SH", or the market's capitals
+// before the code ("SH600000", as the engine sends a converted stock code). False for neither.
+bool splitPaperOrderCode(const std::string& code, std::string& exchange, std::string& instrument);
+
 // The call on one line: operation, kind, account, code, op and order type, price, volume,
-// strategy name, extra id and fields, thread and counter answer.
+// strategy name, extra id, fields and text, thread and counter answer.
 std::string describeOrderCall(const PaperOrderCall& call);
 
 class PaperTradeCommander final : public TradeCommander {
 public:
     using OrderCallListener = std::function<void(const PaperOrderCall&)>;
+    // The last price of an instrument ("SH", "600000"); 0 or less when there is none. Called on
+    // the thread of the order call, outside the commander's lock.
+    using LastPriceSource = std::function<double(const std::string& market, const std::string& code)>;
+    // The error code of an order-error push for an order the paper broker does not trade (the
+    // counter's refusals carry the counter's codes).
+    static constexpr int kUnsupportedOrder = 300100;
 
     // counter: where buys and sells are placed; none without one.
     explicit PaperTradeCommander(std::shared_ptr<host::BrokerCounter> counter = {});
@@ -128,23 +150,64 @@ public:
     void setCreditDetail(const se::CCreditDetail& detail);
     void setCreditOpVolumes(const std::map<std::string, int64_t>& volumes);
 
-    // The account book, answered from the counter (no account without one). The counter keeps no
-    // account types: each of its accounts answers as a "stock" account (broker type 2) and as a
-    // "credit" account (broker type 3, a CCreditAccountDetail), the type compared without case;
-    // other types know no account. The key is "<broker type>_<account id>"; the record carries
-    // the id, the broker type and the counter's funds as m_dAvailable. Each position carries the
-    // account, exchange, instrument, volume, what can be sold now, the latest price of the price
-    // source and volume times that price as market value, filed under "<instrument>.<exchange>".
+    // Opens the account for strategies: added to (or replaced at) the counter, it answers the
+    // queries under accountType (compared in capitals), and its pushes go to that type.
+    void openAccount(const host::CounterAccount& account, const std::string& accountType);
+    // Where orders and position values take their last price from; none at first (every order is
+    // refused, every position is worth 0).
+    void setLastPriceSource(LastPriceSource source);
+    // The account's task table, by key, replacing the one it had.
+    void setTasks(const std::string& accountID, const std::string& accountType,
+                  const std::map<std::string, se::CTaskDetail>& tasks);
+
+    // Cancels a working order of an opened account at the counter (true; the order, now status 54,
+    // is pushed); false for an unknown or finished order.
+    bool cancel(const std::string& accountID, const std::string& accountType, const std::string& orderId) override;
+    // Stop (3) ends an unfinished task (status 8), pause (5) takes a running one (3) to 4, resume
+    // (6) a paused one back to 3; the changed task is pushed. False for any other case.
+    bool changeTaskStatus(const std::string& accountID, const std::string& accountType, int taskNo, int groupNo,
+                          int operateType) override;
+    // The records of an opened account, keyed in the order they arose; false for an account not
+    // opened under that type.
+    bool getOrderDetail(const std::string& accountID, const std::string& accountType,
+                        std::map<std::string, boost::shared_ptr<se::COrderDetail>>& orders) override;
+    bool getDealDetail(const std::string& accountID, const std::string& accountType,
+                       std::map<std::string, boost::shared_ptr<se::CDealDetail>>& deals) override;
+    bool getTaskDetail(const std::string& accountID, const std::string& accountType,
+                       std::map<std::string, boost::shared_ptr<se::CTaskDetail>>& tasks) override;
+    // Record the request (see PaperOrderCall) and tell the listener.
+    void makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs, double volume,
+                               const std::string& accountID, const std::string& strategyName,
+                               const std::string& extraText, const std::string& formulaName) override;
+    void releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                  const std::string& comId, int count, const std::string& strategyName,
+                                  const std::string& extraText, const std::string& formulaName) override;
+    // The compacts of setCompacts for the account and type (in capitals); false for others.
+    bool getStkClosedCompacts(const std::string& accountID, const std::string& accountType,
+                              std::vector<boost::shared_ptr<se::CStkClosedCompacts>>& compacts) override;
+    bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
+                                std::vector<boost::shared_ptr<se::CStkUnclosedCompacts>>& compacts) override;
+    // The account's compact tables, replacing the ones it had.
+    void setCompacts(const std::string& accountID, const std::string& accountType,
+                     const std::vector<se::CStkClosedCompacts>& closed,
+                     const std::vector<se::CStkUnclosedCompacts>& unclosed);
+
+    // Stock accounts hold no futures positions: an opened account has none.
+    bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, boost::shared_ptr<se::CFuturePositionStatics>>& statistics) override;
+    // The account book of an opened account, as the counter holds it now; false for an account
+    // not opened under that type (compared in capitals). The key is "<broker type>_<account id>"
+    // (broker type 1 "FUTURE", 2 "STOCK", 3 "CREDIT", else 0); the record, a CCreditAccountDetail
+    // for a credit account, carries the id, the broker type and the counter's funds as available
+    // and balance. Each position held carries the account, exchange, instrument, volume, what the
+    // working sells do not hold back, the last price of the price source (0 without one) and
+    // volume times that price as market value, filed under its instrument id.
     int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy) override;  // ticket rules
     bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key) override;
     bool getAccountDetail(const std::string& accountID, const std::string& accountType,
                           AccountDetails& accounts) override;
     bool getPositionDetail(const std::string& accountID, const std::string& accountType,
                            PositionDetails& positions) override;
-    // The latest price of an instrument (exchange, instrument id); 0 when it has none. Without a
-    // source every price is 0. Called under no lock of the commander's, on the asking thread.
-    using PriceSource = std::function<double(const std::string& exchange, const std::string& instrument)>;
-    void setPriceSource(PriceSource source);
 
     // The subscriptions live now, of every account and kind.
     size_t liveSubscriptionCount() const;
@@ -164,8 +227,28 @@ private:
     void push(const char* kind, const std::string& requestID, const std::string& accountID,
               const std::string& accountType, const Values&... values);
 
-    // Records the call (thread and counter answer added) and tells the listener.
+    // Records the call (thread added) and tells the listener.
     void recordOrderCall(PaperOrderCall call);
+    // Trades an order call on paper: "accepted as <sys id>" or "refused: <why>". An order that
+    // may not fill at once (an algorithmic one) works on whatever its price.
+    std::string tradeOnPaper(const PaperOrderCall& call, const std::string& requestID, bool mayFillAtOnce);
+    // Pushes the refusal of the call to its strategy and keeps the refused order.
+    std::string refuse(const PaperOrderCall& call, const std::string& requestID, int code, const std::string& why);
+    // Fills the accepted order at once at price and pushes deal, order, position and account.
+    void fillNow(se::COrderDetail order, double price);
+    // The type the account was opened under (in capitals); empty when it was not.
+    std::string accountTypeOf(const std::string& accountID) const;
+    // True when the account was opened under that type.
+    bool isOpened(const std::string& accountID, const std::string& accountType) const;
+    // Pushes the account's position in the instrument and its funds as the counter holds them now.
+    void pushAccountState(const std::string& accountID, const std::string& exchangeId, const std::string& instrumentId);
+    se::CPositionDetail positionRecord(const std::string& accountID, const std::string& exchangeId,
+                                       const std::string& instrumentId, int64_t volume) const;
+    // The exchange of a position: the counter's, else that of the last kept order of it.
+    std::string exchangeOf(const host::CounterHolding& holding) const;
+    se::CAccountDetail accountRecord(const host::CounterAccount& account) const;
+    // The key of the next kept order or deal: later records sort after earlier ones.
+    std::string nextRecordKey();
 
     const std::shared_ptr<host::TradeSubscriptions> m_subscriptions;
     const std::shared_ptr<host::BrokerCounter> m_counter;
@@ -175,7 +258,18 @@ private:
     std::vector<std::string> m_orderErrorUnsubscriptions;
     std::vector<PaperOrderCall> m_orderCalls;
     OrderCallListener m_orderCallListener;
-    std::shared_ptr<const PriceSource> m_priceSource;
+    LastPriceSource m_lastPrice;
+    std::map<std::string, std::string> m_accountTypes;  // account -> type in capitals
+    std::map<std::string, se::COrderDetail> m_orders;   // by record key
+    std::map<std::string, std::string> m_orderKeys;     // order sys id -> record key
+    std::map<std::string, se::CDealDetail> m_deals;     // by record key
+    std::map<std::pair<std::string, std::string>, std::map<std::string, se::CTaskDetail>> m_tasks;  // by account, type
+    uint64_t m_nRecords = 0;
+    struct Compacts {
+        std::vector<se::CStkClosedCompacts> closed;
+        std::vector<se::CStkUnclosedCompacts> unclosed;
+    };
+    std::map<std::pair<std::string, std::string>, Compacts> m_compacts;  // by account, type
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

@@ -3,12 +3,14 @@
 #include "SampleFeedBackend.h"
 #include "SampleHistorySource.h"
 #include "SampleQuoteSub.h"
+#include "SampleReferenceBackend.h"
 #include "SampleSectorBackend.h"
 #include "SampleSeries.h"
 #include "datadirs.h"
 #include "feedwell/FeedBackend.h"
 #include "feedwell/HistorySource.h"
 #include "feedwell/QuoteSource.h"
+#include "feedwell/ReferenceData.h"
 #include "feedwell/SectorData.h"
 #include "ipythonapiserver.h"
 #include "net/RPCEngine.h"
@@ -58,9 +60,13 @@ int runQuoteServer(const std::string& samplesFolder) {
     // Its downloads copy from the samples' remote part into the store under the data folder.
     kolm::installHistorySource(
         std::make_shared<SampleHistorySource>(samplesFolder + "/remote", se::getRootDataDir() + "/history"));
+    // Its reference data: the instrument lists, the ETF lists and the financial values.
+    kolm::installReferenceBackend(
+        std::make_shared<SampleReferenceBackend>(read.instruments, std::move(read.etfs), read.financials));
     const auto quoteSource = std::make_shared<SampleQuoteSub>(
         std::move(read.series), kRealtimeInterval, std::move(read.tradingDays), std::move(read.instruments),
         std::move(read.financials), std::move(read.sectors.industries), std::move(read.sessions));
+    quoteSource->setDividends(std::move(read.dividends));
     quoteServer->setQuoteSubscriber(quoteSource);
     kolm::setQuoteSubscriber(quoteSource);
     rpcServer->start(true);
@@ -76,6 +82,7 @@ int runQuoteServer(const std::string& samplesFolder) {
     kolm::installFeedBackend(nullptr);
     kolm::installSectorBackend(nullptr);
     kolm::installHistorySource(nullptr);
+    kolm::installReferenceBackend(nullptr);
     engine.stop();
     std::cout << "hostsim: the quote server stopped" << std::endl;
     return 0;

@@ -2,11 +2,15 @@
 // The line reader and the number fields shared by the readers of the sample files
 // (runtime/samples/README.md): lines of CSV text, CR LF read as LF, whose errors name the file
 // and the line.
+#include "utils/StringHelper.h"
+
 #include <charconv>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace host {
 
@@ -38,5 +42,34 @@ private:
     std::istringstream m_lines;
     int m_number = 0;
 };
+
+// Calls read with the fields of every line of the file after its header (the header line
+// exactly; empty lines skipped); a line must have `count` fields, none empty but the last
+// `optional` ones. read may return a text saying what is wrong with the line, empty when nothing
+// is. False, with error naming the file and the line, at the first line that breaks a rule.
+template <class Read>
+bool readRows(const std::string& path, const std::string& header, size_t count, size_t optional, std::string& error,
+              Read read) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != header) return lines.fail("the header must be \"" + header + "\"");
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != count)
+            return lines.fail(std::to_string(count) + " fields expected, " + std::to_string(fields.size()) + " found");
+        for (size_t i = 0; i + optional < count; ++i)
+            if (fields[i].empty()) return lines.fail("field " + std::to_string(i + 1) + " is empty");
+        if constexpr (std::is_void<decltype(read(fields))>::value) {
+            read(fields);
+        } else {
+            const std::string wrong = read(fields);
+            if (!wrong.empty()) return lines.fail(wrong);
+        }
+    }
+    return true;
+}
 
 }  // namespace host

@@ -1,9 +1,12 @@
 #include "SampleQuoteSub.h"
 
 #include "corerecs/InstrumentDetail.h"
+#include "quoter/KLineData.h"
+#include "quoter/QuoterAllData.h"
 #include "utils/Log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -73,9 +76,16 @@ int64_t SampleQuoteSub::subscribe(int, std::shared_ptr<quoter::TSMRequest> reque
         realtime = inRange(historyEnd, bars.end(), request->m_region);
     }
     std::vector<PacedDeliveries::Send> sends;
-    sends.push_back([callback, history] { callback(kHistoryArrived, kBackHistory, history); });
+    const quoter::TSMetaInfo meta = request->m_meta;
+    sends.push_back([callback, history, meta, closes = m_closes] {
+        closes->note(meta, history);
+        callback(kHistoryArrived, kBackHistory, history);
+    });
     for (const auto& record : realtime)
-        sends.push_back([callback, record] { callback(kHistoryArrived, kBackRealtime, {record}); });
+        sends.push_back([callback, record, meta, closes = m_closes] {
+            closes->note(meta, {record});
+            callback(kHistoryArrived, kBackRealtime, {record});
+        });
     return m_deliveries.start(key, std::move(sends), std::chrono::milliseconds(0), m_realtimeInterval);
 }
 
@@ -128,6 +138,26 @@ std::vector<std::shared_ptr<quoter::DividendRecord>> SampleQuoteSub::getDividend
 
 void SampleQuoteSub::setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends) {
     m_dividends = std::move(dividends);
+}
+
+void SampleQuoteSub::setIndexWeights(std::map<std::string, std::map<std::string, double>> weights) {
+    m_indexWeights = std::move(weights);
+}
+
+void SampleQuoteSub::setRates(std::map<std::string, std::map<int64_t, double>> rates) { m_rates = std::move(rates); }
+
+double SampleQuoteSub::getIndexWeight(const std::string& index, const std::string& stock, int /*flag*/) {
+    const auto members = m_indexWeights.find(index);
+    if (members == m_indexWeights.end()) return 0.0;
+    const auto found = members->second.find(stock);
+    return found == members->second.end() ? 0.0 : found->second;
+}
+
+double SampleQuoteSub::getRateAt(const std::string& series, int64_t time) {
+    const auto values = m_rates.find(series);
+    if (values == m_rates.end()) return 0.0;
+    const auto after = values->second.upper_bound(time);
+    return after == values->second.begin() ? 0.0 : std::prev(after)->second;
 }
 
 std::shared_ptr<kdservice::CInstrumentDetail> SampleQuoteSub::getInstrumentDetail(const std::string& market,
@@ -183,9 +213,7 @@ void SampleQuoteSub::queryFinancialSeries(const std::string& table, const std::s
 void SampleQuoteSub::queryFinancialRecords(const std::string& table, const std::string& column, int,
                                            const std::string& market, const std::string& code,
                                            std::map<int64_t, std::pair<int64_t, double>>& out) {
-    const auto found = m_financials.find({market, code, table, column});
-    if (found == m_financials.end()) return;
-    for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
+    financialRecordsOf(m_financials, table, column, market, code, out);
 }
 
 void SampleQuoteSub::getFullTickData(const std::map<std::string, std::set<std::string>>& markets,
@@ -204,6 +232,22 @@ std::vector<std::pair<int64_t, int64_t>> SampleQuoteSub::getOpenCloseTimes(const
     const auto found = m_sessions.find(market);
     if (found == m_sessions.end()) return {};
     return std::vector<std::pair<int64_t, int64_t>>(found->second.begin(), found->second.end());
+}
+
+void SampleQuoteSub::DeliveredCloses::note(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
+    if (records.empty()) return;
+    double close = 0;
+    if (const auto* bar = dynamic_cast<const quoter::KLineData*>(records.back().get())) close = bar->close;
+    if (const auto* tick = dynamic_cast<const quoter::QuoterAllData*>(records.back().get())) close = tick->lastPrice;
+    if (!(close > 0)) return;
+    std::lock_guard<std::mutex> guard(lock);
+    closes[{meta.m_strMarket, meta.m_strCode}] = close;
+}
+
+double SampleQuoteSub::lastDeliveredClose(const std::string& market, const std::string& code) const {
+    std::lock_guard<std::mutex> guard(m_closes->lock);
+    const auto found = m_closes->closes.find({market, code});
+    return found == m_closes->closes.end() ? 0 : found->second;
 }
 
 size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }

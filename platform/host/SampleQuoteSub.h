@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 #include <string>
@@ -73,6 +73,17 @@ public:
     std::vector<std::shared_ptr<quoter::DividendRecord>> getDividendRecords(const quoter::TSMetaInfo& meta) override;
     // The actions by "code.market" the subscriber serves; call before the subscriber is handed out.
     void setDividends(std::map<std::string, std::vector<quoter::DividendRecord>> dividends);
+    // The sample index weights (by index key, then stock key, both market first) and rate series
+    // (by series, each value by the day it takes effect) the subscriber serves; call before the
+    // subscriber is handed out.
+    void setIndexWeights(std::map<std::string, std::map<std::string, double>> weights);
+    void setRates(std::map<std::string, std::map<int64_t, double>> rates);
+    // The stock's sample weight in the index (flag is not looked at: the samples hold the current
+    // weights only); 0.0 for a stock or index the samples lack.
+    double getIndexWeight(const std::string& index, const std::string& stock, int flag) override;
+    // The series' value of the latest day at or before time; 0.0 before its first day or for a
+    // series the samples lack.
+    double getRateAt(const std::string& series, int64_t time) override;
     // The sample values of the field, as (announcement time, value) in ascending announcement time,
     // and by report time; empty for a field the samples lack.
     void queryFinancialSeries(const std::string& table, const std::string& column, int flag, const std::string& market,
@@ -106,12 +117,23 @@ public:
     std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& market,
                                                                const std::string& code) override;
 
+    // The close (a tick's last price) of the instrument's record delivered last by any
+    // subscription, taken before its callback runs; 0 before any was. Any thread.
+    double lastDeliveredClose(const std::string& market, const std::string& code) const;
+
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
     // Waits until every subscription has delivered all its records; false when the limit passes first.
     bool waitUntilDelivered(std::chrono::milliseconds limit) const;
 
 private:
+    // The last delivered closes by market and code, shared with the deliveries.
+    struct DeliveredCloses {
+        mutable std::mutex lock;  // closes
+        std::map<std::pair<std::string, std::string>, double> closes;
+        void note(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records);
+    };
+
     const std::map<quoter::TSMetaInfo, SampleSeries> m_series;  // never changed after construction
     const std::map<std::string, std::vector<int64_t>> m_tradingDays;
     const std::map<std::string, std::map<std::string, SampleInstrument>> m_instruments;
@@ -120,7 +142,10 @@ private:
     const std::map<std::string, std::map<int64_t, int64_t>> m_sessions;
     const std::map<std::string, std::vector<std::string>> m_sectors;
     std::map<std::string, std::vector<quoter::DividendRecord>> m_dividends;  // by "code.market"
+    std::map<std::string, std::map<std::string, double>> m_indexWeights;
+    std::map<std::string, std::map<int64_t, double>> m_rates;
     const std::chrono::milliseconds m_realtimeInterval;
+    const std::shared_ptr<DeliveredCloses> m_closes = std::make_shared<DeliveredCloses>();
     PacedDeliveries m_deliveries;
 };
 

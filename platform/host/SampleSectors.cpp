@@ -1,7 +1,6 @@
 #include "SampleSectors.h"
 
 #include "SampleFile.h"
-#include "utils/StringHelper.h"
 
 #include <filesystem>
 #include <system_error>
@@ -16,28 +15,6 @@ const char* const kIndustriesFile = "industries.csv";
 const char* const kIndustriesHeader = "industry,code";
 const char* const kHistoryContractsFile = "historycontracts.csv";
 const char* const kHistoryContractsHeader = "sector,exchange,instrument,uniCode";
-
-// Calls read with the fields of every line of the file after its header; a line must have `count`
-// fields, none empty but the last `optional` ones.
-template <class Read>
-bool readRows(const std::string& path, const std::string& header, size_t count, size_t optional, std::string& error,
-              Read read) {
-    SampleFile lines(path, error);
-    if (!lines.readable()) return false;
-    std::string line;
-    if (!lines.next(line) || line != header) return lines.fail("the header must be \"" + header + "\"");
-    while (lines.next(line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> fields;
-        utils::split(fields, line, ",");
-        if (fields.size() != count)
-            return lines.fail(std::to_string(count) + " fields expected, " + std::to_string(fields.size()) + " found");
-        for (size_t i = 0; i + optional < count; ++i)
-            if (fields[i].empty()) return lines.fail("field " + std::to_string(i + 1) + " is empty");
-        read(fields);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "SampleSeries.h"
 
+#include "SampleEtfs.h"
 #include "SampleFile.h"
 
 #include "corerecs/InstrumentDetail.h"
@@ -38,6 +39,10 @@ const char* const kSessionsFolder = "sessions";
 const char* const kSessionsHeader = "start,end";
 const char* const kDividendsFolder = "dividends";
 const char* const kDividendsHeader = "date,interest,stockBonus,stockGift,allotNum,allotPrice,gugai,dr";
+const char* const kIndexWeightsFolder = "indexweights";
+const char* const kIndexWeightsHeader = "stock,weight";
+const char* const kRatesFolder = "rates";
+const char* const kRatesHeader = "date,rate";
 constexpr int64_t kDayMs = 86400000;
 
 // The time of a line's first field; false when it is neither YYYYMMDD nor YYYYMMDD hhmmss.
@@ -230,6 +235,60 @@ bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>&
 
 namespace {
 
+// Reads a file of the header line exactly, then lines of two fields, each handed to
+// row(fields, lines), which calls lines.fail for a line it cannot take. False when the file cannot
+// be read or a line is wrong.
+template <class Row>
+bool readTwoFieldLines(const std::string& path, const char* header, std::string& error, Row row) {
+    SampleFile lines(path, error);
+    if (!lines.readable()) return false;
+    std::string line;
+    if (!lines.next(line) || line != header) return lines.fail(std::string("the header must be \"") + header + "\"");
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        utils::split(fields, line, ",");
+        if (fields.size() != 2) return lines.fail("expected 2 fields, found " + std::to_string(fields.size()));
+        if (!row(fields, lines)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readIndexWeights(const std::string& path, std::map<std::string, double>& weights, std::string& error) {
+    std::map<std::string, double> read;
+    const bool complete = readTwoFieldLines(path, kIndexWeightsHeader, error, [&](const auto& fields, SampleFile& lines) {
+        double weight = 0.0;
+        if (fields[0].empty()) return lines.fail("the stock is empty");
+        if (!parseNumber(fields[1], weight) || weight < 0.0 || weight > 100.0)
+            return lines.fail("weight \"" + fields[1] + "\" is not a number from 0 to 100");
+        if (!read.emplace(fields[0], weight).second) return lines.fail("stock \"" + fields[0] + "\" is listed twice");
+        return true;
+    });
+    if (complete) weights = std::move(read);
+    return complete;
+}
+
+bool readRates(const std::string& path, std::map<int64_t, double>& rates, std::string& error) {
+    std::map<int64_t, double> read;
+    const bool complete = readTwoFieldLines(path, kRatesHeader, error, [&](const auto& fields, SampleFile& lines) {
+        int64_t day = 0;
+        double rate = 0.0;
+        if (fields[0].size() != 8 || !parseTime(fields[0], day))
+            return lines.fail("date \"" + fields[0] + "\" is not YYYYMMDD");
+        if (!read.empty() && day <= read.rbegin()->first)
+            return lines.fail("date \"" + fields[0] + "\" is not later than the line before");
+        if (!parseNumber(fields[1], rate)) return lines.fail("rate \"" + fields[1] + "\" is not a number");
+        read.emplace(day, rate);
+        return true;
+    });
+    if (complete) rates = std::move(read);
+    return complete;
+}
+
+namespace {
+
 // One catalogue value "<kind><id>=<value>" (kind S text, I 32-bit, L 64-bit integer, D decimal,
 // B 0 or 1) into its table; what is wrong with it, or "" when it was stored.
 std::string readCatalogueValue(const std::string& entry, SampleInstrument& instrument) {
@@ -360,6 +419,14 @@ bool readFinancialValues(const std::string& path, SampleFinancials& values, std:
     return true;
 }
 
+void financialRecordsOf(const SampleFinancials& values, const std::string& table, const std::string& column,
+                        const std::string& market, const std::string& code,
+                        std::map<int64_t, std::pair<int64_t, double>>& out) {
+    const auto found = values.find({market, code, table, column});
+    if (found == values.end()) return;
+    for (const auto& value : found->second) out.emplace(value.reportTime, std::make_pair(value.announceTime, value.value));
+}
+
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta) {
     if (fileName.size() <= kExtension.size() ||
         fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
@@ -392,6 +459,7 @@ namespace {
 
 // The files of a folder of one file per market, "<market>.csv", each read into the table under
 // its market by read (readTradingDays, readInstruments, readTradingSessions); a folder that does not exist holds none.
+// Folders of one file per stock, index or rate series are read the same way, under the file's stem.
 template <class Value>
 void readMarketFolder(const std::string& folder, bool (*read)(const std::string&, Value&, std::string&),
                       std::map<std::string, Value>& table, std::vector<std::string>& errors) {
@@ -452,12 +520,16 @@ SampleFolder readSampleFolder(const std::string& folder) {
                      result.errors);
     readMarketFolder((std::filesystem::path(folder) / kDividendsFolder).string(), readDividends, result.dividends,
                      result.errors);
+    readMarketFolder((std::filesystem::path(folder) / kIndexWeightsFolder).string(), readIndexWeights,
+                     result.indexWeights, result.errors);
+    readMarketFolder((std::filesystem::path(folder) / kRatesFolder).string(), readRates, result.rates, result.errors);
     const std::string financial = (std::filesystem::path(folder) / kFinancialFile).string();
     std::error_code absent;
     std::string error;
     if (std::filesystem::exists(financial, absent) && !readFinancialValues(financial, result.financials, error))
         result.errors.push_back(error);
     readSampleSectors(folder, result.sectors, result.errors);
+    readSampleEtfs(folder, result.etfs, result.errors);
     return result;
 }
 

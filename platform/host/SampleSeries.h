@@ -7,6 +7,7 @@
 // market in the folder "sessions" ("sessions/SH.csv"), the financial values of the instruments
 // in "financial/values.csv", and the sector samples of the folder "sectors" (SampleSectors.h).
 #include "SampleSectors.h"
+#include "feedwell/ETFDetail.h"
 #include "quoter/DividendRecord.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TSMetaInfo.h"
@@ -52,6 +53,14 @@ bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& se
 // may share a date. False, records unchanged, as readSampleSeries.
 bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error);
 
+// Reads one index's weights ("indexweights/SH000300.csv"): the weight of each member, keyed market
+// first ("SH600000"), in percent. False, weights unchanged, as readSampleSeries.
+bool readIndexWeights(const std::string& path, std::map<std::string, double>& weights, std::string& error);
+
+// Reads one rate series ("rates/CGB10Y.csv"): each value by the day it takes effect (local
+// midnight, epoch ms). False, rates unchanged, as readSampleSeries.
+bool readRates(const std::string& path, std::map<int64_t, double>& rates, std::string& error);
+
 // One value of a financial field of an instrument: the end of the period it reports, the time it
 // was announced (local midnights, epoch ms) and the value.
 struct SampleFinancialValue {
@@ -64,6 +73,11 @@ using SampleFinancials = std::map<std::vector<std::string>, std::vector<SampleFi
 
 // Reads a financial values file. False, values unchanged, as readSampleSeries.
 bool readFinancialValues(const std::string& path, SampleFinancials& values, std::string& error);
+// Adds the values of the field (table, column) of the instrument as report time -> (announcement
+// time, value); nothing for a field the values lack.
+void financialRecordsOf(const SampleFinancials& values, const std::string& table, const std::string& column,
+                        const std::string& market, const std::string& code,
+                        std::map<int64_t, std::pair<int64_t, double>>& out);
 // One instrument of a market's instrument list: what the quote subscriber's instrument details hold.
 struct SampleInstrument {
     SampleInstrument() = default;
@@ -114,6 +128,9 @@ struct SampleFolder {
     std::vector<std::string> errors;
     SampleSectors sectors;  // the folder "sectors"
     std::map<std::string, std::vector<quoter::DividendRecord>> dividends;  // the folder "dividends", by "code.market"
+    std::map<std::string, std::map<std::string, double>> indexWeights;  // the folder "indexweights", by index key
+    std::map<std::string, std::map<int64_t, double>> rates;              // the folder "rates", by series
+    std::vector<kdservice::ETFDetail> etfs;  // the folder "etfs" (SampleEtfs.h)
 };
 SampleFolder readSampleFolder(const std::string& folder);
 

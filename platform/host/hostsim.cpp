@@ -4,8 +4,8 @@
 // host never loads both; it hands that engine its Python home, starts it and reports the version of
 // the interpreter inside. Before loading, it wires the service locator with its own services and
 // reports which services are wired. Once the engine runs, it installs its trading interface
-// (se::PaperTradeCommander over the simulated broker counter with the sample accounts, printing
-// each order call it receives) and the whole-market pushes of the sample ticks, and
+// (se::PaperTradeCommander, a paper broker over the simulated broker counter with the sample
+// accounts, printing each order call it receives) and the whole-market pushes of the sample ticks, and
 // runs a strategy (the sample strategy "../samples/strategies/sample.py" unless one is given) on
 // the daily sample quotes of 600000.SH from "../samples/", printing the strategy's output, its
 // trading records and its results, until the strategy has handled the last sample bar and every
@@ -30,13 +30,19 @@
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "CounterSample.h"
+#include "CustomSectors.h"
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
+#include "SampleFormulas.h"
+#include "SampleIndexData.h"
 #include "SampleQuoteSub.h"
+#include "SampleSectorBackend.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
 #include "SampleWholeQuotes.h"
+#include "feedwell/DataCenter.h"
+#include "feedwell/QuoteSource.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "motorlib/FormulaManager.h"
@@ -44,6 +50,7 @@
 #include "motorlib/RPCFormulaParam.h"
 #include "utils/FileHelper.h"
 #include "utils/Log.h"
+#include "utils/Singleton.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -67,8 +74,6 @@ constexpr std::chrono::milliseconds kRealtimeInterval{500};
 // How long the sample run may take to handle its last bar, and the engine to release it after.
 constexpr std::chrono::milliseconds kRunLimit{std::chrono::seconds(60)};
 constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
-// The account the sample strategy trades on (it sets it with the type "stock").
-const char* const kSampleAccount = "sample_account";
 
 const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
 const char kQuoteServerUsage[] = "       hostsim --quote-server [--verbose]\n";
@@ -180,49 +185,67 @@ bool startEngine(void* handle, const Engine& engine) {
     return result == 0;
 }
 
-// Pushes one order, one deal and one position of the sample strategy's account, as a broker
-// counter would after its orders, and waits until the strategy's callbacks have printed them.
-bool pushSampleTrades(se::PaperTradeCommander& commander, host::SampleStrategyRun& run) {
-    se::COrderDetail order;
-    order.m_strAccountID = kSampleAccount;
-    order.m_strExchangeID = "SH";
-    order.m_strInstrumentID = "600000";
-    order.m_strOrderSysID = "O1";
-    order.m_nRef = 1;
-    commander.pushOrder(kSampleAccount, "STOCK", order);
-    se::CDealDetail deal;
-    deal.m_strAccountID = kSampleAccount;
-    deal.m_strExchangeID = "SH";
-    deal.m_strInstrumentID = "600000";
-    deal.m_strTradeID = "D1";
-    deal.m_strOrderSysID = "O1";
-    commander.pushDeal(kSampleAccount, "STOCK", deal);
-    se::CPositionDetail position;
-    position.m_strAccountID = kSampleAccount;
-    position.m_strExchangeID = "SH";
-    position.m_strInstrumentID = "600000";
-    position.m_nVolume = position.m_nCanUseVolume = 100;
-    commander.pushPosition(kSampleAccount, "STOCK", position);
-    if (run.waitForOutput({"sample strategy: order O1", "sample strategy: deal D1", "sample strategy: position"},
-                          kReleaseLimit))
-        return true;
-    std::cout << "hostsim: the sample strategy did not print the pushed order, deal and position\n";
+// Waits until the sample strategy's callbacks have printed what the paper broker pushed for its
+// two orders (the buy reported and filled, its deal and position, the refused sell) and its later
+// bar has listed the order and the deal.
+bool waitForSampleTrades(host::SampleStrategyRun& run) {
+    const std::vector<std::string> lines = {"sample strategy: order 1 of 600000.SH status 50",
+                                            "sample strategy: order 1 of 600000.SH status 56",
+                                            "sample strategy: deal 1 of order 1",
+                                            "sample strategy: position 600000.SH volume 5100",
+                                            "sample strategy: order error: not enough position",
+                                            "sample strategy: listed order 1 status 56",
+                                            "sample strategy: listed deal 1 of order 1"};
+    if (run.waitForOutput(lines, kReleaseLimit)) return true;
+    std::cout << "hostsim: the sample strategy did not print its orders, deal, position and order error\n";
     return false;
 }
 
-// The simulated broker counter with the accounts and instruments of the counter sample; one
-// without them, after a message, when the sample cannot be read.
-std::shared_ptr<host::BrokerCounter> openSampleCounter(const std::string& programFolder) {
+// The type under which the host opens an account of the broker type for strategies.
+std::string accountTypeName(int brokerType) {
+    switch (brokerType) {
+    case 1: return "FUTURE";
+    case 2: return "STOCK";
+    case 3: return "CREDIT";
+    default: return {};
+    }
+}
+
+// The simulated broker counter with the accounts and instruments of the counter sample, its
+// accounts opened at the commander; one without them, after a message, when the sample cannot be
+// read.
+std::shared_ptr<se::PaperTradeCommander> openSampleCommander(const std::string& programFolder) {
     auto counter = std::make_shared<host::BrokerCounter>();
+    auto commander = std::make_shared<se::PaperTradeCommander>(counter);
     host::CounterSample sample;
     std::string error;
     if (!host::readCounterSample((samplesFolder(programFolder) / "counter").string(), sample, error)) {
         std::cout << "hostsim: broker counter sample: " << error << "\n";
-        return counter;
+        return commander;
     }
     for (const auto& instrument : sample.instruments) counter->addInstrument(instrument);
-    for (const auto& account : sample.accounts) counter->addAccount(account.account);
-    return counter;
+    for (const auto& account : sample.accounts) commander->openAccount(account.account, accountTypeName(account.brokerType));
+    return commander;
+}
+
+// Loads the sample index data into the index-data library and the sample formulas into the
+// formula library, as the terminal's libraries hold them before a strategy runs.
+void loadSampleFormulaData(const std::filesystem::path& samples) {
+    std::vector<se::IndexData::Point> points;
+    std::vector<se::FormulaDefinition> formulas;
+    std::string error;
+    if (host::readSampleIndexData((samples / "indexdata" / "values.csv").string(), points, error)) {
+        utils::CSingletonT<se::IndexData>::instance()->addPoints(points);
+    } else {
+        std::cout << "hostsim: sample index data: " << error << "\n";
+    }
+    if (host::readSampleFormulas((samples / "formulas" / "formulas.csv").string(), formulas, error)) {
+        for (const auto& formula : formulas) se::FormulaDispatch::getInstance()->addFormula(formula);
+    } else {
+        std::cout << "hostsim: sample formulas: " << error << "\n";
+    }
+    std::cout << "hostsim: " << points.size() << " sample index points and " << formulas.size()
+              << " sample formula(s)\n";
 }
 
 // Runs the strategy file on the sample quotes as the terminal runs a strategy: the engine's
@@ -248,19 +271,25 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);
+    // The data source's market lists, which the strategies' sector functions fall back on.
+    kolm::installSectorBackend(
+        std::make_shared<host::SampleSectorBackend>(programFolder + "/../datadir", read.instruments, read.sectors));
     auto quotes =
         std::make_shared<host::SampleQuoteSub>(std::move(read.series), kRealtimeInterval, std::move(read.tradingDays),
                                                 std::move(read.instruments), std::move(read.financials),
                                                 std::move(read.sectors.industries), std::move(read.sessions),
                                                 std::move(read.sectors.members));
     quotes->setDividends(std::move(read.dividends));
-    // The trade commander's account book values positions at their latest sample quote.
-    commander.setPriceSource([weak = std::weak_ptr<host::SampleQuoteSub>(quotes)](const std::string& exchange,
-                                                                                const std::string& instrument) {
-        const auto source = weak.lock();
-        const auto quote = source ? source->getLatestQuote(exchange, instrument) : nullptr;
-        return quote ? quote->lastPrice : 0.0;
-    });
+    quotes->setIndexWeights(std::move(read.indexWeights));
+    quotes->setRates(std::move(read.rates));
+    loadSampleFormulaData(samples);
+    // The data centre's reference data, and the quote source its bars and trading days come from.
+    std::vector<std::string> centreErrors;
+    se::DataCenter::instance().loadFolder((samples / "datacenter").string(), centreErrors);
+    for (const auto& centreError : centreErrors) std::cout << "hostsim: sample data centre: " << centreError << "\n";
+    kolm::setQuoteSubscriber(quotes);
+    // The strategies' custom sectors, kept across runs in the runtime tree.
+    std::make_shared<host::CustomSectors>(programFolder + "/../userdata/sectors")->install();
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -279,6 +308,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     }
     std::cout << "hostsim: running " << param.m_strFilePath << " on " << param.m_strCode << "." << param.m_strMarket
               << " daily\n";
+    // Orders take the close of the sample record delivered last as their instrument's last price.
+    commander.setLastPriceSource([weak = std::weak_ptr<host::SampleQuoteSub>(quotes)](const std::string& market,
+                                                                                   const std::string& code) {
+        const auto source = weak.lock();
+        return source ? source->lastDeliveredClose(market, code) : 0.0;
+    });
     host::SampleStrategyRun run(std::move(strategy), quotes, &std::cout);
     std::string error;
     if (!run.start(error)) {
@@ -287,7 +322,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     }
     bool handled = run.waitForLastBar(kRunLimit, error);
     if (!handled) std::cout << "hostsim: " << error << "\n";
-    if (handled && strategyFile == sampleStrategyFile(programFolder)) handled = pushSampleTrades(commander, run);
+    if (handled && strategyFile == sampleStrategyFile(programFolder)) handled = waitForSampleTrades(run);
     // The strategy's own quote subscriptions receive every sample record before the stop.
     if (handled && !(quotes->waitUntilDelivered(kRunLimit) && wholeQuotes->waitUntilDelivered(kRunLimit))) {
         std::cout << "hostsim: the sample quotes were not delivered within " << kRunLimit.count() << " ms\n";
@@ -296,9 +331,19 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
+    // The formula outputs the run's call_vba kept go with the run.
+    using EraseCallVbaDataCache = void (*)(const std::string&);
+    if (auto erase = reinterpret_cast<EraseCallVbaDataCache>(dlsym(handle, "eraseCallVbaDataCache"))) {
+        erase(param.m_strRequestId);
+    } else {
+        std::cout << "hostsim: the strategy engine lacks eraseCallVbaDataCache\n";
+    }
     std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
               << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
     host::SampleWholeQuotes::uninstall();
+    host::CustomSectors::uninstall();
+    kolm::setQuoteSubscriber(nullptr);
+    kolm::installSectorBackend(nullptr);
     const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();
     std::cout << "hostsim: the trade commander saw " << unsubscribed.size() << " order-error unsubscription(s)"
               << (unsubscribed.empty() ? std::string() : " (" + unsubscribed.front() + ")") << " and holds "
@@ -381,7 +426,7 @@ int main(int argc, char** argv) {
     }
     // The trading interface the engine subscribes a strategy's trade pushes at; installed before
     // the engine creates the strategy, as the engine only reads it.
-    const auto commander = std::make_shared<se::PaperTradeCommander>(openSampleCounter(folder));
+    const auto commander = openSampleCommander(folder);
     commander->setOrderCallListener([](const se::PaperOrderCall& call) {
         std::cout << "hostsim: trade commander: " + se::describeOrderCall(call) + "\n";
     });

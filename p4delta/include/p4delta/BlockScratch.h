@@ -10,12 +10,13 @@ namespace p4delta {
 // so the blocks of a series allocate once. One thread at a time.
 class BlockScratch {
 public:
-    // Arrays 0 (magnitudes), 1 (normals) and 2 (exceptions) of at least count + 1 entries.
+    // Arrays 0 (magnitudes), 1 (normals) and 2 (exceptions) of at least count + 4 entries: the
+    // split stores four values at a time.
     template <typename U>
     U* values(int which, size_t count) {
         std::vector<U>& array = arrays<U>()[which];
-        if (array.size() < count + 1) {
-            array.resize(count + 1);
+        if (array.size() < count + 4) {
+            array.resize(count + 4);
         }
         return array.data();
     }

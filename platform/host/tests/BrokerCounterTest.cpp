@@ -68,6 +68,24 @@ TEST_F(BrokerCounterTest, RefusedOrdersChangeNothing) {
     EXPECT_TRUE(m_counter.orders("A1").empty());
 }
 
+TEST_F(BrokerCounterTest, NoOrderOfAnInstrumentGoesAboveItsLargestVolume) {
+    CounterInstrument instrument;
+    instrument.exchangeId = "SF";
+    instrument.instrumentId = "rb2410";
+    instrument.priceTick = 1;
+    instrument.maxVolume = 3;
+    m_counter.addInstrument(instrument);
+    for (const auto side : {OrderSide::Buy, OrderSide::Sell}) {
+        std::string sysId, error;
+        CounterRefusal refusal = COUNTER_ACCEPTED;
+        EXPECT_FALSE(m_counter.placeOrder(order(side, 10, 4), sysId, error, &refusal));
+        EXPECT_EQ(COUNTER_BAD_VOLUME, refusal);
+        EXPECT_EQ("volume 4 is above the largest order of 3", error);
+        EXPECT_TRUE(m_counter.placeOrder(order(side, 10, 3), sysId, error)) << error;
+    }
+    EXPECT_EQ(2u, m_counter.orders("A1").size());
+}
+
 TEST_F(BrokerCounterTest, ABuyHoldsItsFundsBackAndItsFillAddsThePosition) {
     std::string sysId, error;
     ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Buy, 10, 1000), sysId, error)) << error;

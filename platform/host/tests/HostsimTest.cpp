@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -144,8 +145,10 @@ size_t occurrences(const std::string& text, const std::string& fragment) {
 }
 
 // The sample strategy's day timer prints every second and its scheduled run twice, both until the
-// strategy's stop and never after it; its trade callbacks print the order, deal and position that
-// hostsim pushes, and its stop leaves no subscription at the trade commander.
+// strategy's stop and never after it; its trade callbacks print what the paper broker pushes for
+// its two orders (the buy reported, then filled at the last close 9.93 below its limit, with its
+// deal and position; the sell beyond the position refused), a later bar lists the orders and the
+// deal, and its stop leaves no subscription at the trade commander.
 TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     for (const char* python : {"3.12", "3.6"}) {
         const HostsimRun run = runHostsim(std::string("--python ") + python);
@@ -157,9 +160,18 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
         EXPECT_EQ(occurrences(before, "sample strategy: scheduled run\n"), 2u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: day timer"), 0u) << python << "\n" << run.output;
         EXPECT_EQ(occurrences(after, "sample strategy: scheduled run"), 0u) << python << "\n" << run.output;
-        for (const char* line : {"sample strategy: order O1 of 600000.SH\n", "sample strategy: deal D1 of order O1\n",
-                                 "sample strategy: position 600000.SH volume 100\n"})
+        for (const char* line : {"sample strategy: order 1 of 600000.SH status 50\n",
+                                 "sample strategy: order 1 of 600000.SH status 56\n",
+                                 "sample strategy: deal 1 of order 1\n", "sample strategy: position 600000.SH volume 5100\n",
+                                 "sample strategy: order  of 600000.SH status 57\n",
+                                 "sample strategy: order error: not enough position (SH600000 op 24)\n",
+                                 "sample strategy: order 2 of 600000.SH status 50\n",
+                                 "sample strategy: listed order 1 status 56\nsample strategy: listed order  status 57\n"
+                                 "sample strategy: listed order 2 status 50\n"
+                                 "sample strategy: listed deal 1 of order 1\n"})
             EXPECT_EQ(occurrences(before, line), 1u) << python << " " << line << "\n" << run.output;
+        EXPECT_LT(before.find("order 1 of 600000.SH status 50"), before.find("order 1 of 600000.SH status 56"))
+            << python;
         EXPECT_NE(after.find("hostsim: the trade commander saw 1 order-error unsubscription(s) (hostsim_1) and holds 0 "
                              "live subscription(s)\n"),
                   std::string::npos)
@@ -167,7 +179,7 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
     }
 }
 
-// The sample strategy's order of its last history bar (bar 244 of 250) is queued there and goes out
+// The sample strategy's orders of its last history bar (bar 244 of 250) are queued there and go out
 // when the first realtime bar runs: the trade commander prints the call, with the code converted
 // for the host, before the trading record of the order comes back as sent.
 TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
@@ -186,8 +198,30 @@ TEST(Hostsim, SampleOrderOfTheLastHistoryBarReachesTheCommanderAtTheNextBar) {
         EXPECT_LT(ordered, call) << python;
         EXPECT_LT(call, record) << python;
         EXPECT_LT(call, nextBar) << python << ": the queue is sent before the next bar's handlebar";
-        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 1u) << python << "\n" << run.output;
-        EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as ", call), std::string::npos)
+        // The refused sell goes out with it, after it in key order, and then the algorithmic buy
+        // with its parameter text, accepted to work on.
+        EXPECT_EQ(occurrences(run.output, "hostsim: trade commander: "), 3u) << python << "\n" << run.output;
+        const size_t algo = run.output.find("hostsim: trade commander: passOrder algo_passorder account "
+                                            "'sample_account' code SH600000 op 23 type 1101 price 10.030000 volume "
+                                            "200.000000 strategy 'sample_&&&_algo1_&&&_sample' extra id -1");
+        ASSERT_NE(algo, std::string::npos) << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" text 'm_ePriceType:11,m_nSingleNumMin:100,' on python_work_thread, counter: "
+                                  "accepted as 2\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("trading record of hostsim_1: 600000.SH op 23 price 10.030000 volume 200.000000 "
+                                  "sent 1\n",
+                                  algo),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" on python_work_thread, counter: accepted as 1\n", call), std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find("code SH600000 op 24 type 1101 price 10.030000 volume 1000000.000000", call),
+                  std::string::npos)
+            << python << "\n" << run.output;
+        EXPECT_NE(run.output.find(" on python_work_thread, counter: refused: not enough position\n", call),
+                  std::string::npos)
             << python << "\n" << run.output;
     }
 }
@@ -446,6 +480,73 @@ TEST(Hostsim, ContextQueriesStrategyPrintsLastBarTurnoverAndName) {
             EXPECT_EQ(bar[5], "浦发银行") << python << " " << bar[0];
         }
         EXPECT_EQ(bars.front()[3], "0.35") << python << " the sample turnover file's rate of 2025-01-02";
+        EXPECT_NE(run.output.find("context weight of 600000.SH in 000300.SH: 0.5621\n"), std::string::npos)
+            << python << "\n" << run.output;
+        // The rate of the sample's first day holds from the first bar; December's at the last.
+        const std::string rates = linesBeginning(run.output, "context rate ");
+        EXPECT_EQ(rates.rfind("context rate 0: 1.6025\n", 0), 0u) << python << "\n" << rates;
+        const std::string lastRate = "context rate " + bars.back()[1].str() + ": 1.8375\n";
+        EXPECT_NE(rates.find(lastRate), std::string::npos) << python << "\n" << rates;
+        EXPECT_NE(rates.find(": 1.648\n"), std::string::npos) << python << " July's rate\n" << rates;
+    }
+}
+
+// The formula data strategy reads the five-bar average of the sample closes through the sample
+// formula MA and the sample index's value at every bar, history and realtime bars alike.
+TEST(Hostsim, FormulaDataStrategyPrintsTheAverageAndTheIndexValue) {
+    const std::regex line(R"(formula data bar (\d+): ma1 (\S+), index (\S+))");
+    const struct {
+        int bar;
+        const char* average;
+        const char* index;
+    } expected[] = {{0, "nan", "50.00"},       {3, "nan", "58.25"},       {4, "8.3780", "54.50"},
+                    {5, "8.3460", "49.00"},    {100, "8.7280", "59.75"},  {244, "10.0000", "55.25"},
+                    {249, "9.9780", "56.00"}};
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy formula_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "hostsim: 250 sample index points and 1 sample formula(s)\n")) << run.output;
+        EXPECT_FALSE(contains(run.output, "lacks eraseCallVbaDataCache")) << run.output;
+        std::map<int, std::vector<std::pair<std::string, std::string>>> bars;
+        const std::string lines = linesBeginning(run.output, "formula data bar ");
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it)
+            bars[std::stoi((*it)[1])].emplace_back((*it)[2], (*it)[3]);
+        EXPECT_EQ(bars.size(), 250u) << python << "\n" << run.output;
+        for (const auto& e : expected) {
+            ASSERT_EQ(bars.count(e.bar), 1u) << python << " bar " << e.bar;
+            for (const auto& printed : bars[e.bar]) {
+                EXPECT_EQ(printed.first, e.average) << python << " bar " << e.bar;
+                EXPECT_EQ(printed.second, e.index) << python << " bar " << e.bar;
+            }
+        }
+    }
+}
+
+// The holders strategy keeps 600000.SH in its custom sector "mine", which a later run still lists,
+// and prints the sample holders with their labels against the report before.
+TEST(Hostsim, HoldersStrategyKeepsItsSectorAndLabelsTheHolders) {
+    std::error_code ignored;
+    std::filesystem::remove("../userdata/sectors/mine", ignored);
+    TempFolder folder;
+    const std::string listing =
+        folder.write("listing.py", "def init(C):\n    print('sector mine: %s' % get_stock_list_in_sector('mine'))\n"
+                                   "def handlebar(C):\n    pass\n");
+    const std::string expected =
+        "sector mine: ['600000.SH']\n"
+        "holder 20250331000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250331000000: 中国移动通信集团广东有限公司 不变 0\n"
+        "holder 20250331000000: 富德生命人寿保险股份有限公司 不变 0\n"
+        "holder 20250630000000: 上海国际集团有限公司 不变 0\n"
+        "holder 20250630000000: 中国移动通信集团广东有限公司 改变 100000000\n"
+        "holder 20250630000000: 香港中央结算有限公司 新进 0\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy holders_sectors.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "sector mine: ") + linesBeginning(run.output, "holder "), expected)
+            << python << "\n" << run.output;
+        const HostsimRun later = runHostsim(std::string("--python ") + python + " --strategy " + listing);
+        EXPECT_EQ(later.status, 0) << python << "\n" << later.output;
+        EXPECT_EQ(linesBeginning(later.output, "sector mine: "), "sector mine: ['600000.SH']\n") << later.output;
     }
 }
 

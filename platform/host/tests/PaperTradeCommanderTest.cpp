@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -274,6 +275,7 @@ TEST(PaperTradeCommander, PlacesBuysAndSellsAtItsCounter) {
     account.funds = 10000;
     counter->addAccount(account);
     PaperTradeCommander commander(counter);
+    commander.setLastPriceSource([](const std::string&, const std::string&) { return 10.0; });
     struct Case {
         int opType;
         std::string account;
@@ -287,8 +289,8 @@ TEST(PaperTradeCommander, PlacesBuysAndSellsAtItsCounter) {
         {23, "A1", "600000.SH", 10.5, "accepted as ", "code.market as the script wrote it"},
         {23, "A1", "600000.SH", 1000, "refused: ", "beyond the funds: the counter's own check"},
         {23, "B9", "600000.SH", 10.5, "refused: ", "an account the counter does not know"},
-        {23, "A1", "600000", 10.5, "not placed: no market in the code 600000", "a code without a market"},
-        {31, "A1", "600000.SH", 10.5, "", "neither a buy nor a sell: recorded only"},
+        {23, "A1", "600000", 10.5, "refused: no market in the code 600000", "a code without a market"},
+        {31, "A1", "600000.SH", 10.5, "refused: op type 31 is neither", "neither a buy nor a sell"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(0, commander.passOrder(c.opType, 1101, c.account, c.code, 11, c.price, 100, "passorder", "s", "", 0,
@@ -296,9 +298,6 @@ TEST(PaperTradeCommander, PlacesBuysAndSellsAtItsCounter) {
             << c.why;
         const std::string answer = commander.orderCalls().back().counterAnswer;
         EXPECT_EQ(0u, answer.rfind(c.answerStart, 0)) << c.why << ": " << answer;
-        if (c.answerStart.empty()) {
-            EXPECT_EQ("", answer) << c.why;
-        }
     }
     EXPECT_EQ(2u, counter->orders("A1").size());
 }
@@ -340,25 +339,298 @@ TEST(PaperTradeCommander, APushFunctionThatThrowsIsLoggedAndTheOthersStillGetThe
     EXPECT_EQ(utils::LOG_ERROR, errors[0].level);
 }
 
-// The account book answers from the counter: a record per account type, positions valued at the
-// price source's prices, none of it for an account or a type the book does not know.
+namespace paper {
+
+const char* const kRequest = "r1";
+
+// A commander over a counter with account A1 (10000 in cash, 300 shares of 600000) opened as a
+// stock account, 600000 last traded at 10; and what its pushes to A1 and request r1 said.
+struct PaperBroker {
+    PaperBroker() {
+        CounterAccount account;
+        account.id = "A1";
+        account.funds = 10000;
+        account.positions["600000"] = 300;
+        commander.openAccount(account, "stock");
+        commander.setLastPriceSource(
+            [](const std::string& market, const std::string& code) { return market == "SH" && code == "600000" ? 10.0 : 0; });
+        holders.push_back(commander.subscribeOrder("A1", "STOCK", [this](boost::shared_ptr<se::COrderDetail> o) {
+            seen.add("order " + o->m_strOrderSysID + " " + std::to_string(o->m_nOrderStatus));
+        }));
+        holders.push_back(commander.subscribeDeal("A1", "STOCK", [this](boost::shared_ptr<se::CDealDetail> d) {
+            seen.add("deal " + d->m_strTradeID + " of " + d->m_strOrderSysID + " " + std::to_string(d->m_nVolume) + "@" +
+                     std::to_string(d->m_dPrice));
+        }));
+        holders.push_back(commander.subscribePosition("A1", "STOCK", [this](boost::shared_ptr<se::CPositionDetail> p) {
+            seen.add("position " + p->m_strInstrumentID + "." + p->m_strExchangeID + " " + std::to_string(p->m_nVolume));
+        }));
+        holders.push_back(commander.subscribeAccount("A1", "STOCK", [this](boost::shared_ptr<se::CAccountDetail> a) {
+            seen.add("account " + std::to_string(a->m_dAvailable));
+        }));
+        holders.push_back(commander.subscribeOrderError(
+            kRequest, "A1", "STOCK",
+            [this](std::shared_ptr<se::PassorderArguments> o, const int& code, const std::string& text) {
+                seen.add("error " + std::to_string(code) + " " + text + " (" + o->orderCode + ")");
+            }));
+    }
+
+    // passOrder as the engine sends it for request r1; the counter's answer.
+    std::string send(const std::string& account, int opType, int orderType, const std::string& code, int prType,
+                     double price, double volume, const std::string& kind = "passorder") {
+        bson::BSONObjBuilder fields;
+        fields.append("m_reqId", kRequest);
+        commander.passOrder(opType, orderType, account, code, prType, price, volume, kind, "s", "", 0, fields.obj());
+        return commander.orderCalls().back().counterAnswer;
+    }
+
+    // The pushes delivered so far, without their thread.
+    std::vector<std::string> pushes() {
+        commander.waitUntilDelivered();
+        std::vector<std::string> lines;
+        for (std::string line : seen.lines()) lines.push_back(line.substr(0, line.rfind(" @")));
+        return lines;
+    }
+
+    double funds() {
+        CounterAccount account;
+        counter->account("A1", account);
+        return account.funds;
+    }
+
+    std::shared_ptr<BrokerCounter> counter = std::make_shared<BrokerCounter>();
+    PaperTradeCommander commander{counter};
+    Seen seen;
+    std::vector<boost::shared_ptr<se::TradeCommander::PushDataHolder>> holders;
+};
+
+using Lines = std::vector<std::string>;
+
+// One order on a fresh broker: the answer, the pushes in order and the cash after it.
+TEST(PaperTradeCommander, TradesStockOrdersOnPaper) {
+    struct Case {
+        const char* why;
+        std::string account;
+        int opType, orderType;
+        std::string code;
+        int prType;
+        double price, volume;
+        std::string answer;
+        Lines pushes;
+        double funds;
+    };
+    const std::string refused = "error " + std::to_string(PaperTradeCommander::kUnsupportedOrder) + " ";
+    const std::vector<Case> cases = {
+        {"a buy within cash at the latest price fills at once", "A1", 23, 1101, "600000.SH", 5, 0, 100,
+         "accepted as 1",
+         {"order 1 50", "deal 1 of 1 100@10.000000", "order 1 56", "position 600000.SH 400", "account 9000.000000"},
+         9000},
+        {"a converted code trades as well", "A1", 23, 1101, "SH600000", 5, 0, 100, "accepted as 1",
+         {"order 1 50", "deal 1 of 1 100@10.000000", "order 1 56", "position 600000.SH 400", "account 9000.000000"},
+         9000},
+        {"a limit buy above the last price fills at the last price", "A1", 23, 1101, "600000.SH", 11, 10.5, 100,
+         "accepted as 1",
+         {"order 1 50", "deal 1 of 1 100@10.000000", "order 1 56", "position 600000.SH 400", "account 9000.000000"},
+         9000},
+        {"a limit buy below the last price works on", "A1", 23, 1101, "600000.SH", 11, 9.5, 100, "accepted as 1",
+         {"order 1 50"}, 9050},
+        {"a crossing limit sell fills", "A1", 24, 1101, "600000.SH", 11, 9, 100, "accepted as 1",
+         {"order 1 50", "deal 1 of 1 100@10.000000", "order 1 56", "position 600000.SH 200", "account 11000.000000"},
+         11000},
+        {"an amount buys whole hundreds", "A1", 23, 1102, "600000.SH", 5, 0, 2550, "accepted as 1",
+         {"order 1 50", "deal 1 of 1 200@10.000000", "order 1 56", "position 600000.SH 500", "account 8000.000000"},
+         8000},
+        {"a sell beyond the position", "A1", 24, 1101, "600000.SH", 11, 10, 400, "refused: not enough position",
+         {"error 300006 not enough position (600000.SH)", "order  57"}, 10000},
+        {"a buy beyond the cash", "A1", 23, 1101, "600000.SH", 5, 0, 2000, "refused: not enough funds",
+         {"error 300005 not enough funds (600000.SH)", "order  57"}, 10000},
+        {"an amount below one hundred shares", "A1", 23, 1102, "600000.SH", 5, 0, 500,
+         "refused: volume must be greater than 0",
+         {"error 300003 volume must be greater than 0 (600000.SH)", "order  57"}, 10000},
+        {"a volume of 0", "A1", 23, 1101, "600000.SH", 5, 0, 0, "refused: volume must be greater than 0",
+         {"error 300003 volume must be greater than 0 (600000.SH)", "order  57"}, 10000},
+        {"an account the counter does not know", "B9", 23, 1101, "600000.SH", 5, 0, 100,
+         "refused: unknown account B9", {}, 10000},
+        {"a limit price of 0", "A1", 23, 1101, "600000.SH", 11, 0, 100,
+         "refused: a limit price must be greater than 0",
+         {refused + "a limit price must be greater than 0 (600000.SH)", "order  57"}, 10000},
+        {"price type -1", "A1", 23, 1101, "600000.SH", -1, 10, 100, "refused: price type -1 names no price",
+         {refused + "price type -1 names no price (600000.SH)", "order  57"}, 10000},
+        {"no last price", "A1", 23, 1101, "000001.SZ", 5, 0, 100, "refused: no last price of 000001.SZ",
+         {refused + "no last price of 000001.SZ (000001.SZ)", "order  57"}, 10000},
+        {"an op that is neither buy nor sell", "A1", 31, 1101, "600000.SH", 5, 0, 100,
+         "refused: op type 31 is neither a buy (23) nor a sell (24)",
+         {refused + "op type 31 is neither a buy (23) nor a sell (24) (600000.SH)", "order  57"}, 10000},
+        {"an order type that is neither volume nor amount", "A1", 23, 1113, "600000.SH", 5, 0, 100,
+         "refused: order type 1113 is neither a volume (1101) nor an amount (1102)",
+         {refused + "order type 1113 is neither a volume (1101) nor an amount (1102) (600000.SH)", "order  57"},
+         10000},
+    };
+    for (const auto& c : cases) {
+        PaperBroker broker;
+        EXPECT_EQ(c.answer, broker.send(c.account, c.opType, c.orderType, c.code, c.prType, c.price, c.volume))
+            << c.why;
+        EXPECT_EQ(c.pushes, broker.pushes()) << c.why;
+        EXPECT_DOUBLE_EQ(c.funds, broker.funds()) << c.why;
+    }
+}
+
+// The kept records answer the account queries, under the type the account was opened with.
+TEST(PaperTradeCommander, KeepsWhatItPushedForTheAccountQueries) {
+    PaperBroker broker;
+    ASSERT_EQ("accepted as 1", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100));
+    ASSERT_EQ("refused: not enough position", broker.send("A1", 24, 1101, "600000.SH", 5, 0, 1000));
+    std::map<std::string, boost::shared_ptr<se::COrderDetail>> orders;
+    ASSERT_TRUE(broker.commander.getOrderDetail("A1", "Stock", orders));
+    ASSERT_EQ(2u, orders.size());
+    const se::COrderDetail& filled = *orders.begin()->second;
+    EXPECT_EQ(56, filled.m_nOrderStatus);
+    EXPECT_EQ(100, filled.m_nVolumeTraded);
+    ASSERT_TRUE(filled.m_zuTag);
+    EXPECT_EQ("host|s", filled.m_zuTag->m_strCommandUser);
+    EXPECT_EQ(kRequest, filled.m_zuTag->m_strSource);
+    EXPECT_EQ(23, filled.m_zuTag->m_nOpType);
+    EXPECT_EQ(8u, filled.m_strInsertDate.size());
+    EXPECT_EQ(6u, filled.m_strInsertTime.size());
+    EXPECT_EQ(57, orders.rbegin()->second->m_nOrderStatus);
+    EXPECT_EQ("not enough position", orders.rbegin()->second->m_strErrorMsg);
+
+    std::map<std::string, boost::shared_ptr<se::CDealDetail>> deals;
+    ASSERT_TRUE(broker.commander.getDealDetail("A1", "STOCK", deals));
+    ASSERT_EQ(1u, deals.size());
+    EXPECT_EQ("1", deals.begin()->second->m_strOrderSysID);
+    std::map<std::string, boost::shared_ptr<se::CPositionDetail>> positions;
+    ASSERT_TRUE(broker.commander.getPositionDetail("A1", "STOCK", positions));
+    ASSERT_EQ(1u, positions.size());
+    EXPECT_EQ(400, positions.at("600000")->m_nVolume);
+    std::map<std::string, boost::shared_ptr<se::CAccountDetail>> accounts;
+    ASSERT_TRUE(broker.commander.getAccountDetail("A1", "STOCK", accounts));
+    EXPECT_DOUBLE_EQ(9000, accounts.at("2_A1")->m_dAvailable);
+
+    // Another type, or an account not opened, is not known.
+    orders.clear();
+    EXPECT_FALSE(broker.commander.getOrderDetail("A1", "CREDIT", orders));
+    EXPECT_FALSE(broker.commander.getOrderDetail("B9", "STOCK", orders));
+    EXPECT_TRUE(orders.empty());
+}
+
+TEST(PaperTradeCommander, CancelsWorkingOrdersOnly) {
+    PaperBroker broker;
+    ASSERT_EQ("accepted as 1", broker.send("A1", 23, 1101, "600000.SH", 11, 9.5, 100));
+    ASSERT_EQ("accepted as 2", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100));
+    EXPECT_FALSE(broker.commander.cancel("A1", "CREDIT", "1")) << "not the account's type";
+    EXPECT_TRUE(broker.commander.cancel("A1", "STOCK", "1"));
+    EXPECT_FALSE(broker.commander.cancel("A1", "STOCK", "1")) << "cancelled already";
+    EXPECT_FALSE(broker.commander.cancel("A1", "STOCK", "2")) << "filled";
+    EXPECT_FALSE(broker.commander.cancel("A1", "STOCK", "7")) << "unknown";
+    const Lines pushes = broker.pushes();
+    ASSERT_FALSE(pushes.empty());
+    EXPECT_EQ("order 1 54", pushes.back());
+    EXPECT_DOUBLE_EQ(9000, broker.funds()) << "the cancelled buy's cash is back";
+    std::map<std::string, boost::shared_ptr<se::COrderDetail>> orders;
+    broker.commander.getOrderDetail("A1", "STOCK", orders);
+    EXPECT_EQ(54, orders.begin()->second->m_nOrderStatus);
+}
+
+// Stop takes any unfinished task to 8, pause 3 to 4 and resume 4 to 3; other cases are refused.
+TEST(PaperTradeCommander, AppliesTaskOperationsFromItsTable) {
+    struct Case {
+        int status, operation;
+        bool taken;
+        int after;
+    };
+    const std::vector<Case> cases = {
+        {3, 3, true, 8},  {4, 3, true, 8},  {0, 3, true, 8},  {7, 3, false, 7}, {8, 3, false, 8},
+        {3, 5, true, 4},  {4, 5, false, 4}, {4, 6, true, 3},  {3, 6, false, 3}, {3, 2, false, 3},
+    };
+    for (const auto& c : cases) {
+        PaperBroker broker;
+        se::CTaskDetail task;
+        task.m_nTaskId = "5";
+        task.m_nGroupId = 12;
+        task.m_eStatus = c.status;
+        broker.commander.setTasks("A1", "stock", {{"k", task}});
+        const auto holder = broker.commander.subscribeTask(
+            "A1", "STOCK", [&](boost::shared_ptr<se::CTaskDetail> t) { broker.seen.add("task " + std::to_string(t->m_eStatus)); });
+        EXPECT_FALSE(broker.commander.changeTaskStatus("A1", "STOCK", 5, 11, c.operation)) << "another group";
+        EXPECT_EQ(c.taken, broker.commander.changeTaskStatus("A1", "STOCK", 5, 12, c.operation))
+            << c.status << " " << c.operation;
+        std::map<std::string, boost::shared_ptr<se::CTaskDetail>> tasks;
+        ASSERT_TRUE(broker.commander.getTaskDetail("A1", "STOCK", tasks));
+        EXPECT_EQ(c.after, tasks.at("k")->m_eStatus) << c.status << " " << c.operation;
+        EXPECT_EQ(c.taken ? Lines{"task " + std::to_string(c.after)} : Lines{}, broker.pushes());
+    }
+}
+
+// The host's algorithms execute algorithmic and smart orders: accepted, they work, whatever their
+// price; their checks are those of any order.
+TEST(PaperTradeCommander, AcceptsAlgorithmicOrdersWithoutFillingThem) {
+    PaperBroker broker;
+    EXPECT_EQ("accepted as 1", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100, "algo_passorder"));
+    bson::BSONObjBuilder fields;
+    fields.append("m_reqId", kRequest);
+    auto smart = boost::make_shared<se::CSmartAlgoParam>();
+    smart->m_strAlgoName = "VWAP";
+    broker.commander.smartAlgoPassOrder(24, 1101, "A1", "SH600000", 12, 0, 100, "SMARTALGOPYPASSORDER", "s", smart,
+                                        fields.obj());
+    EXPECT_EQ("accepted as 2", broker.commander.orderCalls().back().counterAnswer);
+    EXPECT_EQ("refused: not enough funds", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100000, "algo_passorder"));
+    EXPECT_EQ((Lines{"order 1 50", "order 2 50", "error 300005 not enough funds (600000.SH)", "order  57"}),
+              broker.pushes());
+    EXPECT_DOUBLE_EQ(9000, broker.funds()) << "the buy holds its cash while it works";
+}
+
+TEST(PaperTradeCommander, RecordsCombinationRequestsAndAnswersCompactsFromItsTables) {
+    PaperTradeCommander commander;
+    commander.makeOptionCombination(3, {{"10001.SHO", 2}, {"10002.SHO", -1}}, 5, "A1", "s", "x", "F");
+    commander.releaseOptionCombination("A1", "STOCK_OPTION", "c1", 7, "s", "x", "F");
+    const std::vector<se::PaperOrderCall> calls = commander.orderCalls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("makeOptionCombination", calls[0].operation);
+    EXPECT_EQ("10001.SHO_2,10002.SHO_-1,", calls[0].orderCode);
+    EXPECT_EQ(3, calls[0].prType);
+    EXPECT_EQ("releaseOptionCombination", calls[1].operation);
+    EXPECT_EQ("STOCK_OPTION", calls[1].kind);
+    EXPECT_EQ(7, calls[1].prType);
+
+    se::CStkClosedCompacts closed;
+    closed.m_strCompactId = "k1";
+    se::CStkUnclosedCompacts open;
+    open.m_strCompactId = "u1";
+    commander.setCompacts("A1", "credit", {closed}, {open, open});
+    std::vector<boost::shared_ptr<se::CStkClosedCompacts>> closedOut;
+    std::vector<boost::shared_ptr<se::CStkUnclosedCompacts>> openOut;
+    EXPECT_TRUE(commander.getStkClosedCompacts("A1", "CREDIT", closedOut));
+    EXPECT_TRUE(commander.getStkUnclosedCompacts("A1", "CREDIT", openOut));
+    ASSERT_EQ(1u, closedOut.size());
+    EXPECT_EQ("k1", closedOut[0]->m_strCompactId);
+    EXPECT_EQ(2u, openOut.size());
+    EXPECT_FALSE(commander.getStkClosedCompacts("A1", "STOCK", closedOut));
+    EXPECT_EQ(1u, closedOut.size());
+}
+
+}  // namespace paper
+// The account book answers from the counter: a record per opened account under its type,
+// positions valued at the price source's prices, none of it for an account or a type the book
+// does not know.
 TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     auto counter = std::make_shared<BrokerCounter>();
     counter->addInstrument({"SH", "600000"});
-    counter->addAccount({"A", "pw", 500, {{"600000", 300}, {"999999", 7}}});
     PaperTradeCommander commander(counter);
-    commander.setPriceSource([](const std::string& exchange, const std::string& instrument) {
+    commander.openAccount({"A", "pw", 500, {{"600000", 300}, {"999999", 7}}}, "stock");
+    commander.openAccount({"C", "pw", 500, {}}, "credit");
+    commander.setLastPriceSource([](const std::string& exchange, const std::string& instrument) {
         return exchange == "SH" && instrument == "600000" ? 10.5 : 0.0;
     });
-    for (const char* type : {"stock", "CREDIT"}) {
+    for (const auto& opened : {std::make_pair("A", "stock"), std::make_pair("C", "CREDIT")}) {
+        const char* const type = opened.second;
         std::string key;
-        ASSERT_TRUE(commander.getAccountKey("A", type, key)) << type;
+        ASSERT_TRUE(commander.getAccountKey(opened.first, type, key)) << type;
         se::TradeCommander::AccountDetails accounts;
-        ASSERT_TRUE(commander.getAccountDetail("A", type, accounts)) << type;
+        ASSERT_TRUE(commander.getAccountDetail(opened.first, type, accounts)) << type;
         ASSERT_EQ(accounts.count(key), 1u) << type << " " << key;
         const auto& record = accounts.at(key);
         EXPECT_EQ(record->m_dAvailable, 500) << type;
-        EXPECT_EQ(record->m_strAccountID, "A");
+        EXPECT_EQ(record->m_strAccountID, opened.first);
         const bool credit = std::string(type) == "CREDIT";
         EXPECT_EQ(record->m_nBrokerType, credit ? se::BROKER_TYPE_CREDIT : 2) << type;
         EXPECT_EQ(boost::dynamic_pointer_cast<se::CCreditAccountDetail>(record) != nullptr, credit) << type;
@@ -369,18 +641,19 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     se::TradeCommander::PositionDetails positions;
     ASSERT_TRUE(commander.getPositionDetail("A", "stock", positions));
     ASSERT_EQ(positions.size(), 2u);
-    const auto& held = *positions.at("600000.SH");
+    const auto& held = *positions.at("600000");
     EXPECT_EQ(held.m_strExchangeID, "SH");
     EXPECT_EQ(held.m_nVolume, 300);
     EXPECT_EQ(held.m_nCanUseVolume, 200);
     EXPECT_EQ(held.m_dLastPrice, 10.5);
     EXPECT_EQ(held.m_dMarketValue, 3150);
-    EXPECT_EQ(positions.at("999999.")->m_dMarketValue, 0) << "an instrument the counter does not trade has no price";
+    EXPECT_EQ(positions.at("999999")->m_dMarketValue, 0) << "an instrument the counter does not trade has no price";
 
     std::string key;
     se::TradeCommander::AccountDetails accounts;
     EXPECT_FALSE(commander.getAccountKey("B", "stock", key));
     EXPECT_FALSE(commander.getAccountDetail("A", "future", accounts));
+    EXPECT_FALSE(commander.getAccountDetail("A", "credit", accounts)) << "opened as a stock account only";
     EXPECT_FALSE(commander.getPositionDetail("B", "stock", positions));
     EXPECT_FALSE(PaperTradeCommander().getAccountDetail("A", "stock", accounts)) << "no counter, no accounts";
     EXPECT_TRUE(accounts.empty());

@@ -328,6 +328,32 @@ TEST(SampleQuoteSub, BarOffsetsTradingDayAndDividendsOfTheSamples) {
     EXPECT_TRUE(subscriber.getDividendRecords({"SH", "600001", 3001, kDayMs}).empty());
 }
 
+// Weights by index and member key; a rate holds from its day until the next one's.
+TEST(SampleQuoteSub, IndexWeightsAndTheRateInForce) {
+    SampleQuoteSub subscriber({}, milliseconds(0));
+    EXPECT_EQ(subscriber.getIndexWeight("SH000300", "SH600000", 0), 0.0) << "nothing set";
+    EXPECT_EQ(subscriber.getRateAt("CGB10Y", kFirst), 0.0) << "nothing set";
+    subscriber.setIndexWeights({{"SH000300", {{"SH600000", 0.5621}, {"SZ000001", 0.4837}}}});
+    subscriber.setRates({{"CGB10Y", {{kFirst, 1.6}, {kFirst + 2 * kDayMs, 1.7}}}});
+    const struct {
+        const char* index;
+        const char* stock;
+        double weight;
+    } weights[] = {{"SH000300", "SH600000", 0.5621}, {"SH000300", "SZ000001", 0.4837},
+                   {"SH000300", "SH600001", 0.0}, {"SZ399001", "SH600000", 0.0}, {"sh000300", "SH600000", 0.0}};
+    for (const auto& c : weights)
+        EXPECT_EQ(subscriber.getIndexWeight(c.index, c.stock, 0), c.weight) << c.index << " " << c.stock;
+    const struct {
+        const char* series;
+        int64_t time;
+        double rate;
+    } rates[] = {{"CGB10Y", kFirst - 1, 0.0},          {"CGB10Y", kFirst, 1.6},
+                 {"CGB10Y", kFirst + kDayMs, 1.6},     {"CGB10Y", kFirst + 2 * kDayMs - 1, 1.6},
+                 {"CGB10Y", kFirst + 2 * kDayMs, 1.7}, {"CGB10Y", kFirst + 400 * kDayMs, 1.7},
+                 {"CGB5Y", kFirst, 0.0}};
+    for (const auto& c : rates) EXPECT_EQ(subscriber.getRateAt(c.series, c.time), c.rate) << c.series << " " << c.time;
+}
+
 // Instrument details come from the instrument lists by market and code, a new record each time.
 TEST(SampleQuoteSub, InstrumentDetailsOfTheListedInstruments) {
     SampleInstrument listed{"600000", 100, 0.01};

@@ -266,6 +266,65 @@ TEST(SampleSeries, DividendsAreActionsInDateOrder) {
     }
 }
 
+TEST(SampleSeries, IndexWeightsAreOneWeightPerMember) {
+    TempFolder folder;
+    std::map<std::string, double> weights;
+    std::string error;
+    const std::string header = "stock,weight\n";
+    ASSERT_TRUE(readIndexWeights(folder.write("SH000300.csv", header + "SH600000,0.5621\r\n\nSZ000001,0\n"), weights,
+                                 error))
+        << error;
+    EXPECT_EQ(weights, (std::map<std::string, double>{{"SH600000", 0.5621}, {"SZ000001", 0.0}}));
+    const struct {
+        std::string content;
+        const char* expected;
+    } cases[] = {
+        {"stock\n", " line 1: the header must be \"stock,weight\""},
+        {header + "SH600000\n", " line 2: expected 2 fields, found 1"},
+        {header + ",0.5\n", " line 2: the stock is empty"},
+        {header + "SH600000,heavy\n", " line 2: weight \"heavy\" is not a number from 0 to 100"},
+        {header + "SH600000,-0.1\n", " line 2: weight \"-0.1\" is not a number from 0 to 100"},
+        {header + "SH600000,100.5\n", " line 2: weight \"100.5\" is not a number from 0 to 100"},
+        {header + "SH600000,1\nSH600000,2\n", " line 3: stock \"SH600000\" is listed twice"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::map<std::string, double> kept{{"kept", 1.0}};
+        EXPECT_FALSE(readIndexWeights(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept, (std::map<std::string, double>{{"kept", 1.0}}));
+    }
+}
+
+TEST(SampleSeries, RatesAreValuesByAscendingDay) {
+    TempFolder folder;
+    std::map<int64_t, double> rates;
+    std::string error;
+    const std::string header = "date,rate\n";
+    ASSERT_TRUE(readRates(folder.write("CGB10Y.csv", header + "20250102,1.6025\r\n20250701,-0.25\n"), rates, error))
+        << error;
+    EXPECT_EQ(rates, (std::map<int64_t, double>{{utils::timeToMilliseconds(20250102, 0), 1.6025},
+                                                {utils::timeToMilliseconds(20250701, 0), -0.25}}));
+    const struct {
+        std::string content;
+        const char* expected;
+    } cases[] = {
+        {"date,value\n", " line 1: the header must be \"date,rate\""},
+        {header + "20250102,1,2\n", " line 2: expected 2 fields, found 3"},
+        {header + "20250102 093000,1\n", " line 2: date \"20250102 093000\" is not YYYYMMDD"},
+        {header + "20251332,1\n", " line 2: date \"20251332\" is not YYYYMMDD"},
+        {header + "20250102,\n", " line 2: rate \"\" is not a number"},
+        {header + "20250102,1\n20250102,2\n", " line 3: date \"20250102\" is not later than the line before"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("bad.csv", c.content);
+        std::map<int64_t, double> kept{{1, 1.0}};
+        EXPECT_FALSE(readRates(path, kept, error)) << c.content;
+        EXPECT_EQ(error, path + c.expected);
+        EXPECT_EQ(kept, (std::map<int64_t, double>{{1, 1.0}}));
+    }
+}
+
 // The rest of a line after code, lot and tick: name, prices, dates, share counts, catalogue values.
 const std::string kInstrumentHeader = "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,totalVolume,catalogue\n";
 const std::string kPlainRest = ",,0,0,0,0,0,0,0,";
@@ -378,6 +437,11 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     std::filesystem::create_directories(folder.path() + "/sessions");
     folder.write("sessions/SH.csv", "start,end\n34200000,41400000\n");
     const std::string badSessions = folder.write("sessions/SZ.csv", "start,end\n41400000,34200000\n");
+    std::filesystem::create_directories(folder.path() + "/indexweights");
+    folder.write("indexweights/SH000300.csv", "stock,weight\nSH600000,0.5\n");
+    const std::string badWeights = folder.write("indexweights/SZ399001.csv", "stock,weight\nSZ000001,x\n");
+    std::filesystem::create_directories(folder.path() + "/rates");
+    folder.write("rates/CGB10Y.csv", "date,rate\n20251218,1.8\n");
     const std::string broken = folder.write("000001.SZ_3001_86400000.csv", kHeader + "20250102,10\n");
     const std::string misnamed = folder.write("daily.csv", kHeader);
     folder.write("README.md", "not a series");
@@ -396,7 +460,8 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
         wrongKind + ": the name is of kind 3000, the header of kind 3001",
         badDays + " line 3: date \"20251218\" is not later than the line before",
         badInstruments + " line 2: expected 12 fields, found 1",
-        badSessions + " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight"};
+        badSessions + " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight",
+        badWeights + " line 2: weight \"x\" is not a number from 0 to 100"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(errors, expected);
 
@@ -406,6 +471,9 @@ TEST(SampleSeries, AFolderKeepsItsGoodSeriesAndReportsEachBadFile) {
     ASSERT_EQ(read.instruments.size(), 1u);
     EXPECT_EQ(read.instruments.at("SH").at("600000").volumeMultiple, 100);
     EXPECT_EQ(read.sessions, (std::map<std::string, std::map<int64_t, int64_t>>{{"SH", {{34200000, 41400000}}}}));
+    EXPECT_EQ(read.indexWeights, (std::map<std::string, std::map<std::string, double>>{{"SH000300", {{"SH600000", 0.5}}}}));
+    EXPECT_EQ(read.rates, (std::map<std::string, std::map<int64_t, double>>{
+                              {"CGB10Y", {{utils::timeToMilliseconds(20251218, 0), 1.8}}}}));
 
     const SampleFolder missing = readSampleFolder(folder.path() + "/absent");
     EXPECT_TRUE(missing.series.empty());

@@ -75,6 +75,8 @@ void ICacheData::convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest>) {}
 
 void ICacheData::recalcCycleConversionArgu(quoter::TSMRequest&) const {}
 
+quoter::CycleMark ICacheData::getCycleMark(int64_t) const { return 1; }
+
 bool ICacheData::findLatest(const quoter::TSMetaInfo& meta, int64_t fromTime, int64_t toTime, int dividendCode,
                             int queryCount, const std::function<bool(const quoter::QuoterBase&)>& accept) const {
     if (dividendCode == quoter::DIVID_NONE) {

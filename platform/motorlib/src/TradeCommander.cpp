@@ -67,12 +67,66 @@ void TradeCommander::queryCreditAccount(const std::string&, int64_t, const Credi
 void TradeCommander::queryCreditOpVolume(const std::string&, const std::vector<std::string>&, int, int,
                                          const std::vector<double>&, int64_t, const CreditOpVolumeReply&) {}
 
+const std::string TradeCommander::dataTagAccount = "ACCOUNT";
+const std::string TradeCommander::dataTagOrder = "ORDER";
+const std::string TradeCommander::dataTagDeal = "DEAL";
+const std::string TradeCommander::dataTagPosition = "POSITION";
+const std::string TradeCommander::dataTagTask = "TASK";
+const std::string TradeCommander::dataTagPositionStatistics = "POSITION_STATISTICS";
+
+bool TradeCommander::cancel(const std::string&, const std::string&, const std::string&) { return false; }
+
+bool TradeCommander::changeTaskStatus(const std::string&, const std::string&, int, int, int) { return false; }
+
+bool TradeCommander::getAccountDetail(const std::string&, const std::string&,
+                                      std::map<std::string, boost::shared_ptr<CAccountDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getPositionDetail(const std::string&, const std::string&,
+                                       std::map<std::string, boost::shared_ptr<CPositionDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getOrderDetail(const std::string&, const std::string&,
+                                    std::map<std::string, boost::shared_ptr<COrderDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getDealDetail(const std::string&, const std::string&,
+                                   std::map<std::string, boost::shared_ptr<CDealDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getTaskDetail(const std::string&, const std::string&,
+                                   std::map<std::string, boost::shared_ptr<CTaskDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getPositionStatistics(const std::string&, const std::string&,
+                                           std::map<std::string, boost::shared_ptr<CFuturePositionStatics>>&) {
+    return false;
+}
+
+void TradeCommander::makeOptionCombination(int, const std::vector<std::pair<std::string, int>>&, double,
+                                           const std::string&, const std::string&, const std::string&,
+                                           const std::string&) {}
+
+void TradeCommander::releaseOptionCombination(const std::string&, const std::string&, const std::string&, int,
+                                              const std::string&, const std::string&, const std::string&) {}
+
+bool TradeCommander::getStkClosedCompacts(const std::string&, const std::string&,
+                                          std::vector<boost::shared_ptr<CStkClosedCompacts>>&) {
+    return false;
+}
+
+bool TradeCommander::getStkUnclosedCompacts(const std::string&, const std::string&,
+                                            std::vector<boost::shared_ptr<CStkUnclosedCompacts>>&) {
+    return false;
+}
+
 int TradeCommander::getUiMinUnit(const std::string&, const std::string&, bool) { return 1; }
 
 bool TradeCommander::getAccountKey(const std::string&, const std::string&, std::string&) { return false; }
-
-bool TradeCommander::getAccountDetail(const std::string&, const std::string&, AccountDetails&) { return false; }
-
-bool TradeCommander::getPositionDetail(const std::string&, const std::string&, PositionDetails&) { return false; }
 
 }  // namespace se

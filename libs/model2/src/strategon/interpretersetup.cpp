@@ -53,6 +53,7 @@ void runStartupScript(py::module_& mainModule) {
 void bindAndRedirect(py::module_& mainModule) {
     KD_LOG_DEBUG(engineLogger(), "start to bind class to python");
     registerPyClasses(mainModule);
+    registerPyModuleFunctions(mainModule);
     registerPyTradeFunctions(mainModule);
     py::module_ sys = py::module_::import("sys");
     // Python refers to the engine's instance without owning it.

@@ -4,6 +4,7 @@
 // createStrategon once per strategy run; getCacheInstance and setPyCacheAlternativeTickEnabled at
 // any time after loading.
 #include <memory>
+#include <string>
 
 #define STRATEGON_EXPORT __attribute__((visibility("default")))
 
@@ -49,5 +50,8 @@ STRATEGON_EXPORT void registerUnsubscribeFormula();
 
 // Sets the cache's alternative-tick switch.
 STRATEGON_EXPORT void setPyCacheAlternativeTickEnabled(bool enabled);
+// Drops every output series that call_vba cached for the strategy run of the request id; the
+// host calls it once it has stopped the run. Any thread, also while a call_vba runs.
+STRATEGON_EXPORT void eraseCallVbaDataCache(const std::string& requestId);
 
 }  // extern "C"

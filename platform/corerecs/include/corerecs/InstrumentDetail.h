@@ -41,7 +41,58 @@ namespace kdservice {
     F(28, double, PreClose, 0)                                                                         \
     F(29, double, FloatVolume, 0) /* floating shares */                                                \
     F(30, double, TotalVolume, 0) /* total shares */                                                   \
-    F(31, std::string, UniCode, KD_DEFAULT) /* the exchange's unified code, when it differs */
+    F(31, std::string, UniCode, KD_DEFAULT) /* the exchange's unified code, when it differs */         \
+    F(32, std::string, ProductName, KD_DEFAULT)                                                        \
+    F(33, std::string, UnderlyingCode, KD_DEFAULT)                                                     \
+    F(34, std::string, ExtendName, KD_DEFAULT)                                                         \
+    F(35, std::string, ExchangeCode, KD_DEFAULT)                                                       \
+    F(36, std::string, KolmCode, KD_DEFAULT)                                                           \
+    F(37, double, SettlementPrice, 0)                                                                  \
+    F(38, double, AccumulatedInterest, 0)                                                              \
+    F(39, double, LongMarginRatio, 0)                                                                  \
+    F(40, double, ShortMarginRatio, 0)                                                                 \
+    F(41, int, MaxMarketOrderVolume, 0)                                                                \
+    F(42, int, MinMarketOrderVolume, 0)                                                                \
+    F(43, int, MaxMarginSideAlgorithm, 0)                                                              \
+    F(44, int, LastVolume, 0)                                                                          \
+    F(45, bool, IsTrading, false)                                                                      \
+    F(46, bool, IsRecent, false)                                                                       \
+    F(47, bool, IsContinuous, false)                                                                   \
+    F(48, bool, bNotProfitable, false)                                                                 \
+    F(49, bool, bDualClass, false)                                                                     \
+    F(50, int, MaxMarketSellOrderVolume, 0)                                                            \
+    F(51, int, MinMarketSellOrderVolume, 0)                                                            \
+    F(52, int, MaxLimitSellOrderVolume, 0)                                                             \
+    F(53, int, MaxFixedBuyOrderVol, 0)                                                                 \
+    F(54, int, MinFixedBuyOrderVol, 0)                                                                 \
+    F(55, int, MaxFixedSellOrderVol, 0)                                                                \
+    F(56, int, MinFixedSellOrderVol, 0)                                                                \
+    F(57, double, BondParValue, 0)                                                                     \
+    F(58, int, QualifiedType, 0)                                                                       \
+    F(59, int, PriceTickType, 0)                                                                       \
+    F(60, double, OptUnit, 0)                                                                          \
+    F(61, double, MarginUnit, 0)                                                                       \
+    F(62, int, OptLotSize, 0)                                                                          \
+    F(63, double, OptExercisePrice, 0)                                                                 \
+    F(64, double, OptExchFixedMargin, 0)                                                               \
+    F(65, double, OptExchMiniMargin, 0)                                                                \
+    F(66, std::string, Ccy, KD_DEFAULT)                                                                \
+    F(67, double, OptUndlRiskFreeRate, 0)                                                              \
+    F(68, double, OptUndlHistoryRate, 0)                                                               \
+    F(69, int64_t, EndDelivDate, 0)                                                                    \
+    F(70, int, RegisteredCapital, 0)                                                                   \
+    F(71, double, MaxOrderPriceRange, 0)                                                               \
+    F(72, double, MinOrderPriceRange, 0)                                                               \
+    F(73, double, VoteRightRatio, 0)                                                                   \
+    F(74, int, m_nMinRepurchaseDaysLimit, 0)                                                           \
+    F(75, int, m_nMaxRepurchaseDaysLimit, 0)                                                           \
+    F(76, int, DeliveryYear, 0)                                                                        \
+    F(77, int, DeliveryMonth, 0)                                                                       \
+    F(78, int, ContractType, 0)                                                                        \
+    F(79, int, ProductTradeQuota, 0)                                                                   \
+    F(80, int, ContractTradeQuota, 0)                                                                  \
+    F(81, int, ProductOpenInterestQuota, 0)                                                            \
+    F(82, int, ContractOpenInterestQuota, 0)
 
 class CInstrumentDetail : public IData {
     KD_RECORD(CInstrumentDetail, IData, 20021, 20021, KD_FIELDS_CInstrumentDetail)

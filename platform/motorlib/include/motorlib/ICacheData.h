@@ -5,6 +5,7 @@
 // periods: every series is kept and asked for in the period requested. Every operation may be
 // called on any thread.
 #include "motorlib/CacheDataType.h"
+#include "quoter/CycleConvertor.h"
 #include "quoter/IQuoteSub.h"
 #include "quoter/QuoterAllData.h"
 #include "quoter/QuoterBase.h"
@@ -51,6 +52,9 @@ public:
     // Works out whether the request's series is built from bars of another period (m_bConverted,
     // m_nBasePeriod). No period is built here, so the request stays unconverted.
     void recalcCycleConversionArgu(quoter::TSMRequest& request) const;
+    // How bars of periodMs built by the quote library's convertor are stamped: always 1, the one
+    // mark it serves.
+    quoter::CycleMark getCycleMark(int64_t periodMs) const;
 
     // The field of the K-line (market, code, metaId, period) that holds time: the latest bar at or
     // before time and less than one period before it (a period of 0 or less takes only a bar at

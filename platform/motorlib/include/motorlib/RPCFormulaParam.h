@@ -1,5 +1,6 @@
 #pragma once
 #include "motorlib/BackTestParam.h"
+#include "quoter/TimeSeq.h"
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,17 @@ struct RPCFormulaParam {
     bool m_bTradeFuncEnabled = false;  // order sending enabled from the start
     int m_nRunMode = 0;             // 0 quote mode, other values trade mode
     std::shared_ptr<BackTestParam> m_pBackTestParam;  // set for a back-test run
+    // A run of a library formula (FormulaDispatch::subscribeFormulaSync) also names these.
+    int m_nFlags = 0;
+    int m_nZeroPeriod = 0;          // 1 when the period is 0
+    std::string m_strFormulaId;     // the formula's identifier in the index tree
+    quoter::TimeSeq m_startTime;
+    quoter::TimeSeq m_endTime;
+    int m_nCount = 0;               // bars at most; 0 none
+    int8_t m_cCountFlag = 0;
+    int m_nRunKind = 0;             // 3 a synchronous run
+    int m_nReserved = 0;
+    std::string m_strReserved;
 };
 
 }  // namespace se

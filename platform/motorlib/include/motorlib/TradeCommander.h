@@ -5,7 +5,9 @@
 #include "bson/BSONObj.h"
 #include "motorlib/AccountDetails.h"
 #include "motorlib/CSmartAlgoParam.h"
+#include "motorlib/CreditRecords.h"
 #include "motorlib/PassorderArguments.h"
+#include "motorlib/PositionRecords.h"
 #include "motorlib/TradeDetails.h"
 
 #include <boost/function.hpp>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -108,20 +111,62 @@ public:
     virtual void queryCreditOpVolume(const std::string& accountID, const std::vector<std::string>& codes, int opType,
                                      int prType, const std::vector<double>& prices, int64_t seq,
                                      const CreditOpVolumeReply& reply);
+    // The texts that name the record kinds of the account queries below (upper case).
+    static const std::string dataTagAccount;
+    static const std::string dataTagOrder;
+    static const std::string dataTagDeal;
+    static const std::string dataTagPosition;
+    static const std::string dataTagTask;
+    static const std::string dataTagPositionStatistics;
 
-    // The account book, asked synchronously by the order helpers. accountType is "stock" or
-    // "credit" as the caller passes it. Each answers false when it does not know the account (the
-    // defaults: a commander without an account book); the maps are filled, not cleared.
+    // Asks to cancel the account's order of that id; true when the cancel was accepted. The
+    // default refuses every cancel.
+    virtual bool cancel(const std::string& accountID, const std::string& accountType, const std::string& orderId);
+    // Applies a task operation code (3 stop, 5 pause, 6 resume) to the account's task of that number
+    // and group; true when the task took it. The default has no tasks.
+    virtual bool changeTaskStatus(const std::string& accountID, const std::string& accountType, int taskNo,
+                                  int groupNo, int operateType);
+
+    // The account's records of one kind as the host keeps them now, by a key of the host's; each
+    // fills the map (leaving what it held) and returns false for an account it does not know. The
+    // records are the host's own objects and must not be changed. The defaults know no account.
+    // The order helpers ask for accounts and positions synchronously, accountType "stock" or
+    // "credit" as the caller passes it.
     using AccountDetails = std::map<std::string, boost::shared_ptr<CAccountDetail>>;
     using PositionDetails = std::map<std::string, boost::shared_ptr<CPositionDetail>>;
-    // The quantity step of an order ticket for the instrument on that side; the default 1.
-    virtual int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy);
-    // The key under which getAccountDetail files the account's record.
-    virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
     virtual bool getAccountDetail(const std::string& accountID, const std::string& accountType,
                                   AccountDetails& accounts);
     virtual bool getPositionDetail(const std::string& accountID, const std::string& accountType,
                                    PositionDetails& positions);
+    virtual bool getOrderDetail(const std::string& accountID, const std::string& accountType,
+                                std::map<std::string, boost::shared_ptr<COrderDetail>>& orders);
+    virtual bool getDealDetail(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, boost::shared_ptr<CDealDetail>>& deals);
+    virtual bool getTaskDetail(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, boost::shared_ptr<CTaskDetail>>& tasks);
+    virtual bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
+                                       std::map<std::string, boost::shared_ptr<CFuturePositionStatics>>& statistics);
+    // Asks the host to build a stock-option combination of the legs (option code "code.market" and
+    // leg volume); formulaName names the sending strategy's script. The default sends nothing.
+    virtual void makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs,
+                                       double volume, const std::string& accountID, const std::string& strategyName,
+                                       const std::string& extraText, const std::string& formulaName);
+    // Asks the host to release count of the combination comId. The default sends nothing.
+    virtual void releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                          const std::string& comId, int count, const std::string& strategyName,
+                                          const std::string& extraText, const std::string& formulaName);
+    // The account's closed and open credit compacts, appended to compacts; false for an account it
+    // does not know. The defaults know no account.
+    virtual bool getStkClosedCompacts(const std::string& accountID, const std::string& accountType,
+                                      std::vector<boost::shared_ptr<CStkClosedCompacts>>& compacts);
+    virtual bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
+                                        std::vector<boost::shared_ptr<CStkUnclosedCompacts>>& compacts);
+
+    // The quantity step of an order ticket for the instrument on that side; the default 1.
+    virtual int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy);
+    // The key under which getAccountDetail files the account's record; false for an account it
+    // does not know (the default knows none).
+    virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
 };
 
 }  // namespace se

@@ -121,6 +121,20 @@ public:
         return 0.0;
     }
 
+    // The quote server's names for three of the reads above: whether the subscriber knows the
+    // instrument (a non-empty handle), the corporate actions of the series' instrument and a
+    // financial field by report period.
+    std::shared_ptr<kdservice::CInstrumentDetail> findStock(const std::string& market, const std::string& code) {
+        return getInstrumentDetail(market, code);
+    }
+    std::vector<std::shared_ptr<DividendRecord>> getDividendFactors(const TSMetaInfo& meta) {
+        return getDividendRecords(meta);
+    }
+    void getFinanceData(const std::string& table, const std::string& column, int flag, const std::string& market,
+                        const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) {
+        queryFinancialRecords(table, column, flag, market, code, out);
+    }
+
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).
     virtual std::string getMainContract(const std::string& market, const std::string& code) = 0;

@@ -154,6 +154,39 @@ public:
     // No holidays are kept: always [].
     bool getHolidays(std::vector<int>& result, long long seq, kdservice::ConnectionPtr conn) override;
 
+    // Instrument queries (serverinstruments.cpp). An instrument the sources do not know, or a
+    // code that is not "code.market", gives {}, "" or false. Without a quote source
+    // getMainContract answers "" and getStockType {}, each with a WARN line.
+    bool getInstrumentDetail(std::string stockCode, bson::BSONObj& result, long long seq,
+                             kdservice::ConnectionPtr conn) override;
+    bool getMainContract(std::string codeMarket, std::string& result, long long seq,
+                         kdservice::ConnectionPtr conn) override;
+    // {"index", "stock", "fund", "etf"} of the classifier, for an instrument the quote source knows.
+    bool getStockType(std::string marketCode, bson::BSONObj& result, long long seq,
+                      kdservice::ConnectionPtr conn) override;
+    // The data source's answer whether the instrument is of the type tag.
+    bool isStockType(std::string marketCode, int tag, bool& result, long long seq,
+                     kdservice::ConnectionPtr conn) override;
+
+    // ETF and convertible-bond information (serveretfs.cpp): the ETF's list from the data source,
+    // {} for one it does not list; the convertible-bond functions answer empty.
+    bool getEtfInfo(std::string stockCode, bson::BSONObj& result, long long seq,
+                    kdservice::ConnectionPtr conn) override;
+    bool getChangeBondInfo(std::string stockCode, bson::BSONObj& result, long long seq,
+                           kdservice::ConnectionPtr conn) override;
+    bool downChangeBondData(long long seq, kdservice::ConnectionPtr conn) override;
+
+    // Financial data (serverfinancial.cpp). Every request is answered: a request refused, or one
+    // without a quote source (WARN line), gets an empty result.
+    bool getFinancialData(const Texts& stockList, const Texts& tableList, std::string startDate,
+                          std::string endDate, std::string reportType, bson::BSONObj& result, long long seq,
+                          kdservice::ConnectionPtr conn) override;
+    bool getRawFinancialData(const Texts& fieldList, const Texts& stockList, std::string startDate,
+                             std::string endDate, std::string reportType, FinancialTable& result, long long seq,
+                             kdservice::ConnectionPtr conn) override;
+    bool getDividFactors(std::string stockCode, std::string startTime, std::string endTime, bson::BSONObj& result,
+                         long long seq, kdservice::ConnectionPtr conn) override;
+
     // For the handlers: the server session of the connection (empty when it has none, or only a
     // plain session), the registry, the loops and what init set.
     std::shared_ptr<IPythonApiServerSession> findSession(const kdservice::ConnectionPtr& conn) const;

@@ -6,6 +6,7 @@
 #include "utils/StringHelper.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace se {
 namespace {
@@ -173,6 +174,35 @@ bool findDataKind(const std::string& name, int64_t& periodMs, int& metaId, int64
 bool findDataKind(const std::string& name, int64_t& periodMs, int& metaId) {
     int64_t basePeriodMs = 0;
     return findDataKind(name, periodMs, metaId, basePeriodMs);
+}
+
+int64_t timeTextToMillisecondsLoose(const std::string& text) {
+    if (text.empty()) return 0;
+    const size_t dot = text.find('.');
+    const int64_t extraMs = dot == std::string::npos ? 0 : std::atoi(text.c_str() + dot + 1);
+    if (text.size() <= 8) return utils::timeToMilliseconds(static_cast<int>(std::atol(text.c_str())), 0);
+    const long date = std::atol(text.substr(0, 8).c_str());
+    const long time = std::atol(text.c_str() + 8);
+    return utils::timeToMilliseconds(static_cast<int>(date), static_cast<int>(time)) + extraMs;
+}
+
+std::string truncateUtf8(const std::string& text, size_t limit) {
+    if (limit == 0) return std::string();
+    size_t kept = 0;
+    while (kept < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[kept]);
+        size_t length = 1;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+        }
+        if (kept + length > limit - 1) break;
+        kept += length;
+    }
+    return text.substr(0, std::min(kept, text.size()));
 }
 
 }  // namespace se

@@ -49,4 +49,12 @@ const std::array<DataKind, kDataKindCount>& dataKinds();
 bool findDataKind(const std::string& name, int64_t& periodMs, int& metaId, int64_t& basePeriodMs);
 bool findDataKind(const std::string& name, int64_t& periodMs, int& metaId);
 
+// Epoch ms (UTC+8) of a loose time text: "" gives 0; YYYYMMDD a day's midnight; a longer text
+// YYYYMMDDhhmmss, plus the milliseconds after a "." (YYYYMMDDhhmmss.fff). The fields are read as
+// atol reads them, so what is not a number counts as 0.
+int64_t timeTextToMillisecondsLoose(const std::string& text);
+
+// The longest start of the UTF-8 text of at most limit - 1 bytes that ends at a character boundary.
+std::string truncateUtf8(const std::string& text, size_t limit);
+
 }  // namespace se

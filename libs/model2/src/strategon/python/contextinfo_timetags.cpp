@@ -7,6 +7,8 @@
 #include "python/markethelpers.h"
 #include "python/metaidbyname.h"
 #include "python/pythoncachedata.h"
+#include "quoter/CycleConvertor.h"
+#include "quoter/KLineData.h"
 #include "quoter/TimeSeq.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -136,9 +138,22 @@ void ContextInfo::buildMarketBarTimes(const std::string& market, std::vector<int
         times.reserve(days.size() * offsets.size());
         for (const int64_t day : days)
             for (const int64_t offset : offsets) times.push_back(day + offset);
+    } else {
+        // Longer bars are the calendar's days converted by the quote library, stamped as
+        // alignToPeriodBar stamps them.
+        quoter::QuoterRecords dailyBars;
+        dailyBars.reserve(days.size());
+        for (const int64_t day : days) dailyBars.push_back(std::make_shared<quoter::KLineData>(day));
+        quoter::CycleConvertor convertor;
+        convertor.initMap();
+        convertor.setQuoteSub(subscriber);
+        quoter::QuoterRecords converted;
+        auto request = std::make_shared<quoter::TSMRequest>();
+        convertor.convert(dailyBars, converted, market, "", calendar::kDayMs, periodMs,
+                          PythonCacheData::instance()->getCycleMark(periodMs), request);
+        times.reserve(converted.size());
+        for (const auto& bar : converted) times.push_back(bar->time);
     }
-    // Bars longer than a day come from the quote library's bar convertor, not available here:
-    // such a market list stays empty.
     list = std::move(times);
 }
 

@@ -41,34 +41,54 @@ std::string recordStrategyName(const std::string& strategyName, const std::strin
     return strategyName + kStrategyNameSeparator + userOrderId + kStrategyNameSeparator + formulaName;
 }
 
+PassorderTarget passorderTarget(Strategon& strategy, int opType, int orderType, const std::string& accountID,
+                                const std::string& orderCode, int prType, double modelVolume,
+                                const std::string& strategyName, int quickTrade, const std::string& userOrderId) {
+    const int line = callLine(strategy);
+    return {passorderKey(opType, orderType, accountID, orderCode, prType, modelVolume, strategyName, quickTrade, line),
+            accountID.empty() ? strategy.getContextInfo().account_id : accountID,
+            recordStrategyName(strategyName, userOrderId, strategy.getFormulaName())};
+}
+
+OrderContext readOrderContext(const py::object& contextInfo) {
+    OrderContext context;
+    context.requestId = contextInfo.attr("request_id").cast<std::string>();
+    context.barpos = contextInfo.attr("barpos").cast<int>();
+    context.totalBars = contextInfo.attr("time_tick_size").cast<int>();
+    return context;
+}
+
+std::shared_ptr<Strategon> orderingStrategy(const std::string& requestId, const std::string& linePrefix) {
+    std::shared_ptr<Strategon> strategy = owningStrategy(requestId);
+    if (!strategy) KD_LOG_INFO(engineLogger(), "{}formula instance not found, {}", linePrefix, requestId);
+    return strategy;
+}
+
+bool passorderToRunBacktest(Strategon& strategy, const PassorderTarget& target, int opType, int orderType,
+                            const std::string& orderCode, int prType, double modelPrice, double modelVolume) {
+    if (!strategy.getBackTest()) return false;
+    strategy.passorderToBacktest(opType, orderType, target.account, orderCode, prType, modelPrice, modelVolume,
+                                 target.name);
+    return true;
+}
+
 int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
                 double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
                 const std::string& userOrderId, py::object contextInfo) {
-    const auto requestId = contextInfo.attr("request_id").cast<std::string>();
-    const int barpos = contextInfo.attr("barpos").cast<int>();
-    const int totalBars = contextInfo.attr("time_tick_size").cast<int>();
+    const auto [requestId, barpos, totalBars] = readOrderContext(contextInfo);
     KD_LOG_INFO(engineLogger(),
                 ">>> [PYTHON PASSORDER] [pyDoOrder] python passorder start, opType:{}, orderType:{}, accountID:{}, "
                 "orderCode:{}, prType:{}, modelPrice:{}, modelVolume:{}, strategyName1:{}, quickTrade:{}, "
                 "userOrderId1:{}, requestID:{}, barpos:{}, totalbar:{}",
                 opType, orderType, accountID, orderCode, prType, modelPrice, modelVolume, strategyName, quickTrade,
                 userOrderId, requestId, barpos, totalBars);
-    const std::shared_ptr<Strategon> strategy = owningStrategy(requestId);
-    if (!strategy) {
-        KD_LOG_INFO(engineLogger(), "passorder cp, formula instance not found, {}", requestId);
-        return -1;
-    }
-    const int line = callLine(*strategy);
-    const std::string key =
-        passorderKey(opType, orderType, accountID, orderCode, prType, modelVolume, strategyName, quickTrade, line);
-    const std::string account = accountID.empty() ? strategy->getContextInfo().account_id : accountID;
-    const std::string name = recordStrategyName(strategyName, userOrderId, strategy->getFormulaName());
-
-    // A back-test run trades with its back test only, whatever the script made of do_back_test.
-    if (strategy->getBackTest()) {
-        strategy->passorderToBacktest(opType, orderType, account, orderCode, prType, modelPrice, modelVolume, name);
+    const std::shared_ptr<Strategon> strategy = orderingStrategy(requestId, "passorder cp, ");
+    if (!strategy) return -1;
+    const PassorderTarget target = passorderTarget(*strategy, opType, orderType, accountID, orderCode, prType,
+                                                   modelVolume, strategyName, quickTrade, userOrderId);
+    if (passorderToRunBacktest(*strategy, target, opType, orderType, orderCode, prType, modelPrice, modelVolume))
         return 0;
-    }
+    const auto& [key, account, name] = target;
     // Everything the readiness warning needs is read before the order is handed over, so that a
     // context that lacks it raises before anything was queued or posted.
     const bool warnsIfNotReady = quickTrade != kSendOnAnyBar;

@@ -8,9 +8,12 @@
 // to the script.
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <string>
 
 namespace se {
+
+class Strategon;
 
 // The full form.
 int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
@@ -36,5 +39,35 @@ std::string passorderKey(int opType, int orderType, const std::string& accountID
 // The record's strategy name: strategyName, "_&&&_", userOrderId, "_&&&_", formula name.
 std::string recordStrategyName(const std::string& strategyName, const std::string& userOrderId,
                                const std::string& formulaName);
+
+// What the order functions read of the context first: its request id, bar index and bar count.
+// A missing attribute or one of the wrong type raises to the script.
+struct OrderContext {
+    std::string requestId;
+    int barpos = 0;
+    int totalBars = 0;
+};
+OrderContext readOrderContext(const pybind11::object& contextInfo);
+
+// The strategy of the request id; empty, after the INFO line "<linePrefix>formula instance not
+// found, <request id>", when there is none.
+std::shared_ptr<Strategon> orderingStrategy(const std::string& requestId, const std::string& linePrefix);
+
+// What an order of the passorder family goes to its receiver with, for a found strategy: the order
+// key (from the script's call line), the account (the context account for an empty accountID) and
+// the record strategy name. Raises to the script when the strategy has no script loaded.
+struct PassorderTarget {
+    std::string key;
+    std::string account;
+    std::string name;
+};
+PassorderTarget passorderTarget(Strategon& strategy, int opType, int orderType, const std::string& accountID,
+                                const std::string& orderCode, int prType, double modelVolume,
+                                const std::string& strategyName, int quickTrade, const std::string& userOrderId);
+
+// A back-test run trades with its back test only, whatever the script made of do_back_test: in
+// one, hands the order to the back test and returns true; false otherwise.
+bool passorderToRunBacktest(Strategon& strategy, const PassorderTarget& target, int opType, int orderType,
+                            const std::string& orderCode, int prType, double modelPrice, double modelVolume);
 
 }  // namespace se

@@ -87,4 +87,8 @@ void registerPythonIOWrapperClass(pybind11::module_& m);
 // The trading module functions (passorder ...), registered after the classes.
 void registerPyTradeFunctions(pybind11::module_& m);
 
+// The module functions that work on the running strategy of a context object (ext_data ...
+// call_vba), registered beside the classes.
+void registerPyModuleFunctions(pybind11::module_& m);
+
 }  // namespace se

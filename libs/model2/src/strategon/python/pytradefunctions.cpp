@@ -1,9 +1,15 @@
 // The trading module functions of __main__, in their order of registration; the forms of one name
 // are tried in the order they are registered.
 #include "python/placeorder.h"
+#include "python/pyalgopassorder.h"
+#include "python/pycancel.h"
+#include "python/pyoptioncombination.h"
 #include "python/pyorderfunctions.h"
 #include "python/pypassorder.h"
 #include "python/pyregistrars.h"
+#include "python/pysmartalgopassorder.h"
+#include "python/pytaskcontrol.h"
+#include "python/pytradedetails.h"
 
 #include <string>
 
@@ -18,21 +24,61 @@ using PassorderWithNameAndQuickTrade = int (*)(int, int, Text, Text, int, double
 using PassorderFull = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, py::object);
 using PassorderWithQuickTrade = int (*)(int, int, Text, Text, int, double, double, int, py::object);
 using PassorderPlain = int (*)(int, int, Text, Text, int, double, double, py::object);
+using AlgoWithParameters = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, py::dict&, py::object);
+using SmartShort = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, Text, double, int, py::object);
+using SmartWithWindow = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, Text, double, int, int, Text,
+                                Text, py::object);
+using SmartWithStopSwitch = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, Text, double, int, int,
+                                    Text, Text, int, py::object);
+using SmartWithParameters = int (*)(int, int, Text, Text, int, double, double, Text, int, Text, Text, Text, Text,
+                                    py::dict&, py::object);
+using ReleaseWithCount = bool (*)(Text, Text, int, Text, Text, py::object);
+using ReleaseAll = bool (*)(Text, Text, Text, Text, py::object);
 
 }  // namespace
 
 void registerPyTradeFunctions(py::module_& m) {
+    m.def("get_last_order_id", &getLastOrderId);
+    m.def("get_last_order_id", [](Text accountID, Text accountType, Text dataType) {
+        return getLastOrderId(accountID, accountType, dataType, std::string());
+    });
+    m.def("get_trade_detail_data", &getTradeDetailData);
+    m.def("get_trade_detail_data", [](Text accountID, Text accountType, Text dataType) {
+        return getTradeDetailData(accountID, accountType, dataType, std::string());
+    });
     m.def("passorder", static_cast<PassorderWithName>(&pypassorder));
     m.def("passorder", static_cast<PassorderWithNameAndQuickTrade>(&pypassorder));
     m.def("passorder", static_cast<PassorderFull>(&pypassorder));
     m.def("passorder", static_cast<PassorderWithQuickTrade>(&pypassorder));
     m.def("passorder", static_cast<PassorderPlain>(&pypassorder));
+    m.def("algo_passorder", static_cast<PassorderWithName>(&algoPassorder));
+    m.def("algo_passorder", static_cast<PassorderWithNameAndQuickTrade>(&algoPassorder));
+    m.def("algo_passorder", static_cast<PassorderFull>(&algoPassorder));
+    m.def("algo_passorder", static_cast<PassorderWithQuickTrade>(&algoPassorder));
+    m.def("algo_passorder", static_cast<PassorderPlain>(&algoPassorder));
+    m.def("algo_passorder", static_cast<AlgoWithParameters>(&algoPassorder));
+    m.def("smart_algo_passorder", static_cast<SmartShort>(&smartAlgoPypassorder));
+    m.def("smart_algo_passorder", static_cast<SmartWithWindow>(&smartAlgoPypassorder));
+    m.def("smart_algo_passorder", static_cast<SmartWithStopSwitch>(&smartAlgoPypassorder));
+    m.def("smart_algo_passorder", static_cast<SmartWithParameters>(&smartAlgoPypassorder));
     registerStockOrderFunctions(m);
     registerFuturesMarginOrderFunctions(m);
     registerCreditOrderFunctions(m);
     registerGroupOrderFunctions(m);
     m.def("order", static_cast<int (*)(int, int, Text)>(&placeorder));
     m.def("order", static_cast<int (*)(int, int, Text, Text)>(&placeorder));
+    m.def("cancel_task", &pyCancelTask);
+    m.def("pause_task", &pyPauseTask);
+    m.def("resume_task", &pyResumeTask);
+    m.def("get_value_by_order_id", &getValueByOrderId);
+    m.def("cancel", &cancel);
+    m.def("can_cancel_order", &canCancelOrder);
+    m.def("do_order", &pyDoOrder);
+    m.def("make_option_combination", &makeOptionCombination);
+    m.def("release_option_combination", static_cast<ReleaseAll>(&releaseOptionCombination));
+    m.def("release_option_combination", static_cast<ReleaseWithCount>(&releaseOptionCombination));
+    m.def("get_closed_compacts", &getClosedCompacts);
+    m.def("get_unclosed_compacts", &getUnclosedCompacts);
 }
 
 }  // namespace se

@@ -170,6 +170,22 @@ public:
     void passorderToBacktest(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
                              int prType, double modelPrice, double modelVolume, const std::string& strategyName);
 
+    // Stock-option combination requests: each makes a record of its own kind (1091 make, with the
+    // legs' bare codes joined by "/"; 1092 release), sends the request to the host's commander
+    // while isRequested (sentFlag 1 then, with or without a commander) and reports the record
+    // whatever happened. 1 / true when the request reached a commander, else 0 / false. The
+    // caller's thread; takes m_tradingRecordsLock for the history.
+    int makeOptionCombination(const int combType, std::vector<std::pair<std::string, int>> legs, double volume,
+                              const std::string& accountID, const std::string& strategyName,
+                              const std::string& extraText);
+    bool releaseOptionCombination(const std::string& accountID, const std::string& accountType,
+                                  const std::string& comId, int count, const std::string& strategyName,
+                                  const std::string& extraText);
+
+    // do_order: after the script's handlebar of this bar the condition-order step runs.
+    // "python_work_thread", inside a script call.
+    void armConditionOrder() { m_bConditionOrder = true; }
+
     // Immediate sends: with checkLastBar off the last bar, an INFO line and nothing else; otherwise
     // the account text is split (a "#" after its "@" raises std::out_of_range, nothing posted), a
     // new record is built and its send posted to "python_trade_thread", where it goes to the host's
@@ -360,6 +376,10 @@ private:
     // reportTime.
     template <class Send>
     void dispatchRecord(const std::shared_ptr<PassorderArguments>& record, int64_t reportTime, Send send);
+    // Sends a combination request through send while isRequested and a host commander exists,
+    // then keeps and reports the record; true when it was sent. operation names it in log lines.
+    bool sendCombinationRecord(const std::shared_ptr<PassorderArguments>& record, const char* operation,
+                               const std::function<void(TradeCommander&)>& send);
     // Emits the trading-record signal for a non-empty batch; false for an empty one.
     bool reportTradingRecords(const TradingRecords& batch);
     // utils::getTime in whole milliseconds, the time stamp of order records.

@@ -76,7 +76,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(utils::CSingletonT<kdservice::StockTypeCenter>::instance()->parse(kStockTypes).isSuccess());
-        m_commander->setPriceSource([this](const std::string& exchange, const std::string& instrument) {
+        m_commander->setLastPriceSource([this](const std::string& exchange, const std::string& instrument) {
             const auto found = m_prices.find(instrument + "." + exchange);
             return found == m_prices.end() ? 0.0 : found->second;
         });
@@ -102,8 +102,8 @@ protected:
         ASSERT_TRUE(utils::CSingletonT<kdservice::StockTypeCenter>::instance()->parse("").isSuccess());
     }
 
-    // The account's cash and holdings at the counter, and the holdings' prices.
-    void book(double cash, const std::vector<Holding>& holdings) {
+    // The account's cash and holdings at the counter, opened under the type, and the holdings' prices.
+    void book(double cash, const std::vector<Holding>& holdings, const std::string& type = "stock") {
         host::CounterAccount account;
         account.id = kAccount;
         account.funds = cash;
@@ -112,7 +112,7 @@ protected:
             m_counter->addInstrument({holding.exchange, holding.instrument});
             m_prices[holding.instrument + "." + holding.exchange] = holding.price;
         }
-        m_counter->addAccount(account);
+        m_commander->openAccount(account, type);
     }
 
     // Clears what earlier calls left, evaluates the call, and gives its result, the one order it
@@ -226,7 +226,7 @@ TEST_F(ORDER_HELPERS_TEST, MembersSizeTheirOrdersFromTheAccountBook) {
         {"order_lots('600000.SH', 1.0, C, quckTrade=2)", 0, {}, {23, 1101, kAccount, "SH600000", 5, -1, 100, false}, ""},
     };
     for (const auto& c : cases) {
-        book(c.cash, c.holdings);
+        book(c.cash, c.holdings, c.call.rfind("credit_", 0) == 0 ? "credit" : "stock");
         const Outcome outcome = call(c.call);
         EXPECT_EQ(outcome.result, c.order.opType == -1 ? -1 : 0) << c.call;
         EXPECT_EQ(outcome.order, c.order) << c.call;
@@ -294,7 +294,7 @@ TEST_F(ORDER_HELPERS_TEST, ValuationsMatchPositionsByCodeAndMarketExactly) {
     const std::vector<std::pair<std::string, double>> cases = {
         {"value_of('', False)", 160},           {"value_of('600000.SH', False)", 100}, {"value_of('600000.sh', False)", 0},
         {"value_of('600001.SH', False)", 0},    {"value_of('', True)", 0},             {"value_of('000001.SZ', True)", 60},
-        {"cash_of('acct', 'stock')[0]", 250},   {"cash_of('acct', 'CREDIT')[0]", 250}, {"cash_of('nobody', 'stock')[0]", -1}};
+        {"cash_of('acct', 'stock')[0]", 250},   {"cash_of('acct', 'STOCK')[0]", 250}, {"cash_of('nobody', 'stock')[0]", -1}};
     for (const auto& c : cases) EXPECT_EQ(evalInScript<double>(*m_strategy, c.first), c.second) << c.first;
     EXPECT_EQ(evalInScript<std::string>(*m_strategy, "cash_of('acct', 'future')[1]"),
               "[pyOrderFunctions][getAvailableCash]没有获取到资金账号！");

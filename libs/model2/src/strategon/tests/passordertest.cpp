@@ -3,16 +3,20 @@
 // the tick time of condition orders.
 #include "PaperTradeCommander.h"
 #include "TempFolder.h"
+#include "bson/BSONObjIterator.h"
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
+#include "hostrecord.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/pyfunctab.h"
 #include "python/pypassorder.h"
+#include "python/pysmartalgopassorder.h"
 #include "python/strategon.h"
 #include "recordingcommander.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
+#include "utils/DateTime.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
@@ -21,8 +25,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>  // the list of strings the script collects
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +43,22 @@ using Records = se::Strategon::TradingRecords;
 constexpr int kBars = 10;
 constexpr int64_t kFirstBarTime = 1700000000000;
 
-// The script's place(C, ...) calls passorder from line 42 with its arguments and the context.
+// The script's place(C, ...) calls passorder from line 42 with its arguments and the context;
+// algo(C, ...) and smart(C, ...) call algo_passorder and smart_algo_passorder likewise, and
+// call_closed(C) and call_unclosed(C) the compact lists of account A, type CREDIT.
 std::string placingScript() {
     std::string script;
     for (int line = 1; line <= 40; ++line) script += "#\n";
     script += "def place(C, *args):\n";
     script += "    return passorder(*(args + (C,)))\n";
+    script += "def algo(C, *args):\n";
+    script += "    return algo_passorder(*(args + (C,)))\n";
+    script += "def smart(C, *args):\n";
+    script += "    return smart_algo_passorder(*(args + (C,)))\n";
+    script += "def call_closed(C):\n";
+    script += "    return get_closed_compacts('A', 'CREDIT')\n";
+    script += "def call_unclosed(C):\n";
+    script += "    return get_unclosed_compacts('A', 'CREDIT')\n";
     script += kRaisedHelperSource;
     return script;
 }
@@ -105,6 +121,7 @@ protected:
     }
 
     TempFolder m_scripts;
+    HostRecord m_host;  // what attached strategies tell the host
     std::shared_ptr<se::PaperTradeCommander> m_commander = std::make_shared<se::PaperTradeCommander>();
     std::shared_ptr<RecordingCommander> m_backTest = std::make_shared<RecordingCommander>();
     std::vector<std::shared_ptr<se::Strategon>> m_strategies;
@@ -402,6 +419,320 @@ TEST_F(PASSORDER_TEST, TickTimeTagsComeFromTheSubscriberThenTheCache) {
 
     quotes->storeLatestQuote("SH", "600000", std::make_shared<quoter::QuoterAllData>(1700000001234));
     EXPECT_EQ(evalInScript<int64_t>(strategy, "C.get_tick_timetag()"), 1700000001234);
+}
+
+// The parameter text of algo_passorder's dictionary, handed to the host with extra id -1; an
+// unconvertible value refuses the order with the two error texts.
+TEST_F(PASSORDER_TEST, AlgoPassorderSendsTheParameterTextOfItsDictionary) {
+    se::Strategon& strategy = loaded("algo");
+    m_host.attach(strategy);
+    struct Case {
+        const char* dict;
+        const char* text;  // nullptr: refused
+    };
+    const std::vector<Case> cases = {
+        {"{'PriceType': 5, 'SingleNumMin': 100, 'volumerate': 0.1}",
+         "m_ePriceType:5,m_nSingleNumMin:100,m_dVolumeRate:0.100000,"},
+        {"{'pricetype': 5, 'PRICETYPE': 3}", "m_ePriceType:5,m_ePriceType:3,"},
+        {"{'usetrigger': True, 'triggerprice': 10}", "m_bUseTrigger:1,m_dTriggerPrice:10.000000,"},
+        {"{'unknown': 1, 'volumetype': 2}", "m_eVolumeType:2,"},
+        {"{}", ""},
+        {"{'pricetype': 5.0}", nullptr},
+        {"{'pricetype': '5'}", nullptr},
+        {"{'pricetype': 2 ** 40}", nullptr},
+        {"{'volumerate': 'x'}", nullptr},
+        {"{'volumetype': 2, 1: 2}", nullptr},
+    };
+    size_t sent = 0, refused = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(evalInScript<int>(strategy, std::string("algo(C, 23, 1101, '', '600000.SH', 5, 10.5, 100, 'N', 2, "
+                                                          "'U', ") +
+                                                  c.dict + ")"),
+                  c.text ? 0 : -1)
+            << c.dict;
+        drainLoop(g_tradeLoop);
+        const std::vector<se::PaperOrderCall> calls = m_commander->orderCalls();
+        if (!c.text) {
+            EXPECT_EQ(calls.size(), sent) << c.dict << ": nothing sent";
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), ++sent) << c.dict;
+        EXPECT_EQ(calls.back().extraText, c.text) << c.dict;
+        EXPECT_EQ(calls.back().kind, "algo_passorder");
+        EXPECT_EQ(calls.back().extraId, -1);
+        EXPECT_EQ(calls.back().strategyName, "N_&&&_U_&&&_F");
+    }
+    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
+    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(23, std::string(
+                                                                                 "algo_passorder param input error"))),
+              static_cast<long>(refused));
+    EXPECT_EQ(std::count(output.begin(), output.end(),
+                         std::make_pair(2, std::string("algo passorder error:algo_passorder param input error"))),
+              static_cast<long>(refused));
+}
+
+// The forms without a dictionary send an empty text; quickTrade 0 queues for the bar, where the
+// first call's text stays with its key.
+TEST_F(PASSORDER_TEST, AlgoPassorderFormsQueueOrSendLikePassorder) {
+    se::Strategon& strategy = loaded("algoforms");
+    se::StrategonTestAccess access(strategy);
+    EXPECT_EQ(evalInScript<int>(strategy, "algo(C, 23, 1101, '', '600000.SH', 5, 10.5, 100, 'N', 0, 'U', "
+                                          "{'pricetype': 5})"),
+              0);
+    EXPECT_EQ(evalInScript<int>(strategy, "algo(C, 23, 1101, '', '600000.SH', 5, 11.0, 100, 'N', 0, 'U', "
+                                          "{'pricetype': 3})"),
+              0);
+    ASSERT_EQ(access.algoPassorders().size(), 1u) << "one key";
+    EXPECT_EQ(access.algoPassorders().begin()->second.first, "m_ePriceType:5,");
+    EXPECT_EQ(access.algoPassorders().begin()->second.second->modelPrice, 11.0);
+    for (const char* form : {"algo(C, 23, 1101, '', '600000.SH', 5, 10.5, 100, 'N', 2)",
+                             "algo(C, 23, 1101, '', '600000.SH', 5, 10.5, 100, 2)"})
+        EXPECT_EQ(evalInScript<int>(strategy, form), 0) << form;
+    drainLoop(g_tradeLoop);
+    const std::vector<se::PaperOrderCall> calls = m_commander->orderCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) EXPECT_EQ(call.extraText, "");
+    execInScript(strategy, "class Other: pass\nother = Other()\nother.request_id = 'rX'\nother.barpos = 0\n"
+                           "other.time_tick_size = 0\n");
+    EXPECT_EQ(evalInScript<int>(strategy, "algo_passorder(23, 1101, '', 'C', 5, 10.5, 100, 'N', 0, '', {}, other)"),
+              -1);
+}
+
+// Each element of the document as "<name> <type> <value>", space-separated.
+std::string describeDocument(const bson::BSONObj& document) {
+    std::ostringstream text;
+    for (bson::BSONObjIterator it(document); it.more();) {
+        const bson::BSONElement e = it.next();
+        text << (text.tellp() > 0 ? " " : "") << e.fieldName() << " ";
+        switch (e.type()) {
+        case bson::NumberDouble: text << "double " << e.Double(); break;
+        case bson::NumberInt: text << "int32 " << e.Int(); break;
+        case bson::NumberLong: text << "int64 " << e.Long(); break;
+        case bson::String: text << "string " << e.String(); break;
+        default: text << "type " << static_cast<int>(e.type());
+        }
+    }
+    return text.str();
+}
+
+// Smart-algorithm orders: the parameter document of each form, and the refusals that come before
+// anything is queued, in a back test too.
+TEST_F(PASSORDER_TEST, SmartAlgoPassorderBuildsItsParameterDocument) {
+    se::Strategon& strategy = loaded("smart");
+    se::StrategonTestAccess access(strategy);
+    const std::string today = utils::getFormatedCurrentDate();
+    const int64_t open = utils::timeToSeconds(today + " 09:30:00"), close = utils::timeToSeconds(today + " 15:30:00");
+    const std::string window = " m_nValidTimeStart int64 " + std::to_string(open) + " m_nValidTimeEnd int64 " +
+                               std::to_string(close);
+    struct Case {
+        const char* call;
+        std::string document;
+        int64_t strategyId;
+    };
+    const std::vector<Case> cases = {
+        {"smart(C, 23, 1101, '', '600000.SH', 11, 10.5, 100, 'N', 0, 'U', 'VWAP', 5, 10000)",
+         "m_dLimitOverRate double 0.05 m_dMinAmountPerOrder int32 10000 m_nTargetPriceLevel int32 0 "
+         "m_nStopTradeForOwnHiLow int32 1" + window,
+         0},
+        {"smart(C, 23, 1101, '', '600000.SH', 12, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', "
+         "{'UpLimit': 10, 'Side': 'b', 'maxpercentagedeal': 0.2, 'maxpercentagepartin': 0.3, 'StrategyId': 77})",
+         "m_dUpLimit int32 10 Side string b m_dMaxPercentage double 0.2 m_dMaxPercentage double 0.3" + window, 77},
+    };
+    for (const auto& c : cases) {
+        access.smartAlgoPassorders().clear();
+        EXPECT_EQ(evalInScript<int>(strategy, c.call), 0) << c.call;
+        ASSERT_EQ(access.smartAlgoPassorders().size(), 1u) << c.call;
+        const se::CSmartAlgoParam& record = *access.smartAlgoPassorders().begin()->second.first;
+        EXPECT_EQ(describeDocument(record.m_param), c.document) << c.call;
+        EXPECT_EQ(record.m_nStrategyId, c.strategyId) << c.call;
+        EXPECT_EQ(record.m_strAlgoName, "VWAP");
+        EXPECT_EQ(record.m_nValidTimeStart, open);
+    }
+    // An immediate send reaches the host's smart-algorithm channel with the record.
+    EXPECT_EQ(evalInScript<int>(strategy, "smart(C, 23, 1101, '', '600000.SH', 11, 10.5, 100, 'N', 2, 'U', 'TWAP', 5, "
+                                          "10000)"),
+              0);
+    drainLoop(g_tradeLoop);
+    ASSERT_EQ(m_commander->orderCalls().size(), 1u);
+    EXPECT_EQ(m_commander->orderCalls()[0].operation, "smartAlgoPassOrder");
+    EXPECT_EQ(m_commander->orderCalls()[0].kind, "SMARTALGOPYPASSORDER");
+    EXPECT_EQ(m_commander->orderCalls()[0].algoName, "TWAP");
+}
+
+TEST_F(PASSORDER_TEST, SmartAlgoPassorderRefusesBadPriceTypesWindowsAndValues) {
+    se::Strategon& strategy = loaded("smartrefused");
+    m_host.attach(strategy);
+    se::StrategonTestAccess access(strategy);
+    struct Case {
+        const char* arguments;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"5, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', {}",
+         "智能算法的报价类型(5)无效，仅支持市价或限价"},
+        {"5, 10.5, 100, 'N', 0, 'U', 'VWAP', '14:00:00', '09:30:00', {}",
+         "智能算法的报价类型(5)无效，仅支持市价或限价"},
+        {"11, 10.5, 100, 'N', 0, 'U', 'VWAP', '14:00:00', '09:30:00', {}", "智能算法的时间范围无效"},
+        {"11, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '09:30:00', {}", "智能算法的时间范围无效"},
+        {"11, 10.5, 100, 'N', 0, 'U', 'VWAP', '9:30:00', '15:30:00', {}", "智能算法的时间范围无效"},
+        {"11, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '24:00:00', {}", "智能算法的时间范围无效"},
+        {"11, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', {'afteraction': None}",
+         "smart_algo_passorder algoParam input error"},
+    };
+    for (const bool backTest : {false, true}) {
+        if (backTest) onWork([&] { strategy.setBackTest(m_backTest); });
+        for (const auto& c : cases) {
+            onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+            EXPECT_EQ(evalInScript<int>(strategy, std::string("smart(C, 23, 1101, '', '600000.SH', ") + c.arguments +
+                                                      ")"),
+                      -1)
+                << c.arguments;
+            const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
+            const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+            EXPECT_EQ(messages, (std::vector<std::pair<int, std::string>>{{23, c.text}})) << c.arguments;
+            EXPECT_EQ(output, (std::vector<std::pair<int, std::string>>{
+                                  {2, std::string("smart_algo_passorder error:") + c.text}}))
+                << c.arguments;
+        }
+    }
+    EXPECT_TRUE(access.smartAlgoPassorders().empty());
+    EXPECT_TRUE(access.backtestPassorders().empty());
+    // Cast errors of accepted kinds reach the script as the binding layer's (a RuntimeError).
+    for (const char* value : {"{'strategyid': 7.5}", "{'uplimit': 2 ** 40}"})
+        EXPECT_EQ(evalInScript<std::string>(strategy, std::string("raised(smart, C, 23, 1101, '', 'C', 11, 10.5, 100, "
+                                                                  "'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', ") +
+                                                          value + ")"),
+                  "RuntimeError")
+            << value;
+    // A back test queues the order under the two-part name, without the parameter record.
+    EXPECT_EQ(evalInScript<int>(strategy, "smart(C, 23, 1101, '', '600000.SH', 11, 10.5, 100, 'N', 0, 'U', 'VWAP', "
+                                          "'09:30:00', '15:30:00', {})"),
+              0);
+    ASSERT_EQ(access.backtestPassorders().size(), 1u);
+    EXPECT_EQ(access.backtestPassorders().begin()->second->strategyName, "N_&&&_U");
+}
+
+TEST(KD_ENGINE_SUITE(SmartAlgoClock), ClockTextsOfTheWindow) {
+    for (const char* valid : {"09:30:00", "00:00:00", "23:59:59", " 9:30:00", "+9:30:00", "09x30y00"})
+        EXPECT_TRUE(se::isSmartAlgoClockText(valid)) << valid;
+    for (const char* invalid : {"9:30:00", "24:00:00", "09:60:00", "09:30:60", "-1:30:00", "09:30:000", ""})
+        EXPECT_FALSE(se::isSmartAlgoClockText(invalid)) << invalid;
+}
+
+// A combination request becomes a record of its own kind, reported as order sends are; the legs
+// reach the commander in the dict's order.
+TEST_F(PASSORDER_TEST, OptionCombinationsAreSentAndReported) {
+    se::Strategon& strategy = loaded("combine");
+    m_host.attach(strategy);
+    utils::ScopedLogCapture log(se::engineLogger());
+    EXPECT_TRUE(evalInScript<bool>(strategy, "make_option_combination(3, {'10001.SHO': 2, '10002.SHO': -1}, 5, "
+                                             "'A#S', 'S', 'x', C)"));
+    EXPECT_EQ(log.matching("[PYTHON MAKE OPTION COMBINATION] type=3, code = 10001.SHO_2,10002.SHO_-1, vol = 5")
+                  .size(),
+              1u);
+    EXPECT_TRUE(evalInScript<bool>(strategy, "release_option_combination('c1', 'A', 'S', 'x', C)"));
+    EXPECT_TRUE(evalInScript<bool>(strategy, "release_option_combination('c2', 'A', 3, 'S', 'x', C)"));
+    const std::vector<se::PaperOrderCall> calls = m_commander->orderCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].operation, "makeOptionCombination");
+    EXPECT_EQ(calls[0].orderCode, "10001.SHO_2,10002.SHO_-1,");
+    EXPECT_EQ(calls[0].accountID, "A#S") << "the account text goes whole";
+    EXPECT_EQ(calls[0].prType, 3);
+    EXPECT_EQ(calls[0].volume, 5.0);
+    EXPECT_EQ(calls[1].operation, "releaseOptionCombination");
+    EXPECT_EQ(calls[1].kind, "STOCK_OPTION");
+    EXPECT_EQ(calls[1].orderCode, "c1");
+    EXPECT_EQ(calls[1].prType, 2147483647);
+    EXPECT_EQ(calls[2].prType, 3);
+    struct Expected {
+        int opType, prType;
+        double volume;
+        const char* code;
+    };
+    const std::vector<Expected> expected = {{1091, 3, 5.0, "10001/10002"}, {1092, 5, 1.0, "c1"}, {1092, 5, 1.0, "c2"}};
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(sent[i].size(), 1u);
+        const se::PassorderArguments& record = *sent[i][0];
+        EXPECT_EQ(record.opType, expected[i].opType) << i;
+        EXPECT_EQ(record.orderType, expected[i].opType) << i;
+        EXPECT_EQ(record.prType, expected[i].prType) << i;
+        EXPECT_EQ(record.modelPrice, 0.0) << i;
+        EXPECT_EQ(record.modelVolume, expected[i].volume) << i;
+        EXPECT_EQ(record.orderCode, expected[i].code) << i;
+        EXPECT_EQ(record.sentFlag, 1) << i;
+        EXPECT_EQ(record.formulaName, "F") << i;
+    }
+    EXPECT_EQ(se::StrategonTestAccess(strategy).tradingRecords().size(), 3u);
+
+    // One to four legs only: the size is reported, nothing sent.
+    EXPECT_TRUE(evalInScript<bool>(strategy, "make_option_combination(3, {'1.SHO': 1, '2.SHO': 1, '3.SHO': 1, "
+                                             "'4.SHO': 1}, 1, 'A', 'S', 'x', C)"));
+    for (const char* legs : {"{}", "{'1.SHO': 1, '2.SHO': 1, '3.SHO': 1, '4.SHO': 1, '5.SHO': 1}"})
+        EXPECT_FALSE(evalInScript<bool>(strategy, std::string("make_option_combination(3, ") + legs +
+                                                      ", 1, 'A', 'S', 'x', C)"))
+            << legs;
+    EXPECT_EQ(m_commander->orderCalls().size(), 4u);
+    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
+    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+    const std::string sizeText = "make_option_combination failed, optionList size invalid";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(23, sizeText)), 2);
+    EXPECT_EQ(std::count(output.begin(), output.end(),
+                         std::make_pair(2, "make option combination error:" + sizeText)),
+              2);
+}
+
+// Nothing sent is False for both requests: a back test, a strategy that may not trade, no
+// commander. The strategy members still report their record, unsent.
+TEST_F(PASSORDER_TEST, OptionCombinationsThatAreNotSentAnswerFalse) {
+    se::Strategon& strategy = loaded("notcombined");
+    const char* const make = "make_option_combination(3, {'10001.SHO': 2}, 5, 'A', 'S', 'x', C)";
+    const char* const release = "release_option_combination('c1', 'A', 'S', 'x', C)";
+    execInScript(strategy, "C.do_back_test = True");
+    EXPECT_FALSE(evalInScript<bool>(strategy, make));
+    EXPECT_FALSE(evalInScript<bool>(strategy, release));
+    execInScript(strategy, "C.do_back_test = False");
+    strategy.disableTradeFunc();
+    EXPECT_FALSE(evalInScript<bool>(strategy, make));
+    EXPECT_FALSE(evalInScript<bool>(strategy, release));
+    EXPECT_TRUE(m_commander->orderCalls().empty());
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(onWork<int>([&] { return strategy.makeOptionCombination(3, {{"10001.SHO", 2}}, 5, "A", "S", "x"); }),
+              0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0][0]->sentFlag, 0);
+    EXPECT_TRUE(m_commander->orderCalls().empty());
+
+    strategy.enableTradeFunc();
+    se::FormulaEnv::s_tradeCommander.reset();
+    utils::ScopedLogCapture log(se::engineLogger());
+    EXPECT_FALSE(evalInScript<bool>(strategy, make));
+    EXPECT_FALSE(evalInScript<bool>(strategy, release));
+    EXPECT_EQ(log.matching("[PYTHON releaseOptionCombination] comId=c1").size(), 1u);
+    EXPECT_EQ(onWork<bool>([&] { return strategy.releaseOptionCombination("A", "STOCK_OPTION", "c1", 1, "S", "x"); }),
+              false);
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[1][0]->sentFlag, 1) << "sending was allowed; there was no commander to send to";
+    EXPECT_EQ(evalInScript<size_t>(strategy, "len(call_closed(C))"), 0u);
+}
+
+TEST_F(PASSORDER_TEST, CompactsComeFromTheCommanderAsRecordCopies) {
+    se::Strategon& strategy = loaded("compacts");
+    se::CStkClosedCompacts closed;
+    closed.m_strCompactId = "k1";
+    se::CStkUnclosedCompacts open1, open2;
+    open1.m_strCompactId = "u1";
+    open2.m_strCompactId = "u2";
+    m_commander->setCompacts("A", "credit", {closed}, {open1, open2});
+    EXPECT_EQ(evalInScript<std::vector<std::string>>(
+                  strategy, "[type(c).__name__ + ' ' + c.m_strCompactId for c in call_closed(C)]"),
+              (std::vector<std::string>{"CStkClosedCompacts k1"}));
+    EXPECT_EQ(evalInScript<std::vector<std::string>>(
+                  strategy, "[type(c).__name__ + ' ' + c.m_strCompactId for c in call_unclosed(C)]"),
+              (std::vector<std::string>{"CStkUnclosedCompacts u1", "CStkUnclosedCompacts u2"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // too) that records the order calls it receives. Calls from one thread at a time.
 #include "motorlib/BackTest.h"
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -49,6 +50,56 @@ public:
         lastSmartParam = smartParam;
         return 0;
     }
+    bool cancel(const std::string& accountID, const std::string& accountType, const std::string& orderId) override {
+        cancels.push_back(accountID + " " + accountType + " " + orderId);
+        return cancelAnswer;
+    }
+    bool changeTaskStatus(const std::string& accountID, const std::string& accountType, int taskNo, int groupNo,
+                          int operateType) override {
+        taskChanges.push_back(accountID + " " + accountType + " task " + std::to_string(taskNo) + " group " +
+                              std::to_string(groupNo) + " op " + std::to_string(operateType));
+        return taskNo != refusedTaskNo;
+    }
+    // The account queries answer with the held records, whatever the account.
+    template <class Record>
+    using Held = std::map<std::string, boost::shared_ptr<Record>>;
+    bool getAccountDetail(const std::string&, const std::string&, Held<se::CAccountDetail>& out) override {
+        return answer(heldAccounts, out);
+    }
+    bool getPositionDetail(const std::string&, const std::string&, Held<se::CPositionDetail>& out) override {
+        return answer(heldPositions, out);
+    }
+    bool getOrderDetail(const std::string&, const std::string&, Held<se::COrderDetail>& out) override {
+        return answer(heldOrders, out);
+    }
+    bool getDealDetail(const std::string&, const std::string&, Held<se::CDealDetail>& out) override {
+        return answer(heldDeals, out);
+    }
+    bool getTaskDetail(const std::string&, const std::string&, Held<se::CTaskDetail>& out) override {
+        return answer(heldTasks, out);
+    }
+    bool getPositionStatistics(const std::string&, const std::string&,
+                               Held<se::CFuturePositionStatics>& out) override {
+        return answer(heldStatistics, out);
+    }
+
     std::vector<SentOrder> sent;
     boost::shared_ptr<se::CSmartAlgoParam> lastSmartParam;
+    std::vector<std::string> cancels;      // "<account> <type> <order id>"
+    bool cancelAnswer = true;
+    std::vector<std::string> taskChanges;  // "<account> <type> task <no> group <group> op <code>"
+    int refusedTaskNo = -1;                // changeTaskStatus refuses the task of this number
+    Held<se::CAccountDetail> heldAccounts;
+    Held<se::CPositionDetail> heldPositions;
+    Held<se::COrderDetail> heldOrders;
+    Held<se::CDealDetail> heldDeals;
+    Held<se::CTaskDetail> heldTasks;
+    Held<se::CFuturePositionStatics> heldStatistics;
+
+private:
+    template <class Record>
+    static bool answer(const Held<Record>& held, Held<Record>& out) {
+        out.insert(held.begin(), held.end());
+        return true;
+    }
 };

@@ -5,12 +5,14 @@
 #include "enginetest.h"
 #include "loadedstrategies.h"
 #include "python/contextinfo.h"
+#include "python/markethelpers.h"
 #include "python/strategon.h"
 #include "quoter/DividendRecord.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
+#include "utils/DateTime.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,38 @@ TEST_F(TIME_TAGS_TEST, MarketListIsRebuiltOnlyWhenItFallsBehind) {
     EXPECT_EQ(rebuilt.size(), 720u);
     EXPECT_EQ(rebuilt.back(), kDay3 + 15 * 60 * kMinuteMs);
     EXPECT_EQ(marketList(kOneDay), (std::vector<int64_t>{kDay1, kDay2, kDay3}));
+}
+
+// Lists of bars longer than a day are the market's calendar converted: one time per period that
+// holds a trading day, the stamp alignToPeriodBar gives (a week's Friday 16:00, the last day of
+// a month, quarter, half-year or year), so the engine's calendar helpers read the same ends.
+TEST_F(TIME_TAGS_TEST, LongerMarketListsAreTheConvertedCalendar) {
+    const auto at = [](const char* text) { return utils::timeToMilliseconds(text); };
+    // Thursday and Friday of one week, the Monday after, a New Year week and the week after.
+    m_quotes->setTradingDates("SH", {kDay1, kDay2, kDay3, at("20251231"), at("20260105")});
+    const struct {
+        Period period;
+        std::vector<const char*> times;
+        int64_t (*end)(int64_t);  // the engine's period end of a time of the period
+    } cases[] = {
+        {{7 * kDayMs, "1w"},
+         {"20251219 160000", "20251226 160000", "20260102 160000", "20260109 160000"},
+         [](int64_t t) { return se::getWeekEnd(t) - 2 * kDayMs - (8 * 3600000 - 1); }},
+        {{30 * kDayMs, "1mon"}, {"20251231", "20260131"}, [](int64_t t) { return se::getMonthEnd(t) - (kDayMs - 1); }},
+        {{90 * kDayMs, "1q"}, {"20251231", "20260331"}, [](int64_t t) { return se::getQuarterEnd(t) - (kDayMs - 1); }},
+        {{180 * kDayMs, "1hy"}, {"20251231", "20260630"}, [](int64_t t) { return se::getHalfYearEnd(t) - (kDayMs - 1); }},
+        {{365 * kDayMs, "1y"}, {"20251231", "20261231"}, [](int64_t t) { return se::getYearEnd(t) - (kDayMs - 1); }},
+    };
+    for (const auto& c : cases) {
+        const std::vector<int64_t> list = onWork<std::vector<int64_t>>([&] {
+            context().buildMarketTimetags("SH", c.period);
+            return context().market_timetags[se::makeTimeTagKey(c.period.second, "SH", "")];
+        });
+        std::vector<int64_t> expected;
+        for (const char* text : c.times) expected.push_back(at(text));
+        EXPECT_EQ(list, expected) << c.period.second;
+        for (const int64_t t : list) EXPECT_EQ(c.end(t), t) << c.period.second;
+    }
 }
 
 TEST_F(TIME_TAGS_TEST, UnionTakesMarketListsForStocksAndOwnListsOtherwise) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "basetask/OrderCallback.h"
 #include "orderrecs/OrderInfo.h"
 #include "orderrecs/TaskCodes.h"
 #include "orderrecs/TaskDetail.h"
@@ -29,7 +30,7 @@ class CTrade;
 class BaseTaskLogic : public boost::enable_shared_from_this<BaseTaskLogic> {
 public:
     using Strand = boost::asio::io_service::strand;
-    using OrderCallback = boost::function<void(boost::shared_ptr<IData>, const utils::KDError&)>;
+    using OrderCallback = TaskOrderCallback;
 
     BaseTaskLogic(boost::shared_ptr<Strand> strand, boost::shared_ptr<CTaskDetail> detail);
     BaseTaskLogic(const BaseTaskLogic&) = default;

@@ -1,13 +1,13 @@
 #include "commontradefunc/CommonTradeFunc.h"
 
 #include "basetask/TaskLog.h"
+#include "commontradefunc/HostClock.h"
 #include "commontradefunc/InstrumentLookup.h"
 #include "commontradefunc/MarketTests.h"
 #include "taskfunc/TaskFunc.h"
 
 #include "recordhub/DataHelper.h"
 #include "recordhub/PriceTypes.h"
-#include "utils/Clock.h"
 #include "utils/DateTime.h"
 
 #include <string>
@@ -147,8 +147,7 @@ EBrokerPriceType CCommonTradeFunc::getHKBrokerPriceType(const boost::shared_ptr<
 }
 
 EBrokerPriceType CCommonTradeFunc::getHKBrokerPriceTypeByMachTime() {
-    const auto primitive = TraderCenter::instance()->getPrimitive();
-    const int64_t now = primitive ? primitive->getCurrentTime() : utils::clockSource()->nowMs() / 1000;
+    const int64_t now = hostNowSeconds();
     int date = 0;
     int time = 0;
     utils::secondsToTime(now, date, time);

@@ -8,16 +8,27 @@
 #include "orderrecs/ExtraParams.h"
 #include "orderrecs/OrderInfo.h"
 
+#include "basetask/OrderCallback.h"
+#include "commontradefunc/SOperation.h"
+
 #include "bson/BSONObj.h"
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct lua_State;
 
 namespace kdservice {
+
+class CAccountData;
+class TaskImp;
+
+// The orders sent for one parameter, by their hash key (IData::getHashKey(0)).
+using OrderMap = std::map<uint64_t, boost::shared_ptr<COrderInfo>>;
 
 class CCommonTradeFunc {
 public:
@@ -73,6 +84,63 @@ public:
     // centre has no detail); an absent price, a tick of 0 and the Hong Kong markets stay as given.
     static double getPriceByPrecision(const std::string& market, const std::string& code, const double& price);
 
+    // The account's available money for the operation: funds (field 1621406) for the buys, opens,
+    // repayments and the sells of types 126 and 100017, margin (1390302) for the credit
+    // operations; false with 0 for any other operation and without account data or funds.
+    static bool getMoneyOrPosition(const boost::shared_ptr<CAccountInfo>& account, const std::string& market,
+                                   const std::string& code, const EOperationType& operation, int auxFlag,
+                                   double& money, const boost::shared_ptr<TaskImp>& task);
+    // Whether the account's market is in continuous trading for the operation; true whenever it
+    // cannot be told (exchange checking off, no account, no account data, no market record).
+    static bool isTradingStatus(const boost::shared_ptr<CAccountInfoV2>& account, const std::string& market,
+                                const std::string& code, EOperationType operation);
+
+    // Orders sent: every order but those carrying a not-sent error id.
+    static int getOrderCount(const OrderMap& orders);
+    static int64_t getOrderedTime2(const OrderMap& orders);
+    // The volume that counts as ordered: the dealt volume of a finished order (its whole volume
+    // when it finished with error 200003), the whole volume of any other.
+    static int64_t getOrderedVolume(const OrderMap& orders);
+    static int64_t getBusinessNum(const OrderMap& orders);
+    // The dealt volume; `open` the volume still working in unfinished orders.
+    static int64_t getBusinessAndOpenNum(const OrderMap& orders, int64_t& open);
+    // The queued volume of the side (bid when set) over the first `count` levels, in the
+    // instrument's units.
+    static int64_t getTagVolume(const boost::shared_ptr<CPriceData>& quote, bool bid, int64_t count);
+
+    // Whether a working order is to be cancelled for a better price now: never once the parameter
+    // has sent its most orders or the market takes no cancels; each answer is logged at INFO.
+    // Places at most one slice of the parameter's volume through the task. `outcome`: 0 the split
+    // cannot go on, 1 nothing sent now, 2 the slice was refused at once, 3 it was sent;
+    // `placedOrder` the order sent (refused or not). The text is the reason, the refusal or the
+    // order text; it is logged. `operations` is filled on the first call that finds it empty and
+    // kept by the caller; the remaining volume is max(volumeFloor, the parameter's volume) less
+    // what the orders account for.
+    static std::string algorithmTrade(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                      const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                      TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                      std::vector<SOperation>& operations, int64_t volumeFloor,
+                                      const boost::shared_ptr<CPriceData>& previousQuote);
+    // Sends the unfilled rest of a finished order again, at the price type of the parameter's
+    // undealt-entrust rule, as one slice over the caller's orders (keeping the price band,
+    // without super price). A refusal of the rest itself is outcome 0 with its text.
+    static std::string dispatchUndeal(const boost::shared_ptr<CCodeOrderParam>& param,
+                                      const boost::shared_ptr<COrderInfo>& order,
+                                      const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                      TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                      const OrderMap& orders);
+    // The same over no earlier orders, with the price band open to [0, 9999999] and the rule's
+    // own super price.
+    static std::string dispatchUndealed(const boost::shared_ptr<CCodeOrderParam>& param,
+                                        const boost::shared_ptr<COrderInfo>& order,
+                                        const boost::shared_ptr<CPriceData>& quote,
+                                        const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                        int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
+
+    static bool shouldCancelOrder(const boost::shared_ptr<COrderInfo>& order,
+                                  const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                  const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task);
+
 private:
     friend struct CCommonTradeFuncTestAccess;
 
@@ -95,6 +163,88 @@ private:
     // The fixed test of the order counters: false for the ids of orders the task never sent
     // (100000, 100001, 100002, 100009, 100011), true for every other id.
     static bool g_zu_not_sent_order_errors(int errorId);
+
+    // Appends the operations of the parameter with their orderable volumes, in the order they are
+    // to be sent, never more in sum than the parameter's volume; the empty text when something
+    // was appended, else why not. The order map is not read.
+    static std::string getOperations(const boost::shared_ptr<CCodeOrderParam>& param, const double& price,
+                                     std::vector<SOperation>& operations, const OrderMap& orders);
+    // The same for an ordinary order; a single candidate is checked against the instrument's
+    // order volume bounds instead of split.
+    static std::string getOrdinaryOperations(const boost::shared_ptr<CCodeOrderParam>& param, const double& price,
+                                             std::vector<SOperation>& operations);
+    // Splits one operation into entries of the sizes the account takes one order at a time.
+    static std::string getSimpleOperation(const boost::shared_ptr<CAccountData>& accountData,
+                                          const boost::shared_ptr<CCodeOrderParam>& param, EOperationType operation,
+                                          double price, std::vector<SOperation>& operations,
+                                          const std::string& /*not read*/, const std::string& /*not read*/);
+    // One entry of the whole volume when the instrument's order volume bounds admit it, else the
+    // reason; nothing and the empty text for a volume of 0 or less.
+    static std::string getOrdinaryOperation(const boost::shared_ptr<CAccountData>& accountData,
+                                            const std::string& market, const std::string& code,
+                                            EOperationType operation, int auxFlag, double price, int volume,
+                                            std::vector<SOperation>& operations, EPriceType priceType);
+    // The candidate operation types of the parameter, in the order they are tried.
+    static void getOpType(const boost::shared_ptr<CAccountData>& accountData,
+                          const boost::shared_ptr<CCodeOrderParam>& param, std::vector<EOperationType>& types);
+    // Opens first, then the closes: 0, 4, 5 for a buy, 3, 1, 2 for a sell.
+    static void translatePriorityOpenOptType(std::vector<EOperationType>& types,
+                                             const boost::shared_ptr<CCodeOrderParam>& param);
+    static bool getOperationsForOptCommission(const boost::shared_ptr<CAccountData>& accountData,
+                                              const boost::shared_ptr<CCodeOrderParam>& param,
+                                              std::vector<EOperationType>& types);
+    // The account detail's double of the field, 0 when it is not set or there is no detail.
+    static double getMoney(const boost::shared_ptr<CAccountData>& accountData, const std::string& accountKey,
+                           int fieldId, const boost::shared_ptr<TaskImp>& task);
+    // The position count the algorithmic slicer works with: the available money of the operation,
+    // 0 for the open-with-priority-close operations of a known account.
+    static int64_t getPositionNum(const boost::shared_ptr<CCodeOrderParam>& param,
+                                  const boost::shared_ptr<TaskImp>& task);
+    static int64_t getPosition(const boost::shared_ptr<CAccountData>& accountData, const std::string& market,
+                               const std::string& code, const int& auxFlag, EEntrustBS direction, bool, bool);
+    static double getMarketValue(const boost::shared_ptr<CAccountData>& accountData, const std::string& market,
+                                 const std::string& code, const int& auxFlag, EEntrustBS direction, bool, bool);
+    // The word of the instrument's quantity unit in messages.
+    static std::string getCodeUnit(const std::string& market, const std::string& code);
+
+    static int getCancelCount(const OrderMap& orders);
+    // The queued volume of one level (1 to 5) of the side, in the instrument's units.
+    static int64_t getTagItemVolume(const boost::shared_ptr<CPriceData>& quote, bool bid, int64_t level);
+    // The volume traded between the two quotes, in the later quote's instrument's units.
+    static int64_t getRealTradeVolume(const boost::shared_ptr<CPriceData>& earlier,
+                                      const boost::shared_ptr<CPriceData>& later);
+
+    // The slice's volume, direction and offset flag from the parameter's volume type, the
+    // remaining volume and the first operation; the empty text, or why no slice can be formed.
+    static std::string getOrderNum(const boost::shared_ptr<CCodeOrderParam>& param,
+                                   const boost::shared_ptr<CPriceData>& previousQuote,
+                                   const boost::shared_ptr<CPriceData>& quote, int64_t& remaining, double& price,
+                                   EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice,
+                                   const boost::shared_ptr<TaskImp>& task, const OrderMap& orders,
+                                   std::vector<SOperation>& operations);
+    // The volume a slice starts from by the parameter's volume type, in the instrument's units.
+    static int64_t baseVolume(const boost::shared_ptr<CCodeOrderParam>& param,
+                              const boost::shared_ptr<CPriceData>& previousQuote,
+                              const boost::shared_ptr<CPriceData>& quote, int64_t remaining,
+                              const boost::shared_ptr<TaskImp>& task, const OrderMap& orders);
+    // The slice price with the super price from its start on, kept within the day's limits and
+    // rounded to the tick; operations that take no adjustment keep the price as it is.
+    static double adjustAlgorithmPrice(double price, const boost::shared_ptr<CPriceData>& quote,
+                                       const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders);
+    // The re-dispatch parameters of an unfilled rest, made over a full copy of the source.
+    static void genUndealParam(boost::shared_ptr<CCodeOrderParam>& target,
+                               const boost::shared_ptr<CCodeOrderParam>& source,
+                               const boost::shared_ptr<COrderInfo>& order);
+    static void genUndealtParam(boost::shared_ptr<CCodeOrderParam>& target,
+                                const boost::shared_ptr<CCodeOrderParam>& source,
+                                const boost::shared_ptr<COrderInfo>& order);
+
+    // Logs the order with the age of the quote its price rests on; returns the text, with a
+    // warning appended when the quote is 30 seconds old or older.
+    static std::string logOrderInfo(const boost::shared_ptr<CCodeOrderParam>& param,
+                                    const boost::shared_ptr<CPriceData>& quote,
+                                    const boost::shared_ptr<COrderInfo>& order, const boost::shared_ptr<TaskImp>& task,
+                                    const std::string& text);
 };
 
 // Copies the table at the stack index into the map: each key as an integer (a numeric string
@@ -118,5 +268,16 @@ bool fillOtherParam(bson::BSONObj& document, const char* key, const std::string&
 // The decimal places shown for prices of an instrument with the tick: 2 for an unset tick, 11
 // for a tick without a short decimal form.
 int getPriceTickDigits(const double& tick);
+
+// A bound of a task's valid time window for messages: its clock time "hh:mm:ss" (UTC+8), "--"
+// when the bound is not set (INT_MAX).
+std::string validTimeText(int seconds);
+
+// Logs an order of the broker-specific routine with every part of its quote's age; returns the
+// text, with a warning appended when the quote is more than 30 seconds old. The quote may be empty.
+std::string logAndDealWithPriceTime(const boost::shared_ptr<CCodeOrderParam>& param,
+                                    const boost::shared_ptr<CPriceData>& quote,
+                                    const boost::shared_ptr<COrderInfo>& order, const boost::shared_ptr<TaskImp>& task,
+                                    const std::string& text);
 
 }  // namespace kdservice

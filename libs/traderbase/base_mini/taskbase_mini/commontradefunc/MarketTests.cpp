@@ -24,10 +24,12 @@ bool isSgtMarket(const std::string& market) { return market == "SGT" || market =
 bool isHkMarket(const std::string& market) { return market == "HK"; }
 bool isBjMarket(const std::string& market) { return market == "BJ"; }
 
+bool isStockType100003(const std::string& market, const std::string& code) { return isTyped(100003, market, code); }
 bool isStockType100004(const std::string& market, const std::string& code) { return isTyped(100004, market, code); }
 bool isStockType100013(const std::string& market, const std::string& code) { return isTyped(100013, market, code); }
 bool isStockType100016(const std::string& market, const std::string& code) { return isTyped(100016, market, code); }
 bool isStockType100024(const std::string& market, const std::string& code) { return isTyped(100024, market, code); }
+bool isStockType142(const std::string& market, const std::string& code) { return isTyped(142, market, code); }
 
 bool isStockType126Or100017(const std::string& market, const std::string& code) {
     return isTyped(126, market, code) || isTyped(100017, market, code);

@@ -17,10 +17,12 @@ bool isSgtMarket(const std::string& market);    // "SGT", "SZSEHKEX"
 bool isHkMarket(const std::string& market);     // "HK"
 bool isBjMarket(const std::string& market);     // "BJ"
 
+bool isStockType100003(const std::string& market, const std::string& code);
 bool isStockType100004(const std::string& market, const std::string& code);
 bool isStockType100013(const std::string& market, const std::string& code);
 bool isStockType100016(const std::string& market, const std::string& code);
 bool isStockType100024(const std::string& market, const std::string& code);
+bool isStockType142(const std::string& market, const std::string& code);
 // Type 126 or type 100017.
 bool isStockType126Or100017(const std::string& market, const std::string& code);
 

@@ -1,9 +1,12 @@
 #include "TaskFixture.h"
 
+#include "commontradefunc/CommonTradeFunc.h"
+
 #include "net/RPCEngine.h"
 #include "corerecs/TradePushes.h"
 #include "recordhub/DataCenter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -174,11 +177,11 @@ protected:
         m_engine.stop();
         TaskFixture::TearDown();
     }
-    // A task of one auto-run parameter of 100000, with its logic, routed and run.
-    boost::shared_ptr<TaskImp> runningTask() {
-        auto param = orderParam("SH", "600000", 100000);
+    // A task of one auto-run parameter (by default of 100000), with its logic, routed and run.
+    boost::shared_ptr<TaskImp> runningTask(boost::shared_ptr<CCodeOrderParam> param = nullptr, int tagType = 0) {
+        if (!param) param = orderParam("SH", "600000", 100000);
         param->m_bAutoRun = true;
-        const auto task = makeTask(TASK_STATUS_CREATED, 0, 0, {param});
+        const auto task = makeTask(TASK_STATUS_CREATED, tagType, 0, {param});
         attachLogic(task);
         m_taskCenter->route(*m_dataCenter, sampleAccount("rich_account")->getKey(), task, m_strand);
         task->dispatch(opRecord(TASK_OP_RUN, "u"));
@@ -279,6 +282,71 @@ TEST_F(TaskAtTheCounter, ARestoredTaskCatchesUpWithWhatTheCounterFilledWhileItWa
     IData::Lock lock(*storedOrder);
     EXPECT_NE(0, storedOrder->m_dCompleteTime);
     EXPECT_EQ(m_counter->orders("rich_account")[0].orderSysId, storedOrder->m_orderTag->m_strOrderSysID);
+}
+
+// The task centre's timed driver of an algorithmic task, as it runs it: a repeating task timer that
+// asks for one slice on each tick with the orders placed so far, the current and the previous
+// quote and its operation list. Slices of 2000 at the upper limit go out tick by tick and fill at
+// the counter on the following snapshots until the task has its 10000.
+TEST_F(TaskAtTheCounter, AnAlgorithmicTaskSlicesTickByTickUntilItCompletes) {
+    auto param = orderParam("SH", "600000", 10000);
+    param->m_accountInfo = sampleAccount("rich_account");
+    param->m_eOrderType = EOrderType(1);
+    param->m_eOperationType = OPT_BUY;
+    param->m_ePriceType = PRTP_FIX;
+    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+    param->m_eVolumeType = 10;
+    param->m_dVolumeRate = 0.2;
+    const auto task = runningTask(param, 1);
+
+    struct Driver {
+        OrderMap orders;
+        std::vector<SOperation> operations;
+        boost::shared_ptr<CPriceData> previous;
+        std::vector<int> outcomes;
+    };
+    const auto driver = std::make_shared<Driver>();
+    const boost::weak_ptr<TaskImp> weakTask = task;
+    const auto feed = m_feed;
+    nextQuote();
+    onEngine([&] {
+        task->startTimer(1000, false, [driver, weakTask, param, feed] {
+            const auto ticking = weakTask.lock();
+            if (!ticking) return;
+            const auto quote = feed->latest();
+            int outcome = -1;
+            boost::shared_ptr<COrderInfo> placed;
+            CCommonTradeFunc::algorithmTrade(param, driver->orders, quote, ticking, {}, outcome, placed,
+                                             driver->operations, 0, driver->previous);
+            driver->previous = quote;
+            if (placed) driver->orders[placed->getHashKey(0)] = placed;
+            driver->outcomes.push_back(outcome);
+        });
+    });
+    for (int tick = 0; tick < 30 && reports().back()->m_eStatus != TASK_STATUS_COMPLETED; ++tick) {
+        m_waits.fireAll();
+        onEngine([] {});
+        m_primitive->waitUntilReplied();
+        onEngine([] {});
+        nextQuote();
+    }
+    ASSERT_TRUE(waitFor([this] { return reports().back()->m_eStatus == TASK_STATUS_COMPLETED; }));
+    onEngine([] {});
+
+    EXPECT_EQ(10000, reports().back()->m_nBusinessNum);
+    const auto orders = m_counter->orders("rich_account");
+    int64_t filled = 0;
+    for (const auto& order : orders) {
+        EXPECT_EQ(2000, order.request.volume);
+        EXPECT_EQ(host::OrderState::Filled, order.state);
+        filled += order.traded;
+    }
+    EXPECT_EQ(10000, filled);
+    std::vector<int> outcomes;
+    onEngine([&] { outcomes = driver->outcomes; });
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), 3), static_cast<long>(orders.size()));
+    EXPECT_EQ(0, std::count(outcomes.begin(), outcomes.end(), 2)) << "no slice refused";
+    EXPECT_FALSE(task->getTaskLogic()) << "the completed task released its logic, and the timer with it";
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The engine's module functions (index and formula data of the running strategy, holders,
+// sectors, factors), registered on __main__ beside the classes.
+#include "function/callvba.h"
+#include "function/extdata.h"
+#include "function/factorfunctions.h"
+#include "function/holderfunctions.h"
+#include "function/sectorfunctions.h"
+#include "motorlib/FormulaLookup.h"
+#include "motorlib/IFormula.h"
+#include "python/pyregistrars.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+namespace se {
+namespace {
+
+constexpr int64_t kDayMs = 86400000;
+
+// call_vba with one text that is the period, unless it is not "1d" and yet one day long to the
+// strategy: then it names the dividend type.
+double callVbaPeriodOrDividend(const std::string& spec, const std::string& stockCode, const std::string& text,
+                               int bar, const py::object& context) {
+    const std::shared_ptr<IFormula> formula = kolm::getFormula(context.attr("request_id").cast<std::string>());
+    if (!formula) return -1.0;
+    if (text == "1d" || formula->periodToMilliseconds(text) != kDayMs)
+        return callVba(spec, stockCode, text, std::string(), bar, context);
+    return callVba(spec, stockCode, std::string(), text, bar, context);
+}
+
+}  // namespace
+
+void registerPyModuleFunctions(py::module_& m) {
+    m.def("ext_data", &extData);
+    m.def("get_factor_value", &extData);
+    m.def("ext_data_rank", &extDataRank);
+    m.def("get_factor_rank", &extDataRank);
+    m.def("ext_data_range", &extDataRange);
+    m.def("ext_data_rank_range", &extDataRankRange);
+
+    // Overloads are tried in this order; the first whose argument types fit serves the call.
+    m.def("call_vba", &callVba);
+    m.def("call_vba", [](const std::string& spec, const std::string& stockCode, const py::object& context) {
+        return callVba(spec, stockCode, std::string(), std::string(), -1, context);
+    });
+    m.def("call_vba", [](const std::string& spec, const std::string& stockCode, int bar, const py::object& context) {
+        return callVba(spec, stockCode, std::string(), std::string(), bar, context);
+    });
+    m.def("call_vba", [](const std::string& spec, const std::string& stockCode, const std::string& text,
+                         const py::object& context) {
+        return callVbaPeriodOrDividend(spec, stockCode, text, -1, context);
+    });
+    m.def("call_vba", &callVbaPeriodOrDividend);
+    m.def("call_vba", [](const std::string& spec, const std::string& stockCode, const std::string& period,
+                         const std::string& dividendType, const py::object& context) {
+        return callVba(spec, stockCode, period, dividendType, -1, context);
+    });
+
+    m.def("get_top10_holder", &getTop10Holder);
+    m.def("get_holder_number", &getHolderNumber);
+    m.def("turnover_rate", &turnoverRate);
+
+    m.def("create_sector", &createSector);
+    m.def("create_sector_folder", &createSectorFolder);
+    m.def("reset_sector_stock_list", &resetSectorStockList);
+    m.def("add_stock_to_sector", &addStockToSector);
+    m.def("remove_stock_from_sector", &removeStockFromSector);
+    m.def("get_stock_list_in_sector", &getStockListInSector);
+    m.def("get_sector_list", &getSectorList);
+
+    m.def("get_factor_datas", &getFactorDatas);
+    m.def("get_history_index_weight", &getHistoryIndexWeight);
+    m.def("get_st_status", &getStStatus);
+}
+
+}  // namespace se

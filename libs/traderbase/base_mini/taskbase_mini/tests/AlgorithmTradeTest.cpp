@@ -1,0 +1,303 @@
+#include "TaskFixture.h"
+
+#include "commontradefunc/CommonTradeFunc.h"
+
+#include "corerecs/ExchangeStatus.h"
+#include "recordhub/DataCenter.h"
+
+#include "utils/Clock.h"
+#include "utils/DateTime.h"
+#include "utils/Log.h"
+#include "utils/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace kdservice {
+namespace {
+
+// One call's answer.
+struct Slice {
+    std::string text;
+    int outcome = -1;
+    boost::shared_ptr<COrderInfo> placed;
+};
+
+// Slices of 600000.SH at the sample counter (inline replies), at a fixed price unless said.
+class AlgorithmTrade : public TaskFixture {
+protected:
+    void SetUp() override {
+        TaskFixture::SetUp();
+        // Lines and texts compared below hold Chinese text.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        m_task = makeTask(TASK_STATUS_RUNNING);
+        attachLogic(m_task);
+    }
+    boost::shared_ptr<CCodeOrderParam> sliced(int operation = OPT_BUY, int64_t volume = 1000) {
+        auto param = orderParam("SH", "600000", volume);
+        param->m_accountInfo = sampleAccount();
+        param->m_eOrderType = EOrderType(1);
+        param->m_eOperationType = EOperationType(operation);
+        param->m_ePriceType = PRTP_FIX;
+        param->m_dPrice = 10.35;
+        param->m_eVolumeType = 10;
+        return param;
+    }
+    Slice slice(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders = {}, int64_t floor = 0,
+                const boost::shared_ptr<TaskImp>& task = nullptr) {
+        Slice result;
+        std::vector<SOperation> operations;
+        onStrand([&] {
+            result.text = CCommonTradeFunc::algorithmTrade(param, orders, m_feed->snapshot(0), task ? task : m_task, {},
+                                                           result.outcome, result.placed, operations, floor, nullptr);
+        });
+        return result;
+    }
+    static boost::shared_ptr<COrderInfo> finished(int volume, int dealt) {
+        auto order = boost::make_shared<COrderInfo>();
+        order->m_nVolume = volume;
+        order->m_nDealtVolume = dealt;
+        order->m_dCompleteTime = 1.0e9;
+        return order;
+    }
+    std::string tag(const boost::shared_ptr<CCodeOrderParam>& param) { return paramLogTag(param); }
+
+    boost::shared_ptr<TaskImp> m_task;
+};
+
+TEST_F(AlgorithmTrade, ASliceIsSentAndToldWithItsPriceAndUnit) {
+    const auto param = sliced();
+    const Slice sent = slice(param);
+    EXPECT_EQ(3, sent.outcome);
+    EXPECT_EQ("10.3500委托1000股!", sent.text);
+    ASSERT_TRUE(sent.placed);
+    EXPECT_EQ(1000, sent.placed->m_nVolume);
+    EXPECT_DOUBLE_EQ(10.35, sent.placed->m_dPrice);
+    EXPECT_EQ(ENTRUST_BUY, sent.placed->m_eEntrustBS);
+    ASSERT_EQ(1u, m_counter->orders("sample_account").size());
+    EXPECT_EQ(1000, m_counter->orders("sample_account")[0].request.volume);
+}
+
+TEST_F(AlgorithmTrade, LimitsAndTheValidTimeWindowStopOrHoldTheSplit) {
+    const int now = static_cast<int>(utils::d8_datetimeToSecond(20260302, 100000));
+    utils::ScopedTestClock clock(int64_t{now} * 1000);
+    const struct {
+        const char* name;
+        int maxCancels;
+        int maxOrders;
+        int start;
+        int end;
+        int outcome;
+        const char* text;  // after the parameter's tag
+    } cases[] = {
+        {"no cancels allowed", 0, INT_MAX, INT_MAX, INT_MAX, 0, " 超过最大撤单次数限制0!"},
+        {"no orders allowed", INT_MAX, 0, INT_MAX, INT_MAX, 0, " 超过最大委托次数限制0!"},
+        {"past the end", INT_MAX, INT_MAX, INT_MAX, now - 1, 0, " 当前时间10:00:00超出有效时间范围[---09:59:59]!"},
+        {"past the end of a window", INT_MAX, INT_MAX, now - 60, now - 1, 0,
+         " 当前时间10:00:00超出有效时间范围[09:59:00-09:59:59]!"},
+        {"before the start", INT_MAX, INT_MAX, now + 1, INT_MAX, 1, " 当前时间10:00:00不在有效时间范围[10:00:01---]!"},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced();
+        param->m_nMaxCancelCount = c.maxCancels;
+        param->m_nMaxOrderCount = c.maxOrders;
+        param->m_nValidTimeStart = c.start;
+        param->m_nValidTimeEnd = c.end;
+        const Slice stopped = slice(param);
+        EXPECT_EQ(c.outcome, stopped.outcome) << c.name;
+        EXPECT_EQ(tag(param) + c.text, stopped.text) << c.name;
+        EXPECT_FALSE(stopped.placed) << c.name;
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+    // Inside the window, and with no window at all, the slice goes out.
+    auto inside = sliced();
+    inside->m_nValidTimeStart = now;
+    inside->m_nValidTimeEnd = now;
+    EXPECT_EQ(3, slice(inside).outcome);
+    EXPECT_EQ(3, slice(sliced()).outcome);
+}
+
+TEST_F(AlgorithmTrade, TheRemainingVolumeStartsFromTheLargerOfFloorAndVolume) {
+    auto param = sliced(OPT_BUY, 10000);
+    param->m_eVolumeType = 11;
+    auto working = boost::make_shared<COrderInfo>();
+    working->m_nVolume = 10000;
+    const OrderMap orders{{1, working}};
+    EXPECT_EQ(1, slice(param, orders).outcome);
+    EXPECT_EQ(tag(param) + " 10000股已全部委托!", slice(param, orders).text);
+    const Slice rest = slice(param, orders, 12000);
+    EXPECT_EQ(3, rest.outcome);
+    ASSERT_TRUE(rest.placed);
+    EXPECT_EQ(2000, rest.placed->m_nVolume);
+}
+
+TEST_F(AlgorithmTrade, ATailBelowTheUnitIsSoldButNotBought) {
+    const auto lastThirty = [](int volume) { return OrderMap{{1, finished(volume - 30, volume - 30)}}; };
+    const Slice sold = slice(sliced(OPT_SELL, 1000), lastThirty(1000));
+    EXPECT_EQ(3, sold.outcome);
+    EXPECT_EQ("10.3500委托30股!", sold.text);
+    ASSERT_TRUE(sold.placed);
+    EXPECT_EQ(30, sold.placed->m_nVolume);
+    EXPECT_EQ(ENTRUST_SELL, sold.placed->m_eEntrustBS);
+
+    const auto bought = slice(sliced(OPT_BUY, 1000), lastThirty(1000));
+    EXPECT_EQ(0, bought.outcome);
+    EXPECT_EQ(tag(sliced()) + " 可委托量30小于最小委托单位[100], 停止下单!", bought.text);
+
+    // While an order still works, the tail waits for it.
+    auto orders = lastThirty(1000);
+    auto working = boost::make_shared<COrderInfo>();
+    working->m_nVolume = 0;
+    orders[2] = working;
+    const auto held = slice(sliced(OPT_SELL, 1000), orders);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(sliced(OPT_SELL)) + " 可委托量30小于最小委托单位[100], 暂缓下单!", held.text);
+    EXPECT_EQ(1u, m_counter->orders("sample_account").size());
+}
+
+TEST_F(AlgorithmTrade, ARefusalByTheTaskIsOutcomeTwoWithTheRefusedOrder) {
+    const auto paused = makeTask(TASK_STATUS_PAUSED);
+    attachLogic(paused);
+    utils::ScopedLogCapture log(g_KDStdLogger);
+    const Slice refused = slice(sliced(), {}, 0, paused);
+    EXPECT_EQ(2, refused.outcome);
+    EXPECT_EQ("任务状态非运行中, 委托失败", refused.text);
+    ASSERT_TRUE(refused.placed);
+    EXPECT_EQ(100000, refused.placed->m_nErrorId);
+    const auto errors = log.matching("order fail, 任务状态非运行中, 委托失败");
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(utils::LOG_ERROR, errors[0].level);
+    EXPECT_EQ("[kdservice::CCommonTradeFunc::algorithmTrade] " + paused->logTag() + " order fail, 任务状态非运行中, 委托失败",
+              errors[0].text);
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+}
+
+TEST_F(AlgorithmTrade, APriceOutsideTheBandIsHeldWithTheInstrumentsDecimals) {
+    auto param = sliced();
+    param->m_dPriceRangeMin = 10.0;
+    param->m_dPriceRangeMax = 10.2;
+    const Slice held = slice(param);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(param) + " 当前委托价10.35超出区间[10.00 , 10.20]", held.text);
+    // Without the instrument's detail four decimals.
+    param->m_strMarket = "SZ";
+    param->m_strCode = "000001";
+    EXPECT_EQ(tag(param) + " 当前委托价10.3500超出区间[10.0000 , 10.2000]", slice(param).text);
+}
+
+TEST_F(AlgorithmTrade, AMarketThatTakesNoOrdersHoldsTheSliceWhileExchangesAreChecked) {
+    auto status = boost::make_shared<CExchangeStatus>();
+    status->m_strExchangeId = "SH";
+    status->m_nInstrumentStatus = '1';
+    DataCenter::instance()->checkAccount(sampleAccount()->getHashKey(0))->putData(status);
+    const auto param = sliced();
+    m_taskCenter->setCheckExchange(true);
+    const Slice held = slice(param);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(param) + " 交易所SH当前状态[非交易]不接受委托申报, 暂缓报单!", held.text);
+    m_taskCenter->setCheckExchange(false);
+    EXPECT_EQ(3, slice(param).outcome);
+}
+
+// The unfilled rest of a finished order of 1000 with 900 dealt, re-dispatched at the last price.
+class UndealtDispatch : public AlgorithmTrade {
+protected:
+    boost::shared_ptr<CCodeOrderParam> taskParam() {
+        auto param = sliced(OPT_BUY, 1000);
+        param->m_eUndealtEntrustRule = EPriceType(5);
+        param->m_nSuperPriceStart = 1;
+        param->m_dSuperPriceValue = 0.05;
+        param->m_dUndealtSuperPriceValue = 0.02;
+        return param;
+    }
+    boost::shared_ptr<COrderInfo> rest(int volume = 1000, int dealt = 900) {
+        auto order = finished(volume, dealt);
+        order->m_accountInfo = sampleAccount();
+        return order;
+    }
+    Slice dispatch(bool undealt, const boost::shared_ptr<CCodeOrderParam>& param,
+                   const boost::shared_ptr<COrderInfo>& order, const OrderMap& orders = {}) {
+        Slice result;
+        const auto quote = m_feed->snapshot(0);
+        onStrand([&] {
+            result.text = undealt ? CCommonTradeFunc::dispatchUndealed(param, order, quote, m_task, {}, result.outcome,
+                                                                       result.placed)
+                                  : CCommonTradeFunc::dispatchUndeal(param, order, quote, m_task, {}, result.outcome,
+                                                                     result.placed, orders);
+        });
+        return result;
+    }
+};
+
+TEST_F(UndealtDispatch, TheRestItselfIsCheckedFirst) {
+    auto ordinary = taskParam();
+    ordinary->m_eOrderType = ORDER_TYPE_ORDINARY;
+    ordinary->m_eUndealtEntrustRule = PRTP_INVALID;
+    auto noRule = taskParam();
+    noRule->m_eUndealtEntrustRule = PRTP_INVALID;
+    auto noAccount = rest();
+    noAccount->m_accountInfo.reset();
+    const struct {
+        boost::shared_ptr<CCodeOrderParam> param;
+        boost::shared_ptr<COrderInfo> order;
+        const char* text;
+    } cases[] = {
+        {ordinary, rest(), "普通交易不支持未成委托处理"},
+        {noRule, rest(), "未成委托处理方式非法"},
+        {taskParam(), noAccount, "账号数据为空"},
+        {taskParam(), nullptr, "账号数据为空"},
+        {taskParam(), rest(1000, 950), "委托剩余量小于单笔委托最小量"},
+    };
+    for (const bool undealt : {false, true}) {
+        for (const auto& c : cases) {
+            utils::ScopedLogCapture log(g_KDStdLogger);
+            const Slice refused = dispatch(undealt, c.param, c.order);
+            EXPECT_EQ(0, refused.outcome) << c.text;
+            EXPECT_EQ(c.text, refused.text);
+            EXPECT_FALSE(refused.placed) << c.text;
+            EXPECT_TRUE(log.lines().empty()) << c.text;
+        }
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+}
+
+TEST_F(UndealtDispatch, TheRestGoesOutAtTheRulesPriceTypeWithItsOwnSuperPrice) {
+    const auto last = m_feed->snapshot(0)->m_dLastPrice;
+    const Slice undeal = dispatch(false, taskParam(), rest());
+    EXPECT_EQ(3, undeal.outcome) << undeal.text;
+    ASSERT_TRUE(undeal.placed);
+    EXPECT_EQ(100, undeal.placed->m_nVolume);
+    EXPECT_NEAR(last, undeal.placed->m_dPrice, 1e-9) << "no super price";
+    const Slice undealt = dispatch(true, taskParam(), rest());
+    EXPECT_EQ(3, undealt.outcome) << undealt.text;
+    ASSERT_TRUE(undealt.placed);
+    EXPECT_NEAR(last + 0.02, undealt.placed->m_dPrice, 1e-9) << "the rule's super price";
+}
+
+TEST_F(UndealtDispatch, OnlyTheFirstDispatcherCountsTheTasksOrdersAndKeepsItsBand) {
+    auto limited = taskParam();
+    limited->m_nMaxOrderCount = 1;
+    const OrderMap orders{{1, rest()}};
+    EXPECT_EQ(0, dispatch(false, limited, rest(), orders).outcome);
+    EXPECT_EQ(3, dispatch(true, limited, rest()).outcome);
+
+    auto banded = taskParam();
+    banded->m_dPriceRangeMin = 1.0;
+    banded->m_dPriceRangeMax = 2.0;
+    EXPECT_EQ(1, dispatch(false, banded, rest()).outcome);
+    EXPECT_EQ(3, dispatch(true, banded, rest()).outcome);
+
+    // The rest of 300 of a task of 1000 whose orders account for 700 is the whole remaining volume.
+    const OrderMap accounted{{1, finished(1000, 700)}};
+    const Slice tail = dispatch(false, taskParam(), rest(1000, 700), accounted);
+    EXPECT_EQ(3, tail.outcome) << tail.text;
+    ASSERT_TRUE(tail.placed);
+    EXPECT_EQ(300, tail.placed->m_nVolume);
+}
+
+}  // namespace
+}  // namespace kdservice
