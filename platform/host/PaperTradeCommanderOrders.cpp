@@ -265,12 +265,12 @@ void PaperTradeCommander::pushAccountState(const std::string& accountID, const s
     pushAccount(accountID, type, accountRecord(account));
 }
 
-std::string PaperTradeCommander::exchangeOf(const std::string& instrumentId) const {
-    std::string exchange = m_counter->exchangeOf(instrumentId);
+std::string PaperTradeCommander::exchangeOf(const host::CounterHolding& holding) const {
+    if (!holding.exchangeId.empty()) return holding.exchangeId;
     std::lock_guard<std::mutex> lock(m_lock);
-    for (auto order = m_orders.rbegin(); exchange.empty() && order != m_orders.rend(); ++order)
-        if (order->second.m_strInstrumentID == instrumentId) exchange = order->second.m_strExchangeID;
-    return exchange;
+    for (auto order = m_orders.rbegin(); order != m_orders.rend(); ++order)
+        if (order->second.m_strInstrumentID == holding.instrumentId) return order->second.m_strExchangeID;
+    return {};
 }
 
 bool PaperTradeCommander::cancel(const std::string& accountID, const std::string& accountType,
@@ -315,24 +315,6 @@ bool PaperTradeCommander::changeTaskStatus(const std::string& accountID, const s
         changed = *task;
     }
     pushTask(accountID, utils::toUpper(accountType), changed);
-    return true;
-}
-
-bool PaperTradeCommander::getAccountDetail(const std::string& accountID, const std::string& accountType,
-                                           std::map<std::string, boost::shared_ptr<se::CAccountDetail>>& accounts) {
-    host::CounterAccount account;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
-    accounts[accountID] = shared(accountRecord(account));
-    return true;
-}
-
-bool PaperTradeCommander::getPositionDetail(const std::string& accountID, const std::string& accountType,
-                                            std::map<std::string, boost::shared_ptr<se::CPositionDetail>>& positions) {
-    host::CounterAccount account;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
-    for (const auto& held : account.positions)
-        if (held.second != 0)
-            positions[held.first] = shared(positionRecord(accountID, exchangeOf(held.first), held.first, held.second));
     return true;
 }
 

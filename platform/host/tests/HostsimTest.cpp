@@ -704,4 +704,25 @@ TEST(Hostsim, ReferenceDataStrategyPrintsListingDateAndVolumes) {
     }
 }
 
+// The order helpers size their orders from the sample account through the trade commander: half
+// of cash and positions (150150 at the closes delivered so far: 600000.SH's last history close
+// 10.03, none of 000001.SZ, which the strategy does not subscribe) as an amount, one lot as 100 shares.
+TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy order_helpers.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "order helpers: "),
+                  "order helpers: order_percent 0\norder helpers: order_lots 0\n")
+            << python << "\n" << run.output;
+        for (const char* line :
+             {"hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1102 "
+              "price -1.000000 volume 75075.000000",
+              "hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1101 "
+              "price -1.000000 volume 100.000000",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 75075.000000 sent 1\n",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 100.000000 sent 1\n"})
+            EXPECT_EQ(occurrences(run.output, line), 1u) << python << " " << line << "\n" << run.output;
+    }
+}
+
 }  // namespace

@@ -125,4 +125,8 @@ bool TradeCommander::getStkUnclosedCompacts(const std::string&, const std::strin
     return false;
 }
 
+int TradeCommander::getUiMinUnit(const std::string&, const std::string&, bool) { return 1; }
+
+bool TradeCommander::getAccountKey(const std::string&, const std::string&, std::string&) { return false; }
+
 }  // namespace se

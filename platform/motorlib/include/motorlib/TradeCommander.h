@@ -130,10 +130,14 @@ public:
     // The account's records of one kind as the host keeps them now, by a key of the host's; each
     // fills the map (leaving what it held) and returns false for an account it does not know. The
     // records are the host's own objects and must not be changed. The defaults know no account.
+    // The order helpers ask for accounts and positions synchronously, accountType "stock" or
+    // "credit" as the caller passes it.
+    using AccountDetails = std::map<std::string, boost::shared_ptr<CAccountDetail>>;
+    using PositionDetails = std::map<std::string, boost::shared_ptr<CPositionDetail>>;
     virtual bool getAccountDetail(const std::string& accountID, const std::string& accountType,
-                                  std::map<std::string, boost::shared_ptr<CAccountDetail>>& accounts);
+                                  AccountDetails& accounts);
     virtual bool getPositionDetail(const std::string& accountID, const std::string& accountType,
-                                   std::map<std::string, boost::shared_ptr<CPositionDetail>>& positions);
+                                   PositionDetails& positions);
     virtual bool getOrderDetail(const std::string& accountID, const std::string& accountType,
                                 std::map<std::string, boost::shared_ptr<COrderDetail>>& orders);
     virtual bool getDealDetail(const std::string& accountID, const std::string& accountType,
@@ -157,6 +161,12 @@ public:
                                       std::vector<boost::shared_ptr<CStkClosedCompacts>>& compacts);
     virtual bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
                                         std::vector<boost::shared_ptr<CStkUnclosedCompacts>>& compacts);
+
+    // The quantity step of an order ticket for the instrument on that side; the default 1.
+    virtual int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy);
+    // The key under which getAccountDetail files the account's record; false for an account it
+    // does not know (the default knows none).
+    virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
 };
 
 }  // namespace se

@@ -1,8 +1,10 @@
 // The trading module functions of __main__, in their order of registration; the forms of one name
 // are tried in the order they are registered.
+#include "python/placeorder.h"
 #include "python/pyalgopassorder.h"
 #include "python/pycancel.h"
 #include "python/pyoptioncombination.h"
+#include "python/pyorderfunctions.h"
 #include "python/pypassorder.h"
 #include "python/pyregistrars.h"
 #include "python/pysmartalgopassorder.h"
@@ -59,6 +61,12 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("smart_algo_passorder", static_cast<SmartWithWindow>(&smartAlgoPypassorder));
     m.def("smart_algo_passorder", static_cast<SmartWithStopSwitch>(&smartAlgoPypassorder));
     m.def("smart_algo_passorder", static_cast<SmartWithParameters>(&smartAlgoPypassorder));
+    registerStockOrderFunctions(m);
+    registerFuturesMarginOrderFunctions(m);
+    registerCreditOrderFunctions(m);
+    registerGroupOrderFunctions(m);
+    m.def("order", static_cast<int (*)(int, int, Text)>(&placeorder));
+    m.def("order", static_cast<int (*)(int, int, Text, Text)>(&placeorder));
     m.def("cancel_task", &pyCancelTask);
     m.def("pause_task", &pyPauseTask);
     m.def("resume_task", &pyResumeTask);
