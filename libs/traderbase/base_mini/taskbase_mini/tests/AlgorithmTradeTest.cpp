@@ -10,6 +10,8 @@
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -54,6 +56,23 @@ protected:
         onStrand([&] {
             result.text = CCommonTradeFunc::algorithmTrade(param, orders, m_feed->snapshot(0), task ? task : m_task, {},
                                                            result.outcome, result.placed, operations, floor, nullptr);
+        });
+        return result;
+    }
+    // One call of the random or the time-weighted slicer, each with the random number 777.
+    enum class Slicer { Random, Twap };
+    Slice sliceBy(Slicer slicer, const boost::shared_ptr<CCodeOrderParam>& param, bool splitFinished = false,
+                  const boost::shared_ptr<TaskImp>& task = nullptr) {
+        Slice result;
+        std::vector<SOperation> operations;
+        onStrand([&] {
+            const auto quote = m_feed->snapshot(0);
+            const auto& sender = task ? task : m_task;
+            result.text = slicer == Slicer::Random
+                              ? CCommonTradeFunc::randomTrade(param, {}, quote, sender, {}, result.outcome,
+                                                              result.placed, 777, operations)
+                              : CCommonTradeFunc::twapTrade(param, {}, quote, sender, {}, result.outcome,
+                                                            result.placed, 777, splitFinished);
         });
         return result;
     }
@@ -201,6 +220,98 @@ TEST_F(AlgorithmTrade, AMarketThatTakesNoOrdersHoldsTheSliceWhileExchangesAreChe
     EXPECT_EQ(tag(param) + " 交易所SH当前状态[非交易]不接受委托申报, 暂缓报单!", held.text);
     m_taskCenter->setCheckExchange(false);
     EXPECT_EQ(3, slice(param).outcome);
+}
+
+TEST_F(AlgorithmTrade, RandomAndTimeWeightedSlicesGoOutAtTheCounter) {
+    // 100 + 777 rem 400 = 477, rounded to 500.
+    auto random = sliced();
+    random->m_nSingleNumMin = 100;
+    random->m_nSingleNumMax = 500;
+    // Two planned of 1000: a share of 500, moved down by 777 rem 100 = 77 to 423, rounded to 400.
+    auto twap = sliced();
+    twap->m_nMaxOrderCount = 2;
+    twap->m_dVolumeRate = 0.2;
+    const struct {
+        Slicer slicer;
+        boost::shared_ptr<CCodeOrderParam> param;
+        int volume;
+    } cases[] = {{Slicer::Random, random, 500}, {Slicer::Twap, twap, 400}};
+    for (const auto& c : cases) {
+        const Slice sent = sliceBy(c.slicer, c.param);
+        EXPECT_EQ(3, sent.outcome) << sent.text;
+        EXPECT_EQ(fmt::format("10.3500委托{0}股!", c.volume), sent.text);
+        ASSERT_TRUE(sent.placed);
+        EXPECT_EQ(c.volume, sent.placed->m_nVolume);
+        EXPECT_EQ(c.volume, m_counter->orders("sample_account").back().request.volume);
+    }
+}
+
+TEST_F(AlgorithmTrade, ARefusalByTheTaskIsOutcomeTwoInEverySlicer) {
+    const auto paused = makeTask(TASK_STATUS_PAUSED);
+    attachLogic(paused);
+    auto twap = sliced();
+    twap->m_nMaxOrderCount = 2;
+    const struct {
+        Slicer slicer;
+        boost::shared_ptr<CCodeOrderParam> param;
+        const char* function;
+    } cases[] = {{Slicer::Random, sliced(), "randomTrade"}, {Slicer::Twap, twap, "twapTrade"}};
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        const Slice refused = sliceBy(c.slicer, c.param, false, paused);
+        EXPECT_EQ(2, refused.outcome) << c.function;
+        EXPECT_EQ("任务状态非运行中, 委托失败", refused.text) << c.function;
+        ASSERT_TRUE(refused.placed) << c.function;
+        EXPECT_EQ(100000, refused.placed->m_nErrorId);
+        const auto errors = log.matching("order fail, 任务状态非运行中, 委托失败");
+        ASSERT_EQ(1u, errors.size()) << c.function;
+        EXPECT_EQ(fmt::format("[kdservice::CCommonTradeFunc::{0}] {1} order fail, 任务状态非运行中, 委托失败", c.function,
+                              paused->logTag()),
+                  errors[0].text);
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+}
+
+TEST_F(AlgorithmTrade, TheTimeWeightedSplitEndsInsideItsWindowAndKeepsNoLimits) {
+    const int now = static_cast<int>(utils::d8_datetimeToSecond(20260302, 100000));
+    utils::ScopedTestClock clock(int64_t{now} * 1000);
+    const struct {
+        const char* name;
+        int start;
+        int end;
+        int outcome;
+        const char* text;  // after the parameter's tag, or the whole text when it starts with 母单
+    } cases[] = {
+        {"inside the window", now - 1, now + 1, 3, "母单42 拆单完成"},
+        {"without a window", INT_MAX, INT_MAX, 3, "母单42 拆单完成"},
+        {"past the end the window wins", INT_MAX, now - 1, 0, " 当前时间10:00:00超出有效时间范围[---09:59:59]!"},
+        {"before the start", now + 1, INT_MAX, 1, " 当前时间10:00:00不在有效时间范围[10:00:01---]!"},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced();
+        param->m_nParentOrderId = 42;
+        param->m_nValidTimeStart = c.start;
+        param->m_nValidTimeEnd = c.end;
+        const Slice ended = sliceBy(Slicer::Twap, param, true);
+        EXPECT_EQ(c.outcome, ended.outcome) << c.name;
+        const std::string text = c.text;
+        EXPECT_EQ(text.rfind("母单", 0) == 0 ? text : tag(param) + text, ended.text) << c.name;
+        EXPECT_FALSE(ended.placed) << c.name;
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+
+    // The random slicer keeps the cancel and order limits; the time-weighted one has none, and its
+    // plan of 0 orders leaves the whole rest to this one.
+    auto limited = sliced();
+    limited->m_nMaxOrderCount = 0;
+    limited->m_nMaxCancelCount = 0;
+    const Slice stopped = sliceBy(Slicer::Random, limited);
+    EXPECT_EQ(0, stopped.outcome);
+    EXPECT_EQ(tag(limited) + " 超过最大撤单次数限制0!", stopped.text);
+    const Slice whole = sliceBy(Slicer::Twap, limited);
+    EXPECT_EQ(3, whole.outcome) << whole.text;
+    ASSERT_TRUE(whole.placed);
+    EXPECT_EQ(1000, whole.placed->m_nVolume);
 }
 
 // The unfilled rest of a finished order of 1000 with 900 dealt, re-dispatched at the last price.
