@@ -12,6 +12,7 @@
 #include "commontradefunc/SOperation.h"
 
 #include "bson/BSONObj.h"
+#include "utils/KDError.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -146,6 +147,39 @@ public:
     // The slices of a time-weighted split sent so far: the orders sent whose unfilled rest was not
     // handed on to a new order.
     static int getTWapOrderCount(const OrderMap& orders);
+    // Sends the whole volume of the parameter at once, one order per operation entry, at one price;
+    // the orders that got a tag go into `orders`. `outcome`: 1 no price, 0 no entry, 2 every order
+    // refused, 3 sent. The text is that of the last order.
+    static std::string ordinaryTrade(const boost::shared_ptr<CCodeOrderParam>& param,
+                                     const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                     TaskOrderCallback callback, OrderMap& orders, int& outcome);
+    // Sends one order of the volume at the price (the priced operations take getOrderPrice's).
+    // `outcome`: 1 no price or a volume an order cannot hold, 2 refused, 3 sent.
+    static std::string singleOrder(const boost::shared_ptr<CCodeOrderParam>& param,
+                                   const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                   TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                   double price, int64_t volume, const std::string& /*not read*/);
+    // Sends an order built outside the task for the parameter: refused with 100016 (stamped final)
+    // when its account, market or code are not the parameter's, its volume is 0 or less, or above
+    // what the parameter has left. True when the task took it without an error.
+    static bool externalOrder(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                              const boost::shared_ptr<COrderInfo>& order, const boost::shared_ptr<TaskImp>& task,
+                              TaskOrderCallback callback, utils::KDError& error);
+    // Sends the direct repayment of the parameter's amount. `outcome`: 2 refused, 3 sent.
+    static std::string directRepayTrade(const boost::shared_ptr<CCodeOrderParam>& param,
+                                        const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                        int& outcome);
+    // Sends one order of `orderVolume` at the quote's last price. `outcome`: 1 without a last price
+    // or with a volume an order cannot hold, 2 refused, 3 sent. The map is read for the log only.
+    static std::string timeIntervalTrade(int64_t orderVolume, const boost::shared_ptr<CCodeOrderParam>& param,
+                                         const OrderMap& orders, const boost::shared_ptr<CPriceData>& quote,
+                                         const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                         int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
+    // The same for one broker: the unit word of the base library and the quote-timing log.
+    static std::string pemoAlgorithmTrade(int64_t orderVolume, const boost::shared_ptr<CCodeOrderParam>& param,
+                                          const OrderMap& orders, const boost::shared_ptr<CPriceData>& quote,
+                                          const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                          int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
     static std::string dispatchUndeal(const boost::shared_ptr<CCodeOrderParam>& param,
                                       const boost::shared_ptr<COrderInfo>& order,
                                       const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
@@ -271,6 +305,18 @@ private:
                                    const boost::shared_ptr<CPriceData>& quote, double price, int64_t target,
                                    int64_t remaining, const OrderMap& orders, std::vector<SOperation>& operations,
                                    EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice);
+
+    // The body of timeIntervalTrade and pemoAlgorithmTrade; `withStockUnit` the latter's text and log.
+    static std::string sendAtLastPrice(const char* function, int64_t orderVolume,
+                                       const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                       const boost::shared_ptr<CPriceData>& quote,
+                                       const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                       int& outcome, boost::shared_ptr<COrderInfo>& placedOrder, bool withStockUnit);
+    // The text of an order placed whole, passed through logOrderInfo.
+    static std::string wholeOrderText(const boost::shared_ptr<CCodeOrderParam>& param,
+                                      const boost::shared_ptr<CPriceData>& quote,
+                                      const boost::shared_ptr<COrderInfo>& order,
+                                      const boost::shared_ptr<TaskImp>& task, double price);
 
     // The steps the slicers share. Each returns the text that ends the call (its outcome written
     // through the run), or nothing to go on.

@@ -37,6 +37,20 @@ std::string SliceRun::finish(int code, const std::string& text) const {
     return text;
 }
 
+TaskOrderCallback guardedCallback(TaskOrderCallback callback) {
+    return [callback](boost::shared_ptr<IData> record, const utils::KDError& result) {
+        if (callback) callback(std::move(record), result);
+    };
+}
+
+std::optional<std::string> refusalOf(const boost::shared_ptr<COrderInfo>& order, bool* tagged) {
+    // The reply may already have run on the host's thread.
+    IData::Lock lock(*order);
+    if (tagged) *tagged = static_cast<bool>(order->m_zuTag);
+    if (order->m_nErrorId == 0 || order->m_strErrorMsg.empty()) return std::nullopt;
+    return order->m_strErrorMsg;
+}
+
 bool tradesOddLots(const std::string& market, const std::string& code) {
     return isTypedStock(1172, market, code, "") || market == "BJ";
 }
@@ -176,23 +190,12 @@ std::string CCommonTradeFunc::sendSlice(const SliceRun& run, const boost::shared
     genOrderInfo(order, run.param);
     KD_TASK_LOG(utils::LOG_INFO, run.function, run.taskTag, "try order, {0}", COrderDetailHelper::getLogString(order));
 
-    run.task->order_async(order, [callback](boost::shared_ptr<IData> record, const utils::KDError& result) {
-        if (callback) callback(std::move(record), result);
-    });
+    run.task->order_async(order, guardedCallback(std::move(callback)));
     placedOrder = order;
-
-    int errorId = 0;
-    std::string errorMsg;
-    {
-        // The reply may already have run on the host's thread.
-        IData::Lock lock(*order);
-        errorId = order->m_nErrorId;
-        errorMsg = order->m_strErrorMsg;
-    }
-    if (errorId != 0 && !errorMsg.empty()) {
+    if (auto refusal = refusalOf(order)) {
         run.outcome = 2;
-        KD_TASK_LOG(utils::LOG_ERROR, run.function, run.taskTag, "order fail, {0}", errorMsg);
-        return errorMsg;
+        KD_TASK_LOG(utils::LOG_ERROR, run.function, run.taskTag, "order fail, {0}", *refusal);
+        return *refusal;
     }
     run.outcome = 3;
     return logOrderInfo(run.param, quote, order, run.task, orderText);

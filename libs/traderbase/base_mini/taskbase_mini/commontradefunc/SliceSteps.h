@@ -1,19 +1,23 @@
 #pragma once
-// What the slicers (algorithmic, random, time-weighted) share within one call: the names their
-// lines carry and where their outcome goes, and the plain helpers of their volume steps.
+// What the order functions that send for a task share within one call: the names their lines
+// carry and where their outcome goes, the task's answer to an order, and the plain helpers of the
+// slicers' volume steps.
+#include "basetask/OrderCallback.h"
 #include "orderrecs/CodeOrderParam.h"
+#include "orderrecs/OrderInfo.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kdservice {
 
 class TaskImp;
 
-// One call of a slicer. Every text that ends the call before the send goes through finish.
+// One call of an order function. Every text that ends the call before the send goes through finish.
 struct SliceRun {
     SliceRun(const char* function, const boost::shared_ptr<CCodeOrderParam>& param,
              const boost::shared_ptr<TaskImp>& task, int& outcome);
@@ -27,6 +31,13 @@ struct SliceRun {
     const std::string taskTag;  // empty without a task
     const std::string tag;      // the parameter's
 };
+
+// The caller's callback as the task calls it: an empty one is never called.
+TaskOrderCallback guardedCallback(TaskOrderCallback callback);
+
+// What the task answered at once to an order it was handed: its error text when the order carries
+// an error id and text, else nothing. `tagged` tells whether the task registered it under a tag.
+std::optional<std::string> refusalOf(const boost::shared_ptr<COrderInfo>& order, bool* tagged = nullptr);
 
 inline bool isSet(int value) { return value != INT_MAX; }
 

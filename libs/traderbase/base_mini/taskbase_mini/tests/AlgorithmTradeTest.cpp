@@ -5,6 +5,7 @@
 #include "corerecs/ExchangeStatus.h"
 #include "recordhub/DataCenter.h"
 
+#include "tradeunit/TradeUnit.h"
 #include "utils/Clock.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <climits>
 #include <string>
@@ -312,6 +314,263 @@ TEST_F(AlgorithmTrade, TheTimeWeightedSplitEndsInsideItsWindowAndKeepsNoLimits) 
     EXPECT_EQ(3, whole.outcome) << whole.text;
     ASSERT_TRUE(whole.placed);
     EXPECT_EQ(1000, whole.placed->m_nVolume);
+}
+
+// Orders placed whole, and the single orders at the last price, at the sample counter.
+class WholeOrders : public AlgorithmTrade {
+protected:
+    boost::shared_ptr<TaskImp> pausedTask() {
+        const auto paused = makeTask(TASK_STATUS_PAUSED);
+        attachLogic(paused);
+        return paused;
+    }
+    // A quote of 600000.SH whose only price is the last one.
+    static boost::shared_ptr<CPriceData> lastPriceQuote(double last) {
+        auto quote = boost::make_shared<CPriceData>();
+        quote->m_strMarket = "SH";
+        quote->m_strCode = "600000";
+        quote->m_dLastPrice = last;
+        return quote;
+    }
+    // One call of timeIntervalTrade (or pemoAlgorithmTrade).
+    Slice atLastPrice(bool pemo, int64_t volume, const boost::shared_ptr<CCodeOrderParam>& param,
+                      const boost::shared_ptr<CPriceData>& quote, const OrderMap& orders = {},
+                      const boost::shared_ptr<TaskImp>& task = nullptr) {
+        Slice result;
+        onStrand([&] {
+            const auto& sender = task ? task : m_task;
+            result.text = pemo ? CCommonTradeFunc::pemoAlgorithmTrade(volume, param, orders, quote, sender, {},
+                                                                      result.outcome, result.placed)
+                               : CCommonTradeFunc::timeIntervalTrade(volume, param, orders, quote, sender, {},
+                                                                     result.outcome, result.placed);
+        });
+        return result;
+    }
+    bool external(const boost::shared_ptr<COrderInfo>& order, utils::KDError& error, const OrderMap& orders = {}) {
+        bool sent = false;
+        onStrand([&] { sent = CCommonTradeFunc::externalOrder(sliced(), orders, order, m_task, {}, error); });
+        return sent;
+    }
+};
+
+TEST_F(WholeOrders, AnOrdinaryTradePlacesTheWholeVolumeAndKeepsTheTaggedOrders) {
+    const struct {
+        const char* name;
+        int priceType;
+        const char* text;
+    } cases[] = {
+        {"at its price", PRTP_FIX, "10.3500全部委托!"},
+        {"at a market price the market takes", 42, "市价全部委托"},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced();
+        param->m_ePriceType = EPriceType(c.priceType);
+        OrderMap orders;
+        int outcome = -1;
+        std::string text;
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(param, m_feed->snapshot(0), m_task, {}, orders, outcome); });
+        EXPECT_EQ(3, outcome) << c.name;
+        EXPECT_EQ(c.text, text.substr(0, std::string(c.text).size())) << c.name;
+        ASSERT_EQ(1u, orders.size()) << c.name;
+        EXPECT_EQ(1000, orders.begin()->second->m_nVolume);
+        EXPECT_EQ(1u, log.matching("try order, ").size()) << c.name;
+    }
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+
+    // Refused before it had a tag: outcome 2, and the map does not keep it.
+    OrderMap orders;
+    int outcome = -1;
+    std::string text;
+    const auto paused = pausedTask();
+    onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(sliced(), m_feed->snapshot(0), paused, {}, orders, outcome); });
+    EXPECT_EQ(2, outcome);
+    EXPECT_EQ("任务状态非运行中, 委托失败", text);
+    EXPECT_TRUE(orders.empty());
+
+    // No price: outcome 1, nothing ordered.
+    auto unpriced = sliced();
+    unpriced->m_ePriceType = EPriceType(5);
+    onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(unpriced, nullptr, m_task, {}, orders, outcome); });
+    EXPECT_EQ(1, outcome) << text;
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+}
+
+TEST_F(WholeOrders, ASingleOrderCarriesItsSideAndTellsARefusal) {
+    const struct {
+        const char* name;
+        int operation;
+        int direction;
+        double price;  // the caller's, and the one placed
+    } cases[] = {
+        {"a buy", OPT_BUY, 48, 10.35},
+        {"a sell", OPT_SELL, 49, 10.35},
+        {"an unpriced operation keeps the caller's price", 51, 48, 1.23},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced(c.operation);
+        param->m_dPrice = c.price;
+        int outcome = -1;
+        boost::shared_ptr<COrderInfo> placed;
+        onStrand([&] {
+            CCommonTradeFunc::singleOrder(param, m_feed->snapshot(0), m_task, {}, outcome, placed, c.price, 300, "");
+        });
+        // The counter takes no operation 51 of this account: its refusal is outcome 2.
+        EXPECT_EQ(c.operation == 51 ? 2 : 3, outcome) << c.name;
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(c.direction, placed->m_eEntrustBS) << c.name;
+        EXPECT_DOUBLE_EQ(c.price, placed->m_dPrice) << c.name;
+        EXPECT_EQ(300, placed->m_nVolume) << c.name;
+    }
+    const auto paused = pausedTask();
+    for (const int64_t volume : {int64_t{300}, int64_t{0}, int64_t{INT_MAX} + 1}) {
+        int outcome = -1;
+        boost::shared_ptr<COrderInfo> placed;
+        std::string text;
+        onStrand([&] {
+            text = CCommonTradeFunc::singleOrder(sliced(), m_feed->snapshot(0), paused, {}, outcome, placed, 10.35, volume,
+                                                 "");
+        });
+        if (volume == 300) {
+            EXPECT_EQ(2, outcome);
+            EXPECT_EQ("任务状态非运行中, 委托失败", text);
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(100000, placed->m_nErrorId);
+        } else {
+            EXPECT_EQ(1, outcome) << volume;
+            EXPECT_EQ(tag(sliced()) + " 单笔委托数量非法!", text);
+            EXPECT_FALSE(placed);
+        }
+    }
+}
+
+TEST_F(WholeOrders, AnExternalOrderIsSentOnlyForTheParametersAccountInstrumentAndRest) {
+    utils::KDError error;
+    EXPECT_TRUE(external(sampleBuy(1000), error)) << error.errorMsg();
+    ASSERT_EQ(1u, m_counter->orders("sample_account").size());
+    EXPECT_EQ(1000, m_counter->orders("sample_account")[0].request.volume);
+
+    auto above = sampleBuy(1001);
+    above->m_zuTag = boost::make_shared<CZuOrderTag>();
+    above->m_zuTag->m_strSessionTag = "s7";
+    const OrderMap none;
+    EXPECT_FALSE(external(above, error, none));
+    EXPECT_EQ(100016, error.errorID());
+    const std::string message = "当前下单量大于剩余量>>>stock: 600000 market: SH" + std::string(21, ' ') +
+                                "m_strSessionTag: s7 总量: 1000 当前下单量: 1001 已下单量: 0 剩余量: 1000";
+    EXPECT_EQ(message, error.errorMsg());
+    EXPECT_EQ(100016, above->m_nErrorId);
+    EXPECT_EQ(message, above->m_strErrorMsg);
+    EXPECT_NE(0.0, above->m_dCompleteTime);
+
+    auto otherAccount = sampleBuy(100);
+    otherAccount->m_accountInfo = sampleAccount("rich_account");
+    auto otherCode = sampleBuy(100);
+    otherCode->m_strCode = "600001";
+    auto noAccount = sampleBuy(100);
+    noAccount->m_accountInfo.reset();
+    const struct {
+        const char* name;
+        boost::shared_ptr<COrderInfo> order;
+        const char* text;  // the start of the refusal
+    } refused[] = {
+        {"another account", otherAccount, "委托账号与任务不符"},
+        {"no account", noAccount, "委托账号与任务不符"},
+        {"another instrument", otherCode, "委托合约与任务不符"},
+        {"no volume", sampleBuy(0), "委托数量非法"},
+    };
+    for (const auto& c : refused) {
+        utils::KDError refusal;
+        EXPECT_FALSE(external(c.order, refusal)) << c.name;
+        EXPECT_EQ(100016, refusal.errorID()) << c.name;
+        EXPECT_EQ(0u, refusal.errorMsg().rfind(c.text, 0)) << c.name << ": " << refusal.errorMsg();
+        EXPECT_EQ(100016, c.order->m_nErrorId) << c.name;
+        EXPECT_NE(0.0, c.order->m_dCompleteTime) << c.name;
+    }
+    EXPECT_EQ(1u, m_counter->orders("sample_account").size());
+    EXPECT_TRUE(m_counter->orders("rich_account").empty());
+}
+
+TEST_F(WholeOrders, ADirectRepaymentTellsItsAmountOrItsRefusal) {
+    auto param = sliced(25, 100);
+    param->m_dRepayAmount = 1234.5;
+    const auto paused = pausedTask();
+    // The counter's own answer comes later (it takes no repayment without a price): the task's is
+    // the one told.
+    m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Held);
+    const struct {
+        boost::shared_ptr<TaskImp> task;
+        int outcome;
+        const char* text;
+    } cases[] = {{m_task, 3, "1234.5已全部委托!"}, {paused, 2, "任务状态非运行中, 委托失败"}};
+    for (const auto& c : cases) {
+        int outcome = -1;
+        std::string text;
+        onStrand([&] { text = CCommonTradeFunc::directRepayTrade(param, c.task, {}, outcome); });
+        EXPECT_EQ(c.outcome, outcome) << text;
+        EXPECT_EQ(c.text, text);
+    }
+    m_primitive->releaseHeldReplies();
+    drain();
+}
+
+TEST_F(WholeOrders, AnOrderAtTheLastPriceIsSentOnlyWithAPriceAndAVolumeAnOrderHolds) {
+    // 600000.SH a share of type 100003, whose quantity word the time-interval text leaves out.
+    const ScopedSpecialKind shares(100003);
+    for (const bool pemo : {false, true}) {
+        const char* name = pemo ? "pemoAlgorithmTrade" : "timeIntervalTrade";
+        auto market = sliced();
+        market->m_ePriceType = EPriceType(42);
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        const Slice sent = atLastPrice(pemo, 500, market, lastPriceQuote(10.5));
+        EXPECT_EQ(3, sent.outcome) << name << ": " << sent.text;
+        const std::string unit = pemo ? getStockUnit("SH", "600000") : "";
+        EXPECT_EQ(0u, sent.text.rfind("10.5000委托500" + unit + "!", 0)) << name << ": " << sent.text;
+        ASSERT_TRUE(sent.placed) << name;
+        EXPECT_EQ(BROKER_PRICE_TYPE_50, sent.placed->m_eBrokerPriceType) << name << ": a market price type too";
+        EXPECT_DOUBLE_EQ(10.5, sent.placed->m_dPrice) << name;
+        EXPECT_EQ(ENTRUST_BUY, sent.placed->m_eEntrustBS) << name;
+        const auto review = log.matching("all complete = true, order num = 0");
+        ASSERT_EQ(1u, review.size()) << name;
+        EXPECT_EQ(utils::LOG_DEBUG, review[0].level);
+
+        const struct {
+            const char* name;
+            int64_t volume;
+            double last;
+            const char* text;  // after the parameter's tag
+        } held[] = {
+            {"no last price", 500, DBL_MAX, " 当前价格无效!"},
+            {"a last price of 0", 500, 0.0, " 当前价格无效!"},
+            {"a volume of 0", 0, 10.5, " 单笔委托数量非法!"},
+            {"a volume above an order's", int64_t{INT_MAX} + 1, 10.5, " 单笔委托数量非法!"},
+        };
+        for (const auto& c : held) {
+            const Slice nothing = atLastPrice(pemo, c.volume, sliced(), lastPriceQuote(c.last));
+            EXPECT_EQ(1, nothing.outcome) << name << ": " << c.name;
+            EXPECT_EQ(tag(sliced()) + c.text, nothing.text) << name << ": " << c.name;
+            EXPECT_FALSE(nothing.placed) << name << ": " << c.name;
+        }
+        const Slice refused = atLastPrice(pemo, 500, sliced(), lastPriceQuote(10.5), {}, pausedTask());
+        EXPECT_EQ(2, refused.outcome) << name;
+        EXPECT_EQ("任务状态非运行中, 委托失败", refused.text) << name;
+        ASSERT_TRUE(refused.placed) << name;
+    }
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+}
+
+TEST_F(WholeOrders, TheLastPriceOrderReviewNamesTheOrdersNotYetComplete) {
+    auto working = boost::make_shared<COrderInfo>();
+    working->m_strMarket = "SH";
+    working->m_strCode = "600000";
+    const OrderMap orders{{1, finished(100, 100)}, {2, working}, {3, finished(100, 50)}};
+    utils::ScopedLogCapture log(g_KDStdLogger);
+    const Slice sent = atLastPrice(false, 500, sliced(), lastPriceQuote(10.5), orders);
+    EXPECT_EQ(3, sent.outcome) << sent.text;
+    const auto open = log.matching("all complete = false, complete time zero order : ");
+    ASSERT_EQ(1u, open.size());
+    EXPECT_NE(std::string::npos, open[0].text.find(working->getKey()));
+    EXPECT_TRUE(log.matching("all complete = true").empty());
 }
 
 // The unfilled rest of a finished order of 1000 with 900 dealt, re-dispatched at the last price.
