@@ -286,6 +286,59 @@ TEST_F(TaskAtTheCounter, ARestoredTaskCatchesUpWithWhatTheCounterFilledWhileItWa
     EXPECT_EQ(m_counter->orders("rich_account")[0].orderSysId, storedOrder->m_orderTag->m_strOrderSysID);
 }
 
+// The orders placed whole and at the last price reach the counter from a running task and are
+// accepted there; a paused task refuses them at once.
+TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
+    auto param = orderParam("SH", "600000", 50000);
+    param->m_accountInfo = sampleAccount("rich_account");
+    param->m_eOperationType = OPT_BUY;
+    param->m_ePriceType = PRTP_FIX;
+    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+    const auto task = runningTask(param);
+    nextQuote();
+    OrderMap orders;
+    int ordinary = -1;
+    int interval = -1;
+    boost::shared_ptr<COrderInfo> placed;
+    onEngine([&] {
+        CCommonTradeFunc::ordinaryTrade(param, m_feed->latest(), task, {}, orders, ordinary);
+        CCommonTradeFunc::timeIntervalTrade(300, param, orders, m_feed->latest(), task, {}, interval, placed);
+    });
+    m_primitive->waitUntilReplied();
+    onEngine([] {});
+    EXPECT_EQ(3, ordinary);
+    EXPECT_EQ(3, interval);
+    ASSERT_EQ(1u, orders.size());
+    const auto atTheCounter = m_counter->orders("rich_account");
+    ASSERT_EQ(2u, atTheCounter.size());
+    EXPECT_EQ(50000, atTheCounter[0].request.volume);
+    EXPECT_EQ(300, atTheCounter[1].request.volume);
+    ASSERT_TRUE(placed);
+    IData::Lock lock(*placed);
+    EXPECT_EQ(0, placed->m_nErrorId) << placed->m_strErrorMsg;
+    EXPECT_DOUBLE_EQ(m_feed->latest()->m_dLastPrice, placed->m_dPrice);
+    EXPECT_DOUBLE_EQ(m_feed->instrument()->m_dUpStopPrice, orders.begin()->second->m_dPrice);
+}
+
+TEST_F(TaskAtTheCounter, APausedTaskRefusesAnOrderAtTheLastPriceAtOnce) {
+    auto param = orderParam("SH", "600000", 1000);
+    param->m_accountInfo = sampleAccount("rich_account");
+    param->m_eOperationType = OPT_BUY;
+    const auto task = runningTask(param);
+    onEngine([&] { task->dispatch(opRecord(TASK_OP_PAUSE, "u")); });
+    ASSERT_TRUE(waitFor([this] { return reports().back()->m_eStatus == TASK_STATUS_PAUSED; }));
+    nextQuote();
+    int outcome = -1;
+    boost::shared_ptr<COrderInfo> placed;
+    std::string text;
+    onEngine([&] {
+        text = CCommonTradeFunc::timeIntervalTrade(300, param, {}, m_feed->latest(), task, {}, outcome, placed);
+    });
+    EXPECT_EQ(2, outcome);
+    EXPECT_EQ("任务状态非运行中, 委托失败", text);
+    EXPECT_TRUE(m_counter->orders("rich_account").empty());
+}
+
 // The task centre's timed driver of a slicing task, as it runs it: a repeating task timer that asks
 // for one slice on each tick with the orders placed so far, the current and the previous quote, its
 // operation list and a random number it draws. The timer fires `ticksPerQuote` times per snapshot
