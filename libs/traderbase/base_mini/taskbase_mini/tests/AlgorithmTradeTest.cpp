@@ -248,6 +248,18 @@ TEST_F(AlgorithmTrade, RandomAndTimeWeightedSlicesGoOutAtTheCounter) {
     }
 }
 
+TEST_F(AlgorithmTrade, ARandomSliceOfNothingIsHeldNotSent) {
+    // 777 rem 777 draws 0 on a Beijing share, which takes odd lots: no slice, and none is sent.
+    auto param = sliced();
+    param->m_strMarket = "BJ";
+    param->m_strCode = "830799";
+    param->m_nSingleNumMax = 777;
+    const Slice held = sliceBy(Slicer::Random, param);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(param) + " 可委托量0小于最小委托单位[100], 暂缓下单!", held.text);
+    EXPECT_FALSE(held.placed);
+}
+
 TEST_F(AlgorithmTrade, ARefusalByTheTaskIsOutcomeTwoInEverySlicer) {
     const auto paused = makeTask(TASK_STATUS_PAUSED);
     attachLogic(paused);
