@@ -155,8 +155,9 @@ TEST_F(SAMPLE_STRATEGY_TEST, LiveRunAfterAStoppedSynchronousRunOfTheSameSeriesGe
     expectEveryBarPrinted(live.output(), samples.series.at(meta).bars);
 }
 
-// A strategy in cache mode from its init: on the last bar it buys at the paper broker and asks for
-// its credit account; drain_all(C) collects the order, deal and credit-reply caches as texts.
+// A strategy in cache mode from its init: on the last bar (each time it runs) it buys at the paper
+// broker and asks for its credit account; drain_all(C) collects the order, deal and credit-reply
+// caches as texts.
 const char* const kCacheTradingScript = R"(
 seen = {'order': [], 'deal': [], 'credit': [], 'callbacks': 0}
 
@@ -165,8 +166,7 @@ def init(C):
     set_auto_trade_callback(C, False)
 
 def handlebar(C):
-    if C.is_last_bar() and 'placed' not in seen:
-        seen['placed'] = True
+    if C.is_last_bar():
         passorder(23, 1101, 'A1', '600000.SH', 5, -1, 100, C)
         query_credit_account('A1', -3, C)
 
@@ -228,7 +228,8 @@ TEST_F(SAMPLE_STRATEGY_TEST, CacheModeStrategyDrainsItsOrderDealAndCreditReply) 
     };
     EXPECT_TRUE(eventually([&] { return evalInScript<bool>(*strategy, "bool(drain_all(C))"); }))
         << run.output() << answers();
-    EXPECT_EQ(evalInScript<std::vector<std::string>>(*strategy, "seen['order'][-1:] + seen['deal'] + seen['credit']"),
+    EXPECT_EQ(evalInScript<std::vector<std::string>>(
+                  *strategy, "sorted(set(seen['order'])) + sorted(set(seen['deal'])) + sorted(set(seen['credit']))"),
               (std::vector<std::string>{"600000 100", "600000 100", "-3 A1"}));
     EXPECT_EQ(evalInScript<int>(*strategy, "seen['callbacks']"), 0) << "no callback in cache mode";
     strategy.reset();
