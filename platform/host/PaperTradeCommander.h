@@ -191,6 +191,33 @@ public:
     void setCompacts(const std::string& accountID, const std::string& accountType,
                      const std::vector<se::CStkClosedCompacts>& closed,
                      const std::vector<se::CStkUnclosedCompacts>& unclosed);
+    // The per-account lists the host keeps: a credit account's compacts, collateral stocks and
+    // short-sellable stocks, a stock-option account's combinations and locked positions.
+    struct AccountLists {
+        std::vector<se::CStkCompacts> compacts;
+        std::vector<se::CStkSubjects> subjects;
+        std::vector<se::CCreditSloEnableAmount> shortSellable;
+        std::vector<se::CStkOptCombPositionDetail> combinations;
+        std::vector<se::CLockPosition> lockedPositions;
+    };
+    // The lists of setAccountLists for the account and type (in capitals); false for others.
+    bool getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                         std::vector<boost::shared_ptr<se::CStkCompacts>>& out) override;
+    bool getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                         std::vector<boost::shared_ptr<se::CStkSubjects>>& out) override;
+    bool getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                   std::vector<boost::shared_ptr<se::CCreditSloEnableAmount>>& out) override;
+    bool getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                     std::vector<boost::shared_ptr<se::CStkOptCombPositionDetail>>& out) override;
+    bool getCLockPosition(const std::string& accountID, const std::string& accountType,
+                          std::vector<boost::shared_ptr<se::CLockPosition>>& out) override;
+    // The account's lists, replacing the ones it had.
+    void setAccountLists(const std::string& accountID, const std::string& accountType, const AccountLists& lists);
+    // The new issues of setIpoCodes, and the purchase limits of setNewPurchaseLimits for the account.
+    void getIpoCode(std::vector<std::string>& codes) override;
+    void getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits) override;
+    void setIpoCodes(const std::vector<std::string>& codes);
+    void setNewPurchaseLimits(const std::string& accountID, const std::map<std::string, int>& limits);
 
     // Stock accounts hold no futures positions: an opened account has none.
     bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
@@ -249,6 +276,10 @@ private:
     se::CAccountDetail accountRecord(const host::CounterAccount& account) const;
     // The key of the next kept order or deal: later records sort after earlier ones.
     std::string nextRecordKey();
+    // Appends shared copies of the account's list that member picks; false without lists.
+    template <class Record>
+    bool appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
+                      const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out);
 
     const std::shared_ptr<host::TradeSubscriptions> m_subscriptions;
     const std::shared_ptr<host::BrokerCounter> m_counter;
@@ -270,6 +301,9 @@ private:
         std::vector<se::CStkUnclosedCompacts> unclosed;
     };
     std::map<std::pair<std::string, std::string>, Compacts> m_compacts;  // by account, type
+    std::map<std::pair<std::string, std::string>, AccountLists> m_accountLists;  // by account, type
+    std::vector<std::string> m_ipoCodes;
+    std::map<std::string, std::map<std::string, int>> m_purchaseLimits;  // by account
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

@@ -396,6 +396,66 @@ bool PaperTradeCommander::getStkUnclosedCompacts(const std::string& accountID, c
     return appendShared(found == m_compacts.end() ? nullptr : &found->second.unclosed, compacts);
 }
 
+void PaperTradeCommander::setAccountLists(const std::string& accountID, const std::string& accountType,
+                                          const AccountLists& lists) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_accountLists[{accountID, utils::toUpper(accountType)}] = lists;
+}
+
+template <class Record>
+bool PaperTradeCommander::appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
+                                       const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
+    return appendShared(found == m_accountLists.end() ? nullptr : &(found->second.*member), out);
+}
+
+bool PaperTradeCommander::getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                                          std::vector<boost::shared_ptr<se::CStkCompacts>>& out) {
+    return appendListOf(&AccountLists::compacts, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                                          std::vector<boost::shared_ptr<se::CStkSubjects>>& out) {
+    return appendListOf(&AccountLists::subjects, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                                    std::vector<boost::shared_ptr<se::CCreditSloEnableAmount>>& out) {
+    return appendListOf(&AccountLists::shortSellable, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                                      std::vector<boost::shared_ptr<se::CStkOptCombPositionDetail>>& out) {
+    return appendListOf(&AccountLists::combinations, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCLockPosition(const std::string& accountID, const std::string& accountType,
+                                           std::vector<boost::shared_ptr<se::CLockPosition>>& out) {
+    return appendListOf(&AccountLists::lockedPositions, accountID, accountType, out);
+}
+
+void PaperTradeCommander::setIpoCodes(const std::vector<std::string>& codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ipoCodes = codes;
+}
+
+void PaperTradeCommander::getIpoCode(std::vector<std::string>& codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    codes.insert(codes.end(), m_ipoCodes.begin(), m_ipoCodes.end());
+}
+
+void PaperTradeCommander::setNewPurchaseLimits(const std::string& accountID, const std::map<std::string, int>& limits) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_purchaseLimits[accountID] = limits;
+}
+
+void PaperTradeCommander::getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_purchaseLimits.find(accountID);
+    if (found != m_purchaseLimits.end()) limits.insert(found->second.begin(), found->second.end());
+}
+
 bool PaperTradeCommander::getPositionStatistics(const std::string& accountID, const std::string& accountType,
                                                 std::map<std::string, boost::shared_ptr<se::CFuturePositionStatics>>&) {
     return isOpened(accountID, accountType);

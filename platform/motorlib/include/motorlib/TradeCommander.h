@@ -167,6 +167,24 @@ public:
     // The key under which getAccountDetail files the account's record; false for an account it
     // does not know (the default knows none).
     virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
+    // The lists the host keeps per account, appended to out: a credit account's compacts,
+    // collateral stocks and short-sellable stocks, a stock-option account's combination positions
+    // and locked underlying positions. False for an account it does not know; the defaults know
+    // no account.
+    virtual bool getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                                 std::vector<boost::shared_ptr<CStkCompacts>>& out);
+    virtual bool getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                                 std::vector<boost::shared_ptr<CStkSubjects>>& out);
+    virtual bool getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                           std::vector<boost::shared_ptr<CCreditSloEnableAmount>>& out);
+    virtual bool getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                             std::vector<boost::shared_ptr<CStkOptCombPositionDetail>>& out);
+    virtual bool getCLockPosition(const std::string& accountID, const std::string& accountType,
+                                  std::vector<boost::shared_ptr<CLockPosition>>& out);
+    // The new issues the host lists ("code.market"), appended to codes; the default lists none.
+    virtual void getIpoCode(std::vector<std::string>& codes);
+    // The account's new-issue purchase limits by code, added to limits; the default knows none.
+    virtual void getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits);
 };
 
 }  // namespace se
