@@ -167,6 +167,47 @@ TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
     }
 }
 
+// Values of exactly `width` bits (steps of that width for a delta block), none negative, so that
+// every entry is normal at that width; with `outlierAt` < count one value (step) 8 bits wider.
+std::vector<int64_t> runOfWidth(const Variant& v, size_t count, uint32_t width, size_t outlierAt,
+                                std::mt19937_64& rng) {
+    std::vector<int64_t> values(count);
+    int64_t previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t bits = i == outlierAt ? width + 8 : width;
+        const auto magnitude = static_cast<int64_t>((rng() & ((uint64_t{1} << (bits - 1)) - 1)) | uint64_t{1} << (bits - 1));
+        values[i] = v.delta ? previous + magnitude : magnitude;
+        previous = values[i];
+    }
+    return values;
+}
+
+TEST(BlockStreams, LongRunsOfNormalsDecodeAtEveryWidth) {
+    std::mt19937_64 rng(81);
+    for (const Variant& v : kVariants) {
+        const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
+        // A delta block's values stay inside the value width over the whole run.
+        const uint32_t widest = v.delta ? valueBits - 14 : valueBits - 1;
+        for (uint32_t width = 1; width <= widest; ++width) {
+            // Past the decoder's window of 2048 normals, with no exception, or with one that
+            // leaves the window holding part of a flag word.
+            for (const size_t outlierAt : {size_t{1} << 20, size_t{2090}}) {
+                for (const size_t count : {2048u + 128u, 4096u + 3 * 64u + 37u}) {
+                    if (outlierAt < count && width + 8 > widest) {
+                        continue;
+                    }
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values of " + std::to_string(width) + " bits" +
+                                 (outlierAt < count ? ", one outlier" : ""));
+                    const std::vector<int64_t> values = runOfWidth(v, count, width, outlierAt, rng);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
+            }
+        }
+    }
+}
+
 TEST(BlockStreams, ScratchKeptAcrossBlocksChangesNoByte) {
     std::mt19937_64 rng(78);
     BlockScratch kept;
