@@ -129,6 +129,41 @@ TEST(BlockStreams, MatchValueByValueWriter) {
     }
 }
 
+TEST(BlockStreams, Int64MagnitudesPastThirtyTwoBitsFromAnyChunkOn) {
+    std::mt19937_64 rng(82);
+    for (const Variant& v : kVariants) {
+        if (holdsInt32(v.kind)) {
+            continue;
+        }
+        // The first magnitude of 33 bits or more in the first, a middle or the last chunk, at a
+        // chunk's edges, or nowhere; more such magnitudes follow in some cases.
+        for (const size_t wideAt : {0u, 1u, 63u, 64u, 130u, 700u, 999u, 5000u}) {
+            for (const uint32_t wideBits : {33u, 40u, 62u}) {
+                for (const size_t period : {size_t{0}, size_t{97}}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 "a magnitude of " + std::to_string(wideBits) + " bits at " + std::to_string(wideAt) +
+                                 (period ? ", and every 97 values after" : ""));
+                    std::vector<int64_t> values(1000);
+                    for (int64_t& value : values) {
+                        const uint64_t raw = rng();
+                        value = (raw & 1 ? -1 : 1) * static_cast<int64_t>(raw >> 44);
+                    }
+                    for (size_t i = wideAt; i < values.size(); i += period ? period : values.size()) {
+                        values[i] = static_cast<int64_t>((rng() >> (64 - wideBits)) | uint64_t{1} << (wideBits - 1));
+                    }
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
+                    ASSERT_GE(block.size(), v.headerSize + expected.size());
+                    EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
+                                                   block.begin() + v.headerSize + expected.size()),
+                              expected);
+                    EXPECT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
+            }
+        }
+    }
+}
+
 // Small magnitudes with wide outliers at the given share, all signs or none negative.
 std::vector<int64_t> valuesWithOutliers(const Variant& v, size_t count, double share, bool signs, std::mt19937_64& rng) {
     const uint32_t outlierBits = holdsInt32(v.kind) ? 30 : 62;
