@@ -64,7 +64,9 @@ inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[
         const __m128d margin = _mm_set1_pd(0x1p-50);
         const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
         for (; i + 2 <= N; i += 2) {
-            const __m128d q = _mm_mul_pd(_mm_loadu_pd(values + i), reciprocal);
+            // The pair from two scalars, not one 16-byte load: the values are mostly just stored
+            // one at a time, and such a load would wait for those stores to complete.
+            const __m128d q = _mm_mul_pd(_mm_set_pd(values[i + 1], values[i]), reciprocal);
             const __m128d a = _mm_and_pd(q, absMask);
             const __m128d fromHalf = _mm_and_pd(
                 _mm_sub_pd(_mm_sub_pd(a, _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)), half),
