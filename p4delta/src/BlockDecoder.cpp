@@ -99,12 +99,18 @@ void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* e
     constexpr uint64_t kPerWord = 64 / F;
     constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
     words.resize((shape.count + kPerWord - 1) / kPerWord);
-    BitSource flags(streams, end, 0);
+    // The flags start the streams, so each whole word is one load (the header check put the flag
+    // bytes inside the block); the last, partial word is read bit-exact.
+    const uint64_t wholeWords = shape.count / kPerWord;
     uint64_t normalsSeen = 0;
-    for (uint64_t word = 0, first = 0; first < shape.count; ++word, first += kPerWord) {
-        const uint64_t entries = std::min(kPerWord, shape.count - first);
-        words[word] = flags.read(static_cast<uint32_t>(F * entries));
+    for (uint64_t word = 0; word < wholeWords; ++word) {
+        words[word] = loadLittle<uint64_t>(streams + 8 * word);
         normalsSeen += static_cast<uint64_t>(__builtin_popcountll(words[word] & kNormalBits));
+    }
+    if (wholeWords < words.size()) {
+        BitSource flags(streams, end, 64 * wholeWords);
+        words[wholeWords] = flags.read(static_cast<uint32_t>(F * (shape.count - wholeWords * kPerWord)));
+        normalsSeen += static_cast<uint64_t>(__builtin_popcountll(words[wholeWords] & kNormalBits));
     }
     if (normalsSeen != shape.normalCount) {
         refuse("malformed block: the flags mark " + std::to_string(normalsSeen) +
@@ -239,8 +245,9 @@ uint64_t mergeLanes(const BlockShape& shape, const std::vector<uint64_t>& flagWo
             normals += entries;
             continue;
         }
-        for (uint32_t j = 0; j < entries; j += kLanes) {
-            const auto bits = static_cast<uint32_t>(flags >> (F * j)) & lowMask<uint32_t>(kGroupBits);
+        uint64_t rest = flags;
+        for (uint32_t j = 0; j < entries; j += kLanes, rest >>= kGroupBits) {
+            const auto bits = static_cast<uint32_t>(rest) & lowMask<uint32_t>(kGroupBits);
             __m128i v = expand::laneValues<F>(bits, normals, exceptions);
             if (delta) {
                 v = expand::runningSum<U>(v, carry);

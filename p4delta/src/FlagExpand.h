@@ -6,8 +6,8 @@
 
 // Merging one vector of entries at a time where the machine has SSSE3: four int32 or two int64
 // entries per step. The flag bits of the entries index a table of byte shuffles that move the next
-// normal and the next exception values into their lanes, the sign mask of the lanes and the number
-// of normals among them.
+// normal and the next exception values into their lanes, the signs of the lanes and the numbers of
+// normals and exceptions among them.
 namespace p4delta {
 namespace expand {
 
@@ -18,8 +18,11 @@ constexpr uint32_t kLanes = 16 / sizeof(U);
 struct alignas(64) LaneEntries {
     uint8_t normalShuffle[16];
     uint8_t exceptionShuffle[16];
-    uint8_t negative[16];
+    // Per lane: 64-bit lanes all ones for a negative value, else 0; 32-bit lanes -1 for a
+    // negative value, else 1 (the operand of a sign instruction).
+    uint8_t sign[16];
     uint32_t normals;
+    uint32_t exceptions;
 };
 
 // One row per value of the flag bits of one vector of entries (F bits each: normal, then sign).
@@ -38,15 +41,18 @@ constexpr LaneEntryTable<F, U> makeTable() {
             const uint32_t flag = bits >> (F * lane);
             const bool normal = (flag & 1) != 0;
             const uint32_t source = normal ? normals++ : exceptions++;
+            // A clear sign bit (2-bit flags) marks a negative value.
+            const bool negative = F == 2 && (flag & 2) == 0;
             for (uint32_t b = 0; b < sizeof(U); ++b) {
                 const auto from = static_cast<uint8_t>(sizeof(U) * source + b);
                 r.normalShuffle[sizeof(U) * lane + b] = normal ? from : 0x80;
                 r.exceptionShuffle[sizeof(U) * lane + b] = normal ? 0x80 : from;
-                // A clear sign bit (2-bit flags) marks a negative value.
-                r.negative[sizeof(U) * lane + b] = F == 2 && (flag & 2) == 0 ? 0xff : 0;
+                const bool lowByte = b == 0;
+                r.sign[sizeof(U) * lane + b] = negative ? 0xff : (sizeof(U) == 4 && lowByte ? 1 : 0);
             }
         }
         r.normals = normals;
+        r.exceptions = exceptions;
     }
     return table;
 }
@@ -54,10 +60,13 @@ constexpr LaneEntryTable<F, U> makeTable() {
 template <uint32_t F, typename U>
 constexpr LaneEntryTable<F, U> kTable = makeTable<F, U>();
 
-inline __m128i subLanes(__m128i a, __m128i b, uint32_t) { return _mm_sub_epi32(a, b); }
-inline __m128i subLanes(__m128i a, __m128i b, uint64_t) { return _mm_sub_epi64(a, b); }
 inline __m128i addLanes(__m128i a, __m128i b, uint32_t) { return _mm_add_epi32(a, b); }
 inline __m128i addLanes(__m128i a, __m128i b, uint64_t) { return _mm_add_epi64(a, b); }
+// The lanes of v negated where the sign row says so.
+inline __m128i applySigns(__m128i v, __m128i sign, uint32_t) { return _mm_sign_epi32(v, sign); }
+inline __m128i applySigns(__m128i v, __m128i negative, uint64_t) {
+    return _mm_sub_epi64(_mm_xor_si128(v, negative), negative);
+}
 
 // The signed (not yet summed) values of one vector of entries whose flag bits are `bits`; advances
 // the normal and exception cursors past the values taken. Each cursor may read one vector past it.
@@ -69,13 +78,9 @@ inline __m128i laneValues(uint32_t bits, const U*& normals, const U*& exceptions
     const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(exceptions)),
                                        _mm_load_si128(reinterpret_cast<const __m128i*>(r.exceptionShuffle)));
     normals += r.normals;
-    exceptions += kLanes<U> - r.normals;
-    __m128i v = _mm_or_si128(n, e);
-    if (F == 2) {
-        const __m128i negative = _mm_load_si128(reinterpret_cast<const __m128i*>(r.negative));
-        v = subLanes(_mm_xor_si128(v, negative), negative, U{});
-    }
-    return v;
+    exceptions += r.exceptions;
+    const __m128i v = _mm_or_si128(n, e);
+    return F == 2 ? applySigns(v, _mm_load_si128(reinterpret_cast<const __m128i*>(r.sign)), U{}) : v;
 }
 
 // Each lane plus the lanes below it, and the total of all lanes in every lane.
