@@ -100,21 +100,25 @@ inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, 
     constexpr uint32_t kLanes = 16 / sizeof(U);
     __m128i anyLanes = _mm_setzero_si128();
 #ifdef __SSSE3__
-    // Each vector's predecessors from the vector before, not from a second load one value back:
-    // that load would overlap the magnitudes just stored whenever the two arrays lie at the same
-    // offset in their pages, and wait for those stores.
+    // For 64-bit lanes each vector's predecessors come from the vector before, not from a second
+    // load one value back: that load can overlap the magnitudes just stored when the two arrays lie
+    // at the same offset in their pages, and wait for those stores (measured: it pays for 64-bit
+    // lanes, not for 32-bit ones).
+    constexpr bool kCarryPrevious = sizeof(U) == 8;
     __m128i previous = j < entries && Delta ? broadcastLane(values[first + j - 1]) : _mm_setzero_si128();
+#else
+    constexpr bool kCarryPrevious = false;
 #endif
     for (; j + kLanes <= entries; j += kLanes) {
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
-        if (Delta) {
+        if (Delta && kCarryPrevious) {
 #ifdef __SSSE3__
             const __m128i current = d;
             d = subLanes(d, _mm_alignr_epi8(current, previous, 16 - sizeof(U)), U{});
             previous = current;
-#else
-            d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))), U{});
 #endif
+        } else if (Delta) {
+            d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))), U{});
         }
         const __m128i negative = negativeLanes(d, U{});
         const __m128i m = subLanes(_mm_xor_si128(d, negative), negative, U{});
