@@ -49,30 +49,56 @@ inline void packGroup(const U* values, uint8_t* base, uint64_t bitOffset) {
     }
 }
 
-// Reads 32 values of W bits from bit `bitOffset` of base. The caller guarantees that
-// groupWords<W>() * 8 + 1 bytes from byte bitOffset / 8 on lie inside the string.
-template <uint32_t W, typename U>
-inline void unpackGroup(const uint8_t* base, uint64_t bitOffset, U* out) {
+// The 64-bit words of a group of 32 values of W bits from bit `bitOffset` of base, one spare zero
+// word after them. The caller guarantees that groupWords<W>() * 8 + 1 bytes from byte
+// bitOffset / 8 on lie inside the string.
+template <uint32_t W>
+inline void loadGroupWords(const uint8_t* base, uint64_t bitOffset, uint64_t* words) {
     constexpr uint32_t kWords = groupWords<W>();
     const uint8_t* p = base + (bitOffset >> 3);
     const uint32_t r = static_cast<uint32_t>(bitOffset & 7);
-    uint64_t words[kWords + 1];
 #pragma GCC unroll 64
     for (uint32_t k = 0; k < kWords; ++k) {
         // The word starting at bit r of byte 8k: 64 - r bits of this load, r bits of the next byte.
         words[k] = loadLittle<uint64_t>(p + 8 * k) >> r | (uint64_t{p[8 * k + 8]} << 1) << (63 - r);
     }
     words[kWords] = 0;
-    constexpr uint64_t kMask = lowMask<uint64_t>(W);
+}
+
+// Value i of a group loaded by loadGroupWords.
+template <uint32_t W>
+inline uint64_t groupValue(const uint64_t* words, uint32_t i) {
+    const uint32_t bit = i * W;
+    uint64_t v = words[bit / 64] >> (bit % 64);
+    if (bit % 64 + W > 64) {
+        v |= words[bit / 64 + 1] << (64 - bit % 64);
+    }
+    return v & lowMask<uint64_t>(W);
+}
+
+// Reads 32 values of W bits from bit `bitOffset` of base, under the guarantee of loadGroupWords.
+template <uint32_t W, typename U>
+inline void unpackGroup(const uint8_t* base, uint64_t bitOffset, U* out) {
+    uint64_t words[groupWords<W>() + 1];
+    loadGroupWords<W>(base, bitOffset, words);
 #pragma GCC unroll 32
     for (uint32_t i = 0; i < kGroup; ++i) {
-        const uint32_t bit = i * W;
-        uint64_t v = words[bit / 64] >> (bit % 64);
-        if (bit % 64 + W > 64) {
-            v |= words[bit / 64 + 1] << (64 - bit % 64);
-        }
-        out[i] = static_cast<U>(v & kMask);
+        out[i] = static_cast<U>(groupValue<W>(words, i));
     }
+}
+
+// As unpackGroup, but stores the running sum: out[i] = running += value i.
+template <uint32_t W, typename U>
+inline void unpackSumGroup(const uint8_t* base, uint64_t bitOffset, U* out, U& running) {
+    uint64_t words[groupWords<W>() + 1];
+    loadGroupWords<W>(base, bitOffset, words);
+    U sum = running;
+#pragma GCC unroll 32
+    for (uint32_t i = 0; i < kGroup; ++i) {
+        sum = static_cast<U>(sum + groupValue<W>(words, i));
+        out[i] = sum;
+    }
+    running = sum;
 }
 
 #ifdef __SSE2__
@@ -105,8 +131,11 @@ void packStream(const U* values, uint64_t count, uint8_t* base, uint64_t bitOffs
     sink.flush();
 }
 
-template <uint32_t W, typename U>
-void unpackStream(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint64_t count, U* out) {
+// Reads `count` values of W bits from bit `bitOffset` of [base, end) into out; with Sum, stores
+// their running sum from `running` on instead and leaves `running` at the last.
+template <uint32_t W, bool Sum, typename U>
+void unpackStream(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint64_t count, U* out,
+                  U& running) {
     constexpr uint64_t kGroupBytes = groupWords<W>() * 8 + 1;
     uint64_t i = 0;
     for (; i + kGroup <= count; i += kGroup) {
@@ -114,18 +143,28 @@ void unpackStream(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, u
         if (static_cast<uint64_t>(end - base) < bit / 8 + kGroupBytes) {
             break;
         }
-        unpackGroup<W>(base, bit, out + i);
+        if constexpr (Sum) {
+            unpackSumGroup<W>(base, bit, out + i, running);
+        } else {
+            unpackGroup<W>(base, bit, out + i);
+        }
     }
     BitSource source(base, end, bitOffset + i * W);
     for (; i < count; ++i) {
-        out[i] = static_cast<U>(source.read(W));
+        const auto v = static_cast<U>(source.read(W));
+        if constexpr (Sum) {
+            running = static_cast<U>(running + v);
+            out[i] = running;
+        } else {
+            out[i] = v;
+        }
     }
 }
 
 template <typename U>
 using PackFunction = void (*)(const U*, uint64_t, uint8_t*, uint64_t);
 template <typename U>
-using UnpackFunction = void (*)(const uint8_t*, const uint8_t*, uint64_t, uint64_t, U*);
+using UnpackFunction = void (*)(const uint8_t*, const uint8_t*, uint64_t, uint64_t, U*, U&);
 
 // One instance per width 1..bits of U, index 0 for width 1.
 template <typename U, size_t... Widths>
@@ -133,8 +172,11 @@ constexpr auto packTable(std::index_sequence<Widths...>) {
     struct Table {
         PackFunction<U> pack[sizeof...(Widths)];
         UnpackFunction<U> unpack[sizeof...(Widths)];
+        UnpackFunction<U> unpackSum[sizeof...(Widths)];
     };
-    return Table{{&packStream<Widths + 1, U>...}, {&unpackStream<Widths + 1, U>...}};
+    return Table{{&packStream<Widths + 1, U>...},
+                 {&unpackStream<Widths + 1, false, U>...},
+                 {&unpackStream<Widths + 1, true, U>...}};
 }
 
 template <typename U>
@@ -155,7 +197,18 @@ template <typename U>
 inline void unpack(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
                    U* out) {
     if (count > 0) {
-        kTable<U>.unpack[width - 1](base, end, bitOffset, count, out);
+        U unused = 0;
+        kTable<U>.unpack[width - 1](base, end, bitOffset, count, out, unused);
+    }
+}
+
+// As unpack, but stores the running sum of the values from `running` on and leaves `running` at
+// the last.
+template <typename U>
+inline void unpackSum(const uint8_t* base, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
+                      U* out, U& running) {
+    if (count > 0) {
+        kTable<U>.unpackSum[width - 1](base, end, bitOffset, count, out, running);
     }
 }
 

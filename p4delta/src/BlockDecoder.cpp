@@ -99,12 +99,18 @@ void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* e
     constexpr uint64_t kPerWord = 64 / F;
     constexpr uint64_t kNormalBits = F == 1 ? ~uint64_t{0} : 0x5555555555555555ull;
     words.resize((shape.count + kPerWord - 1) / kPerWord);
-    BitSource flags(streams, end, 0);
+    // The flags start the streams, so each whole word is one load (the header check put the flag
+    // bytes inside the block); the last, partial word is read bit-exact.
+    const uint64_t wholeWords = shape.count / kPerWord;
     uint64_t normalsSeen = 0;
-    for (uint64_t word = 0, first = 0; first < shape.count; ++word, first += kPerWord) {
-        const uint64_t entries = std::min(kPerWord, shape.count - first);
-        words[word] = flags.read(static_cast<uint32_t>(F * entries));
+    for (uint64_t word = 0; word < wholeWords; ++word) {
+        words[word] = loadLittle<uint64_t>(streams + 8 * word);
         normalsSeen += static_cast<uint64_t>(__builtin_popcountll(words[word] & kNormalBits));
+    }
+    if (wholeWords < words.size()) {
+        BitSource flags(streams, end, 64 * wholeWords);
+        words[wholeWords] = flags.read(static_cast<uint32_t>(F * (shape.count - wholeWords * kPerWord)));
+        normalsSeen += static_cast<uint64_t>(__builtin_popcountll(words[wholeWords] & kNormalBits));
     }
     if (normalsSeen != shape.normalCount) {
         refuse("malformed block: the flags mark " + std::to_string(normalsSeen) +
@@ -142,19 +148,50 @@ public:
 
     const U* start() { return ensure(m_pBuffer, 1); }
 
+    // Whether the window holds `want` values from `cursor` on, or all the stream has left.
+    bool holds(const U* cursor, uint64_t want) const {
+        return static_cast<uint64_t>(m_pFill - cursor) >= want || m_nUnpacked == m_nCount;
+    }
+
     // `cursor` (a position in the window) or where its values moved to, with at least `want`
     // (at most 64) values from there on, or all the stream has left.
     const U* ensure(const U* cursor, uint64_t want) {
-        const auto kept = static_cast<uint64_t>(m_pFill - cursor);
-        if (kept >= want || m_nUnpacked == m_nCount) {
+        if (holds(cursor, want)) {
             return cursor;
         }
+        const auto kept = static_cast<uint64_t>(m_pFill - cursor);
         std::memmove(m_pBuffer, cursor, kept * sizeof(U));
         const uint64_t take = std::min(kWindow - kept, m_nCount - m_nUnpacked);
         bulk::unpack(m_pStreams, m_pEnd, m_nBit + m_nUnpacked * m_nWidth, m_nWidth, take, m_pBuffer + kept);
         m_nUnpacked += take;
         m_pFill = m_pBuffer + kept + take;
         return m_pBuffer;
+    }
+
+    // Places the next `count` normal values at `target`, or with `delta` their running sum from
+    // `running` on (leaving `running` at the last): what the window holds from `cursor` on, then the
+    // rest unpacked straight from the stream. Returns the cursor after them (the window is then empty
+    // if the stream had to be read).
+    const U* place(const U* cursor, uint64_t count, bool delta, U& running, U* target) {
+        const uint64_t kept = std::min(count, static_cast<uint64_t>(m_pFill - cursor));
+        for (uint64_t j = 0; j < kept; ++j) {
+            running = delta ? static_cast<U>(running + cursor[j]) : cursor[j];
+            target[j] = running;
+        }
+        const uint64_t rest = std::min(count - kept, m_nCount - m_nUnpacked);
+        const uint64_t bit = m_nBit + m_nUnpacked * m_nWidth;
+        if (delta) {
+            bulk::unpackSum(m_pStreams, m_pEnd, bit, m_nWidth, rest, target + kept, running);
+        } else if (rest > 0) {
+            bulk::unpack(m_pStreams, m_pEnd, bit, m_nWidth, rest, target + kept);
+            running = target[kept + rest - 1];
+        }
+        m_nUnpacked += rest;
+        if (rest > 0) {
+            m_pFill = m_pBuffer;
+            return m_pBuffer;
+        }
+        return cursor + kept;
     }
 
 private:
@@ -169,37 +206,51 @@ private:
 };
 
 #ifdef __SSSE3__
-// The whole groups of four entries of an int32 block, by the flag table; returns the entries
-// placed and leaves the cursors and the sum after them.
+inline __m128i broadcast(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+inline __m128i broadcast(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
+
+// The whole vectors of entries of a block (four int32 or two int64 each), by the flag table;
+// returns the entries placed and leaves the cursors and the sum after them.
 template <uint32_t F, typename U>
-uint64_t mergeFours(const BlockShape& shape, const std::vector<uint64_t>& flagWords, bool delta,
+uint64_t mergeLanes(const BlockShape& shape, const std::vector<uint64_t>& flagWords, bool delta,
                     NormalWindow<U>& window, const U*& normals, const U*& exceptions, U& running, U* out) {
     constexpr uint64_t kPerWord = 64 / F;
-    constexpr uint32_t kGroupBits = 4 * F;
-    const uint64_t whole = shape.count & ~uint64_t{3};
-    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    constexpr uint32_t kLanes = expand::kLanes<U>;
+    constexpr uint32_t kGroupBits = kLanes * F;
+    const uint64_t whole = shape.count & ~uint64_t{kLanes - 1};
+    __m128i carry = broadcast(running);
     for (uint64_t firstEntry = 0; firstEntry < whole; firstEntry += kPerWord) {
         const uint64_t flags = flagWords[firstEntry / kPerWord];
         const uint64_t entries = std::min(kPerWord, whole - firstEntry);
         U* target = out + firstEntry;
+        if (F == 1 && flags == ~uint64_t{0} && !window.holds(normals, entries)) {
+            // Every entry normal and none negative, and the window has run dry: the values straight
+            // from the stream, summed as they are unpacked.
+            running = static_cast<U>(_mm_cvtsi128_si64(carry));
+            normals = window.place(normals, entries, delta, running, target);
+            carry = broadcast(running);
+            continue;
+        }
         normals = window.ensure(normals, entries);
         if (F == 1 && flags == ~uint64_t{0}) {
             // Every entry normal and none negative: the values follow each other in the normal stream.
-            for (uint32_t j = 0; j < entries; j += 4) {
+#pragma GCC unroll 4
+            for (uint32_t j = 0; j < entries; j += kLanes) {
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(normals + j));
                 if (delta) {
-                    v = expand::runningSum(v, carry);
+                    v = expand::runningSum<U>(v, carry);
                 }
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
             }
             normals += entries;
             continue;
         }
-        for (uint32_t j = 0; j < entries; j += 4) {
-            const auto bits = static_cast<uint32_t>(flags >> (F * j)) & lowMask<uint32_t>(kGroupBits);
-            __m128i v = expand::fourValues<F>(bits, normals, exceptions);
+        uint64_t rest = flags;
+        for (uint32_t j = 0; j < entries; j += kLanes, rest >>= kGroupBits) {
+            const auto bits = static_cast<uint32_t>(rest) & lowMask<uint32_t>(kGroupBits);
+            __m128i v = expand::laneValues<F>(bits, normals, exceptions);
             if (delta) {
-                v = expand::runningSum(v, carry);
+                v = expand::runningSum<U>(v, carry);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), v);
         }
@@ -235,10 +286,8 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
     }
     uint64_t placed = 0;
 #ifdef __SSSE3__
-    if constexpr (sizeof(U) == 4) {
-        placed = mergeFours<F>(shape, scratch.flagWords, delta, window, normals, exceptions, running,
-                               reinterpret_cast<U*>(out));
-    }
+    placed = mergeLanes<F>(shape, scratch.flagWords, delta, window, normals, exceptions, running,
+                           reinterpret_cast<U*>(out));
 #endif
     for (uint64_t firstEntry = placed; firstEntry < shape.count;) {
         const uint64_t skip = firstEntry % kPerWord;

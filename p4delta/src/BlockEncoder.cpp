@@ -1,5 +1,6 @@
 #include "p4delta/BlockEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -14,28 +15,37 @@ namespace p4delta {
 namespace {
 
 // A block's magnitudes and sign words in the scratch, with their bit-length histogram, from one
-// pass over the values.
+// pass over the values. The magnitudes of an int64 block whose magnitudes all fit in 32 bits are
+// kept as 32-bit values (`narrow`), which pack to the same streams.
 template <typename U>
 struct Prepared {
     PackInput<U> input;
+    PackInput<uint32_t> narrowInput{};
+    bool narrow = false;
     widths::Histogram<U> histogram;
     bool anyNegative = false;
 };
 
 // The magnitudes of the values first .. first + entries - 1 (entries at most 64) of a block, or
 // of their differences to their predecessors (the first value's difference is 0: it travels in the
-// header), into the histogram; returns the chunk's negative bits. Branch-free, with the bits
+// header), ORed into chunkOr; returns the chunk's negative bits. Branch-free, with the bits
 // gathered in registers.
 template <bool Delta, typename U>
-inline uint64_t storeChunk(const U* values, uint32_t first, uint32_t entries, U* magnitudes,
-                           widths::Histogram<U>& histogram) {
+inline uint64_t chunkMagnitudes(const U* values, uint32_t first, uint32_t entries, U* magnitudes, U& chunkOr) {
     // The first difference of a block is 0; every other one reads its predecessor.
     const uint32_t from = Delta && first == 0 ? 1 : 0;
     if (from == 1) {
         magnitudes[0] = 0;
     }
+    return masks::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
+}
+
+// As chunkMagnitudes, and into the histogram.
+template <bool Delta, typename U>
+inline uint64_t storeChunk(const U* values, uint32_t first, uint32_t entries, U* magnitudes,
+                           widths::Histogram<U>& histogram) {
     U chunkOr = 0;
-    const uint64_t negatives = masks::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
+    const uint64_t negatives = chunkMagnitudes<Delta>(values, first, entries, magnitudes, chunkOr);
     histogram.addChunk(magnitudes, entries, chunkOr);
     return negatives;
 }
@@ -54,17 +64,69 @@ uint64_t storeMagnitudes(const U* values, uint32_t count, U* magnitudes, uint64_
     return negatives;
 }
 
+// As storeMagnitudes for an int64 block, each chunk's magnitudes first into a buffer in the
+// first-level cache, then into the scratch: as 32-bit values while every magnitude so far fits in
+// 32 bits (small steps of times and volumes: half the bytes written here and read by the packer),
+// else as 64-bit values, the narrow ones so far widened once.
+template <bool Delta>
+uint64_t storeMagnitudes64(const uint64_t* values, uint32_t count, BlockScratch& scratch, uint64_t* signWords,
+                           Prepared<uint64_t>& prepared) {
+    uint64_t negatives = 0;
+    uint64_t chunk[64];
+    uint32_t* narrow = scratch.values<uint32_t>(0, count);
+    uint64_t* wide = nullptr;
+    uint32_t narrowChunk[64];
+    for (uint32_t first = 0; first < count; first += 64) {
+        const uint32_t entries = count - first < 64 ? count - first : 64;
+        uint64_t chunkOr = 0;
+        const uint64_t chunkNegatives = chunkMagnitudes<Delta>(values, first, entries, chunk, chunkOr);
+        signWords[first / 64] = ~chunkNegatives & lowMask<uint64_t>(entries);
+        negatives |= chunkNegatives;
+        if ((chunkOr >> 32) == 0) {
+            // Narrowed for the histogram's comparisons; straight into the scratch while it is narrow.
+            uint32_t* to = wide == nullptr ? narrow + first : narrowChunk;
+            masks::narrowLanes(chunk, entries, to);
+            prepared.histogram.addChunk(chunk, to, entries, chunkOr);
+            if (wide == nullptr) {
+                continue;
+            }
+        } else {
+            prepared.histogram.addChunk(chunk, entries, chunkOr);
+            if (wide == nullptr) {
+                wide = scratch.values<uint64_t>(0, count);
+                std::copy(narrow, narrow + first, wide);
+            }
+        }
+        std::copy(chunk, chunk + entries, wide + first);
+    }
+    prepared.narrow = wide == nullptr;
+    if (prepared.narrow) {
+        prepared.narrowInput = {narrow, signWords, count, scratch.values<uint32_t>(1, count),
+                                scratch.values<uint32_t>(2, count)};
+    } else {
+        prepared.input = {wide, signWords, count, scratch.values<uint64_t>(1, count),
+                          scratch.values<uint64_t>(2, count)};
+    }
+    return negatives;
+}
+
 template <typename T>
 Prepared<std::make_unsigned_t<T>> prepare(const T* values, uint32_t count, bool delta, BlockScratch& scratch) {
     using U = std::make_unsigned_t<T>;
     Prepared<U> prepared;
-    U* m = scratch.values<U>(0, count);
     uint64_t* signWords = scratch.signWords(count);
     const U* bits = reinterpret_cast<const U*>(values);
-    const uint64_t negatives = delta ? storeMagnitudes<true>(bits, count, m, signWords, prepared.histogram)
-                                     : storeMagnitudes<false>(bits, count, m, signWords, prepared.histogram);
+    uint64_t negatives = 0;
+    if constexpr (sizeof(U) == 8) {
+        negatives = delta ? storeMagnitudes64<true>(bits, count, scratch, signWords, prepared)
+                          : storeMagnitudes64<false>(bits, count, scratch, signWords, prepared);
+    } else {
+        U* m = scratch.values<U>(0, count);
+        negatives = delta ? storeMagnitudes<true>(bits, count, m, signWords, prepared.histogram)
+                          : storeMagnitudes<false>(bits, count, m, signWords, prepared.histogram);
+        prepared.input = {m, signWords, count, scratch.values<U>(1, count), scratch.values<U>(2, count)};
+    }
     prepared.anyNegative = negatives != 0;
-    prepared.input = {m, signWords, count, scratch.values<U>(1, count), scratch.values<U>(2, count)};
     return prepared;
 }
 
@@ -76,9 +138,14 @@ int32_t packPrepared(const Prepared<U>& prepared, bool signFlag, float ratio, ui
         return 2;
     }
     int32_t w1 = 0, w2 = 0, n = 0;
-    widths::choose(prepared.histogram, prepared.input.count, ratio, &w1, &w2, &n);
-    packBlockStreams(prepared.input, signFlag, streams, w1, w2, n, packed);
-    fields.count = prepared.input.count;
+    const uint32_t count = prepared.narrow ? prepared.narrowInput.count : prepared.input.count;
+    widths::choose(prepared.histogram, count, ratio, &w1, &w2, &n);
+    if (prepared.narrow) {
+        packBlockStreams(prepared.narrowInput, signFlag, streams, w1, w2, n, packed);
+    } else {
+        packBlockStreams(prepared.input, signFlag, streams, w1, w2, n, packed);
+    }
+    fields.count = count;
     fields.normalCount = static_cast<uint32_t>(n);
     fields.normalWidth = static_cast<uint32_t>(w1);
     fields.exceptionWidth = static_cast<uint32_t>(w2);

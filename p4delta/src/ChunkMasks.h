@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 
 // 64-bit masks over a chunk of at most 64 values, bit j for value j, and the chunk's magnitudes
 // with their sign mask; four (two) values of 32 (64) bits per vector step where the machine has
@@ -63,7 +66,25 @@ inline __m128i negativeLanes(__m128i v, uint64_t) {
 }
 inline uint64_t topBits(__m128i v, uint32_t) { return static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(v))); }
 inline uint64_t topBits(__m128i v, uint64_t) { return static_cast<uint64_t>(_mm_movemask_pd(_mm_castsi128_pd(v))); }
+inline __m128i broadcastLane(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+inline __m128i broadcastLane(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
 #endif
+
+// to[j] = the low 32 bits of from[j], j < entries.
+inline void narrowLanes(const uint64_t* from, uint32_t entries, uint32_t* to) {
+    uint32_t j = 0;
+#ifdef __SSE2__
+    for (; j + 4 <= entries; j += 4) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j)));
+        const __m128 high = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j + 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j),
+                         _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+    }
+#endif
+    for (; j < entries; ++j) {
+        to[j] = static_cast<uint32_t>(from[j]);
+    }
+}
 
 // For j from `from` (at least 1 when a delta chunk starts the block) to entries - 1: the magnitude
 // of d = values[first + j] - values[first + j - 1] (Delta) or of values[first + j] into
@@ -78,9 +99,25 @@ inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, 
 #ifdef __SSE2__
     constexpr uint32_t kLanes = 16 / sizeof(U);
     __m128i anyLanes = _mm_setzero_si128();
+#ifdef __SSSE3__
+    // For 64-bit lanes each vector's predecessors come from the vector before, not from a second
+    // load one value back: that load can overlap the magnitudes just stored when the two arrays lie
+    // at the same offset in their pages, and wait for those stores (measured: it pays for 64-bit
+    // lanes, not for 32-bit ones).
+    constexpr bool kCarryPrevious = sizeof(U) == 8;
+    __m128i previous = j < entries && Delta ? broadcastLane(values[first + j - 1]) : _mm_setzero_si128();
+#else
+    constexpr bool kCarryPrevious = false;
+#endif
     for (; j + kLanes <= entries; j += kLanes) {
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
-        if (Delta) {
+        if (Delta && kCarryPrevious) {
+#ifdef __SSSE3__
+            const __m128i current = d;
+            d = subLanes(d, _mm_alignr_epi8(current, previous, 16 - sizeof(U)), U{});
+            previous = current;
+#endif
+        } else if (Delta) {
             d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))), U{});
         }
         const __m128i negative = negativeLanes(d, U{});

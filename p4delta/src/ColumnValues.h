@@ -63,8 +63,11 @@ inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d margin = _mm_set1_pd(0x1p-50);
         const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        // Unrolled, and each pair from two scalars: the values are mostly just computed, and a
+        // 16-byte load of two of them from memory would wait for their two stores to complete.
+#pragma GCC unroll 16
         for (; i + 2 <= N; i += 2) {
-            const __m128d q = _mm_mul_pd(_mm_loadu_pd(values + i), reciprocal);
+            const __m128d q = _mm_mul_pd(_mm_set_pd(values[i + 1], values[i]), reciprocal);
             const __m128d a = _mm_and_pd(q, absMask);
             const __m128d fromHalf = _mm_and_pd(
                 _mm_sub_pd(_mm_sub_pd(a, _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)), half),

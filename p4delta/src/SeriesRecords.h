@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <typeinfo>
 
 #include "p4delta/BlockError.h"
 #include "quoter/QuoterBase.h"
@@ -18,17 +19,34 @@ inline size_t countRecords(const quoter::QuoterRecords& records) {
     return n;
 }
 
+// Asks for the cache lines of an object of class Record at `object` (a hint: no address faults).
+template <class Record>
+inline void prefetchObject(const void* object) {
+    const auto* bytes = static_cast<const char*>(object);
+    for (size_t line = 0; line < sizeof(Record); line += 64) {
+        __builtin_prefetch(bytes + line);
+    }
+}
+
 // Calls visit(const Record&) for every non-null record, in order. A record of another class
 // throws utils::KDError kErrorRecordKind naming `className`: reading it as Record would read
 // outside the object.
+//
+// The records lie apart on the heap, so the object a few records ahead is fetched into the cache
+// while this one is read. A record of exactly the class Record skips the search of a dynamic_cast.
 template <class Record, class Visit>
 void forEachRecord(const quoter::QuoterRecords& records, const char* className, Visit&& visit) {
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < records.size(); ++i) {
+        if (i + kAhead < records.size()) {
+            prefetchObject<Record>(records[i + kAhead].get());
+        }
         const quoter::QuoterBase* base = records[i].get();
         if (!base) {
             continue;
         }
-        const auto* record = dynamic_cast<const Record*>(base);
+        const auto* record = typeid(*base) == typeid(Record) ? static_cast<const Record*>(base)
+                                                             : dynamic_cast<const Record*>(base);
         if (!record) {
             throw utils::KDError(kErrorRecordKind, "record " + std::to_string(i) +
                                                        " of the series is not a " + className);

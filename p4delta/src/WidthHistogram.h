@@ -23,7 +23,12 @@ struct Histogram {
     U all = 0;
 
     // One chunk of magnitudes, whose OR is chunkOr.
-    void addChunk(const U* magnitudes, uint32_t entries, U chunkOr) {
+    void addChunk(const U* magnitudes, uint32_t entries, U chunkOr) { addChunk(magnitudes, magnitudes, entries, chunkOr); }
+
+    // As addChunk, with the chunk's magnitudes also as 32-bit values (`narrow`, for the comparisons
+    // of short chunks: more of them to a vector) where all of them fit in 32 bits.
+    template <typename Narrow>
+    void addChunk(const U* magnitudes, const Narrow* narrow, uint32_t entries, U chunkOr) {
         all |= chunkOr;
         const uint32_t longest = bitLength(chunkOr);
         if (longest > kComparePasses + 1) {
@@ -43,7 +48,7 @@ struct Histogram {
         for (uint32_t w = 1; w < longest; ++w) {
             uint32_t fits = 0;
             for (uint32_t j = 0; j < entries; ++j) {
-                fits += (static_cast<uint32_t>(magnitudes[j]) >> w) == 0;  // every value is below 2^5
+                fits += (static_cast<uint32_t>(narrow[j]) >> w) == 0;  // every value is below 2^5
             }
             shorter[w] += fits;
         }

@@ -129,6 +129,41 @@ TEST(BlockStreams, MatchValueByValueWriter) {
     }
 }
 
+TEST(BlockStreams, Int64MagnitudesPastThirtyTwoBitsFromAnyChunkOn) {
+    std::mt19937_64 rng(82);
+    for (const Variant& v : kVariants) {
+        if (holdsInt32(v.kind)) {
+            continue;
+        }
+        // The first magnitude of 33 bits or more in the first, a middle or the last chunk, at a
+        // chunk's edges, or nowhere; more such magnitudes follow in some cases.
+        for (const size_t wideAt : {0u, 1u, 63u, 64u, 130u, 700u, 999u, 5000u}) {
+            for (const uint32_t wideBits : {33u, 40u, 62u}) {
+                for (const size_t period : {size_t{0}, size_t{97}}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 "a magnitude of " + std::to_string(wideBits) + " bits at " + std::to_string(wideAt) +
+                                 (period ? ", and every 97 values after" : ""));
+                    std::vector<int64_t> values(1000);
+                    for (int64_t& value : values) {
+                        const uint64_t raw = rng();
+                        value = (raw & 1 ? -1 : 1) * static_cast<int64_t>(raw >> 44);
+                    }
+                    for (size_t i = wideAt; i < values.size(); i += period ? period : values.size()) {
+                        values[i] = static_cast<int64_t>((rng() >> (64 - wideBits)) | uint64_t{1} << (wideBits - 1));
+                    }
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    const std::vector<uint8_t> expected = referenceStreams(v, storedOf(v, values));
+                    ASSERT_GE(block.size(), v.headerSize + expected.size());
+                    EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
+                                                   block.begin() + v.headerSize + expected.size()),
+                              expected);
+                    EXPECT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
+            }
+        }
+    }
+}
+
 // Small magnitudes with wide outliers at the given share, all signs or none negative.
 std::vector<int64_t> valuesWithOutliers(const Variant& v, size_t count, double share, bool signs, std::mt19937_64& rng) {
     const uint32_t outlierBits = holdsInt32(v.kind) ? 30 : 62;
@@ -159,6 +194,47 @@ TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
                                  std::to_string(count) + " values, outlier share " + std::to_string(share) +
                                  (signs ? ", signed" : ", not negative"));
                     const std::vector<int64_t> values = valuesWithOutliers(v, count, share, signs, rng);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
+            }
+        }
+    }
+}
+
+// Values of exactly `width` bits (steps of that width for a delta block), none negative, so that
+// every entry is normal at that width; with `outlierAt` < count one value (step) 8 bits wider.
+std::vector<int64_t> runOfWidth(const Variant& v, size_t count, uint32_t width, size_t outlierAt,
+                                std::mt19937_64& rng) {
+    std::vector<int64_t> values(count);
+    int64_t previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t bits = i == outlierAt ? width + 8 : width;
+        const auto magnitude = static_cast<int64_t>((rng() & ((uint64_t{1} << (bits - 1)) - 1)) | uint64_t{1} << (bits - 1));
+        values[i] = v.delta ? previous + magnitude : magnitude;
+        previous = values[i];
+    }
+    return values;
+}
+
+TEST(BlockStreams, LongRunsOfNormalsDecodeAtEveryWidth) {
+    std::mt19937_64 rng(81);
+    for (const Variant& v : kVariants) {
+        const uint32_t valueBits = holdsInt32(v.kind) ? 32 : 64;
+        // A delta block's values stay inside the value width over the whole run.
+        const uint32_t widest = v.delta ? valueBits - 14 : valueBits - 1;
+        for (uint32_t width = 1; width <= widest; ++width) {
+            // Past the decoder's window of 2048 normals, with no exception, or with one that
+            // leaves the window holding part of a flag word.
+            for (const size_t outlierAt : {size_t{1} << 20, size_t{2090}}) {
+                for (const size_t count : {2048u + 128u, 4096u + 3 * 64u + 37u}) {
+                    if (outlierAt < count && width + 8 > widest) {
+                        continue;
+                    }
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values of " + std::to_string(width) + " bits" +
+                                 (outlierAt < count ? ", one outlier" : ""));
+                    const std::vector<int64_t> values = runOfWidth(v, count, width, outlierAt, rng);
                     const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
                     ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
                 }

@@ -189,6 +189,34 @@ TEST(TickColumnsEdges, RecordOfAnotherKindIsRefused) {
     }
 }
 
+// A tick of a class derived from the tick record: read as the tick it is.
+struct AnnotatedTick : quoter::QuoterAllData {
+    explicit AnnotatedTick(const quoter::QuoterAllData& tick) : quoter::QuoterAllData(tick) {}
+    int64_t annotation = 99;
+};
+
+TEST(TickColumnsEdges, RecordsOfADerivedClassEncodeAsTicks) {
+    ColumnOptions options;
+    quoter::QuoterRecords plain, derived;
+    for (int i = 0; i < 9; ++i) {
+        const auto tick = i % 2 ? busyTick() : quietTick();
+        plain.push_back(tick);
+        derived.push_back(i % 3 ? std::shared_ptr<quoter::QuoterBase>(tick) : std::make_shared<AnnotatedTick>(*tick));
+    }
+    const bson::BSONObj expected = encodeTickColumns("SH", "600000", plain, options);
+    const bson::BSONObj actual = encodeTickColumns("SH", "600000", derived, options);
+    EXPECT_EQ(std::string(actual.objdata(), actual.objsize()), std::string(expected.objdata(), expected.objsize()));
+
+    // Another kind further on is refused by its position.
+    derived.insert(derived.begin() + 7, std::make_shared<quoter::KLineData>(0));
+    try {
+        encodeTickColumns("SH", "600000", derived, options);
+        FAIL() << "a K-line read as a tick";
+    } catch (const utils::KDError& e) {
+        EXPECT_EQ(e.errorMsg(), "record 7 of the series is not a quoter::QuoterAllData");
+    }
+}
+
 std::shared_ptr<quoter::KLineData> tradedBar() {
     auto b = std::make_shared<quoter::KLineData>(1700000060000);
     b->open = 10.00;
