@@ -1,7 +1,5 @@
 #include "TaskFixture.h"
 
-#include "InstrumentFixture.h"
-
 #include "commontradefunc/CommonTradeFunc.h"
 
 #include "net/RPCEngine.h"
@@ -325,25 +323,12 @@ TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
 // A buy above the instrument's largest single order, placed whole, goes out as orders of that size
 // and the rest; the counter, which refuses any larger order, accepts each of them.
 TEST_F(TaskAtTheCounter, AnOrdinaryBuyAboveTheLargestOrderGoesOutInOrdersTheCounterAccepts) {
-    constexpr int LARGEST_ORDER = 20000;
-    auto instrument = m_feed->instrument();
-    instrument->MaxLimitOrderVolume = LARGEST_ORDER;
-    const auto instruments = boost::make_shared<FakeInstrumentCenter>();
-    instruments->put("SH", "600000", instrument);
-    TraderCenter::instance()->setInstCenter(instruments);
-    host::CounterSample sample;
-    std::string error;
-    ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
-    for (auto traded : sample.instruments) {
-        traded.maxVolume = LARGEST_ORDER;
-        m_counter->addInstrument(traded);
-    }
-
+    limitLargestOrder(20000);
     auto param = orderParam("SH", "600000", 50000);
     param->m_accountInfo = sampleAccount("rich_account");
     param->m_eOperationType = OPT_BUY;
     param->m_ePriceType = PRTP_FIX;
-    param->m_dPrice = instrument->m_dUpStopPrice;
+    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
     const auto task = runningTask(param);
     nextQuote();
     OrderMap orders;
