@@ -1,12 +1,26 @@
 #include "recordhub/AccountData.h"
 
 #include "recordhub/DataCenter.h"
+#include "recordhub/TradeRules.h"
+
+#include "dealrecs/Positions.h"
+#include "utils/Singleton.h"
+#include "utils/StockTypeCenter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <mutex>
 #include <utility>
 
 namespace kdservice {
+
+namespace {
+
+// Sides of a position (character codes).
+constexpr int LONG_SIDE = '0';
+constexpr int SHORT_SIDE = '1';
+
+}  // namespace
 
 CAccountData::CAccountData(boost::shared_ptr<CAccountInfo> account) : m_account(std::move(account)) {}
 
@@ -54,6 +68,23 @@ double CAccountData::getSingleOpVolume(const std::string& market, const std::str
     const auto instrument = DataCenter::instance()->getInstrument(market, code);
     if (instrument && instrument->MaxLimitOrderVolume > 0) return std::min(volume, instrument->MaxLimitOrderVolume);
     return volume;
+}
+
+double CAccountData::getOrderableVolume(const std::string& market, const std::string& code,
+                                        EOperationType operation) const {
+    const bool closesLong = operation == OPT_CLOSE_LONG_HISTORY || operation == OPT_CLOSE_LONG_TODAY;
+    const bool closesShort = operation == OPT_CLOSE_SHORT_HISTORY || operation == OPT_CLOSE_SHORT_TODAY;
+    if (!closesLong && !closesShort) return DBL_MAX;
+    const int marketType = utils::CSingletonT<StockTypeCenter>::instance()->getMarketEnumFromString(market);
+    boost::shared_ptr<CPosition> position;
+    const int side = closesLong ? LONG_SIDE : SHORT_SIDE;
+    if (!getData(CPosition::genKey(marketType, 0, code, m_account, side), position)) return 0;
+    IData::Lock lock(*position);
+    const int64_t closable = std::max<int64_t>(position->m_nCanUseVolume, 0);
+    if (!isDistinguishDay(market)) return static_cast<double>(closable);
+    const int64_t today = std::clamp<int64_t>(position->m_nCanUseTodayVolume, 0, closable);
+    const bool closesToday = operation == OPT_CLOSE_LONG_TODAY || operation == OPT_CLOSE_SHORT_TODAY;
+    return static_cast<double>(closesToday ? today : closable - today);
 }
 
 }  // namespace kdservice

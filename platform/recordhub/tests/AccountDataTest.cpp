@@ -131,5 +131,48 @@ TEST_F(AccountData, OneOrderTakesAtMostTheInstrumentsMaximum) {
     EXPECT_EQ(3000000, data->getSingleOpVolume("SH", "600000", OPT_BUY, 0, 10.0, 3000000, PRTP_FIX, 0));
 }
 
+// Futures positions of cu2603 on SF (market 3, today's and older positions apart) and m2605 on
+// DF (market 4): a close takes at most the closable volume of its side, split by today's part
+// where the market keeps the two apart.
+TEST_F(AccountData, ACloseTakesAtMostTheClosablePartOfItsPosition) {
+    const auto data = DataCenter::instance()->addAccount(m_account);
+    const auto file = [&](int marketType, const std::string& code, int side, int64_t canUse, int64_t canUseToday) {
+        auto position = boost::make_shared<CPosition>();
+        position->m_nMarketType = marketType;
+        position->m_strCode = code;
+        position->m_strAccountKey = m_account->getKey();
+        position->m_nSide = side;
+        position->m_nVolume = canUse + 5;  // what working closes hold back is not closable
+        position->m_nCanUseVolume = canUse;
+        position->m_nCanUseTodayVolume = canUseToday;
+        data->putData(position);
+    };
+    file(3, "cu2603", '0', 100, 30);  // long: 30 of today, 70 older
+    file(3, "cu2605", '0', 20, 30);   // long: today's part above what is closable
+    file(3, "cu2607", '0', -5, 0);
+    file(4, "m2605", '1', 80, 80);    // short
+    const struct {
+        const char* market;
+        const char* code;
+        EOperationType operation;
+        double expected;
+    } cases[] = {
+        {"SF", "cu2603", OPT_CLOSE_LONG_TODAY, 30},    {"SF", "cu2603", OPT_CLOSE_LONG_HISTORY, 70},
+        {"SF", "cu2603", OPT_CLOSE_SHORT_TODAY, 0},    {"SF", "cu2603", OPT_CLOSE_SHORT_HISTORY, 0},
+        {"SF", "cu2605", OPT_CLOSE_LONG_TODAY, 20},    {"SF", "cu2605", OPT_CLOSE_LONG_HISTORY, 0},
+        {"SF", "cu2607", OPT_CLOSE_LONG_TODAY, 0},     {"SF", "cu2607", OPT_CLOSE_LONG_HISTORY, 0},
+        {"SF", "cu2609", OPT_CLOSE_LONG_TODAY, 0},     // no position
+        // Elsewhere a close takes the whole closable volume, whichever flag it carries.
+        {"DF", "m2605", OPT_CLOSE_SHORT_TODAY, 80},    {"DF", "m2605", OPT_CLOSE_SHORT_HISTORY, 80},
+        {"DF", "m2605", OPT_CLOSE_LONG_TODAY, 0},
+        // Not a close of a futures position: no bound.
+        {"SF", "cu2603", OPT_OPEN_LONG, DBL_MAX},      {"SF", "cu2603", OPT_CLOSE_LONG_TODAY_FIRST, DBL_MAX},
+        {"SH", "600000", OPT_BUY, DBL_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, data->getOrderableVolume(c.market, c.code, c.operation))
+            << c.market << " " << c.code << " operation " << c.operation;
+}
+
 }  // namespace
 }  // namespace kdservice

@@ -17,7 +17,8 @@ namespace kdservice {
     F(4, std::string, m_strAccountKey, KD_DEFAULT)                                            \
     F(5, int, m_nSide, 48) /* character code of the side */                                   \
     F(6, int64_t, m_nVolume, 0)                                                               \
-    F(7, int64_t, m_nCanUseVolume, 0) /* sellable volume */
+    F(7, int64_t, m_nCanUseVolume, 0) /* sellable volume */                                   \
+    F(8, int64_t, m_nCanUseTodayVolume, 0) /* of it, the part opened today */
 
 class CPosition : public IData {
     KD_RECORD(CPosition, IData, 20220, 20220, KD_FIELDS_CPosition)

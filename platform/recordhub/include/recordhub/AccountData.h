@@ -58,6 +58,14 @@ public:
     double getSingleOpVolume(const std::string& market, const std::string& code, EOperationType operation,
                              int auxFlag, double price, int volume, EPriceType priceType, int64_t value) const;
 
+    // What the account can take in all for the operation, however many orders it needs. A close
+    // of a futures position (1 and 2 close the long position, 4 and 5 the short one) takes at most
+    // the closable volume of the CPosition the host filed for the instrument and side (key
+    // qualifier 0): on a market that keeps today's and older positions apart (isDistinguishDay)
+    // today's part for 2 and 5 and the rest for 1 and 4, elsewhere all of it; 0 without such a
+    // position. Any other operation is not bounded here: DBL_MAX.
+    double getOrderableVolume(const std::string& market, const std::string& code, EOperationType operation) const;
+
 private:
     boost::shared_ptr<IData> find(int baseId, const std::string& key) const;
     std::vector<boost::shared_ptr<IData>> family(int baseId) const;

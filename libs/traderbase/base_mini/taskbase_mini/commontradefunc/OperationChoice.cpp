@@ -70,6 +70,14 @@ double agreementPrice(const boost::shared_ptr<CCodeOrderParam>& param) {
     return isAbsentValue(agreement->m_dAgreementPrice) ? DBL_MAX : agreement->m_dAgreementPrice * 100;
 }
 
+// The parameter's volume, cut to what the account data can take in all for the operation.
+int64_t accountOrderable(const CAccountData& data, const std::string& market, const std::string& code,
+                         EOperationType operation, int64_t volume) {
+    const double orderable = data.getOrderableVolume(market, code, operation);
+    if (isAbsentValue(orderable) || orderable >= static_cast<double>(volume)) return volume;
+    return static_cast<int64_t>(orderable);
+}
+
 using CandidateRun = std::function<std::string(EOperationType, std::vector<SOperation>&)>;
 
 // Runs the candidates in order and takes their entries of a volume above 0, each cut to what is
@@ -143,7 +151,10 @@ std::string CCommonTradeFunc::getSimpleOperation(const boost::shared_ptr<CAccoun
     const EOperationType queried =
         operation == 1089 ? DataHelper::isCallOrPut(findInstrument(param->m_strMarket, param->m_strCode)) : operation;
     const auto account = accountData ? accountData->getAccountInfo() : nullptr;
-    const int64_t orderable = account ? param->m_nVolume : 0;
+    // What the account can take for this operation bounds the entries, so that a close of today's
+    // position leaves the rest to the next candidate (the older position).
+    const int64_t orderable =
+        account ? accountOrderable(*accountData, param->m_strMarket, param->m_strCode, queried, param->m_nVolume) : 0;
     if (orderable <= 0) {
         const std::string accountId = account ? account->m_strAccountId
                                       : param->m_accountInfo ? param->m_accountInfo->m_strAccountId

@@ -31,6 +31,10 @@ constexpr int NO_OFFSET = -1;
 constexpr int CLOSE_TODAY = 51;
 constexpr int CLOSE_OLDER = 52;
 
+// Sides of a position.
+constexpr int LONG = '0';
+constexpr int SHORT = '1';
+
 constexpr int NO_CANDIDATE = 4096;
 constexpr int PRIORITY_OPEN = 8192;
 
@@ -73,6 +77,8 @@ TEST_F(OperationChoice, CandidatesByAccountTypeExtraBitsAndMarket) {
 TEST_F(OperationChoice, EntriesOfTheCandidatesWithinTheParametersVolume) {
     putInstrument("SF", "cu2603", 0, 60);
     putInstrument("SH", "600000", 0, 100);
+    putPosition("SF", "cu2603", LONG, 200, 100);
+    putPosition("DF", "m2605", LONG, 100);
     const struct {
         const char* market;
         const char* code;
@@ -83,8 +89,8 @@ TEST_F(OperationChoice, EntriesOfTheCandidatesWithinTheParametersVolume) {
         std::vector<SOperation> entries;
         const char* text;
     } cases[] = {
-        // Today's long position takes the volume by single orders of at most 60; nothing is left
-        // for older positions.
+        // Today's long position of 100 takes the volume by single orders of at most 60; nothing is
+        // left for older positions.
         {"SF", "cu2603", 6, 48, 0, 100, {entry(SELL, CLOSE_TODAY, 60), entry(SELL, CLOSE_TODAY, 40)}, ""},
         {"DF", "m2605", 6, 48, 0, 100, {entry(SELL, CLOSE_TODAY, 100)}, ""},
         {"SF", "cu2603", 7, 48, 0, 50, {entry(SELL, CLOSE_OLDER, 50)}, ""},
@@ -102,6 +108,39 @@ TEST_F(OperationChoice, EntriesOfTheCandidatesWithinTheParametersVolume) {
         std::vector<SOperation> entries;
         EXPECT_EQ(c.text, Access::operations(p, 10.0, entries)) << c.market << " operation " << c.operation;
         EXPECT_EQ(c.entries, entries) << c.market << " operation " << c.operation;
+    }
+}
+
+// A close with priority takes what the account can close of the first position it names and
+// leaves the rest to the other; a position above the volume takes it all alone. Single orders of
+// at most 60.
+TEST_F(OperationChoice, APriorityCloseTakesWhatTheAccountCanCloseOfEachPositionInTurn) {
+    const struct {
+        const char* market;
+        const char* code;
+        int operation;
+        int side;
+        int64_t closable;
+        int64_t closableToday;
+        std::vector<SOperation> entries;
+        const char* text;
+    } cases[] = {
+        {"SF", "cu2601", 6, LONG, 200, 30, {entry(SELL, CLOSE_TODAY, 30), entry(SELL, CLOSE_OLDER, 60), entry(SELL, CLOSE_OLDER, 10)}, ""},
+        {"SF", "cu2602", 6, LONG, 200, 0, {entry(SELL, CLOSE_OLDER, 60), entry(SELL, CLOSE_OLDER, 40)}, ""},
+        {"SF", "cu2603", 6, LONG, 300, 150, {entry(SELL, CLOSE_TODAY, 60), entry(SELL, CLOSE_TODAY, 40)}, ""},
+        // Less than the volume in all: what there is, and no reason.
+        {"SF", "cu2604", 6, LONG, 50, 30, {entry(SELL, CLOSE_TODAY, 30), entry(SELL, CLOSE_OLDER, 20)}, ""},
+        {"SF", "cu2605", 6, SHORT, 500, 200, {}, "[A1] [SFcu2605] 可下单量为0 "},
+        {"SF", "cu2606", 9, SHORT, 70, 30, {entry(BUY, CLOSE_OLDER, 40), entry(BUY, CLOSE_TODAY, 30)}, ""},
+        // A market without the two parts closes the whole position under today's flag.
+        {"DF", "m2601", 6, LONG, 80, 0, {entry(SELL, CLOSE_TODAY, 60), entry(SELL, CLOSE_TODAY, 20)}, ""},
+    };
+    for (const auto& c : cases) {
+        putInstrument(c.market, c.code, 0, 60);
+        putPosition(c.market, c.code, c.side, c.closable, c.closableToday);
+        std::vector<SOperation> entries;
+        EXPECT_EQ(c.text, Access::operations(param(c.market, c.code, c.operation, 100), 10.0, entries)) << c.code;
+        EXPECT_EQ(c.entries, entries) << c.code;
     }
 }
 
@@ -163,9 +202,12 @@ TEST_F(OperationChoice, AnOrdinaryOrderIsCutIntoOrdersWithinTheInstrumentsBounds
 
 TEST_F(OperationChoice, AnOrdinaryOrderOfSeveralCandidatesIsSplitByTheVolumeQuery) {
     putInstrument("SF", "cu2603", 0, 60);
+    putPosition("SF", "cu2603", LONG, 200, 70);
     std::vector<SOperation> entries;
     EXPECT_EQ("", Access::ordinaryOperations(param("SF", "cu2603", 6, 100), 10.0, entries));
-    EXPECT_EQ((std::vector<SOperation>{entry(SELL, CLOSE_TODAY, 60), entry(SELL, CLOSE_TODAY, 40)}), entries);
+    EXPECT_EQ((std::vector<SOperation>{entry(SELL, CLOSE_TODAY, 60), entry(SELL, CLOSE_TODAY, 10),
+                                       entry(SELL, CLOSE_OLDER, 30)}),
+              entries);
 }
 
 TEST_F(OperationChoice, UnitWordOfAnInstrument) {

@@ -1,9 +1,6 @@
 #include "TaskFixture.h"
 
 #include "CommonTradeFuncTestAccess.h"
-#include "InstrumentFixture.h"
-
-#include "CounterSample.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +17,8 @@ class OperationsEndToEnd : public TaskFixture {
 protected:
     void SetUp() override {
         TaskFixture::SetUp();
-        auto instrument = m_feed->instrument();
-        instrument->MaxLimitOrderVolume = LARGEST_ORDER;
-        m_instruments->put("SH", "600000", instrument);
-        TraderCenter::instance()->setInstCenter(m_instruments);
-
-        host::CounterSample sample;
-        std::string error;
-        ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
-        for (auto counted : sample.instruments) {
-            if (counted.exchangeId != "SH" || counted.instrumentId != "600000") continue;
-            counted.maxVolume = LARGEST_ORDER;
-            m_counter->addInstrument(counted);
-        }
+        limitLargestOrder(LARGEST_ORDER);
     }
-
-    boost::shared_ptr<FakeInstrumentCenter> m_instruments = boost::make_shared<FakeInstrumentCenter>();
 };
 
 // A buy above the largest single order is chosen as orders within it, which the counter takes;

@@ -2,12 +2,14 @@
 // The order functions over one account of the data centre (AccountStatusFixture): a plain host
 // primitive (its clock is the system's clock source, which the tests set), a recording task
 // centre with exchange checking off, the classifier table below and a UTF-8 character type. Makes the parameters, orders
-// and tasks the order functions take.
+// and tasks the order functions take and files the account's positions.
 #include "AccountStatusFixture.h"
 #include "RecordingTaskCenter.h"
 
 #include "commontradefunc/CommonTradeFunc.h"
 #include "taskimp/TaskImp.h"
+
+#include "dealrecs/Positions.h"
 
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/strand.hpp>
@@ -84,6 +86,20 @@ protected:
         instrument->MaxLimitOrderVolume = maximum;
         instrument->m_dPriceTick = tick;
         instruments().put(market, code, instrument);
+    }
+    // The account's position of the instrument on the side ('0' long, '1' short) as the host files
+    // it: closable volume and, of it, the part opened today.
+    void putPosition(const std::string& market, const std::string& code, int side, int64_t closable,
+                     int64_t closableToday = 0) {
+        auto position = boost::make_shared<CPosition>();
+        position->m_nMarketType = utils::CSingletonT<StockTypeCenter>::instance()->getMarketEnumFromString(market);
+        position->m_strCode = code;
+        position->m_strAccountKey = m_account->getKey();
+        position->m_nSide = side;
+        position->m_nVolume = closable;
+        position->m_nCanUseVolume = closable;
+        position->m_nCanUseTodayVolume = closableToday;
+        m_data->putData(position);
     }
 
     boost::asio::io_service m_loop;

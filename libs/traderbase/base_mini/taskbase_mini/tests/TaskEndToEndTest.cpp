@@ -320,6 +320,36 @@ TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
     EXPECT_DOUBLE_EQ(m_feed->instrument()->m_dUpStopPrice, orders.begin()->second->m_dPrice);
 }
 
+// A buy above the instrument's largest single order, placed whole, goes out as orders of that size
+// and the rest; the counter, which refuses any larger order, accepts each of them.
+TEST_F(TaskAtTheCounter, AnOrdinaryBuyAboveTheLargestOrderGoesOutInOrdersTheCounterAccepts) {
+    limitLargestOrder(20000);
+    auto param = orderParam("SH", "600000", 50000);
+    param->m_accountInfo = sampleAccount("rich_account");
+    param->m_eOperationType = OPT_BUY;
+    param->m_ePriceType = PRTP_FIX;
+    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+    const auto task = runningTask(param);
+    nextQuote();
+    OrderMap orders;
+    int outcome = -1;
+    std::string text;
+    onEngine([&] { text = CCommonTradeFunc::ordinaryTrade(param, m_feed->latest(), task, {}, orders, outcome); });
+    m_primitive->waitUntilReplied();
+    onEngine([] {});
+
+    EXPECT_EQ(3, outcome) << text;
+    EXPECT_EQ(3u, orders.size());
+    for (const auto& entry : orders) {
+        IData::Lock lock(*entry.second);
+        EXPECT_EQ(0, entry.second->m_nErrorId) << entry.second->m_strErrorMsg;
+    }
+    const auto atTheCounter = m_counter->orders("rich_account");
+    std::vector<int64_t> volumes;
+    for (const auto& order : atTheCounter) volumes.push_back(order.request.volume);
+    EXPECT_EQ((std::vector<int64_t>{20000, 20000, 10000}), volumes);
+}
+
 TEST_F(TaskAtTheCounter, APausedTaskRefusesAnOrderAtTheLastPriceAtOnce) {
     auto param = orderParam("SH", "600000", 1000);
     param->m_accountInfo = sampleAccount("rich_account");

@@ -4,6 +4,7 @@
 // counter with the sample accounts (replies inline unless a test says otherwise), its instrument
 // centre, and the recording task centre. Tasks run on a strand of the fixture's own loop,
 // which the test runs with drain(); strand waits are recorded, fired by the test.
+#include "InstrumentFixture.h"
 #include "RecordingTaskCenter.h"
 
 #include "taskimp/TaskImp.h"
@@ -169,6 +170,24 @@ protected:
         return logic;
     }
 
+    // From now on the largest single order of 600000.SH is `volume`, for the host's instrument
+    // record and the counter alike (the feed hands out a fresh copy of its instrument on each call,
+    // so the limit goes into an instrument centre of the test's own).
+    void limitLargestOrder(int volume) {
+        auto instrument = m_feed->instrument();
+        instrument->MaxLimitOrderVolume = volume;
+        m_instruments->put("SH", "600000", instrument);
+        TraderCenter::instance()->setInstCenter(m_instruments);
+        host::CounterSample sample;
+        std::string error;
+        ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
+        for (auto traded : sample.instruments) {
+            if (traded.exchangeId != "SH" || traded.instrumentId != "600000") continue;
+            traded.maxVolume = volume;
+            m_counter->addInstrument(traded);
+        }
+    }
+
     // Runs the loop until nothing is left to do (recorded waits do not count).
     void drain() {
         m_loop.restart();
@@ -195,6 +214,7 @@ protected:
     boost::shared_ptr<host::HostPrimitive> m_primitive;
     boost::shared_ptr<host::HostDataCenter> m_dataCenter = boost::make_shared<host::HostDataCenter>();
     boost::shared_ptr<RecordingTaskCenter> m_taskCenter = boost::make_shared<RecordingTaskCenter>();
+    boost::shared_ptr<FakeInstrumentCenter> m_instruments = boost::make_shared<FakeInstrumentCenter>();
     std::mutex m_reportMutex;
     std::vector<boost::shared_ptr<CTaskDetail>> m_reports;
 };

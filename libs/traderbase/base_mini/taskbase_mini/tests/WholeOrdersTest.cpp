@@ -14,6 +14,7 @@ using WholeOrderEntries = OrderFunctionFixture;
 // two orders at one price. The task (never run) refuses both before tagging them.
 TEST_F(WholeOrderEntries, EveryEntryIsOrderedAtOnePriceAndUntaggedRefusalsStayOutOfTheMap) {
     putInstrument("SF", "cu2603", 0, 60);
+    putPosition("SF", "cu2603", '0', 100, 100);
     auto p = param("SF", "cu2603", 6, 100);
     p->m_dPrice = 70120.0;
     OrderMap orders;
