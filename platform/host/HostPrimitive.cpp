@@ -209,6 +209,7 @@ void HostPrimitive::cancelAtCounter(const boost::shared_ptr<kdservice::CAccountI
         refused->m_nErrorId = refusal.errorID();
         refused->m_strErrorMsg = refusal.errorMsg();
         refused->m_zuTag = tag;
+        if (order) refused->m_order = order->copy();
         pushes.emplace_back(account->getKey(), refused);
     };
     const auto detail = data && !numberText.empty() ? findOrder(data, std::strtoll(numberText.c_str(), nullptr, 10))
