@@ -305,7 +305,8 @@ void HostPrimitive::postPushes(Pushes pushes) {
     }
     if (!target) return;
     m_thread.post([target, pushes] {
-        for (const auto& push : pushes) target->push(push.first, push.second);
+        for (const auto& push : pushes)
+            push.first.empty() ? target->pushToEveryAccount(push.second) : target->push(push.first, push.second);
     });
 }
 

@@ -299,7 +299,7 @@ TEST_F(HostPrimitivePushes, ExchangeStatusesArePushedForEveryAccount) {
     m_primitive.waitUntilReplied();
     ASSERT_EQ(1u, all.records().size());
     EXPECT_EQ(50, all.at<kdservice::CExchangeStatus>(0)->m_nInstrumentStatus);
-    EXPECT_TRUE(mine.records().empty()) << "a status is no account's push";
+    EXPECT_EQ(1u, mine.records().size()) << "a status concerns every account: it reaches their subscribers too";
     boost::shared_ptr<kdservice::CExchangeStatus> filed;
     kdservice::DataCenter::instance()->getExchangeStatus(m_account->getKey(), "SH", "600000", filed);
     ASSERT_TRUE(filed);
