@@ -97,7 +97,10 @@ TEST_P(SlicePeriod, IsTheIntervalAndNeverZero) {
 
 INSTANTIATE_TEST_SUITE_P(Intervals, SlicePeriod,
                          ::testing::Values(PeriodCase{5, 5000, 0}, PeriodCase{0.25, 250, 0}, PeriodCase{0, 1000, 1},
-                                           PeriodCase{-3, 1000, 1}, PeriodCase{0.0004, 1000, 1}));
+                                           PeriodCase{-3, 1000, 1}, PeriodCase{0.0004, 1000, 1}),
+                         [](const ::testing::TestParamInfo<PeriodCase>& info) {
+                             return "Of" + std::to_string(info.param.period) + "msCase" + std::to_string(info.index);
+                         });
 
 TEST_F(AlgorithmTradeSlices, APausedTaskSkipsItsTicks) {
     build(slicedBuy(), TASK_STATUS_PAUSED);
