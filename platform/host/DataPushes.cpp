@@ -39,7 +39,13 @@ DataPushes::Handle DataPushes::add(Entry entry) {
     });
 }
 
+void DataPushes::pushToEveryAccount(const boost::shared_ptr<kdservice::IData>& record) { deliver(record, nullptr); }
+
 void DataPushes::push(const std::string& accountKey, const boost::shared_ptr<kdservice::IData>& record) {
+    deliver(record, &accountKey);
+}
+
+void DataPushes::deliver(const boost::shared_ptr<kdservice::IData>& record, const std::string* accountKey) {
     if (!record) return;
     const int dataType = record->getBaseId();
     std::vector<DataCallback> callbacks;
@@ -47,10 +53,15 @@ void DataPushes::push(const std::string& accountKey, const boost::shared_ptr<kds
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& entry : m_entries)
             if (entry.second.dataType == dataType &&
-                (entry.second.accountKey.empty() || entry.second.accountKey == accountKey))
+                (!accountKey || entry.second.accountKey.empty() || entry.second.accountKey == *accountKey))
                 callbacks.push_back(entry.second.callback);
     }
     for (const auto& callback : callbacks) callback(record);
+}
+
+size_t DataPushes::size() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
 }
 
 }  // namespace host

@@ -28,6 +28,12 @@ public:
     // Hands the record to the subscribers of its type for the account and for all accounts; an
     // empty account key reaches only the latter. An empty record is not pushed.
     void push(const std::string& accountKey, const boost::shared_ptr<kdservice::IData>& record);
+    // Hands a record that concerns every account (an exchange status) to every subscriber of its
+    // type, of one account or of all, once each.
+    void pushToEveryAccount(const boost::shared_ptr<kdservice::IData>& record);
+
+    // The subscriptions held now.
+    size_t size() const;
 
 private:
     struct Entry {
@@ -36,8 +42,11 @@ private:
         DataCallback callback;
     };
     Handle add(Entry entry);
+    // Calls the subscribers of the record's type for the account and for all accounts, or, without
+    // an account, every subscriber of the type.
+    void deliver(const boost::shared_ptr<kdservice::IData>& record, const std::string* accountKey);
 
-    std::mutex m_mutex;  // everything below
+    mutable std::mutex m_mutex;  // everything below
     std::map<int64_t, Entry> m_entries;
     int64_t m_nextId = 1;
 };

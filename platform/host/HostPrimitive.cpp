@@ -209,6 +209,7 @@ void HostPrimitive::cancelAtCounter(const boost::shared_ptr<kdservice::CAccountI
         refused->m_nErrorId = refusal.errorID();
         refused->m_strErrorMsg = refusal.errorMsg();
         refused->m_zuTag = tag;
+        if (order) refused->m_order = order->copy();
         pushes.emplace_back(account->getKey(), refused);
     };
     const auto detail = data && !numberText.empty() ? findOrder(data, std::strtoll(numberText.c_str(), nullptr, 10))
@@ -304,7 +305,8 @@ void HostPrimitive::postPushes(Pushes pushes) {
     }
     if (!target) return;
     m_thread.post([target, pushes] {
-        for (const auto& push : pushes) target->push(push.first, push.second);
+        for (const auto& push : pushes)
+            push.first.empty() ? target->pushToEveryAccount(push.second) : target->push(push.first, push.second);
     });
 }
 

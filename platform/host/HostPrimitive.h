@@ -41,8 +41,10 @@ namespace host {
 // Once given the data centre's pushes (setPushes), the primitive pushes for the account, on its
 // thread "host_counter" (after the reply, unless replies are held or inline): each new state of an order (16202: 50 when accepted, 55,
 // 56, 54, 53), each deal (16203), each refusal of an order by the counter as a COrderError (556)
-// and of a cancel as a CCancelError (557), both carrying the order's tag; and, for every account,
-// the exchange statuses it is given (570). Pushed records are copies of what the data centre holds.
+// and of a cancel as a CCancelError (557), both carrying the order's tag (the cancel error also a copy
+// of the order); and, for every account,
+// the exchange statuses it is given (570), to the subscribers of every account and of each one.
+// Pushed records are copies of what the data centre holds.
 //
 // Every order and cancel is answered once, by default on the primitive's own thread
 // "host_counter"; tests can have replies delivered inline, held, or scripted. Quotes come from the

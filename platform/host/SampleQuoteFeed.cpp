@@ -40,11 +40,13 @@ SampleQuoteFeed::SampleQuoteFeed(std::string market, std::string code, const quo
       m_dDownStopPrice(onTick(previousClose * 0.9)),
       m_thread("quote_feed") {
     int64_t cumulativeLots = 0;
+    double dayOpen = 0;  // 0 until the day's first trade
     for (const auto& record : bars) {
         const auto bar = std::dynamic_pointer_cast<quoter::KLineData>(record);
         if (!bar) continue;
         const int64_t lots = bar->volume / LOT;
         cumulativeLots += lots;
+        if (dayOpen == 0 && lots > 0) dayOpen = bar->open;
         auto quote = boost::make_shared<kdservice::CPriceData>();
         quote->m_strMarket = m_strMarket;
         quote->m_strCode = m_strCode;
@@ -54,6 +56,8 @@ SampleQuoteFeed::SampleQuoteFeed(std::string market, std::string code, const quo
         quote->m_dUpStopPrice = m_dUpStopPrice;
         quote->m_dDownStopPrice = m_dDownStopPrice;
         quote->m_nTime = utils::d8_secondToTime(bar->time / 1000);
+        quote->m_dOpenPrice = dayOpen;
+        quote->m_nTickSeq = int(m_snapshots.size()) + 1;
         for (int level = 0; level < LEVELS; ++level) {
             const int volume = clampToInt(std::max<int64_t>(1, lots * (LEVELS - level) / 15));
             quote->m_dBidPrice[level] = onTick(bar->close - level * PRICE_TICK);

@@ -4,7 +4,8 @@
 // the same every time: last price the close; cumulative volume in lots (100 shares); bid levels
 // from the close down and ask levels from one tick above it, one tick apart, with volumes in lots
 // from the bar's volume (5/15 of it at the best level down to 1/15 at the fifth, at least 1);
-// limits ±10 % of the previous daily close, on the tick; the time of day of the bar's end.
+// limits ±10 % of the previous daily close, on the tick; the time of day of the bar's end; the
+// day's open (the open of its first bar with volume, 0 before it) and a tick sequence 1, 2, 3, ...
 //
 // Snapshots are published one at a time, by publishNext, on the feed's own thread: the
 // snapshot becomes the latest, the clock given to moveClock is set to the bar's time, and every

@@ -278,6 +278,9 @@ TEST_F(HostPrimitivePushes, RefusalsAndCancelsArePushed) {
     ASSERT_TRUE(cancelRefused);
     EXPECT_EQ(COUNTER_NO_WORKING_ORDER, cancelRefused->m_nErrorId);
     EXPECT_EQ(buy->m_zuTag->m_strOrderNumber, cancelRefused->m_zuTag->m_strOrderNumber);
+    ASSERT_TRUE(cancelRefused->m_order) << "the refused order travels with the error";
+    EXPECT_EQ(buy->getKey(), cancelRefused->m_order->getKey());
+    EXPECT_NE(buy.get(), cancelRefused->m_order.get()) << "as a copy";
     const auto last = m_orderStates.at<kdservice::COrderDetailV2>(m_orderStates.records().size() - 1);
     EXPECT_EQ(kdservice::ENTRUST_STATUS_53, last->m_eOrderStatus);
     EXPECT_EQ(71700, last->m_nVolumeTraded);
@@ -296,7 +299,7 @@ TEST_F(HostPrimitivePushes, ExchangeStatusesArePushedForEveryAccount) {
     m_primitive.waitUntilReplied();
     ASSERT_EQ(1u, all.records().size());
     EXPECT_EQ(50, all.at<kdservice::CExchangeStatus>(0)->m_nInstrumentStatus);
-    EXPECT_TRUE(mine.records().empty()) << "a status is no account's push";
+    EXPECT_EQ(1u, mine.records().size()) << "a status concerns every account: it reaches their subscribers too";
     boost::shared_ptr<kdservice::CExchangeStatus> filed;
     kdservice::DataCenter::instance()->getExchangeStatus(m_account->getKey(), "SH", "600000", filed);
     ASSERT_TRUE(filed);

@@ -54,6 +54,12 @@ TEST(SampleQuoteFeed, SnapshotsFollowTheBarsDeterministically) {
     EXPECT_EQ(2151 + 3461, second->m_nVolume);  // cumulative
     EXPECT_EQ(93200, second->m_nTime);
     EXPECT_EQ(150000, feed->snapshot(239)->m_nTime);
+    // The day's open and a sequence that tells the ticks apart.
+    EXPECT_DOUBLE_EQ(10.36, first->m_dOpenPrice);
+    EXPECT_DOUBLE_EQ(10.36, feed->snapshot(239)->m_dOpenPrice);
+    EXPECT_EQ(1, first->m_nTickSeq);
+    EXPECT_EQ(2, second->m_nTickSeq);
+    EXPECT_EQ(240, feed->snapshot(239)->m_nTickSeq);
 
     const auto instrument = feed->instrument();
     EXPECT_DOUBLE_EQ(0.01, instrument->m_dPriceTick);

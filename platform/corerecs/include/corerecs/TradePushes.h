@@ -62,8 +62,13 @@ class COrderError : public IData {
     KD_RECORD(COrderError, IData, 556, 556, KD_FIELDS_TRADE_ERROR)
 };
 
+// A cancel rejection also carries the order whose cancel was refused.
+#define KD_FIELDS_CCancelError(F, FX) \
+    KD_FIELDS_TRADE_ERROR(F, FX)      \
+    F(4, boost::shared_ptr<IData>, m_order, KD_DEFAULT)
+
 class CCancelError : public IData {
-    KD_RECORD(CCancelError, IData, 557, 557, KD_FIELDS_TRADE_ERROR)
+    KD_RECORD(CCancelError, IData, 557, 557, KD_FIELDS_CCancelError)
 };
 
 }  // namespace kdservice

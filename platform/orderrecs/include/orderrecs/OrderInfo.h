@@ -26,7 +26,7 @@ namespace kdservice {
     F(110, double, m_dDealtAmount, 0.0)                                                     \
     F(111, double, m_dCancelDelay, 0.0) /* seconds after sending before a timed cancel */   \
     F(112, double, m_dOrderTime, 0.0)                                                       \
-    F(113, double, m_dLastCancelTime, 0.0)                                                  \
+    F(113, double, m_dLastCancelTime, DBL_MAX) /* DBL_MAX until a cancel is asked */        \
     F(114, double, m_dCompleteTime, 0.0)                                                    \
     F(115, int, m_nCancelCount, 0)                                                          \
     F(116, int, m_nErrorId, 0)                                                              \

@@ -13,4 +13,10 @@ inline int64_t hostNowSeconds() {
     return primitive ? primitive->getCurrentTime() : utils::clockSource()->nowMs() / 1000;
 }
 
+// The same with fractions of a second.
+inline double hostNowSecondsDouble() {
+    const auto primitive = TraderCenter::instance()->getPrimitive();
+    return primitive ? primitive->getCurrentTimeDouble() : double(utils::clockSource()->nowMs()) / 1000.0;
+}
+
 }  // namespace kdservice

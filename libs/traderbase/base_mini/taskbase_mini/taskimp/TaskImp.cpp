@@ -163,10 +163,7 @@ void TaskImp::stop() {
                 cancel_async(order, OrderCallback());
         }
     }
-    {
-        std::unique_lock<boost::shared_mutex> lock(m_mutexQuotes);
-        m_mapQuoteSubs.clear();
-    }
+    dropQuoteSubscriptions();
     if (m_pTaskLogic) m_pTaskLogic->stop();
 }
 

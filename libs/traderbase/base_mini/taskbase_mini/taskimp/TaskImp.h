@@ -255,6 +255,8 @@ private:
     // working order to cancel.
     void releaseWaitingCancel(uint64_t number, bool accepted);
 
+    // Ends the quote subscriptions at the primitive and forgets them.
+    void dropQuoteSubscriptions();
     // Every order counts as finished (m_setFinished holds as many entries as m_mapOrders).
     bool allOrdersFinished() const;
     // The order of the book under the number, or an empty pointer.

@@ -70,6 +70,21 @@ void TaskImp::subscribePrice(int platform, const std::string& market, const std:
     m_mapQuoteSubs[key] = m_pPrimitive->subQuote(platform, market, code, handler);
 }
 
+void TaskImp::dropQuoteSubscriptions() {
+    std::map<std::string, boost::shared_ptr<CQuoteRequest>> dropped;
+    {
+        std::unique_lock<boost::shared_mutex> lock(m_mutexQuotes);
+        dropped.swap(m_mapQuoteSubs);
+    }
+    // The primitive holds each subscription's callback, and with it the task, until it is ended.
+    for (const auto& entry : dropped) {
+        const auto& request = entry.second;
+        if (request && request->m_nRequestId >= 0)
+            m_pPrimitive->unSubscribeQuote(request->m_nPlatform, request->m_strMarket, request->m_strCode,
+                                           request->m_nRequestId);
+    }
+}
+
 void TaskImp::onPriceCallback(const boost::shared_ptr<CPriceData>& quote, const PriceCallback& fn) {
     if (fn && m_pTaskLogic) fn(quote);
 }

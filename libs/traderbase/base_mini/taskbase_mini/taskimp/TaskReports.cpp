@@ -122,10 +122,7 @@ void TaskImp::setCompleted(bool exception, const std::string& message) {
 
 void TaskImp::complete() {
     if (!isCompleted()) return;
-    {
-        std::unique_lock<boost::shared_mutex> lock(m_mutexQuotes);
-        m_mapQuoteSubs.clear();
-    }
+    dropQuoteSubscriptions();
     m_pTaskLogic.reset();
     m_pOrderWaiter.reset();
     if (!m_bReportDirect) {

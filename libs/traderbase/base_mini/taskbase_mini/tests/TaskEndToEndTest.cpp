@@ -1,4 +1,4 @@
-#include "TaskFixture.h"
+#include "TaskAtTheCounter.h"
 
 #include "commontradefunc/CommonTradeFunc.h"
 
@@ -47,15 +47,6 @@ public:
 private:
     std::shared_ptr<Received> m_received;
 };
-
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 using TaskEndToEnd = TaskFixture;
 
@@ -152,67 +143,6 @@ TEST_F(TaskEndToEnd, OrdersAndCancelsAtTheCounterAnswerOnItsThread) {
     EXPECT_EQ(orders[0].orderSysId, details[0]->m_strOrderSysID);
     EXPECT_DOUBLE_EQ(100000, data->getAccountDetail()->m_dAvailable);
 }
-
-// Task runs on the engine's strand "tasks" against the counter, which fills on the quote feed and
-// pushes through the data centre; the recording task centre routes the pushes, as the task centre
-// does. The buy of 100000 takes 71700 at 10.36 on the first snapshot and the rest at 10.37 on the
-// second.
-class TaskAtTheCounter : public TaskFixture {
-protected:
-    void SetUp() override {
-        TaskFixture::SetUp();
-        host::CounterSample sample;
-        std::string error;
-        ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
-        auto rich = sample.accounts.front();
-        rich.account.id = "rich_account";
-        rich.account.funds = 2000000;
-        sample.accounts.push_back(rich);
-        m_primitive->openAccounts(sample);
-        m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::OwnThread);
-        m_engine.init(net::NetSettings{});
-        m_strand = m_engine.getStrand("tasks");
-    }
-    void TearDown() override {
-        m_taskCenter->unroute();
-        m_primitive->waitUntilReplied();
-        m_engine.stop();
-        TaskFixture::TearDown();
-    }
-    // A task of one auto-run parameter (by default of 100000), with its logic, routed and run.
-    boost::shared_ptr<TaskImp> runningTask(boost::shared_ptr<CCodeOrderParam> param = nullptr, int tagType = 0) {
-        if (!param) param = orderParam("SH", "600000", 100000);
-        param->m_bAutoRun = true;
-        const auto task = makeTask(TASK_STATUS_CREATED, tagType, 0, {param});
-        attachLogic(task);
-        m_taskCenter->route(*m_dataCenter, sampleAccount("rich_account")->getKey(), task, m_strand);
-        task->dispatch(opRecord(TASK_OP_RUN, "u"));
-        EXPECT_TRUE(waitFor([this] { return !reports().empty() && reports().back()->m_eStatus == TASK_STATUS_RUNNING; }));
-        return task;
-    }
-    // Runs fn on the engine's strand and waits for it.
-    void onEngine(const std::function<void()>& fn) {
-        std::promise<void> done;
-        m_strand->post([&] {
-            fn();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
-    // Publishes the next snapshot and waits until the counter's pushes reached the strand.
-    void nextQuote() {
-        ASSERT_TRUE(m_feed->publishNext());
-        m_feed->waitUntilIdle();
-        m_primitive->waitUntilReplied();
-        onEngine([] {});
-    }
-    static int dealtOf(const boost::shared_ptr<COrderInfo>& order) {
-        IData::Lock lock(*order);
-        return order->m_nDealtVolume;
-    }
-
-    net::RPCEngine m_engine;
-};
 
 TEST_F(TaskAtTheCounter, ABuyFillsPartlyThenWhollyAndTheTaskCompletes) {
     const auto task = runningTask();

@@ -1,0 +1,88 @@
+#pragma once
+// A task centre in the locator over the task fixture's host (data centre, quote feed, counter). Its
+// tasks run on the strand "tasks" of the process-wide RPC engine, started once for the test run.
+#include "TaskAtTheCounter.h"
+
+#include "taskcenter/TaskCenter.h"
+
+#include "net/RPCEngine.h"
+#include "utils/Singleton.h"
+
+#include <boost/make_shared.hpp>
+
+#include <climits>
+#include <mutex>
+#include <string>
+
+namespace kdservice {
+
+// The centre's queues, for its tests.
+class InspectableTaskCenter : public TaskCenter {
+public:
+    using TaskCenter::m_pendingOrders;
+    using TaskCenter::m_pendingOrderMutex;
+};
+
+class TaskCenterFixture : public TaskFixture {
+protected:
+    void SetUp() override {
+        static std::once_flag started;
+        std::call_once(started, [] { utils::CSingletonT<net::RPCEngine>::instance()->init(net::NetSettings{}); });
+        TaskFixture::SetUp();
+        m_tasks = utils::CSingletonT<net::RPCEngine>::instance()->getStrand("tasks");
+        m_centre = boost::make_shared<InspectableTaskCenter>();
+        TraderCenter::instance()->setTaskCenter(m_centre);
+    }
+    // The centre's subscriptions hold the centre (and through it its tasks): clear drops them.
+    void TearDown() override {
+        m_primitive->waitUntilReplied();
+        settle();
+        m_centre->clear();
+        settle();  // the pauses of clear
+        settle();  // their reports
+        // The tasks outlive the test on the engine's strand: their later reports do not reach it.
+        m_dataCenter->setTaskReportObserver({});
+        TaskFixture::TearDown();
+    }
+    // Returns once everything posted to the strand "tasks" before has run.
+    void settle() {
+        std::promise<void> done;
+        m_tasks->post([&] { done.set_value(); });
+        done.get_future().wait();
+    }
+
+    static boost::shared_ptr<CZuOrderTag> tagOf(int groupId, int orderType, int taskId = INT_MAX) {
+        auto tag = boost::make_shared<CZuOrderTag>();
+        tag->m_nGroupId = groupId;
+        tag->m_nOrderType = orderType;
+        tag->m_nTaskId = taskId;
+        tag->m_nCommandId = 7;
+        return tag;
+    }
+    // One parameter of 1000 shares of 600000.SH for the account.
+    static CCodeOrderParamList paramsOf(const std::string& accountId) {
+        CCodeOrderParamList params;
+        auto param = orderParam("SH", "600000", 1000);
+        param->m_accountInfo = sampleAccount(accountId);
+        param->m_eOperationType = OPT_BUY;
+        params.m_params.push_back(param);
+        return params;
+    }
+    // A task of the group through createTask; a task id of 0 or more is the tag's, kept.
+    boost::shared_ptr<TaskImp> create(int groupId, int orderType, int taskId = -1,
+                                      const std::string& accountId = "sample_account") {
+        auto params = paramsOf(accountId);
+        return m_centre->createTask("", tagOf(groupId, orderType, taskId < 0 ? INT_MAX : taskId), params,
+                                    ESCRIPT_RUN_TYPE(0), taskId >= 0);
+    }
+    // Runs the operation on the task and waits until the task is in the status.
+    void operate(const boost::shared_ptr<TaskImp>& task, int operation, int status) {
+        task->dispatch(opRecord(operation, "u"));
+        ASSERT_TRUE(waitFor([&] { return task->status() == status; }));
+    }
+
+    boost::shared_ptr<InspectableTaskCenter> m_centre;  // made once the engine runs
+    boost::shared_ptr<BaseTask::Strand> m_tasks;
+};
+
+}  // namespace kdservice
