@@ -244,4 +244,45 @@ CounterOrder* BrokerCounter::findLocked(const std::string& orderSysId) {
     return order.orderSysId == orderSysId ? &order : nullptr;  // "01" is not "1"
 }
 
+bool BrokerCounter::adjustFunds(const std::string& accountId, double amount, std::string& error) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_accounts.find(accountId);
+    if (found == m_accounts.end()) {
+        error = "unknown account " + accountId;
+        return false;
+    }
+    if (!std::isfinite(amount) || amount == 0) {
+        error = "bad amount";
+        return false;
+    }
+    if (found->second.funds + amount < 0) {
+        error = "not enough funds";
+        return false;
+    }
+    found->second.funds += amount;
+    return true;
+}
+
+bool BrokerCounter::transferFunds(const std::string& fromAccountId, const std::string& toAccountId, double amount,
+                                  std::string& error) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto from = m_accounts.find(fromAccountId);
+    const auto to = m_accounts.find(toAccountId);
+    if (from == m_accounts.end() || to == m_accounts.end()) {
+        error = "unknown account " + (from == m_accounts.end() ? fromAccountId : toAccountId);
+        return false;
+    }
+    if (!std::isfinite(amount) || amount <= 0) {
+        error = "bad amount";
+        return false;
+    }
+    if (amount > from->second.funds) {
+        error = "not enough funds";
+        return false;
+    }
+    from->second.funds -= amount;
+    to->second.funds += amount;
+    return true;
+}
+
 }  // namespace host

@@ -135,6 +135,15 @@ public:
     // below its price gets the difference back into the funds. Returns the fills made.
     std::vector<CounterFill> match(const CounterQuote& quote);
 
+    // Moves amount (above 0) into the account's funds from outside the counter (a bank), or out of
+    // them with a negative amount when the available funds hold it; false with the reason
+    // otherwise (unknown account, not enough funds, an amount of 0 or not a number).
+    bool adjustFunds(const std::string& accountId, double amount, std::string& error);
+    // Moves amount (above 0) from one account's available funds to another's; false with the
+    // reason, nothing moved, otherwise.
+    bool transferFunds(const std::string& fromAccountId, const std::string& toAccountId, double amount,
+                       std::string& error);
+
     // False when the account is unknown.
     bool account(const std::string& accountId, CounterAccount& account) const;
     // The account's orders in the order they were accepted.

@@ -4,6 +4,7 @@
 
 #include "utils/StringHelper.h"
 
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace {
 const char* const kAccountsHeader = "account,brokerType,platformId,brokerId,funds";
 const char* const kPositionsHeader = "account,market,code,volume";
 const char* const kInstrumentsHeader = "market,code,lot,priceTick,downLimit,upLimit";
+const char* const kBanksHeader = "account,bankNo,bankAccount,bankName,moneyType,balance";
 
 // Reads the data lines of a file with the header, each split at commas into the number of fields
 // the header has, handed to take; stops at the first line take refuses (with its reason).
@@ -90,7 +92,18 @@ bool readCounterSample(const std::string& folder, CounterSample& sample, std::st
         account.account.positions[f[2]] = volume;
         return std::string();
     });
-    if (!held) return false;
+    const std::string banksFile = folder + "/banks.csv";
+    const bool banked = held && (!std::filesystem::exists(banksFile) ||
+                                 readTable(banksFile, kBanksHeader, error, [&](const auto& f) {
+                                     if (!accountAt.count(f[0])) return "the account " + f[0] + " is not in accounts.csv";
+                                     SampleBankAccount bank{f[0], {f[1], f[2], f[3], f[4], 0}};
+                                     if (f[1].empty() || f[2].empty()) return std::string("the bank number or account is empty");
+                                     if (!parseNumber(f[5], bank.bank.balance) || bank.bank.balance < 0)
+                                         return notA("balance", f[5], "a number of 0 or more");
+                                     read.banks.push_back(std::move(bank));
+                                     return std::string();
+                                 }));
+    if (!banked) return false;
     sample = std::move(read);
     return true;
 }

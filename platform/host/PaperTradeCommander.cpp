@@ -66,7 +66,7 @@ std::string describeOrderCall(const PaperOrderCall& call) {
 
 PaperTradeCommander::PaperTradeCommander(std::shared_ptr<host::BrokerCounter> counter)
     : m_subscriptions(std::make_shared<host::TradeSubscriptions>()), m_counter(std::move(counter)),
-      m_thread("host_trade") {}
+      m_serviceBook(m_counter), m_thread("host_trade") {}
 
 PaperTradeCommander::~PaperTradeCommander() = default;
 

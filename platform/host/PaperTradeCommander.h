@@ -21,11 +21,13 @@
 // delivery may still get it). A push function or reply that throws is logged (ERROR, on
 // g_KDStdLogger) and the delivery goes on.
 #include "BrokerCounter.h"
+#include "PaperServiceBook.h"
 #include "TradeSubscriptions.h"
 #include "WorkThread.h"
 
 #include "motorlib/TradeCommander.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -236,6 +238,61 @@ public:
     bool getPositionDetail(const std::string& accountID, const std::string& accountType,
                            PositionDetails& positions) override;
 
+    // The broker services, answered from the service book over the counter (PaperServiceBook.h):
+    // each answer is made at the call, from the book as it is then, and delivered as
+    // setServiceAnswers says. The account type and the passwords are not looked at. An empty
+    // answer function is refused with std::invalid_argument.
+    enum class ServiceAnswers {
+        OwnThread,  // on the commander's thread, in call order (the default)
+        Inline,     // inside the call, on the caller's thread
+        Late,       // on the commander's thread after the delay, which holds up what is queued behind it
+        Never,      // kept, never called, until the commander ends
+    };
+    void setServiceAnswers(ServiceAnswers answers, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    host::PaperServiceBook& serviceBook() { return m_serviceBook; }
+    void smtQueryQuoter(const std::string& account, const std::string& accountType,
+                        const ServiceRecordsReply<se::SmtQueryQuoterResp>& reply) override;
+    void smtNegotiateOrder(const std::string& account, const std::string& accountType, const std::string& srcGroupId,
+                           const std::string& code, int date, int amount, double applyRate, double subFareRate,
+                           double fineRate, const ServiceResultReply& reply) override;
+    void smtBidOrder(const std::string& account, const std::string& accountType, const std::string& srcGroupId,
+                     const std::string& code, int date, int amount, double applyRate,
+                     const ServiceResultReply& reply) override;
+    void smtAppointmentOrder(const std::string& account, const std::string& accountType, const std::string& code,
+                             int date, int amount, double applyRate, const ServiceResultReply& reply) override;
+    void smtBatchAppointmentOrder(const std::string& account, const std::string& accountType,
+                                  const std::vector<boost::shared_ptr<se::SmtAppointmentReq>>& requests,
+                                  const ServiceResultReply& reply) override;
+    void smtAppointmentCancel(const std::string& account, const std::string& accountType, const std::string& applyId,
+                              const ServiceResultReply& reply) override;
+    void smtBatchAppointmentCancel(const std::string& account, const std::string& accountType,
+                                   const std::string& batchNo, const ServiceResultReply& reply) override;
+    void smtQueryApply(const std::string& account, const std::string& accountType,
+                       const ServiceRecordsReply<se::SmtQueryApplyResp>& reply) override;
+    void smtQueryCashCompact(const std::string& account, const std::string& accountType,
+                             const ServiceRecordsReply<se::SmtQueryCashcompactResp>& reply) override;
+    void smtCompactRenewalApply(const std::string& account, const std::string& accountType,
+                                const std::string& cashcompactId, const std::string& srcGroupId, int term, int amount,
+                                double rate, const ServiceResultReply& reply) override;
+    void smtReturnApply(const std::string& account, const std::string& accountType, const std::string& cashcompactId,
+                        const std::string& srcGroupId, const std::string& code, int amount,
+                        const ServiceResultReply& reply) override;
+    void queryBankInfo(const std::string& account, const std::string& moneyType,
+                       const ServiceRecordsReply<se::StockQueryTransferBanksResp>& reply) override;
+    void queryBankAmount(const std::string& account, const std::string& bankNo, const std::string& bankAccount,
+                         const std::string& bankPassword, const std::string& moneyType,
+                         const ServiceRecordsReply<se::StockQueryBankAmountResp>& reply) override;
+    void queryBankTransferStream(const std::string& account, const std::string& startDate, const std::string& endDate,
+                                 const std::string& bankNo, const std::string& bankAccount,
+                                 const std::string& moneyType,
+                                 const ServiceRecordsReply<se::StockQueryTransferSerialResp>& reply) override;
+    void bankTransfer(const std::string& account, const std::string& bankNo, int transferType,
+                      const std::string& bankAccount, const std::string& bankPassword, double amount,
+                      const std::string& fundPassword, const std::string& moneyType,
+                      const ServiceTransferReply& reply) override;
+    void ctpInternalTransfer(const std::string& optionAccount, const std::string& futureAccount, int transferType,
+                             double amount, const ServiceTransferReply& reply) override;
+
     // The subscriptions live now, of every account and kind.
     size_t liveSubscriptionCount() const;
     // The request ids of the unSubscribeOrderError calls so far, in call order.
@@ -281,6 +338,17 @@ private:
     bool appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
                       const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out);
 
+    // Delivers a service answer as m_serviceAnswers says.
+    void answerService(std::function<void()> answer);
+    // The answer of a query that read fills from the book: its records as shared copies.
+    template <class Record, class Read>
+    void answerRecords(const ServiceRecordsReply<Record>& reply, const char* operation, Read read);
+    // The answer of a request that act makes of the book: act(result, error) or act(error).
+    template <class Act>
+    void answerRequest(const ServiceResultReply& reply, const char* operation, Act act);
+    template <class Act>
+    void answerTransfer(const ServiceTransferReply& reply, const char* operation, Act act);
+
     const std::shared_ptr<host::TradeSubscriptions> m_subscriptions;
     const std::shared_ptr<host::BrokerCounter> m_counter;
     mutable std::mutex m_lock;  // the members below
@@ -304,6 +372,10 @@ private:
     std::map<std::pair<std::string, std::string>, AccountLists> m_accountLists;  // by account, type
     std::vector<std::string> m_ipoCodes;
     std::map<std::string, std::map<std::string, int>> m_purchaseLimits;  // by account
+    host::PaperServiceBook m_serviceBook;  // its own lock
+    ServiceAnswers m_serviceAnswers = ServiceAnswers::OwnThread;  // the three below under m_lock
+    std::chrono::milliseconds m_serviceDelay{0};
+    std::vector<std::function<void()>> m_unanswered;
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

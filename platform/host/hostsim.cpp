@@ -225,6 +225,7 @@ std::shared_ptr<se::PaperTradeCommander> openSampleCommander(const std::string& 
     }
     for (const auto& instrument : sample.instruments) counter->addInstrument(instrument);
     for (const auto& account : sample.accounts) commander->openAccount(account.account, accountTypeName(account.brokerType));
+    for (const auto& bank : sample.banks) commander->serviceBook().bindBankAccount(bank.account, bank.bank);
     return commander;
 }
 
@@ -338,6 +339,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     if (handled && std::filesystem::path(strategyFile).filename() == "stock_lists.py" &&
         !run.waitForOutput({"stock_lists: done"}, kRunLimit)) {
         std::cout << "hostsim: the stock-list sample strategy did not read its files\n";
+        handled = false;
+    }
+    // The bank sample strategy prints its last line from the answer of its second transfer.
+    if (handled && std::filesystem::path(strategyFile).filename() == "bank_transfers.py" &&
+        !run.waitForOutput({"bank sample: done"}, kRunLimit)) {
+        std::cout << "hostsim: the bank sample strategy did not print the answers of its transfers\n";
         handled = false;
     }
     std::string stopError;

@@ -25,6 +25,11 @@ TEST(CounterSample, TheSampleSetReadsAsItsReadmeTellsIt) {
     EXPECT_EQ("600000", sample.instruments[0].instrumentId);
     EXPECT_EQ(100, sample.instruments[0].lot);
     EXPECT_DOUBLE_EQ(11.03, sample.instruments[0].upLimit);
+    ASSERT_EQ(1u, sample.banks.size());
+    EXPECT_EQ("sample_account", sample.banks[0].account);
+    EXPECT_EQ("PB01", sample.banks[0].bank.bankNo);
+    EXPECT_EQ("Paper Bank", sample.banks[0].bank.bankName);
+    EXPECT_DOUBLE_EQ(5000, sample.banks[0].bank.balance);
 }
 
 TEST(CounterSample, ABrokenLineNamesItsFileAndLineAndChangesNothing) {
@@ -41,6 +46,10 @@ TEST(CounterSample, ABrokenLineNamesItsFileAndLineAndChangesNothing) {
          "positions.csv line 2: the instrument 600000.SZ is not in instruments.csv"},
         {"positions.csv", "account,market,code,volume\nother,SH,600000,1\n",
          "positions.csv line 2: the account other is not in accounts.csv"},
+        {"banks.csv", "account,bankNo,bankAccount,bankName,moneyType,balance\nother,B,1,N,CNY,5\n",
+         "banks.csv line 2: the account other is not in accounts.csv"},
+        {"banks.csv", "account,bankNo,bankAccount,bankName,moneyType,balance\nsample_account,B,1,N,CNY,-5\n",
+         "banks.csv line 2: balance \"-5\""},
     };
     for (const auto& c : cases) {
         TempFolder folder;
@@ -51,6 +60,7 @@ TEST(CounterSample, ABrokenLineNamesItsFileAndLineAndChangesNothing) {
         };
         for (const auto& file : files)
             std::ofstream(folder.path() + "/" + file.first) << (std::string(file.first) == c.file ? c.content : file.second);
+        if (std::string(c.file) == "banks.csv") std::ofstream(folder.path() + "/banks.csv") << c.content;  // optional
         CounterSample sample;
         sample.instruments.resize(7);
         std::string error;

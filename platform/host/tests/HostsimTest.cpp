@@ -726,3 +726,22 @@ TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
 }
 
 }  // namespace
+
+// The bank sample strategy moves 1000.0 in from the sample bank account (5000 at the bank), reads
+// back both balances and the transfer record, then asks for more than the bank holds.
+TEST(Hostsim, BankStrategyMovesFundsInAndIsRefusedBeyondTheBank) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy bank_transfers.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "bank sample: "),
+                  "bank sample: transfer in (True, '')\n"
+                  "bank sample: bank balance 4000.00\n"
+                  "bank sample: account available 101000.00\n"
+                  "bank sample: newest transfer 1 in 1000.00 Paper Bank\n"
+                  "bank sample: transfer beyond the bank (False, 'not enough bank balance')\n"
+                  "bank sample: done\n")
+            << python << "\n" << run.output;
+        // The texts handed to the bank service appear nowhere else.
+        EXPECT_EQ(occurrences(run.output, "6222000011112222"), 0u) << python << "\n" << run.output;
+    }
+}

@@ -156,4 +156,105 @@ void TradeCommander::getIpoCode(std::vector<std::string>&) {}
 
 void TradeCommander::getNewPurchaseLimit(const std::string&, std::map<std::string, int>&) {}
 
+const std::string TradeCommander::serviceNotSupported = "not supported";
+
+namespace {
+
+// A service the commander does not offer answers so at once.
+template <class Reply, class... Empty>
+void refuseService(const Reply& reply, const Empty&... empty) {
+    if (reply) reply(false, TradeCommander::serviceNotSupported, empty...);
+}
+
+template <class Record>
+void refuseQuery(const TradeCommander::ServiceRecordsReply<Record>& reply) {
+    refuseService(reply, std::vector<boost::shared_ptr<Record>>());
+}
+
+void refuseRequest(const TradeCommander::ServiceResultReply& reply) { refuseService(reply, std::string()); }
+
+}  // namespace
+
+void TradeCommander::smtQueryQuoter(const std::string&, const std::string&,
+                                    const ServiceRecordsReply<SmtQueryQuoterResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::smtNegotiateOrder(const std::string&, const std::string&, const std::string&, const std::string&,
+                                       int, int, double, double, double, const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtBidOrder(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                                 int, double, const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtAppointmentOrder(const std::string&, const std::string&, const std::string&, int, int, double,
+                                         const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtBatchAppointmentOrder(const std::string&, const std::string&,
+                                              const std::vector<boost::shared_ptr<SmtAppointmentReq>>&,
+                                              const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtAppointmentCancel(const std::string&, const std::string&, const std::string&,
+                                          const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtBatchAppointmentCancel(const std::string&, const std::string&, const std::string&,
+                                               const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtQueryApply(const std::string&, const std::string&,
+                                   const ServiceRecordsReply<SmtQueryApplyResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::smtQueryCashCompact(const std::string&, const std::string&,
+                                         const ServiceRecordsReply<SmtQueryCashcompactResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::smtCompactRenewalApply(const std::string&, const std::string&, const std::string&,
+                                            const std::string&, int, int, double, const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::smtReturnApply(const std::string&, const std::string&, const std::string&, const std::string&,
+                                    const std::string&, int, const ServiceResultReply& reply) {
+    refuseRequest(reply);
+}
+
+void TradeCommander::queryBankInfo(const std::string&, const std::string&,
+                                   const ServiceRecordsReply<StockQueryTransferBanksResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::queryBankAmount(const std::string&, const std::string&, const std::string&, const std::string&,
+                                     const std::string&, const ServiceRecordsReply<StockQueryBankAmountResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::queryBankTransferStream(const std::string&, const std::string&, const std::string&,
+                                             const std::string&, const std::string&, const std::string&,
+                                             const ServiceRecordsReply<StockQueryTransferSerialResp>& reply) {
+    refuseQuery(reply);
+}
+
+void TradeCommander::bankTransfer(const std::string&, const std::string&, int, const std::string&, const std::string&,
+                                  double, const std::string&, const std::string&, const ServiceTransferReply& reply) {
+    refuseService(reply);
+}
+
+void TradeCommander::ctpInternalTransfer(const std::string&, const std::string&, int, double,
+                                         const ServiceTransferReply& reply) {
+    refuseService(reply);
+}
+
 }  // namespace se

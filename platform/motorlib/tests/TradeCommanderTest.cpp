@@ -72,3 +72,37 @@ TEST(TradeCommander, DefaultsKnowNoAccount) {
 }
 
 }  // namespace
+
+// A commander without broker services (the back test among them) answers every service call
+// once, inside the call, with the refusal and no records or result.
+TEST(TradeCommander, DefaultServicesAnswerNotSupportedOnce) {
+    OrdersOnly commander;
+    std::vector<std::string> answers;
+    const auto answer = [&answers](bool ok, const std::string& error, const auto&... rest) {
+        std::string line = (ok ? "true " : "false ") + error;
+        ((line += " " + std::to_string(rest.size())), ...);
+        answers.push_back(line);
+    };
+    const std::vector<boost::shared_ptr<se::SmtAppointmentReq>> batch = {boost::make_shared<se::SmtAppointmentReq>()};
+    commander.smtQueryQuoter("A", "CREDIT", answer);
+    commander.smtNegotiateOrder("A", "CREDIT", "g", "600000", 7, 100, 0.05, 0, 0, answer);
+    commander.smtBidOrder("A", "CREDIT", "g", "600000", 7, 100, 0.05, answer);
+    commander.smtAppointmentOrder("A", "CREDIT", "600000", 7, 100, 0.05, answer);
+    commander.smtBatchAppointmentOrder("A", "CREDIT", batch, answer);
+    commander.smtAppointmentCancel("A", "CREDIT", "1", answer);
+    commander.smtBatchAppointmentCancel("A", "CREDIT", "1", answer);
+    commander.smtQueryApply("A", "CREDIT", answer);
+    commander.smtQueryCashCompact("A", "CREDIT", answer);
+    commander.smtCompactRenewalApply("A", "CREDIT", "c", "g", 7, 100, 0.05, answer);
+    commander.smtReturnApply("A", "CREDIT", "c", "g", "600000", 100, answer);
+    commander.queryBankInfo("A", "CNY", answer);
+    commander.queryBankAmount("A", "b", "ba", "p", "CNY", answer);
+    commander.queryBankTransferStream("A", "", "", "", "", "", answer);
+    commander.bankTransfer("A", "b", 501, "ba", "p", 1.0, "fp", "CNY", answer);
+    commander.ctpInternalTransfer("O", "F", 515, 1.0, answer);
+    ASSERT_EQ(answers.size(), 16u);
+    for (size_t i = 0; i < answers.size(); ++i)  // the two transfers answer without records or result
+        EXPECT_EQ(answers[i], i < 14 ? "false not supported 0" : "false not supported") << i;
+    // An empty answer function is not called.
+    commander.bankTransfer("A", "b", 501, "ba", "p", 1.0, "fp", "CNY", {});
+}

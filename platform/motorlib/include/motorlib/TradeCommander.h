@@ -4,6 +4,7 @@
 // test's BackTest is one too. Operations may be called from any thread.
 #include "bson/BSONObj.h"
 #include "motorlib/AccountDetails.h"
+#include "motorlib/BrokerServiceRecords.h"
 #include "motorlib/CSmartAlgoParam.h"
 #include "motorlib/CreditRecords.h"
 #include "motorlib/PassorderArguments.h"
@@ -185,6 +186,73 @@ public:
     virtual void getIpoCode(std::vector<std::string>& codes);
     // The account's new-issue purchase limits by code, added to limits; the default knows none.
     virtual void getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits);
+
+    // The broker services: securities lending (accountType "CREDIT"), bank queries and transfers,
+    // option/futures fund transfers. Each call returns at once or after answering; its answer
+    // function is called exactly once, on any thread, also inside the call, with the success flag,
+    // the counter's error text and the records or result text. The service keeps its own copy of
+    // the function until then. The defaults (a back test's too) answer (false, "not supported")
+    // inside the call.
+    template <class Record>
+    using ServiceRecordsReply =
+        boost::function<void(bool, const std::string&, const std::vector<boost::shared_ptr<Record>>&)>;
+    using ServiceResultReply = boost::function<void(bool, const std::string&, const std::string&)>;
+    using ServiceTransferReply = boost::function<void(bool, const std::string&)>;
+    static const std::string serviceNotSupported;
+
+    virtual void smtQueryQuoter(const std::string& account, const std::string& accountType,
+                                const ServiceRecordsReply<SmtQueryQuoterResp>& reply);
+    // The texts, ints and double after the account type are the broker's: source group, code,
+    // term, amount, rate; then the two optional rates of a negotiated order.
+    virtual void smtNegotiateOrder(const std::string& account, const std::string& accountType,
+                                   const std::string& srcGroupId, const std::string& code, int date, int amount,
+                                   double applyRate, double subFareRate, double fineRate,
+                                   const ServiceResultReply& reply);
+    virtual void smtBidOrder(const std::string& account, const std::string& accountType,
+                             const std::string& srcGroupId, const std::string& code, int date, int amount,
+                             double applyRate, const ServiceResultReply& reply);
+    virtual void smtAppointmentOrder(const std::string& account, const std::string& accountType,
+                                     const std::string& code, int date, int amount, double applyRate,
+                                     const ServiceResultReply& reply);
+    virtual void smtBatchAppointmentOrder(const std::string& account, const std::string& accountType,
+                                          const std::vector<boost::shared_ptr<SmtAppointmentReq>>& requests,
+                                          const ServiceResultReply& reply);
+    // applyId names one appointment; batchNo the appointments of one batch order.
+    virtual void smtAppointmentCancel(const std::string& account, const std::string& accountType,
+                                      const std::string& applyId, const ServiceResultReply& reply);
+    virtual void smtBatchAppointmentCancel(const std::string& account, const std::string& accountType,
+                                           const std::string& batchNo, const ServiceResultReply& reply);
+    virtual void smtQueryApply(const std::string& account, const std::string& accountType,
+                               const ServiceRecordsReply<SmtQueryApplyResp>& reply);
+    virtual void smtQueryCashCompact(const std::string& account, const std::string& accountType,
+                                     const ServiceRecordsReply<SmtQueryCashcompactResp>& reply);
+    virtual void smtCompactRenewalApply(const std::string& account, const std::string& accountType,
+                                        const std::string& cashcompactId, const std::string& srcGroupId, int term,
+                                        int amount, double rate, const ServiceResultReply& reply);
+    virtual void smtReturnApply(const std::string& account, const std::string& accountType,
+                                const std::string& cashcompactId, const std::string& srcGroupId,
+                                const std::string& code, int amount, const ServiceResultReply& reply);
+    // The bank side of an account. The texts are the broker's and may be credentials: a service
+    // neither logs nor stores a password.
+    virtual void queryBankInfo(const std::string& account, const std::string& moneyType,
+                               const ServiceRecordsReply<StockQueryTransferBanksResp>& reply);
+    virtual void queryBankAmount(const std::string& account, const std::string& bankNo,
+                                 const std::string& bankAccount, const std::string& bankPassword,
+                                 const std::string& moneyType,
+                                 const ServiceRecordsReply<StockQueryBankAmountResp>& reply);
+    // Dates yyyymmdd (empty: no bound); the bank texts empty: any.
+    virtual void queryBankTransferStream(const std::string& account, const std::string& startDate,
+                                         const std::string& endDate, const std::string& bankNo,
+                                         const std::string& bankAccount, const std::string& moneyType,
+                                         const ServiceRecordsReply<StockQueryTransferSerialResp>& reply);
+    // transferType 501 moves amount from the bank to the account, 502 back.
+    virtual void bankTransfer(const std::string& account, const std::string& bankNo, int transferType,
+                              const std::string& bankAccount, const std::string& bankPassword, double amount,
+                              const std::string& fundPassword, const std::string& moneyType,
+                              const ServiceTransferReply& reply);
+    // transferType 515 moves amount from the option account to the futures account, 516 back.
+    virtual void ctpInternalTransfer(const std::string& optionAccount, const std::string& futureAccount,
+                                     int transferType, double amount, const ServiceTransferReply& reply);
 };
 
 }  // namespace se

@@ -104,6 +104,10 @@ void registerPythonIOWrapperClass(pybind11::module_& m);
 // The trading module functions (passorder ...), registered after the classes.
 void registerPyTradeFunctions(pybind11::module_& m);
 
+// The broker-service module functions (smt_ ..., bank_transfer_in ..., ctp_transfer_future_to_option),
+// registered last by registerPyTradeFunctions.
+void registerBrokerServiceFunctions(pybind11::module_& m);
+
 // The module functions that work on the running strategy of a context object (ext_data ...
 // call_vba), registered beside the classes.
 void registerPyModuleFunctions(pybind11::module_& m);

@@ -111,6 +111,7 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("get_amount", &getAmount);
     m.def("get_fut_class_name", &getFutClassName);
     m.def("get_contract_name", &getContractName);
+    registerBrokerServiceFunctions(m);
 }
 
 }  // namespace se

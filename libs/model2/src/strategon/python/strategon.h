@@ -347,6 +347,11 @@ public:
 
 private:
     friend class StrategonTestAccess;
+    // The answer of a broker-service request (brokerservicecall.h): reads the stop flag, waits on
+    // the formula lock, redirects the output.
+    friend void deliverServiceAnswer(const std::shared_ptr<Strategon>& strategy, const char* name, bool waitForScript,
+                                     const WorkThreadObject& callback,
+                                     const std::function<pybind11::tuple()>& arguments);
 
     // The per-bar senders, run by the bar loop on "python_work_thread" under the formula lock before
     // the script's handlebar: each hands what its queue holds to the host's trade commander.

@@ -3,6 +3,8 @@
 // too) that records the order calls it receives. Calls from one thread at a time.
 #include "motorlib/BackTest.h"
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -27,6 +29,30 @@ struct SentOrder {
 inline std::ostream& operator<<(std::ostream& out, const SentOrder& o) {
     return out << o.kind << " " << o.accountID << " " << o.code << " '" << o.extraText << "' " << o.extraId << " "
                << o.extraParam << " " << o.algoName;
+}
+
+// The values of a recorded service call: texts as they are, a double with ".0" when it is whole.
+inline std::string callValue(const std::string& text) { return text; }
+inline std::string callValue(int value) { return std::to_string(value); }
+inline std::string callValue(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    const std::string shown = text;
+    return std::isfinite(value) && shown.find_first_of(".e") == std::string::npos ? shown + ".0" : shown;
+}
+inline std::string callValue(const std::vector<boost::shared_ptr<se::SmtAppointmentReq>>& requests) {
+    std::string text = "[";
+    for (const auto& r : requests)
+        text += (text.size() > 1 ? "; " : "") + r->m_strOrderCode + " " + callValue(r->m_nDate) + " " +
+                callValue(r->m_nAmount) + " " + callValue(r->m_dApplyRate);
+    return text + "]";
+}
+// "operation(value, value, ...)".
+template <class... Values>
+std::string callLine(const char* operation, const Values&... values) {
+    std::string line;
+    ((line += (line.empty() ? "" : ", ") + callValue(values)), ...);
+    return std::string(operation) + "(" + line + ")";
 }
 
 class RecordingCommander : public se::BackTest {
@@ -82,6 +108,98 @@ public:
                                Held<se::CFuturePositionStatics>& out) override {
         return answer(heldStatistics, out);
     }
+
+    // The broker services record their call (callLine) and answer at once: success with the held
+    // records (quotes, applications, compacts; null ones too) or the result text "done".
+    template <class Record>
+    using Reply = ServiceRecordsReply<Record>;
+    void smtQueryQuoter(const std::string& a, const std::string& t, const Reply<se::SmtQueryQuoterResp>& reply) override {
+        serviceCalls.push_back(callLine("smtQueryQuoter", a, t));
+        reply(true, "", heldQuotes);
+    }
+    void smtNegotiateOrder(const std::string& a, const std::string& t, const std::string& g, const std::string& c,
+                           int date, int amount, double rate, double subFareRate, double fineRate,
+                           const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtNegotiateOrder", a, t, g, c, date, amount, rate, subFareRate, fineRate));
+        reply(true, "", "done");
+    }
+    void smtBidOrder(const std::string& a, const std::string& t, const std::string& g, const std::string& c, int date,
+                     int amount, double rate, const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtBidOrder", a, t, g, c, date, amount, rate));
+        reply(true, "", "done");
+    }
+    void smtAppointmentOrder(const std::string& a, const std::string& t, const std::string& c, int date, int amount,
+                             double rate, const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtAppointmentOrder", a, t, c, date, amount, rate));
+        reply(true, "", "done");
+    }
+    void smtBatchAppointmentOrder(const std::string& a, const std::string& t,
+                                  const std::vector<boost::shared_ptr<se::SmtAppointmentReq>>& requests,
+                                  const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtBatchAppointmentOrder", a, t, requests));
+        reply(true, "", "done");
+    }
+    void smtAppointmentCancel(const std::string& a, const std::string& t, const std::string& id,
+                              const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtAppointmentCancel", a, t, id));
+        reply(true, "", "done");
+    }
+    void smtBatchAppointmentCancel(const std::string& a, const std::string& t, const std::string& id,
+                                   const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtBatchAppointmentCancel", a, t, id));
+        reply(true, "", "done");
+    }
+    void smtQueryApply(const std::string& a, const std::string& t, const Reply<se::SmtQueryApplyResp>& reply) override {
+        serviceCalls.push_back(callLine("smtQueryApply", a, t));
+        reply(true, "", heldApplications);
+    }
+    void smtQueryCashCompact(const std::string& a, const std::string& t,
+                             const Reply<se::SmtQueryCashcompactResp>& reply) override {
+        serviceCalls.push_back(callLine("smtQueryCashCompact", a, t));
+        reply(true, "", heldCompacts);
+    }
+    void smtCompactRenewalApply(const std::string& a, const std::string& t, const std::string& x, const std::string& y,
+                                int term, int amount, double rate, const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtCompactRenewalApply", a, t, x, y, term, amount, rate));
+        reply(true, "", "done");
+    }
+    void smtReturnApply(const std::string& a, const std::string& t, const std::string& x, const std::string& y,
+                        const std::string& z, int amount, const ServiceResultReply& reply) override {
+        serviceCalls.push_back(callLine("smtReturnApply", a, t, x, y, z, amount));
+        reply(true, "", "done");
+    }
+    void queryBankInfo(const std::string& a, const std::string& b,
+                       const Reply<se::StockQueryTransferBanksResp>& reply) override {
+        serviceCalls.push_back(callLine("queryBankInfo", a, b));
+        reply(true, "", {});
+    }
+    void queryBankAmount(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                         const std::string& e, const Reply<se::StockQueryBankAmountResp>& reply) override {
+        serviceCalls.push_back(callLine("queryBankAmount", a, b, c, d, e));
+        reply(true, "", {});
+    }
+    void queryBankTransferStream(const std::string& a, const std::string& b, const std::string& c,
+                                 const std::string& d, const std::string& e, const std::string& f,
+                                 const Reply<se::StockQueryTransferSerialResp>& reply) override {
+        serviceCalls.push_back(callLine("queryBankTransferStream", a, b, c, d, e, f));
+        reply(true, "", {});
+    }
+    void bankTransfer(const std::string& a, const std::string& b, int type, const std::string& c, const std::string& d,
+                      double amount, const std::string& e, const std::string& f,
+                      const ServiceTransferReply& reply) override {
+        serviceCalls.push_back(callLine("bankTransfer", a, b, type, c, d, amount, e, f));
+        reply(true, "");
+    }
+    void ctpInternalTransfer(const std::string& a, const std::string& b, int type, double amount,
+                             const ServiceTransferReply& reply) override {
+        serviceCalls.push_back(callLine("ctpInternalTransfer", a, b, type, amount));
+        reply(true, "");
+    }
+
+    std::vector<std::string> serviceCalls;
+    std::vector<boost::shared_ptr<se::SmtQueryQuoterResp>> heldQuotes;
+    std::vector<boost::shared_ptr<se::SmtQueryApplyResp>> heldApplications;
+    std::vector<boost::shared_ptr<se::SmtQueryCashcompactResp>> heldCompacts;
 
     std::vector<SentOrder> sent;
     boost::shared_ptr<se::CSmartAlgoParam> lastSmartParam;
