@@ -2,7 +2,7 @@
 // against a plain Python loop that calls the same handlebar with the same context as often, in
 // the same interpreter on the work thread. After the runs the program prints both per call and
 // the ratio of the two.
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "python/strategon.h"
 
@@ -48,8 +48,7 @@ Measured g_measured;
 // One strategy with the script loaded and initialised and kBars daily bars; made once.
 se::Strategon& benchStrategy() {
     static std::shared_ptr<se::Strategon> strategy = [] {
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+        startBenchEngine();
         const boost::filesystem::path script =
             boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("bar-loop-bench-%%%%%%%%.py");
         std::ofstream(script.string()) << kScript;
@@ -96,12 +95,9 @@ BENCHMARK(BM_PlainPythonLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_measured.barLoopNs > 0 && g_measured.plainLoopNs > 0)
-        std::printf("bar loop: %.1f ns per bar, plain Python loop: %.1f ns per call, ratio: %.2f\n",
-                    g_measured.barLoopNs, g_measured.plainLoopNs, g_measured.barLoopNs / g_measured.plainLoopNs);
-    return 0;
+    return runBenchmarksThenReport(argc, argv, [] {
+        if (g_measured.barLoopNs > 0 && g_measured.plainLoopNs > 0)
+            std::printf("bar loop: %.1f ns per bar, plain Python loop: %.1f ns per call, ratio: %.2f\n",
+                        g_measured.barLoopNs, g_measured.plainLoopNs, g_measured.barLoopNs / g_measured.plainLoopNs);
+    });
 }

@@ -1,7 +1,7 @@
 // call_vba("MA.MA1", "600000.SH") of a strategy with 5,000 daily bars, on bars that are not the
 // last: a read of the cached output series, and the first call of a run, which runs the formula
 // on the whole series and caches its output.
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "exprkit/FormulaDispatch.h"
 #include "function/callvba.h"
@@ -42,8 +42,7 @@ struct Prepared {
 Prepared& prepared() {
     static Prepared p = [] {
         Prepared made;
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+        startBenchEngine();
         quoter::QuoterRecords bars;
         for (int i = 0; i < kBars; ++i) {
             auto bar = std::make_shared<quoter::KLineData>(kFirstDay + i * kDayMs);

@@ -3,7 +3,7 @@
 // close that the "write only" policy allows, each measured first without the hook and then with it.
 // The hook cannot be removed once added, so the benchmarks without it run first; the program prints
 // each pair's difference at the end.
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "python/scriptguard.h"
 
@@ -41,8 +41,7 @@ std::map<std::string, double> g_nanoseconds;  // per call, by benchmark name
 
 void setUp() {
     static const bool ready = [] {
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+        startBenchEngine();
         g_openPath = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("guard-%%%%%%%%.bin")).string();
         se::runOnLoop<void>(g_workLoop, [] { py::exec(kLoops, py::module_::import("__main__").attr("__dict__")); });
         return true;
@@ -107,13 +106,10 @@ void printDifference(const char* what, const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printDifference("unwatched event, turned away at its first letters", "bench.event");
-    printDifference("unwatched event, looked up in the table", "os.chdir");
-    printDifference("allowed open and close", "open");
-    if (!g_openPath.empty()) boost::filesystem::remove(g_openPath);
-    return 0;
+    return runBenchmarksThenReport(argc, argv, [] {
+        printDifference("unwatched event, turned away at its first letters", "bench.event");
+        printDifference("unwatched event, looked up in the table", "os.chdir");
+        printDifference("allowed open and close", "open");
+        if (!g_openPath.empty()) boost::filesystem::remove(g_openPath);
+    });
 }

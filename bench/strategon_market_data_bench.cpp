@@ -1,13 +1,12 @@
 // ContextInfo.get_market_data of the close of 10 SH stocks' last daily bar, on a bar that every list
 // already reaches (the subscriptions are in place, nothing is rebuilt): the per-call cost. And the
 // first load of a stock's tick dicts: cached ticks turned into dicts per second.
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "python/contextinfo.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
-#include "recordingquotesub.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
@@ -28,18 +27,11 @@ constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kFirstDay = 1735747200000;  // 2025-01-02 00:00 in UTC+8
 const quoter::TSMetaInfo kTickSeries{"SH", "602000", 3000, 0};
 
-struct Prepared {
-    std::shared_ptr<RecordingQuoteSub> quotes = std::make_shared<RecordingQuoteSub>();
-    std::shared_ptr<se::Strategon> strategy;
-    std::vector<std::string> codes;
-};
-
 // The strategy with 10 stocks of 250 daily bars read once, and the ticks of one more; made once.
-Prepared& prepared() {
-    static Prepared p = [] {
-        Prepared made;
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+BenchStrategy& prepared() {
+    static BenchStrategy p = [] {
+        BenchStrategy made;
+        startBenchEngine();
         std::vector<int64_t> days;
         for (int i = 0; i < kDays; ++i) days.push_back(kFirstDay + i * kDayMs);
         made.quotes->setTradingDates("SH", days);
@@ -82,7 +74,7 @@ Prepared& prepared() {
 }
 
 void BM_GetMarketDataUnchanged(benchmark::State& state) {
-    Prepared& p = prepared();
+    BenchStrategy& p = prepared();
     se::ContextInfo& context = p.strategy->getContextInfo();
     // The dicts are Python objects: the calls run on the work thread, which holds the interpreter lock.
     se::runOnLoop<void>(g_workLoop, [&] {
@@ -96,7 +88,7 @@ void BM_GetMarketDataUnchanged(benchmark::State& state) {
 BENCHMARK(BM_GetMarketDataUnchanged)->UseRealTime();
 
 void BM_TickDictsFirstLoad(benchmark::State& state) {
-    Prepared& p = prepared();
+    BenchStrategy& p = prepared();
     se::ContextInfo& context = p.strategy->getContextInfo();
     se::runOnLoop<void>(g_workLoop, [&] {
         for (auto _ : state) {

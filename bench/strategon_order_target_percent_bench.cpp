@@ -2,7 +2,7 @@
 // helper values the position of the code, the whole account and the cash through the paper trade
 // commander (each a fresh copy of the account book) and queues one amount order for the bar.
 #include "PaperTradeCommander.h"
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/strategon.h"
@@ -38,8 +38,7 @@ se::Strategon* g_strategy = nullptr;
 
 void setUp() {
     static const bool ready = [] {
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+        startBenchEngine();
         auto counter = std::make_shared<host::BrokerCounter>();
         host::CounterAccount account;
         account.id = "bench";

@@ -1,12 +1,11 @@
 // ContextInfo::prepareStocks of 50 SH stocks with one-minute bars, on a bar that every stock list
 // and the market list already reach: the per-call cost when nothing changed (the subscriptions
 // are in place, the lists are not rebuilt, nothing is logged).
-#include "enginetest.h"
+#include "enginebench.h"
 #include "engineloops.h"
 #include "python/contextinfo.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
-#include "recordingquotesub.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
@@ -26,18 +25,11 @@ constexpr int64_t kMinuteMs = 60000;
 constexpr int64_t kDay = 1766073600000;  // 2025-12-19 00:00 in UTC+8
 const std::pair<int64_t, std::string> kOneMinute{kMinuteMs, "1m"};
 
-struct Prepared {
-    std::shared_ptr<RecordingQuoteSub> quotes = std::make_shared<RecordingQuoteSub>();
-    std::shared_ptr<se::Strategon> strategy;
-    std::vector<std::string> codes;
-};
-
 // The strategy with 50 stocks whose lists reach the day's last bar; made once.
-Prepared& prepared() {
-    static Prepared p = [] {
-        Prepared made;
-        boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
-        if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
+BenchStrategy& prepared() {
+    static BenchStrategy p = [] {
+        BenchStrategy made;
+        startBenchEngine();
         std::vector<int64_t> offsets;
         for (int64_t m = 9 * 60 + 31; m <= 11 * 60 + 30; ++m) offsets.push_back(m * kMinuteMs);
         for (int64_t m = 13 * 60 + 1; m <= 15 * 60; ++m) offsets.push_back(m * kMinuteMs);
@@ -64,7 +56,7 @@ Prepared& prepared() {
 }
 
 void BM_PrepareStocksUnchanged(benchmark::State& state) {
-    Prepared& p = prepared();
+    BenchStrategy& p = prepared();
     se::ContextInfo& context = p.strategy->getContextInfo();
     // The strategy runs nothing meanwhile: the benchmark thread may call in directly.
     for (auto _ : state) {

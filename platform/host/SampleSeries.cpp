@@ -198,91 +198,51 @@ bool readTradingDays(const std::string& path, std::vector<int64_t>& days, std::s
 }
 
 bool readTradingSessions(const std::string& path, std::map<int64_t, int64_t>& sessions, std::string& error) {
-    SampleFile lines(path, error);
-    if (!lines.readable()) return false;
-    std::string line;
-    if (!lines.next(line) || line != kSessionsHeader)
-        return lines.fail(std::string("the header must be \"") + kSessionsHeader + "\"");
     std::map<int64_t, int64_t> read;
     int64_t lastEnd = -kDayMs;
-    while (lines.next(line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> fields;
-        utils::split(fields, line, ",");
-        if (fields.size() != 2) return lines.fail("expected 2 fields, found " + std::to_string(fields.size()));
+    const bool complete = readRows(path, kSessionsHeader, 2, 0, error, [&](const auto& fields) -> std::string {
+        const std::string session = fields[0] + "," + fields[1];
         int64_t start = 0;
         int64_t end = 0;
         if (!parseNumber(fields[0], start) || !parseNumber(fields[1], end) || start < -kDayMs || end > kDayMs ||
             start >= end)
-            return lines.fail("session \"" + line + "\" is not start < end within a day either side of midnight");
-        if (start < lastEnd) return lines.fail("session \"" + line + "\" starts before the one before ends");
+            return "session \"" + session + "\" is not start < end within a day either side of midnight";
+        if (start < lastEnd) return "session \"" + session + "\" starts before the one before ends";
         read[start] = end;
         lastEnd = end;
-    }
-    sessions = std::move(read);
-    return true;
+        return "";
+    });
+    if (complete) sessions = std::move(read);
+    return complete;
 }
 
 bool readDividends(const std::string& path, std::vector<quoter::DividendRecord>& records, std::string& error) {
-    SampleFile lines(path, error);
-    if (!lines.readable()) return false;
-    std::string line;
-    if (!lines.next(line) || line != kDividendsHeader)
-        return lines.fail(std::string("the header must be \"") + kDividendsHeader + "\"");
     std::vector<quoter::DividendRecord> read;
-    while (lines.next(line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> fields;
-        utils::split(fields, line, ",");
-        if (fields.size() != 8) return lines.fail("expected 8 fields, found " + std::to_string(fields.size()));
+    const bool complete = readRows(path, kDividendsHeader, 8, 0, error, [&](const auto& fields) -> std::string {
         quoter::DividendRecord r;
-        if (fields[0].size() != 8 || !parseTime(fields[0], r.time))
-            return lines.fail("date \"" + fields[0] + "\" is not YYYYMMDD");
+        if (fields[0].size() != 8 || !parseTime(fields[0], r.time)) return "date \"" + fields[0] + "\" is not YYYYMMDD";
         if (!read.empty() && r.time < read.back().time)
-            return lines.fail("date \"" + fields[0] + "\" is earlier than the line before");
+            return "date \"" + fields[0] + "\" is earlier than the line before";
         double* const values[] = {&r.interest, &r.stockBonus, &r.stockGift, &r.allotNum, &r.allotPrice};
         for (size_t i = 0; i < 5; ++i)
-            if (!parseNumber(fields[i + 1], *values[i])) return lines.fail("\"" + fields[i + 1] + "\" is not a number");
-        if (!parseNumber(fields[6], r.gugai)) return lines.fail("gugai \"" + fields[6] + "\" is not a whole number");
-        if (!parseNumber(fields[7], r.dr)) return lines.fail("dr \"" + fields[7] + "\" is not a number");
+            if (!parseNumber(fields[i + 1], *values[i])) return "\"" + fields[i + 1] + "\" is not a number";
+        if (!parseNumber(fields[6], r.gugai)) return "gugai \"" + fields[6] + "\" is not a whole number";
+        if (!parseNumber(fields[7], r.dr)) return "dr \"" + fields[7] + "\" is not a number";
         read.push_back(r);
-    }
-    records = std::move(read);
-    return true;
+        return "";
+    });
+    if (complete) records = std::move(read);
+    return complete;
 }
-
-namespace {
-
-// Reads a file of the header line exactly, then lines of two fields, each handed to
-// row(fields, lines), which calls lines.fail for a line it cannot take. False when the file cannot
-// be read or a line is wrong.
-template <class Row>
-bool readTwoFieldLines(const std::string& path, const char* header, std::string& error, Row row) {
-    SampleFile lines(path, error);
-    if (!lines.readable()) return false;
-    std::string line;
-    if (!lines.next(line) || line != header) return lines.fail(std::string("the header must be \"") + header + "\"");
-    while (lines.next(line)) {
-        if (line.empty()) continue;
-        std::vector<std::string> fields;
-        utils::split(fields, line, ",");
-        if (fields.size() != 2) return lines.fail("expected 2 fields, found " + std::to_string(fields.size()));
-        if (!row(fields, lines)) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool readIndexWeights(const std::string& path, std::map<std::string, double>& weights, std::string& error) {
     std::map<std::string, double> read;
-    const bool complete = readTwoFieldLines(path, kIndexWeightsHeader, error, [&](const auto& fields, SampleFile& lines) {
+    const bool complete = readRows(path, kIndexWeightsHeader, 2, 0, error, [&](const auto& fields) -> std::string {
         double weight = 0.0;
-        if (fields[0].empty()) return lines.fail("the stock is empty");
         if (!parseNumber(fields[1], weight) || weight < 0.0 || weight > 100.0)
-            return lines.fail("weight \"" + fields[1] + "\" is not a number from 0 to 100");
-        if (!read.emplace(fields[0], weight).second) return lines.fail("stock \"" + fields[0] + "\" is listed twice");
-        return true;
+            return "weight \"" + fields[1] + "\" is not a number from 0 to 100";
+        if (!read.emplace(fields[0], weight).second) return "stock \"" + fields[0] + "\" is listed twice";
+        return "";
     });
     if (complete) weights = std::move(read);
     return complete;
@@ -290,16 +250,15 @@ bool readIndexWeights(const std::string& path, std::map<std::string, double>& we
 
 bool readRates(const std::string& path, std::map<int64_t, double>& rates, std::string& error) {
     std::map<int64_t, double> read;
-    const bool complete = readTwoFieldLines(path, kRatesHeader, error, [&](const auto& fields, SampleFile& lines) {
+    const bool complete = readRows(path, kRatesHeader, 2, 0, error, [&](const auto& fields) -> std::string {
         int64_t day = 0;
         double rate = 0.0;
-        if (fields[0].size() != 8 || !parseTime(fields[0], day))
-            return lines.fail("date \"" + fields[0] + "\" is not YYYYMMDD");
+        if (fields[0].size() != 8 || !parseTime(fields[0], day)) return "date \"" + fields[0] + "\" is not YYYYMMDD";
         if (!read.empty() && day <= read.rbegin()->first)
-            return lines.fail("date \"" + fields[0] + "\" is not later than the line before");
-        if (!parseNumber(fields[1], rate)) return lines.fail("rate \"" + fields[1] + "\" is not a number");
+            return "date \"" + fields[0] + "\" is not later than the line before";
+        if (!parseNumber(fields[1], rate)) return "rate \"" + fields[1] + "\" is not a number";
         read.emplace(day, rate);
-        return true;
+        return "";
     });
     if (complete) rates = std::move(read);
     return complete;

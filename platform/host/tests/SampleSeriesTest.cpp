@@ -249,7 +249,8 @@ TEST(SampleSeries, TradingSessionsAreAscendingOffsetsFromMidnight) {
         const char* expected;
     } cases[] = {
         {"begin,end\n", " line 1: the header must be \"start,end\""},
-        {"start,end\n34200000\n", " line 2: expected 2 fields, found 1"},
+        {"start,end\n34200000\n", " line 2: 2 fields expected, 1 found"},
+        {"start,end\n34200000,\n", " line 2: field 2 is empty"},
         {"start,end\n41400000,34200000\n", " line 2: session \"41400000,34200000\" is not start < end within a day either side of midnight"},
         {"start,end\n0,86400001\n", " line 2: session \"0,86400001\" is not start < end within a day either side of midnight"},
         {"start,end\n09:30,11:30\n", " line 2: session \"09:30,11:30\" is not start < end within a day either side of midnight"},
@@ -285,7 +286,8 @@ TEST(SampleSeries, DividendsAreActionsInDateOrder) {
         const char* expected;
     } cases[] = {
         {"date,interest\n", " line 1: the header must be \"date,interest,stockBonus,stockGift,allotNum,allotPrice,gugai,dr\""},
-        {header + "20250718,0.45\n", " line 2: expected 8 fields, found 2"},
+        {header + "20250718,0.45\n", " line 2: 8 fields expected, 2 found"},
+        {header + "20250718,,0,0,0,0,0,1\n", " line 2: field 2 is empty"},
         {header + "2025-07-18,0,0,0,0,0,0,1\n", " line 2: date \"2025-07-18\" is not YYYYMMDD"},
         {header + "20250718,x,0,0,0,0,0,1\n", " line 2: \"x\" is not a number"},
         {header + "20250718,0,0,0,0,0,0.5,1\n", " line 2: gugai \"0.5\" is not a whole number"},
@@ -314,8 +316,8 @@ TEST(SampleSeries, IndexWeightsAreOneWeightPerMember) {
         const char* expected;
     } cases[] = {
         {"stock\n", " line 1: the header must be \"stock,weight\""},
-        {header + "SH600000\n", " line 2: expected 2 fields, found 1"},
-        {header + ",0.5\n", " line 2: the stock is empty"},
+        {header + "SH600000\n", " line 2: 2 fields expected, 1 found"},
+        {header + ",0.5\n", " line 2: field 1 is empty"},
         {header + "SH600000,heavy\n", " line 2: weight \"heavy\" is not a number from 0 to 100"},
         {header + "SH600000,-0.1\n", " line 2: weight \"-0.1\" is not a number from 0 to 100"},
         {header + "SH600000,100.5\n", " line 2: weight \"100.5\" is not a number from 0 to 100"},
@@ -344,10 +346,11 @@ TEST(SampleSeries, RatesAreValuesByAscendingDay) {
         const char* expected;
     } cases[] = {
         {"date,value\n", " line 1: the header must be \"date,rate\""},
-        {header + "20250102,1,2\n", " line 2: expected 2 fields, found 3"},
+        {header + "20250102,1,2\n", " line 2: 2 fields expected, 3 found"},
         {header + "20250102 093000,1\n", " line 2: date \"20250102 093000\" is not YYYYMMDD"},
         {header + "20251332,1\n", " line 2: date \"20251332\" is not YYYYMMDD"},
-        {header + "20250102,\n", " line 2: rate \"\" is not a number"},
+        {header + "20250102,\n", " line 2: field 2 is empty"},
+        {header + "20250102,high\n", " line 2: rate \"high\" is not a number"},
         {header + "20250102,1\n20250102,2\n", " line 3: date \"20250102\" is not later than the line before"},
     };
     for (const auto& c : cases) {

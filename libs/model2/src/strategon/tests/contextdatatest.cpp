@@ -1,11 +1,7 @@
 // The context's latest ticks and instrument dictionaries as the script reads them: get_full_tick,
 // get_instrumentdetail and get_option_detail_data, on the shared recording quote subscriber.
 #include "corerecs/InstrumentDetail.h"
-#include "enginetest.h"
-#include "loadedstrategies.h"
-#include "python/strategon.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
@@ -37,30 +33,9 @@ std::shared_ptr<quoter::QuoterAllData> tick(int64_t time, double lastPrice) {
     return record;
 }
 
-kdservice::CInstrumentDetail instrument(const std::string& market, const std::string& code, const std::string& name) {
-    kdservice::CInstrumentDetail record;
-    record.ExchangeID = market;
-    record.InstrumentID = code;
-    record.InstrumentName = name;
-    return record;
-}
-
-class CONTEXT_DATA_TEST : public ::testing::Test {
+class CONTEXT_DATA_TEST : public ScriptTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
-
-    void SetUp() override {
-        m_strategy = m_strategies.load(testRunParam("context_data"), kRaisedHelperSource, m_quotes);  // on 600000.SH
-    }
-
-    template <class T>
-    T eval(const std::string& expression) {
-        return evalInScript<T>(*m_strategy, expression);
-    }
-
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
+    void SetUp() override { loadStrategy("context_data"); }  // on 600000.SH
 };
 
 TEST_F(CONTEXT_DATA_TEST, FullTickHoldsTheTicksFieldsInOrder) {
@@ -114,7 +89,7 @@ TEST_F(CONTEXT_DATA_TEST, FullTickSplitsAtTheLastDotAndRefusesOtherThanTexts) {
 }
 
 TEST_F(CONTEXT_DATA_TEST, InstrumentDetailHoldsTheRecordsValuesInTableOrder) {
-    kdservice::CInstrumentDetail record = instrument("SH", "600000", "浦发银行");
+    kdservice::CInstrumentDetail record = instrumentDetail("SH", "600000", "浦发银行");
     record.FloatVolume = 1234.9;
     record.TotalVolume = 29352170000.7;
     record.PreClose = 10.03;
@@ -172,7 +147,7 @@ TEST_F(CONTEXT_DATA_TEST, OptionTypeComesFromTheName) {
                           {"IF", "IO2603-C-4000", "IO2603-C-4000", "", "CALL"},
                           {"IF", "IF2603", "IF2603", "", ""}};
     for (const Case& c : cases) {
-        m_quotes->knowInstrument(instrument(c.market, c.code, c.name));
+        m_quotes->knowInstrument(instrumentDetail(c.market, c.code, c.name));
         const std::string stock = std::string("'") + c.code + "." + c.market + "'";
         EXPECT_EQ(eval<std::string>("C.get_instrumentdetail(" + stock + ")['ExtendInfo']['optType']"), c.instrumentType)
             << c.name;
@@ -181,13 +156,13 @@ TEST_F(CONTEXT_DATA_TEST, OptionTypeComesFromTheName) {
 }
 
 TEST_F(CONTEXT_DATA_TEST, OptionDetailOnlyForOptionAndFinancialFuturesMarkets) {
-    kdservice::CInstrumentDetail option = instrument("IF", "IF2603", "IF2603");
+    kdservice::CInstrumentDetail option = instrumentDetail("IF", "IF2603", "IF2603");
     option.ExpireDate = 1;
     option.setCatalogInt(2033, 20260320);
     option.setCatalogText(9, "000300");
     m_quotes->knowInstrument(option);
-    m_quotes->knowInstrument(instrument("SH", "600000", "浦发银行"));
-    m_quotes->knowInstrument(instrument("CFFEX", "IF2603", "IF2603"));
+    m_quotes->knowInstrument(instrumentDetail("SH", "600000", "浦发银行"));
+    m_quotes->knowInstrument(instrumentDetail("CFFEX", "IF2603", "IF2603"));
     execInScript(*m_strategy, "o = C.get_option_detail_data('IF2603.IF')");
     const Keys keys = eval<Keys>("list(o)");
     ASSERT_EQ(keys.size(), 27u);
@@ -207,12 +182,12 @@ TEST_F(CONTEXT_DATA_TEST, OptionDetailOfAnEmptyTextIsTheContextsOwn) {
         m_strategy->getContextInfo().market = "SHO";
         m_strategy->getContextInfo().stockcode = "10009001";
     });
-    m_quotes->knowInstrument(instrument("SHO", "10009001", "50ETF购3月3000"));
+    m_quotes->knowInstrument(instrumentDetail("SHO", "10009001", "50ETF购3月3000"));
     EXPECT_EQ(eval<std::string>("C.get_option_detail_data('')['InstrumentID']"), "10009001");
 }
 
 TEST_F(CONTEXT_DATA_TEST, TextThatIsNotUtf8RaisesAndNoDictionaryIsGiven) {
-    m_quotes->knowInstrument(instrument("SH", "600000", "\xC6\xD6\xB7\xA2"));  // GBK
+    m_quotes->knowInstrument(instrumentDetail("SH", "600000", "\xC6\xD6\xB7\xA2"));  // GBK
     EXPECT_EQ(eval<std::string>("raised(C.get_instrumentdetail, '600000.SH')"), "UnicodeDecodeError");
 }
 

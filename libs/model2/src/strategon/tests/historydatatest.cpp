@@ -1,15 +1,10 @@
 // ContextInfo.get_history_data (the universe's last values as of the current bar, on the shared or
 // the codes' own bar lists) and get_financial_data (one value as of a bar, tables and raw records),
 // over the shared recording quote subscriber; and the bar look-up they use.
-#include "enginetest.h"
-#include "loadedstrategies.h"
 #include "motorlib/BarIndex.h"
-#include "python/contextinfo.h"
 #include "python/markethelpers.h"
-#include "python/strategon.h"
 #include "quoter/KLineData.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 #include "utils/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +25,6 @@
 namespace {
 
 constexpr int64_t kMinuteMs = 60000;
-constexpr int64_t kDayMs = 86400000;
-constexpr int64_t kMonday = 1765728000000;  // 2025-12-15 00:00 in UTC+8
 constexpr int64_t kOpen = 9 * 3600000 + 30 * kMinuteMs;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -55,33 +48,10 @@ TEST(BAR_INDEX_TEST, BarsOfTimes) {
     EXPECT_EQ(se::getBar({}, 10, false, false), -1);
 }
 
-int g_code = 0;  // the cache lives as long as the process: each test reads series of codes of its own
-
-class HISTORY_DATA_TEST : public ::testing::Test {
+class HISTORY_DATA_TEST : public DailyBarsTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    void SetUp() override { setUpDays("history_data", "H"); }
 
-    void SetUp() override {
-        m_quotes->answerWithStored();
-        for (int i = 0; i < 5; ++i) m_days.push_back(kMonday + i * kDayMs);  // 2025-12-15 to 2025-12-19
-        m_quotes->setTradingDates("SH", m_days);
-        m_strategy = m_strategies.load(testRunParam("history_data"), kRaisedHelperSource, m_quotes);  // daily
-        m_code = "H" + std::to_string(++g_code);
-        setBars(m_days, kDayMs, 4);
-    }
-
-    se::ContextInfo& context() { return m_strategy->getContextInfo(); }
-
-    void setBars(const std::vector<int64_t>& bars, int64_t periodMs, int current) {
-        onWork([&] {
-            context().bar_timetags = bars;
-            context().period_ms = periodMs;
-            context().time_tick_size.set(static_cast<int>(bars.size()));
-            context().current_bar.set(current);
-            context().request_start = 1;  // the main request reaches every bar
-            context().request_end = se::calendar::kCachedHistoryEnd;
-        });
-    }
     void setUniverse(const std::vector<std::string>& codes) {
         onWork([&] { context().history_universe = codes; });
     }
@@ -97,15 +67,7 @@ protected:
         m_quotes->store({"SH", code, 3001, periodMs}, bars);
     }
 
-    Values history(const std::string& arguments) {
-        return evalInScript<Values>(*m_strategy, "C.get_history_data(" + arguments + ")");
-    }
-
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
-    std::string m_code;
-    std::vector<int64_t> m_days;
+    Values history(const std::string& arguments) { return eval<Values>("C.get_history_data(" + arguments + ")"); }
 };
 
 TEST_F(HISTORY_DATA_TEST, UnknownFieldsAndFrequenciesAreReported) {

@@ -1,17 +1,12 @@
 // ContextInfo.get_market_data and the tick dicts it hands out: the time helpers that address bars,
 // the record converters, and whole calls on a daily strategy over the shared recording quote
 // subscriber.
-#include "enginetest.h"
-#include "loadedstrategies.h"
-#include "python/contextinfo.h"
 #include "python/markethelpers.h"
-#include "python/strategon.h"
 #include "python/tickdicts.h"
 #include "quoter/KLineData.h"
 #include "quoter/LevelThousandData.h"
 #include "quoter/QuoterAllData.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/eval.h>
@@ -36,7 +31,6 @@ constexpr int64_t kMinuteMs = 60000;
 constexpr int64_t kHourMs = 3600000;
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kMidnight20240315 = 1710432000000;  // 2024-03-15 00:00 in UTC+8, a Friday
-constexpr int64_t kMonday = 1765728000000;            // 2025-12-15 00:00 in UTC+8
 
 using Bars = std::map<std::string, std::map<std::string, double>>;  // bar key -> field -> value
 using Result = std::map<std::string, Bars>;                          // stock -> bars
@@ -205,32 +199,9 @@ struct Expression {
     }
 };
 
-int g_code = 0;  // the cache lives as long as the process: each test reads series of codes of its own
-
-class MARKET_DATA_TEST : public ::testing::Test {
+class MARKET_DATA_TEST : public DailyBarsTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
-
-    void SetUp() override {
-        m_quotes->answerWithStored();
-        for (int i = 0; i < 5; ++i) m_days.push_back(kMonday + i * kDayMs);  // 2025-12-15 to 2025-12-19
-        m_quotes->setTradingDates("SH", m_days);
-        m_strategy = m_strategies.load(testRunParam("market_data"), kRaisedHelperSource, m_quotes);  // daily
-        m_code = "M" + std::to_string(++g_code);
-        setBars(m_days, 4);
-    }
-
-    se::ContextInfo& context() { return m_strategy->getContextInfo(); }
-
-    void setBars(const std::vector<int64_t>& bars, int current) {
-        onWork([&] {
-            context().bar_timetags = bars;
-            context().time_tick_size.set(static_cast<int>(bars.size()));
-            context().current_bar.set(current);
-            context().request_start = 1;  // the main request reaches every bar
-            context().request_end = se::calendar::kCachedHistoryEnd;
-        });
-    }
+    void SetUp() override { setUpDays("market_data", "M"); }
 
     // Daily bars of the stock on the days, closing at 10, 11, ...
     void storeDays(const std::string& market, const std::string& code, const std::vector<int64_t>& days) {
@@ -239,21 +210,15 @@ protected:
         m_quotes->store({market, code, 3001, kDayMs}, bars);
     }
 
-    Result kline(const std::string& call) { return evalInScript<Result>(*m_strategy, "C.get_market_data" + call); }
+    Result kline(const std::string& call) { return eval<Result>("C.get_market_data" + call); }
     std::string stock(const std::string& market) const { return m_code + "." + market; }
-
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
-    std::string m_code;
-    std::vector<int64_t> m_days;
 };
 
 TEST_F(MARKET_DATA_TEST, BarRangesFollowStartEndAndCount) {
     storeDays("SH", m_code, m_days);
     const std::string s = stock("SH");
     const std::string list = "(['close'], ['" + s + "'], ";
-    setBars(m_days, 2);  // the current bar is 2025-12-17
+    setBars(m_days, kDayMs, 2);  // the current bar is 2025-12-17
     const struct {
         const char* range;  // start, end, skip_paused, period, dividend type, count
         Bars expected;
@@ -281,7 +246,7 @@ TEST_F(MARKET_DATA_TEST, BarRangesFollowStartEndAndCount) {
 TEST_F(MARKET_DATA_TEST, ADailyCommodityFutureReadsUpToTheNightSessionOfItsBarDay) {
     storeDays("SHFE", m_code, m_days);
     onWork([&] { context().market = "SHFE"; });
-    setBars(m_days, 2);
+    setBars(m_days, kDayMs, 2);
     const std::string s = stock("SHFE");
     const Result result = kline("(['close'], ['" + s + "'], '', '', False, '1d', 'none', -1)");
     EXPECT_EQ(result.at(s), (Bars{{"20251217", {{"close", 12.0}}}}))
@@ -290,8 +255,8 @@ TEST_F(MARKET_DATA_TEST, ADailyCommodityFutureReadsUpToTheNightSessionOfItsBarDa
 
 TEST_F(MARKET_DATA_TEST, EachStockStartsFromTheBoundOfTheCall) {
     // Markets of their own, so that no other test's pushes move their newest times.
-    const std::string early = "XEA" + std::to_string(g_code);
-    const std::string late = "XEB" + std::to_string(g_code);
+    const std::string early = "XEA" + m_code.substr(1);
+    const std::string late = "XEB" + m_code.substr(1);
     storeDays(early, m_code, {m_days[0], m_days[1]});
     storeDays(late, m_code, m_days);
     const std::string call = "'', '20251219', False, '1d', 'none', -1)";

@@ -184,10 +184,7 @@ void RecordingQuoteSub::setTradingDates(const std::string& market, std::vector<i
 }
 
 void RecordingQuoteSub::knowInstrument(const std::string& market, const std::string& code) {
-    kdservice::CInstrumentDetail record;
-    record.ExchangeID = market;
-    record.InstrumentID = code;
-    knowInstrument(record);
+    knowInstrument(instrumentDetail(market, code, ""));
 }
 
 void RecordingQuoteSub::knowInstrument(const kdservice::CInstrumentDetail& record) {
@@ -352,4 +349,13 @@ void RecordingQuoteSub::storeTopList(const std::string& market, const std::strin
                                      std::map<int64_t, std::vector<std::string>> records) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_topLists[{market, code}] = std::move(records);
+}
+
+kdservice::CInstrumentDetail instrumentDetail(const std::string& market, const std::string& code,
+                                              const std::string& name) {
+    kdservice::CInstrumentDetail record;
+    record.ExchangeID = market;
+    record.InstrumentID = code;
+    record.InstrumentName = name;
+    return record;
 }

@@ -163,3 +163,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<quoter::DividendRecord>>> m_dividends;
     std::map<std::pair<std::string, std::string>, std::map<int64_t, std::vector<std::string>>> m_topLists;
 };
+
+// An instrument record of the market (ExchangeID), the code (InstrumentID) and the name.
+kdservice::CInstrumentDetail instrumentDetail(const std::string& market, const std::string& code,
+                                              const std::string& name);

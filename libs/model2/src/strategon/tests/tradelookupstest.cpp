@@ -2,12 +2,9 @@
 // and the instrument helpers that answer from the quote source and the type classifier.
 #include "PaperTradeCommander.h"
 #include "corerecs/InstrumentDetail.h"
-#include "enginetest.h"
-#include "loadedstrategies.h"
 #include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 #include "utils/DateTime.h"
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
@@ -31,23 +28,14 @@ const char* const kTypes =
     "stock 159 SH 732###\nstock 100003 SZ 00####\nstock 187 SH 783###\nstock 10054 SH 754###\n"
     "stock 126 SH 204###\n";
 
-kdservice::CInstrumentDetail instrument(const std::string& market, const std::string& code, const std::string& name) {
-    kdservice::CInstrumentDetail record;
-    record.ExchangeID = market;
-    record.InstrumentID = code;
-    record.InstrumentName = name;
-    return record;
-}
-
-class TRADE_LOOKUPS_TEST : public ::testing::Test {
+class TRADE_LOOKUPS_TEST : public ScriptTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
     void SetUp() override {
         ASSERT_TRUE(types().parse(kTypes).isSuccess());
         se::FormulaEnv::s_tradeCommander = m_commander;
         m_previousQuotes = se::DataRequest::getIQuoteSub();
         se::DataRequest::setIQuoteSub(m_quotes);
-        m_strategy = m_strategies.load(testRunParam("trade_lookups"), kRaisedHelperSource, m_quotes);
+        loadStrategy("trade_lookups");
     }
     void TearDown() override {
         se::FormulaEnv::s_tradeCommander.reset();
@@ -56,16 +44,8 @@ protected:
     }
     static kdservice::StockTypeCenter& types() { return *utils::CSingletonT<kdservice::StockTypeCenter>::instance(); }
 
-    template <class T>
-    T eval(const std::string& expression) {
-        return evalInScript<T>(*m_strategy, expression);
-    }
-
     std::shared_ptr<se::PaperTradeCommander> m_commander = std::make_shared<se::PaperTradeCommander>();
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
     std::shared_ptr<quoter::IQuoteSub> m_previousQuotes;
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
 };
 
 TEST_F(TRADE_LOOKUPS_TEST, AccountListsAskTheirAccountTypeAndGiveRecordCopies) {
@@ -118,19 +98,19 @@ TEST_F(TRADE_LOOKUPS_TEST, AccountListsAskTheirAccountTypeAndGiveRecordCopies) {
 
 TEST_F(TRADE_LOOKUPS_TEST, NewIssuesAreTypedByClassifierAndFieldsAndFilteredByKind) {
     const int today = std::stoi(utils::getFormatedCurrentDate());
-    kdservice::CInstrumentDetail newStock = instrument("SH", "732001", "新股");
+    kdservice::CInstrumentDetail newStock = instrumentDetail("SH", "732001", "新股");
     newStock.setCatalogInt(2008, 10000);
     newStock.setCatalogInt(2009, 500);
     newStock.setCatalogInt(2000, 20260105);
     newStock.PreClose = 12.5;
-    kdservice::CInstrumentDetail shenzhenNew = instrument("SZ", "001234", "深新");
+    kdservice::CInstrumentDetail shenzhenNew = instrumentDetail("SZ", "001234", "深新");
     shenzhenNew.setCatalogInt(2004, -1);
-    kdservice::CInstrumentDetail shenzhenListed = instrument("SZ", "001235", "深老");
+    kdservice::CInstrumentDetail shenzhenListed = instrumentDetail("SZ", "001235", "深老");
     shenzhenListed.setCatalogInt(2004, 30);
-    kdservice::CInstrumentDetail bond = instrument("SH", "783001", "新债");
-    kdservice::CInstrumentDetail bondToday = instrument("SH", "754001", "今债");
+    kdservice::CInstrumentDetail bond = instrumentDetail("SH", "783001", "新债");
+    kdservice::CInstrumentDetail bondToday = instrumentDetail("SH", "754001", "今债");
     bondToday.setCatalogInt(2000, today);
-    kdservice::CInstrumentDetail bondOtherDay = instrument("SH", "754002", "昨债");
+    kdservice::CInstrumentDetail bondOtherDay = instrumentDetail("SH", "754002", "昨债");
     bondOtherDay.setCatalogInt(2000, 20200101);
     for (const auto& record : {newStock, shenzhenNew, shenzhenListed, bond, bondToday, bondOtherDay})
         m_quotes->knowInstrument(record);
@@ -186,7 +166,7 @@ TEST_F(TRADE_LOOKUPS_TEST, FuturesClassesAndContractNames) {
 }
 
 TEST_F(TRADE_LOOKUPS_TEST, AmountsFollowTheTypeAndTheQuoteSourcesMultiple) {
-    kdservice::CInstrumentDetail rebar = instrument("SF", "rb2105", "螺纹钢");
+    kdservice::CInstrumentDetail rebar = instrumentDetail("SF", "rb2105", "螺纹钢");
     rebar.setCatalogInt(2001, 10);
     m_quotes->knowInstrument(rebar);
     m_quotes->placeCode("rb2105", "SF");

@@ -1,0 +1,74 @@
+#pragma once
+// Fixtures of the tests that read through one loaded strategy's script: the engine brought up once
+// per process and the shared recording quote subscriber as the strategy's quote source.
+#include "enginetest.h"
+#include "loadedstrategies.h"
+#include "python/contextinfo.h"
+#include "python/markethelpers.h"
+#include "python/strategon.h"
+#include "recordingquotesub.h"
+#include "strategontestaccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ScriptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+
+    // Loads the strategy of testRunParam(requestId) (daily bars of 600000.SH) whose script holds
+    // the raised() helper, on m_quotes.
+    void loadStrategy(const std::string& requestId) {
+        m_strategy = m_strategies.load(testRunParam(requestId), kRaisedHelperSource, m_quotes);
+    }
+
+    template <class T>
+    T eval(const std::string& expression) {
+        return evalInScript<T>(*m_strategy, expression);
+    }
+
+    se::ContextInfo& context() { return m_strategy->getContextInfo(); }
+
+    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
+    LoadedStrategies m_strategies;
+    std::shared_ptr<se::Strategon> m_strategy;
+};
+
+// A daily strategy over the five SH trading days from Monday 2025-12-15, answered from the series
+// stored in m_quotes; the current bar is the last day. Each test reads a stock code of its own,
+// since the engine's series cache lives as long as the process.
+class DailyBarsTest : public ScriptTest {
+protected:
+    static constexpr int64_t kDayMs = 86400000;
+    static constexpr int64_t kMonday = 1765728000000;  // 2025-12-15 00:00 in UTC+8
+
+    // codePrefix starts m_code, which a process-wide count makes unique.
+    void setUpDays(const std::string& requestId, const std::string& codePrefix) {
+        static int s_codes = 0;
+        m_quotes->answerWithStored();
+        for (int i = 0; i < 5; ++i) m_days.push_back(kMonday + i * kDayMs);
+        m_quotes->setTradingDates("SH", m_days);
+        loadStrategy(requestId);
+        m_code = codePrefix + std::to_string(++s_codes);
+        setBars(m_days, kDayMs, 4);
+    }
+
+    // The strategy's bar list, bar length and current bar; its main request reaches every bar.
+    void setBars(const std::vector<int64_t>& bars, int64_t periodMs, int current) {
+        onWork([&] {
+            context().bar_timetags = bars;
+            context().period_ms = periodMs;
+            context().time_tick_size.set(static_cast<int>(bars.size()));
+            context().current_bar.set(current);
+            context().request_start = 1;
+            context().request_end = se::calendar::kCachedHistoryEnd;
+        });
+    }
+
+    std::string m_code;
+    std::vector<int64_t> m_days;
+};
