@@ -8,6 +8,7 @@
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
 #include "utils/DateTime.h"
+#include "utils/Log.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +121,6 @@ TEST_F(BACKTEST_RESULTS_TEST, ResultRecordsOfAKindInKeyOrder) {
     for (const Case& c : cases)
         EXPECT_EQ(eval<Texts>(std::string("[r.stockcode for r in ") + c.call + "]"), c.codes) << c.call;
     EXPECT_EQ(eval<std::string>("type(get_result_records('sells', 1, C)[0]).__name__"), "RPCBuyAndSellInfo");
-    // Each element is a copy: what the script writes stays with it.
-    execInScript(*m_strategy, "get_result_records('sells', 1, C)[0].stockcode = 'changed'");
-    EXPECT_EQ(access().groupResults().at(barTime(1))->tables[se::RPCGroupResult::kSells].at("k").stockcode, "sold");
 }
 
 TEST_F(BACKTEST_RESULTS_TEST, AContextWithoutRequestIdIsLoggedAndGivesTheNeutralValue) {

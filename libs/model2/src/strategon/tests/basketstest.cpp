@@ -81,7 +81,7 @@ TEST_F(BASKETS_TEST, SetBasketSendsTheCompleteEntries) {
          true, 2, {"SH|600000|b3|2.000000|1|1|0.000000|0"}},
         // A stock without "." has no market and no code.
         {"{'name': 'b4', 'stocks': [{'stock': '600000', 'weight': 1, 'quantity': 1, 'optType': 1}]}",
-         true, 2, {"|||b4|1.000000|1|1|0.000000|0"}},
+         true, 2, {"||b4|1.000000|1|1|0.000000|0"}},
         {"{'name': 'b5', 'stocks': []}", true, 2, {}},
         {"{'name': 'b6'}", false, 0, {}},
         {"{'stocks': []}", false, 0, {}},

@@ -15,6 +15,7 @@
 #include "python/strategon.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
+#include "utils/Log.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -95,23 +96,27 @@ void answerOnHostThread(Reply reply, Text data, int status, Text error) {
 
 Text text(const std::string& value) { return boost::make_shared<std::string>(value); }
 
-// The output each strategy delivered, by request id.
+// The output each strategy delivered, by request id. The strategies' callbacks share its state, so
+// that output they flush after the test is received too.
 class OutputByRequest {
 public:
     void attach(se::Strategon& strategy) {
-        strategy.registerStdIOCallback([this](std::shared_ptr<se::RPCStdOutPutData> data) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_output[data->m_strRequestId] += data->m_strText;
+        strategy.registerStdIOCallback([state = m_state](std::shared_ptr<se::RPCStdOutPutData> data) {
+            std::lock_guard<std::mutex> lock(state->lock);
+            state->output[data->m_strRequestId] += data->m_strText;
         });
     }
     std::string of(const std::string& requestId) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_output[requestId];
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        return m_state->output[requestId];
     }
 
 private:
-    std::mutex m_lock;
-    std::map<std::string, std::string> m_output;
+    struct State {
+        std::mutex lock;
+        std::map<std::string, std::string> output;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 class GENERAL_FILE_TEST : public ::testing::Test {
@@ -281,12 +286,16 @@ TEST_F(GENERAL_FILE_TEST, SampleStrategyPrintsTheNoticesFirstLineAndTheRefusal) 
     host::GeneralFiles::uninstall();
     std::istringstream lines(run.output());
     std::string printed;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("general_file: ", 0) == 0) printed += line + "\n";
+    // The run's own notices join the output without line ends: a line is taken from the prefix on.
+    for (std::string line; std::getline(lines, line);) {
+        const size_t prefix = line.find("general_file: ");
+        if (prefix != std::string::npos) printed += line.substr(prefix) + "\n";
+    }
     EXPECT_EQ(printed,
               "general_file: first line: sample notice: trading hours 09:30-11:30 and 13:00-15:00\n"
               "general_file: ../x status -1 error invalid file name\n"
-              "general_file: done\n");
+              "general_file: done\n")
+        << run.output();
 }
 
 }  // namespace

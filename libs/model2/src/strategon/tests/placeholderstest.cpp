@@ -2,6 +2,7 @@
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
+#include "utils/Log.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
