@@ -13,7 +13,9 @@
 // Algorithmic orders (kind "algo_passorder") and smartAlgoPassOrder's are checked and accepted the
 // same way but never filled: their execution is the host's algorithm's. It records combination
 // requests, answers the compact queries and the task operations from tables the host fills,
-// pushes what it is told to and answers credit queries from figures it is given.
+// pushes what it is told to and answers credit queries from figures it is given. It keeps the
+// baskets strategies store, and answers exchange rates and income-swap strategies from tables
+// the host fills (PaperServiceTables.cpp).
 //
 // Pushes and credit replies run on the commander's own thread "host_trade", one at a time in
 // the order they were asked for; a push reaches every subscription of its account, account type
@@ -292,6 +294,20 @@ public:
                       const ServiceTransferReply& reply) override;
     void ctpInternalTransfer(const std::string& optionAccount, const std::string& futureAccount, int transferType,
                              double amount, const ServiceTransferReply& reply) override;
+    // Baskets by name: setBasket keeps a copy (replacing a basket of that name; a basket without a
+    // name is refused), getBasket answers the copy kept, false for a name it does not keep.
+    bool setBasket(const se::CBasketSetting& basket) override;
+    bool getBasket(const std::string& name, se::CBasketSetting& basket) override;
+    // The rates of setHKDCNYRates for the account and type (in capitals); none for others.
+    void getHKDCNYRate(const std::string& accountID, const std::string& accountType,
+                       std::map<std::string, double>& rates) override;
+    // Copies of the strategies of setSwapStrategies for the account; false for an account without them.
+    bool querySwapStrategy(const std::string& accountID,
+                           std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>>& strategies) override;
+    // The account's tables, replacing the ones it had.
+    void setHKDCNYRates(const std::string& accountID, const std::string& accountType,
+                        const std::map<std::string, double>& rates);
+    void setSwapStrategies(const std::string& accountID, const std::vector<se::SwapQueryStrategyResp>& strategies);
 
     // The subscriptions live now, of every account and kind.
     size_t liveSubscriptionCount() const;
@@ -376,6 +392,9 @@ private:
     ServiceAnswers m_serviceAnswers = ServiceAnswers::OwnThread;  // the three below under m_lock
     std::chrono::milliseconds m_serviceDelay{0};
     std::vector<std::function<void()>> m_unanswered;
+    std::map<std::string, se::CBasketSetting> m_baskets;  // by name
+    std::map<std::pair<std::string, std::string>, std::map<std::string, double>> m_hkdCnyRates;  // by account, type
+    std::map<std::string, std::vector<se::SwapQueryStrategyResp>> m_swapStrategies;  // by account
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

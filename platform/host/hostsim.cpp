@@ -5,8 +5,9 @@
 // the interpreter inside. Before loading, it wires the service locator with its own services and
 // reports which services are wired. Once the engine runs, it installs its trading interface
 // (se::PaperTradeCommander, a paper broker over the simulated broker counter with the sample
-// accounts, printing each order call it receives) and the whole-market pushes of the sample ticks, and
-// runs a strategy (the sample strategy "../samples/strategies/sample.py" unless one is given) on
+// accounts, printing each order call it receives), the whole-market pushes of the sample ticks and
+// the general files of "../samples/files/", and runs a strategy (the sample strategy
+// "../samples/strategies/sample.py" unless one is given) on
 // the daily sample quotes of 600000.SH from "../samples/", printing the strategy's output, its
 // trading records and its results, until the strategy has handled the last sample bar and every
 // sample record it subscribed has been delivered; then it stops the strategy, waits for the engine
@@ -31,6 +32,7 @@
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "CounterSample.h"
 #include "CustomSectors.h"
+#include "GeneralFiles.h"
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
 #include "QuoteServerRoad.h"
@@ -272,6 +274,8 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     // The whole-market pushes of the sample ticks, at the engine's hooks for the run.
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);
+    // The general files strategies may ask for, answered on a thread of their own.
+    host::GeneralFiles::install(std::make_shared<host::GeneralFiles>((samples / "files").string()));
     // The data source's market lists, which the strategies' sector functions fall back on.
     kolm::installSectorBackend(
         std::make_shared<host::SampleSectorBackend>(programFolder + "/../datadir", read.instruments, read.sectors));
@@ -347,6 +351,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
         std::cout << "hostsim: the bank sample strategy did not print the answers of its transfers\n";
         handled = false;
     }
+    // The general-file sample strategy prints once both its answers have come.
+    if (handled && std::filesystem::path(strategyFile).filename() == "general_file.py" &&
+        !run.waitForOutput({"general_file: done"}, kRunLimit)) {
+        std::cout << "hostsim: the general-file sample strategy did not get both its answers\n";
+        handled = false;
+    }
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";
@@ -360,6 +370,7 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     std::cout << "hostsim: the quote subscriber holds " << quotes->subscriptionCount()
               << " subscription(s), the whole-market hook " << wholeQuotes->subscriptionCount() << "\n";
     host::SampleWholeQuotes::uninstall();
+    host::GeneralFiles::uninstall();
     host::CustomSectors::uninstall();
     kolm::setQuoteSubscriber(nullptr);
     kolm::installSectorBackend(nullptr);

@@ -725,6 +725,21 @@ TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
     }
 }
 
+// The general-file strategy asks in init for the sample notice and for a name outside the files
+// folder: the host answers each on its own thread, and each callback prints into the strategy's
+// output, the notice's first line and the refusal.
+TEST(Hostsim, GeneralFileStrategyPrintsTheNoticeAndTheRefusal) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy general_file.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "general_file: "),
+                  "general_file: first line: sample notice: trading hours 09:30-11:30 and 13:00-15:00\n"
+                  "general_file: ../x status -1 error invalid file name\n"
+                  "general_file: done\n")
+            << python << "\n" << run.output;
+    }
+}
+
 }  // namespace
 
 // The bank sample strategy moves 1000.0 in from the sample bank account (5000 at the bank), reads

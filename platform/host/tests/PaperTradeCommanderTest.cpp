@@ -660,5 +660,55 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     EXPECT_EQ(commander.getUiMinUnit("SH", "600000", true), 100);
 }
 
+TEST(PaperTradeCommander, KeepsBasketsByNameAndAnswersRatesAndSwapStrategiesFromItsTables) {
+    PaperTradeCommander commander;
+    se::CBasketSetting basket;
+    basket.m_strName = "b1";
+    basket.m_vecStocks.resize(2);
+    basket.m_vecStocks[0].m_strCode = "600000";
+    basket.m_vecStocks[1].m_nQuantity = 300;
+    EXPECT_TRUE(commander.setBasket(basket));
+    basket.m_vecStocks.pop_back();
+    EXPECT_TRUE(commander.setBasket(basket)) << "a basket of the name replaces the one kept";
+    basket.m_strName.clear();
+    EXPECT_FALSE(commander.setBasket(basket)) << "a basket without a name";
+    se::CBasketSetting read;
+    ASSERT_TRUE(commander.getBasket("b1", read));
+    EXPECT_EQ(read.m_strName, "b1");
+    ASSERT_EQ(read.m_vecStocks.size(), 1u);
+    EXPECT_EQ(read.m_vecStocks[0].m_strCode, "600000");
+    se::CBasketSetting other;
+    EXPECT_FALSE(commander.getBasket("B1", other));
+    EXPECT_FALSE(commander.getBasket("", other));
+
+    commander.setHKDCNYRates("A", "stock", {{"sell", 0.91}, {"buy", 0.92}});
+    std::map<std::string, double> rates;
+    commander.getHKDCNYRate("A", "STOCK", rates);
+    EXPECT_EQ(rates, (std::map<std::string, double>{{"buy", 0.92}, {"sell", 0.91}}));
+    std::map<std::string, double> none;
+    commander.getHKDCNYRate("A", "credit", none);
+    commander.getHKDCNYRate("B", "stock", none);
+    EXPECT_TRUE(none.empty());
+
+    se::SwapQueryStrategyResp first, second;
+    first.m_nStrategyId = 7;
+    second.m_nStrategyId = 9;
+    commander.setSwapStrategies("A", {first, second});
+    commander.setSwapStrategies("E", {});
+    std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> strategies;
+    ASSERT_TRUE(commander.querySwapStrategy("A", strategies));
+    ASSERT_EQ(strategies.size(), 2u);
+    EXPECT_EQ(strategies[0]->m_nStrategyId, 7);
+    EXPECT_EQ(strategies[1]->m_nStrategyId, 9);
+    strategies[0]->m_nStrategyId = 1;  // a copy
+    std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> again;
+    ASSERT_TRUE(commander.querySwapStrategy("A", again));
+    EXPECT_EQ(again[0]->m_nStrategyId, 7);
+    std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> empty;
+    EXPECT_TRUE(commander.querySwapStrategy("E", empty));
+    EXPECT_FALSE(commander.querySwapStrategy("B", empty));
+    EXPECT_TRUE(empty.empty());
+}
+
 }  // namespace
 }  // namespace host

@@ -9,5 +9,6 @@ boost::function<int64_t(const std::string&, const FormulaEnv::WholeQuoteCallback
 boost::function<bool(int64_t)> FormulaEnv::s_unsubscribeWholeQuote;
 boost::function<void(const std::string&, std::map<int64_t, int64_t>&)> FormulaEnv::s_fGetOpenCloseList;
 bool FormulaEnv::s_bRenameStkFile = false;
+boost::function<void(const std::string&, const FormulaEnv::GeneralFileReply&)> FormulaEnv::s_requestGeneralFileFunc;
 
 }  // namespace se

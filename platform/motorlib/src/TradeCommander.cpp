@@ -115,6 +115,16 @@ void TradeCommander::makeOptionCombination(int, const std::vector<std::pair<std:
 void TradeCommander::releaseOptionCombination(const std::string&, const std::string&, const std::string&, int,
                                               const std::string&, const std::string&, const std::string&) {}
 
+bool TradeCommander::setBasket(const CBasketSetting&) { return false; }
+
+bool TradeCommander::getBasket(const std::string&, CBasketSetting&) { return false; }
+
+void TradeCommander::getHKDCNYRate(const std::string&, const std::string&, std::map<std::string, double>&) {}
+
+bool TradeCommander::querySwapStrategy(const std::string&, std::vector<boost::shared_ptr<SwapQueryStrategyResp>>&) {
+    return false;
+}
+
 bool TradeCommander::getStkClosedCompacts(const std::string&, const std::string&,
                                           std::vector<boost::shared_ptr<CStkClosedCompacts>>&) {
     return false;

@@ -71,6 +71,23 @@ TEST(TradeCommander, DefaultsKnowNoAccount) {
     EXPECT_EQ(commander.getUiMinUnit("SH", "600000", true), 1);
 }
 
+// A host without baskets, rates or swap strategies refuses to store and has nothing to read back.
+TEST(TradeCommander, DefaultsKeepNoBasketsRatesOrSwapStrategies) {
+    OrdersOnly commander;
+    se::CBasketSetting basket;
+    basket.m_strName = "b1";
+    EXPECT_FALSE(commander.setBasket(basket));
+    se::CBasketSetting read;
+    EXPECT_FALSE(commander.getBasket("b1", read));
+    EXPECT_TRUE(read.m_strName.empty() && read.m_vecStocks.empty());
+    std::map<std::string, double> rates;
+    commander.getHKDCNYRate("A1", "STOCK", rates);
+    EXPECT_TRUE(rates.empty());
+    std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> strategies;
+    EXPECT_FALSE(commander.querySwapStrategy("A1", strategies));
+    EXPECT_TRUE(strategies.empty());
+}
+
 }  // namespace
 
 // A commander without broker services (the back test among them) answers every service call

@@ -6,6 +6,7 @@
 #include "quoter/QuoterAllData.h"
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <map>
@@ -42,6 +43,15 @@ struct FormulaEnv {
     // open offset to close offset in ms from the trading day's local midnight (a night session of
     // the evening before is negative). Empty while the host offers none.
     static boost::function<void(const std::string& market, std::map<int64_t, int64_t>& sessions)> s_fGetOpenCloseList;
+
+    // The host's general files: s_requestGeneralFileFunc asks for the file that the request text
+    // names and returns at once; the host later calls the reply, on a thread of its own, with the
+    // file's text and status 0, or with a negative status and an error text (either pointer may be
+    // empty). The host may copy the reply and release its copies on any thread. Empty while the
+    // host offers no files.
+    using GeneralFileReply = boost::function<void(const boost::shared_ptr<std::string>& data, int status,
+                                                  const boost::shared_ptr<std::string>& error)>;
+    static boost::function<void(const std::string& request, const GeneralFileReply& reply)> s_requestGeneralFileFunc;
 
     // When on, the stock-list loaders give each file a new, unique name before they read it, so
     // that a file another program leaves is consumed once. Off unless the host turns it on; read

@@ -5,10 +5,12 @@
 #include "bson/BSONObj.h"
 #include "motorlib/AccountDetails.h"
 #include "motorlib/BrokerServiceRecords.h"
+#include "motorlib/BasketRecords.h"
 #include "motorlib/CSmartAlgoParam.h"
 #include "motorlib/CreditRecords.h"
 #include "motorlib/PassorderArguments.h"
 #include "motorlib/PositionRecords.h"
+#include "motorlib/ServiceRecords.h"
 #include "motorlib/TradeDetails.h"
 
 #include <boost/function.hpp>
@@ -147,6 +149,15 @@ public:
                                std::map<std::string, boost::shared_ptr<CTaskDetail>>& tasks);
     virtual bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
                                        std::map<std::string, boost::shared_ptr<CFuturePositionStatics>>& statistics);
+    // Stores the basket under its name, replacing one of that name; true when the host took it.
+    // The default takes none.
+    virtual bool setBasket(const CBasketSetting& basket);
+    // The basket stored under the name into basket; false when there is none (the default).
+    virtual bool getBasket(const std::string& name, CBasketSetting& basket);
+    // The exchange rates the host keeps for the account's Hong Kong connect trading, added to
+    // rates; the default keeps none.
+    virtual void getHKDCNYRate(const std::string& accountID, const std::string& accountType,
+                               std::map<std::string, double>& rates);
     // Asks the host to build a stock-option combination of the legs (option code "code.market" and
     // leg volume); formulaName names the sending strategy's script. The default sends nothing.
     virtual void makeOptionCombination(int combType, const std::vector<std::pair<std::string, int>>& legs,
@@ -156,6 +167,10 @@ public:
     virtual void releaseOptionCombination(const std::string& accountID, const std::string& accountType,
                                           const std::string& comId, int count, const std::string& strategyName,
                                           const std::string& extraText, const std::string& formulaName);
+    // The account's income-swap strategies, appended to strategies; false for an account it does
+    // not know (the default knows none).
+    virtual bool querySwapStrategy(const std::string& accountID,
+                                   std::vector<boost::shared_ptr<SwapQueryStrategyResp>>& strategies);
     // The account's closed and open credit compacts, appended to compacts; false for an account it
     // does not know. The defaults know no account.
     virtual bool getStkClosedCompacts(const std::string& accountID, const std::string& accountType,

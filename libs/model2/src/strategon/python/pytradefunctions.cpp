@@ -2,16 +2,21 @@
 // are tried in the order they are registered.
 #include "python/placeorder.h"
 #include "python/pyaccountlists.h"
+#include "python/pybaskets.h"
 #include "python/pyalgopassorder.h"
 #include "python/pycallbackcache.h"
 #include "python/pycancel.h"
 #include "python/pycreditquery.h"
+#include "python/pygeneralfile.h"
 #include "python/pyinstrumenthelpers.h"
 #include "python/pyoptioncombination.h"
 #include "python/pyorderfunctions.h"
 #include "python/pypassorder.h"
+#include "python/pyplaceholders.h"
 #include "python/pyregistrars.h"
+#include "python/pyresultrecords.h"
 #include "python/pysmartalgopassorder.h"
+#include "python/pyswapstrategies.h"
 #include "python/pytaskcontrol.h"
 #include "python/pytradedetails.h"
 
@@ -112,6 +117,16 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("get_fut_class_name", &getFutClassName);
     m.def("get_contract_name", &getContractName);
     registerBrokerServiceFunctions(m);
+    m.def("get_product_net_value", &getProductNetValue);
+    m.def("get_result_records", &getResultRecords);
+    m.def("get_trade_curve", &getTradeCurve);
+    m.def("get_month", &getMonth);
+    registerPlaceholderFunctions(m);
+    m.def("set_basket", &setBasket);
+    m.def("get_basket", &getBasket);
+    m.def("get_hkt_exchange_rate", &getHktExchangeRate);
+    m.def("request_general_file_c", &requestGeneralFile);
+    m.def("query_swap_income_strategy", &querySwapIncomeStrategy);
 }
 
 }  // namespace se

@@ -142,6 +142,9 @@ public:
     const std::string& getFormulaName() const { return m_strScriptName; }
     // The script's context object around the context; empty before loading. "python_work_thread".
     const WorkThreadObject& getPyContext() const { return m_pyContext; }
+    // The strategy's output buffer, where the script's output goes while the shared Python output
+    // points at it (PythonIOWrapper::setTarget).
+    boost::weak_ptr<PythonStdIoRedirect> outputTarget() const { return m_pStdIoRedirect; }
 
     // Orders of the module functions, queued for the next bar run. All run on "python_work_thread"
     // inside a script call and take no lock. The live kinds queue only on the last bar (otherwise

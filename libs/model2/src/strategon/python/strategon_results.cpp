@@ -458,6 +458,7 @@ void Strategon::filterGroupResults(const std::string& code) {
     for (auto& bar : m_mapGroupResults) {
         if (!bar.second) continue;
         auto filtered = std::make_shared<RPCGroupResult>();
+        filtered->tradeCurve = bar.second->tradeCurve;  // the product's curve, not an entry's
         for (size_t table = 0; table < filtered->tables.size(); ++table)
             for (const auto& entry : bar.second->tables[table])
                 if (entry.first.find(code) != std::string::npos) filtered->tables[table].insert(entry);

@@ -108,6 +108,26 @@ public:
                                Held<se::CFuturePositionStatics>& out) override {
         return answer(heldStatistics, out);
     }
+    // Baskets: each stored one is kept in storedBaskets; getBasket answers heldBasket for any name.
+    bool setBasket(const se::CBasketSetting& basket) override {
+        storedBaskets.push_back(basket);
+        return basketAnswer;
+    }
+    bool getBasket(const std::string& name, se::CBasketSetting& basket) override {
+        askedBaskets.push_back(name);
+        basket = heldBasket;
+        return true;
+    }
+    void getHKDCNYRate(const std::string& accountID, const std::string& accountType,
+                       std::map<std::string, double>& rates) override {
+        askedRates.push_back(accountID + " " + accountType);
+        rates.insert(heldRates.begin(), heldRates.end());
+    }
+    bool querySwapStrategy(const std::string&,
+                           std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>>& strategies) override {
+        strategies.insert(strategies.end(), heldSwapStrategies.begin(), heldSwapStrategies.end());
+        return swapAnswer;
+    }
 
     // The broker services record their call (callLine) and answer at once: success with the held
     // records (quotes, applications, compacts; null ones too) or the result text "done".
@@ -213,6 +233,14 @@ public:
     Held<se::CDealDetail> heldDeals;
     Held<se::CTaskDetail> heldTasks;
     Held<se::CFuturePositionStatics> heldStatistics;
+    std::vector<se::CBasketSetting> storedBaskets;
+    bool basketAnswer = true;
+    std::vector<std::string> askedBaskets;
+    se::CBasketSetting heldBasket;
+    std::vector<std::string> askedRates;  // "<account> <type>"
+    std::map<std::string, double> heldRates;
+    std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> heldSwapStrategies;
+    bool swapAnswer = true;
 
 private:
     template <class Record>

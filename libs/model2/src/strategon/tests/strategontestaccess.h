@@ -27,6 +27,7 @@ public:
     auto& tradingRecordSignal() { return m_s.m_tradingRecordSignal; }
     Strategon::TradingRecords tradingRecords() { return m_s.m_vecTradingRecords; }
     auto& groupResults() { return m_s.m_mapGroupResults; }
+    auto& productNetValues() { return m_s.m_mapProductNetValues; }
     int historyKeep() const { return m_s.m_nHistoryKeep; }
     const boost::shared_ptr<PythonStdIoRedirect>& outputRedirect() { return m_s.m_pStdIoRedirect; }
     void setFinished() { m_s.m_bFinished = true; }
