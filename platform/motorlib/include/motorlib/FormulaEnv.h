@@ -1,16 +1,19 @@
 #pragma once
 // Process-wide settings and services that the host hands to the strategy engine. The host fills
 // them before it creates strategies; the engine only reads them.
+#include "motorlib/AlgorithmsParamNode.h"
 #include "motorlib/ProductHelper.h"
 #include "motorlib/TradeCommander.h"
 #include "quoter/QuoterAllData.h"
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -42,6 +45,20 @@ struct FormulaEnv {
     // open offset to close offset in ms from the trading day's local midnight (a night session of
     // the evening before is negative). Empty while the host offers none.
     static boost::function<void(const std::string& market, std::map<int64_t, int64_t>& sessions)> s_fGetOpenCloseList;
+
+    // The host's key store for scripts: saves a value under a key, or reads it back, and reports
+    // the host's result code and message. Empty while the host keeps no keys.
+    static boost::function<void(const std::string& key, const std::string& value, int& code, std::string& message)>
+        s_fSavePythonParam;
+    static boost::function<void(const std::string& key, std::string& value, int& code, std::string& message)>
+        s_fGetPythonParam;
+
+    // The parameters of the host's smart-algorithm order types named, by (algorithm, variant).
+    // Empty while the host offers none.
+    using SmartAlgoParams =
+        std::map<std::pair<std::string, std::string>, std::vector<boost::shared_ptr<kdservice::CAlgorithmsParamNode>>>;
+    static boost::function<void(const std::vector<std::string>& algorithms, SmartAlgoParams& parameters)>
+        s_fGetSmartAlgoParam;
 };
 
 }  // namespace se
