@@ -1,8 +1,13 @@
 #pragma once
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
 
 // The value words of the column encoders: seconds, millisecond remainders, rounding half away from
 // zero, and conversions of a rounded double to a column's integer type.
@@ -39,6 +44,48 @@ inline int64_t rounded64(double x) { return saturatingCast<int64_t>(roundHalfAwa
 inline int64_t unitsOf64(double value, double divisor) { return rounded64(value / divisor); }
 inline int32_t unitsOf32(double value, double divisor, bool* saturated = nullptr) {
     return saturatingCast<int32_t>(roundHalfAway(value / divisor), saturated);
+}
+
+// out[i] = unitsOf64(values[i], divisor) for every i, with the same results. Where the machine
+// has SSE4.1, two values per step by the reciprocal: q = x * (1 / divisor) lies within 3.01 ulp of
+// the rounded quotient x / divisor, so where q is further than 2^-50 (|q| + 1) from every half
+// unit, the quotient rounds (as roundHalfAway computes it) to the same integer as q; a pair with
+// a value nearer a half unit, out of that range, an infinity or a NaN is divided as alone. A
+// divisor whose reciprocal is not a normal double goes value by value.
+template <size_t N>
+inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[N]) {
+    size_t i = 0;
+#ifdef __SSE4_1__
+    const double magnitude = std::fabs(divisor);
+    if (magnitude >= 0x1p-1000 && magnitude <= 0x1p1000) {
+        const __m128d reciprocal = _mm_set1_pd(1.0 / divisor);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d margin = _mm_set1_pd(0x1p-50);
+        const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        for (; i + 2 <= N; i += 2) {
+            const __m128d q = _mm_mul_pd(_mm_loadu_pd(values + i), reciprocal);
+            const __m128d a = _mm_and_pd(q, absMask);
+            const __m128d fromHalf = _mm_and_pd(
+                _mm_sub_pd(_mm_sub_pd(a, _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)), half),
+                absMask);
+            const __m128d clear = _mm_cmpgt_pd(fromHalf, _mm_mul_pd(margin, _mm_add_pd(a, one)));
+            if (_mm_movemask_pd(clear) == 3) {
+                const __m128d down = _mm_round_pd(_mm_add_pd(q, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+                const __m128d up = _mm_round_pd(_mm_sub_pd(q, half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+                const __m128d r = _mm_blendv_pd(down, up, _mm_cmplt_pd(q, _mm_setzero_pd()));
+                out[i] = _mm_cvttsd_si64(r);
+                out[i + 1] = _mm_cvttsd_si64(_mm_unpackhi_pd(r, r));
+            } else {
+                out[i] = unitsOf64(values[i], divisor);
+                out[i + 1] = unitsOf64(values[i + 1], divisor);
+            }
+        }
+    }
+#endif
+    for (; i < N; ++i) {
+        out[i] = unitsOf64(values[i], divisor);
+    }
 }
 
 // A time in milliseconds as whole seconds, truncated toward zero.

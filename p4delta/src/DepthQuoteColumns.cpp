@@ -59,8 +59,7 @@ bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::
                 c[16 + 2 * k][j] = r.askVol[k];
             }
             int64_t* steps = c.wideSlots(j);
-            priceSteps(r.bidPrice, r.bidVol, r.lastPrice, 1, tick, steps);
-            priceSteps(r.askPrice, r.askVol, r.lastPrice, -1, tick, steps + kLevels);
+            priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
             c[36][j] = r.stockStatus;
             // pvolume in two halves: the low one unsigned, the high one signed, so that
             // high * 2^32 + low gives the 64-bit value back.

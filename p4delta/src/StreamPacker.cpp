@@ -43,56 +43,75 @@ inline void appendSplit(const U* magnitudes, uint32_t entries, uint64_t fits, U*
 }
 
 #ifdef __SSSE3__
-// Byte shuffles that move the lanes of four int32 values whose bit of the row's index is set to
-// the front, in order.
+// Byte shuffles that move the lanes of one vector of Lanes values whose bit of the row's index is
+// set to the front, in order.
+template <uint32_t Lanes>
 struct CompressTable {
-    uint8_t row[16][16];
+    uint8_t row[1u << Lanes][16];
 };
 
-constexpr CompressTable makeCompressTable() {
-    CompressTable table{};
-    for (uint32_t bits = 0; bits < 16; ++bits) {
+template <uint32_t Lanes>
+constexpr CompressTable<Lanes> makeCompressTable() {
+    constexpr uint32_t kLaneBytes = 16 / Lanes;
+    CompressTable<Lanes> table{};
+    for (uint32_t bits = 0; bits < (1u << Lanes); ++bits) {
         uint32_t at = 0;
-        for (uint32_t lane = 0; lane < 4; ++lane) {
+        for (uint32_t lane = 0; lane < Lanes; ++lane) {
             if ((bits >> lane) & 1) {
-                for (uint32_t b = 0; b < 4; ++b) {
-                    table.row[bits][4 * at + b] = static_cast<uint8_t>(4 * lane + b);
+                for (uint32_t b = 0; b < kLaneBytes; ++b) {
+                    table.row[bits][kLaneBytes * at + b] = static_cast<uint8_t>(kLaneBytes * lane + b);
                 }
                 ++at;
             }
         }
-        for (uint32_t b = 4 * at; b < 16; ++b) {
+        for (uint32_t b = kLaneBytes * at; b < 16; ++b) {
             table.row[bits][b] = 0x80;
         }
     }
     return table;
 }
 
-constexpr CompressTable kCompress = makeCompressTable();
+template <typename U>
+constexpr CompressTable<16 / sizeof(U)> kCompress = makeCompressTable<16 / sizeof(U)>();
 
-// int32 values four at a time, by byte shuffles.
-template <>
-inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint64_t fits, uint32_t* normals,
-                                  uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
+// Four int32 or two int64 values per step, by byte shuffles.
+template <typename U>
+inline void appendSplitLanes(const U* magnitudes, uint32_t entries, uint64_t fits, U* normals, uint32_t& normalsAt,
+                             U* exceptions, uint32_t& exceptionsAt) {
+    constexpr uint32_t kLanes = 16 / sizeof(U);
+    constexpr uint32_t kAll = (1u << kLanes) - 1;
+    const auto& rows = kCompress<U>.row;
     uint32_t j = 0;
-    for (; j + 4 <= entries; j += 4) {
+    for (; j + kLanes <= entries; j += kLanes) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes + j));
-        const auto bits = static_cast<uint32_t>(fits >> j) & 15;
+        const auto bits = static_cast<uint32_t>(fits >> j) & kAll;
         const auto normal = static_cast<uint32_t>(__builtin_popcount(bits));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(normals + normalsAt),
-                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits]))));
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[bits]))));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(exceptions + exceptionsAt),
-                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.row[bits ^ 15]))));
+                         _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[bits ^ kAll]))));
         normalsAt += normal;
-        exceptionsAt += 4 - normal;
+        exceptionsAt += kLanes - normal;
     }
     for (; j < entries; ++j) {
-        const uint32_t isNormal = (fits >> j) & 1;
+        const auto isNormal = static_cast<uint32_t>((fits >> j) & 1);
         normals[normalsAt] = magnitudes[j];
         exceptions[exceptionsAt] = magnitudes[j];
         normalsAt += isNormal;
         exceptionsAt += isNormal ^ 1;
     }
+}
+
+template <>
+inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint64_t fits, uint32_t* normals,
+                                  uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
+    appendSplitLanes(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
+}
+
+template <>
+inline void appendSplit<uint64_t>(const uint64_t* magnitudes, uint32_t entries, uint64_t fits, uint64_t* normals,
+                                  uint32_t& normalsAt, uint64_t* exceptions, uint32_t& exceptionsAt) {
+    appendSplitLanes(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
 }
 #endif
 

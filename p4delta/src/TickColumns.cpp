@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,43 +35,51 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
             // The client reads the tick's volume as 32 bits: the high half is lost here, and the
             // average price is taken over the low half.
             const int32_t volume32 = low32(r.volume);
-            const int64_t average = volume32 <= 0 ? 0 : unitsOf64(r.amount / volume32, tick);
+            // The prices in ticks, converted together; the average is 0 without a volume.
+            const double prices[] = {r.lastPrice, volume32 <= 0 ? 0.0 : r.amount / volume32,
+                                     r.lastSettlementPrice, r.pe, r.open, r.high, r.low,
+                                     r.settlementPrice, r.lastClose, r.extra1, r.extra2, r.extra6};
+            int64_t ticks[std::size(prices)];
+            unitsOf64(prices, tick, ticks);
+            const double fine[] = {r.extra4, r.pe};
+            int64_t units[std::size(fine)];
+            unitsOf64(fine, unit, units);
+            const int64_t average = ticks[1];
             c[0][j] = secondsOf(r.time);
             c[1][j] = 0;
-            c[2][j] = unitsOf64(r.lastPrice, tick);
+            c[2][j] = ticks[0];
             c[3][j] = volume32;
             c[4][j] = average;
             c[5][j] = r.openInt;
-            c[6][j] = unitsOf64(r.lastSettlementPrice, tick);
+            c[6][j] = ticks[2];
             c[7][j] = r.transactionNum;
             c[8][j] = rounded64(r.pe * 100);
-            c[9][j] = unitsOf64(r.pe, tick);
-            c[10][j] = unitsOf64(r.open, tick);
-            c[11][j] = unitsOf64(r.high, tick);
-            c[12][j] = unitsOf64(r.low, tick);
-            c[13][j] = isUnsetPrice(r.settlementPrice) ? 0 : unitsOf64(r.settlementPrice, tick);
-            c[14][j] = unitsOf64(r.lastClose, tick);
+            c[9][j] = ticks[3];
+            c[10][j] = ticks[4];
+            c[11][j] = ticks[5];
+            c[12][j] = ticks[6];
+            c[13][j] = isUnsetPrice(r.settlementPrice) ? 0 : ticks[7];
+            c[14][j] = ticks[8];
             for (size_t k = 0; k < kLevels; ++k) {
                 c[15 + 2 * k][j] = r.bidVol[k];
                 c[16 + 2 * k][j] = r.askVol[k];
             }
             int64_t* steps = c.wideSlots(j);
-            priceSteps(r.bidPrice, r.bidVol, r.lastPrice, 1, tick, steps);
-            priceSteps(r.askPrice, r.askVol, r.lastPrice, -1, tick, steps + kLevels);
+            priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
             c[26][j] = millisRemainderOf(r.time);
             // Rounded amount first, then the part the average price does not cover (full volume).
             c[27][j] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
                                                static_cast<double>(average) *
                                                    static_cast<double>(r.volume));
-            c[28][j] = unitsOf64(r.extra1, tick);
+            c[28][j] = ticks[9];
             c[29][j] = r.extra3;
-            c[30][j] = unitsOf64(r.extra2, tick);
-            c[31][j] = unitsOf64(r.extra4, unit);
-            c[32][j] = unitsOf64(r.pe, unit);
+            c[30][j] = ticks[10];
+            c[31][j] = units[0];
+            c[32][j] = units[1];
             c[33][j] = r.pvolume;
             c[34][j] = r.stockStatus;
             c[35][j] = r.extraVolume;
-            c[36][j] = unitsOf64(r.extra6, tick);
+            c[36][j] = ticks[11];
             ++j;
         });
 

@@ -15,7 +15,7 @@ namespace widths {
 template <typename U>
 struct Histogram {
     static constexpr uint32_t kBits = sizeof(U) * 8;
-    static constexpr uint32_t kLanes = 4;
+    static constexpr uint32_t kLanes = 4;  // the lane path below is written out for four
     static constexpr uint32_t kComparePasses = 4;
     uint32_t shorter[kBits + 1] = {};      // values of length <= w in compared chunks with a longer largest
     uint32_t chunks[kBits + 1] = {};       // sizes of the compared chunks by their largest length
@@ -27,8 +27,15 @@ struct Histogram {
         all |= chunkOr;
         const uint32_t longest = bitLength(chunkOr);
         if (longest > kComparePasses + 1) {
-            for (uint32_t j = 0; j < entries; ++j) {
-                ++lengths[j % kLanes][bitLength(magnitudes[j])];
+            uint32_t j = 0;
+            for (; j + kLanes <= entries; j += kLanes) {
+                ++lengths[0][bitLength(magnitudes[j])];
+                ++lengths[1][bitLength(magnitudes[j + 1])];
+                ++lengths[2][bitLength(magnitudes[j + 2])];
+                ++lengths[3][bitLength(magnitudes[j + 3])];
+            }
+            for (; j < entries; ++j) {
+                ++lengths[0][bitLength(magnitudes[j])];
             }
             return;
         }

@@ -174,11 +174,30 @@ std::vector<CounterOrder> BrokerCounter::orders(const std::string& accountId) co
     return result;
 }
 
-std::string BrokerCounter::exchangeOf(const std::string& instrumentId) const {
+bool BrokerCounter::holdings(const std::string& accountId, std::vector<CounterHolding>& holdings) const {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto& entry : m_instruments)
-        if (entry.first.second == instrumentId) return entry.first.first;
-    return {};
+    const auto found = m_accounts.find(accountId);
+    if (found == m_accounts.end()) return false;
+    std::map<std::string, std::string> exchanges;  // instrument id -> exchange, in one pass
+    for (const auto& instrument : m_instruments) exchanges.emplace(instrument.first.second, instrument.first.first);
+    std::map<std::string, int64_t> held;
+    for (const auto& order : m_orders)
+        if (order.state == OrderState::Working && order.request.side == OrderSide::Sell &&
+            order.request.accountId == accountId)
+            held[order.request.instrumentId] += order.request.volume - order.traded;
+    holdings.clear();
+    holdings.reserve(found->second.positions.size());
+    for (const auto& position : found->second.positions) {
+        CounterHolding holding;
+        const auto exchange = exchanges.find(position.first);
+        if (exchange != exchanges.end()) holding.exchangeId = exchange->second;
+        holding.instrumentId = position.first;
+        holding.volume = position.second;
+        const auto heldBack = held.find(position.first);
+        holding.canUse = position.second - (heldBack == held.end() ? 0 : heldBack->second);
+        holdings.push_back(std::move(holding));
+    }
+    return true;
 }
 
 int64_t BrokerCounter::heldVolumeLocked(const std::string& accountId, const std::string& instrumentId) const {

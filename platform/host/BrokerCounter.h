@@ -86,6 +86,14 @@ struct CounterQuote {
     int64_t askVolume = 0;
 };
 
+// One position of an account, as the counter's account book answers it.
+struct CounterHolding {
+    std::string exchangeId;  // of the traded instrument of that id; empty when the counter knows none
+    std::string instrumentId;
+    int64_t volume = 0;
+    int64_t canUse = 0;  // what the working sells do not hold back
+};
+
 class BrokerCounter {
 public:
     BrokerCounter() = default;
@@ -131,8 +139,8 @@ public:
     bool account(const std::string& accountId, CounterAccount& account) const;
     // The account's orders in the order they were accepted.
     std::vector<CounterOrder> orders(const std::string& accountId) const;
-    // The exchange of the first instrument of that id it trades; empty when it trades none.
-    std::string exchangeOf(const std::string& instrumentId) const;
+    // The account's positions in instrument id order; false when the account is unknown.
+    bool holdings(const std::string& accountId, std::vector<CounterHolding>& holdings) const;
 
 private:
     // The volume of the instrument that the account's working sells hold back.

@@ -153,7 +153,8 @@ public:
     // Opens the account for strategies: added to (or replaced at) the counter, it answers the
     // queries under accountType (compared in capitals), and its pushes go to that type.
     void openAccount(const host::CounterAccount& account, const std::string& accountType);
-    // Where orders take their last price from; none at first (every order is refused).
+    // Where orders and position values take their last price from; none at first (every order is
+    // refused, every position is worth 0).
     void setLastPriceSource(LastPriceSource source);
     // The account's task table, by key, replacing the one it had.
     void setTasks(const std::string& accountID, const std::string& accountType,
@@ -166,12 +167,8 @@ public:
     // (6) a paused one back to 3; the changed task is pushed. False for any other case.
     bool changeTaskStatus(const std::string& accountID, const std::string& accountType, int taskNo, int groupNo,
                           int operateType) override;
-    // The records of an opened account, keyed in the order they arose (positions by instrument);
-    // false for an account not opened under that type.
-    bool getAccountDetail(const std::string& accountID, const std::string& accountType,
-                          std::map<std::string, boost::shared_ptr<se::CAccountDetail>>& accounts) override;
-    bool getPositionDetail(const std::string& accountID, const std::string& accountType,
-                           std::map<std::string, boost::shared_ptr<se::CPositionDetail>>& positions) override;
+    // The records of an opened account, keyed in the order they arose; false for an account not
+    // opened under that type.
     bool getOrderDetail(const std::string& accountID, const std::string& accountType,
                         std::map<std::string, boost::shared_ptr<se::COrderDetail>>& orders) override;
     bool getDealDetail(const std::string& accountID, const std::string& accountType,
@@ -194,10 +191,50 @@ public:
     void setCompacts(const std::string& accountID, const std::string& accountType,
                      const std::vector<se::CStkClosedCompacts>& closed,
                      const std::vector<se::CStkUnclosedCompacts>& unclosed);
+    // The per-account lists the host keeps: a credit account's compacts, collateral stocks and
+    // short-sellable stocks, a stock-option account's combinations and locked positions.
+    struct AccountLists {
+        std::vector<se::CStkCompacts> compacts;
+        std::vector<se::CStkSubjects> subjects;
+        std::vector<se::CCreditSloEnableAmount> shortSellable;
+        std::vector<se::CStkOptCombPositionDetail> combinations;
+        std::vector<se::CLockPosition> lockedPositions;
+    };
+    // The lists of setAccountLists for the account and type (in capitals); false for others.
+    bool getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                         std::vector<boost::shared_ptr<se::CStkCompacts>>& out) override;
+    bool getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                         std::vector<boost::shared_ptr<se::CStkSubjects>>& out) override;
+    bool getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                   std::vector<boost::shared_ptr<se::CCreditSloEnableAmount>>& out) override;
+    bool getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                     std::vector<boost::shared_ptr<se::CStkOptCombPositionDetail>>& out) override;
+    bool getCLockPosition(const std::string& accountID, const std::string& accountType,
+                          std::vector<boost::shared_ptr<se::CLockPosition>>& out) override;
+    // The account's lists, replacing the ones it had.
+    void setAccountLists(const std::string& accountID, const std::string& accountType, const AccountLists& lists);
+    // The new issues of setIpoCodes, and the purchase limits of setNewPurchaseLimits for the account.
+    void getIpoCode(std::vector<std::string>& codes) override;
+    void getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits) override;
+    void setIpoCodes(const std::vector<std::string>& codes);
+    void setNewPurchaseLimits(const std::string& accountID, const std::map<std::string, int>& limits);
 
     // Stock accounts hold no futures positions: an opened account has none.
     bool getPositionStatistics(const std::string& accountID, const std::string& accountType,
                                std::map<std::string, boost::shared_ptr<se::CFuturePositionStatics>>& statistics) override;
+    // The account book of an opened account, as the counter holds it now; false for an account
+    // not opened under that type (compared in capitals). The key is "<broker type>_<account id>"
+    // (broker type 1 "FUTURE", 2 "STOCK", 3 "CREDIT", else 0); the record, a CCreditAccountDetail
+    // for a credit account, carries the id, the broker type and the counter's funds as available
+    // and balance. Each position held carries the account, exchange, instrument, volume, what the
+    // working sells do not hold back, the last price of the price source (0 without one) and
+    // volume times that price as market value, filed under its instrument id.
+    int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy) override;  // ticket rules
+    bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key) override;
+    bool getAccountDetail(const std::string& accountID, const std::string& accountType,
+                          AccountDetails& accounts) override;
+    bool getPositionDetail(const std::string& accountID, const std::string& accountType,
+                           PositionDetails& positions) override;
 
     // The subscriptions live now, of every account and kind.
     size_t liveSubscriptionCount() const;
@@ -234,11 +271,15 @@ private:
     void pushAccountState(const std::string& accountID, const std::string& exchangeId, const std::string& instrumentId);
     se::CPositionDetail positionRecord(const std::string& accountID, const std::string& exchangeId,
                                        const std::string& instrumentId, int64_t volume) const;
-    // The exchange of an instrument: the counter's, else that of the last kept order of it.
-    std::string exchangeOf(const std::string& instrumentId) const;
+    // The exchange of a position: the counter's, else that of the last kept order of it.
+    std::string exchangeOf(const host::CounterHolding& holding) const;
     se::CAccountDetail accountRecord(const host::CounterAccount& account) const;
     // The key of the next kept order or deal: later records sort after earlier ones.
     std::string nextRecordKey();
+    // Appends shared copies of the account's list that member picks; false without lists.
+    template <class Record>
+    bool appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
+                      const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out);
 
     const std::shared_ptr<host::TradeSubscriptions> m_subscriptions;
     const std::shared_ptr<host::BrokerCounter> m_counter;
@@ -260,6 +301,9 @@ private:
         std::vector<se::CStkUnclosedCompacts> unclosed;
     };
     std::map<std::pair<std::string, std::string>, Compacts> m_compacts;  // by account, type
+    std::map<std::pair<std::string, std::string>, AccountLists> m_accountLists;  // by account, type
+    std::vector<std::string> m_ipoCodes;
+    std::map<std::string, std::map<std::string, int>> m_purchaseLimits;  // by account
     // Last, so that it ends first. Its jobs hold what they use, never the commander itself.
     host::WorkThread m_thread;
 };

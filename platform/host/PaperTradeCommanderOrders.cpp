@@ -265,12 +265,12 @@ void PaperTradeCommander::pushAccountState(const std::string& accountID, const s
     pushAccount(accountID, type, accountRecord(account));
 }
 
-std::string PaperTradeCommander::exchangeOf(const std::string& instrumentId) const {
-    std::string exchange = m_counter->exchangeOf(instrumentId);
+std::string PaperTradeCommander::exchangeOf(const host::CounterHolding& holding) const {
+    if (!holding.exchangeId.empty()) return holding.exchangeId;
     std::lock_guard<std::mutex> lock(m_lock);
-    for (auto order = m_orders.rbegin(); exchange.empty() && order != m_orders.rend(); ++order)
-        if (order->second.m_strInstrumentID == instrumentId) exchange = order->second.m_strExchangeID;
-    return exchange;
+    for (auto order = m_orders.rbegin(); order != m_orders.rend(); ++order)
+        if (order->second.m_strInstrumentID == holding.instrumentId) return order->second.m_strExchangeID;
+    return {};
 }
 
 bool PaperTradeCommander::cancel(const std::string& accountID, const std::string& accountType,
@@ -315,24 +315,6 @@ bool PaperTradeCommander::changeTaskStatus(const std::string& accountID, const s
         changed = *task;
     }
     pushTask(accountID, utils::toUpper(accountType), changed);
-    return true;
-}
-
-bool PaperTradeCommander::getAccountDetail(const std::string& accountID, const std::string& accountType,
-                                           std::map<std::string, boost::shared_ptr<se::CAccountDetail>>& accounts) {
-    host::CounterAccount account;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
-    accounts[accountID] = shared(accountRecord(account));
-    return true;
-}
-
-bool PaperTradeCommander::getPositionDetail(const std::string& accountID, const std::string& accountType,
-                                            std::map<std::string, boost::shared_ptr<se::CPositionDetail>>& positions) {
-    host::CounterAccount account;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
-    for (const auto& held : account.positions)
-        if (held.second != 0)
-            positions[held.first] = shared(positionRecord(accountID, exchangeOf(held.first), held.first, held.second));
     return true;
 }
 
@@ -412,6 +394,66 @@ bool PaperTradeCommander::getStkUnclosedCompacts(const std::string& accountID, c
     std::lock_guard<std::mutex> lock(m_lock);
     const auto found = m_compacts.find({accountID, utils::toUpper(accountType)});
     return appendShared(found == m_compacts.end() ? nullptr : &found->second.unclosed, compacts);
+}
+
+void PaperTradeCommander::setAccountLists(const std::string& accountID, const std::string& accountType,
+                                          const AccountLists& lists) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_accountLists[{accountID, utils::toUpper(accountType)}] = lists;
+}
+
+template <class Record>
+bool PaperTradeCommander::appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
+                                       const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
+    return appendShared(found == m_accountLists.end() ? nullptr : &(found->second.*member), out);
+}
+
+bool PaperTradeCommander::getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                                          std::vector<boost::shared_ptr<se::CStkCompacts>>& out) {
+    return appendListOf(&AccountLists::compacts, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                                          std::vector<boost::shared_ptr<se::CStkSubjects>>& out) {
+    return appendListOf(&AccountLists::subjects, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                                    std::vector<boost::shared_ptr<se::CCreditSloEnableAmount>>& out) {
+    return appendListOf(&AccountLists::shortSellable, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                                      std::vector<boost::shared_ptr<se::CStkOptCombPositionDetail>>& out) {
+    return appendListOf(&AccountLists::combinations, accountID, accountType, out);
+}
+
+bool PaperTradeCommander::getCLockPosition(const std::string& accountID, const std::string& accountType,
+                                           std::vector<boost::shared_ptr<se::CLockPosition>>& out) {
+    return appendListOf(&AccountLists::lockedPositions, accountID, accountType, out);
+}
+
+void PaperTradeCommander::setIpoCodes(const std::vector<std::string>& codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ipoCodes = codes;
+}
+
+void PaperTradeCommander::getIpoCode(std::vector<std::string>& codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    codes.insert(codes.end(), m_ipoCodes.begin(), m_ipoCodes.end());
+}
+
+void PaperTradeCommander::setNewPurchaseLimits(const std::string& accountID, const std::map<std::string, int>& limits) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_purchaseLimits[accountID] = limits;
+}
+
+void PaperTradeCommander::getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_purchaseLimits.find(accountID);
+    if (found != m_purchaseLimits.end()) limits.insert(found->second.begin(), found->second.end());
 }
 
 bool PaperTradeCommander::getPositionStatistics(const std::string& accountID, const std::string& accountType,

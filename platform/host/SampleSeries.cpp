@@ -4,6 +4,7 @@
 #include "SampleFile.h"
 
 #include "corerecs/InstrumentDetail.h"
+#include "quoter/BuySellData.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
@@ -21,10 +22,12 @@ namespace {
 
 constexpr int kKLineMetaId = 3001;
 constexpr int kTickMetaId = 3000;
+constexpr int kBuySellMetaId = 4002;
 const char* const kHeader = "time,open,high,low,close,volume,amount,realtime";
 const char* const kTickHeader =
     "time,lastPrice,open,high,low,lastClose,amount,volume,pvolume,stockStatus,openInt,transactionNum,"
     "lastSettlementPrice,settlementPrice,askPrice,bidPrice,askVol,bidVol,realtime";
+const char* const kBuySellHeader = "time,buyVolume,sellVolume,realtime";
 const char* const kTradingDaysHeader = "date";
 const char* const kInstrumentsHeader =
     "code,volumeMultiple,priceTick,name,preClose,upStopPrice,downStopPrice,openDate,expireDate,floatVolume,"
@@ -119,6 +122,15 @@ std::string parseTick(const std::vector<std::string>& fields, quoter::QuoterAllD
     return parseRealtime(fields[18], realtime);
 }
 
+// One data line into a buy and sell volume record.
+std::string parseBuySell(const std::vector<std::string>& fields, quoter::BuySellData& record, bool& realtime) {
+    if (fields.size() != 4) return "expected 4 fields, found " + std::to_string(fields.size());
+    if (!parseTime(fields[0], record.time)) return "time \"" + fields[0] + "\" is not YYYYMMDD or YYYYMMDD hhmmss";
+    if (!parseNumber(fields[1], record.buyVolume)) return "buyVolume \"" + fields[1] + "\" is not a whole number";
+    if (!parseNumber(fields[2], record.sellVolume)) return "sellVolume \"" + fields[2] + "\" is not a whole number";
+    return parseRealtime(fields[3], realtime);
+}
+
 // One data line into a record of the series' kind.
 std::string parseRecord(const std::string& line, int metaId, std::shared_ptr<quoter::QuoterBase>& record,
                         bool& realtime) {
@@ -128,6 +140,11 @@ std::string parseRecord(const std::string& line, int metaId, std::shared_ptr<quo
         auto tick = std::make_shared<quoter::QuoterAllData>();
         record = tick;
         return parseTick(fields, *tick, realtime);
+    }
+    if (metaId == kBuySellMetaId) {
+        auto volumes = std::make_shared<quoter::BuySellData>();
+        record = volumes;
+        return parseBuySell(fields, *volumes, realtime);
     }
     auto bar = std::make_shared<quoter::KLineData>();
     record = bar;
@@ -141,9 +158,10 @@ bool readSampleSeries(const std::string& path, SampleSeries& series, std::string
     if (!lines.readable()) return false;
     std::string line;
     SampleSeries read;
-    if (!lines.next(line) || (line != kHeader && line != kTickHeader))
-        return lines.fail(std::string("the header must be \"") + kHeader + "\" (K-lines) or \"" + kTickHeader + "\" (ticks)");
-    read.metaId = line == kHeader ? kKLineMetaId : kTickMetaId;
+    if (!lines.next(line) || (line != kHeader && line != kTickHeader && line != kBuySellHeader))
+        return lines.fail(std::string("the header must be \"") + kHeader + "\" (K-lines), \"" + kTickHeader +
+                          "\" (ticks) or \"" + kBuySellHeader + "\" (buy and sell volumes)");
+    read.metaId = line == kHeader ? kKLineMetaId : line == kTickHeader ? kTickMetaId : kBuySellMetaId;
     while (lines.next(line)) {
         if (line.empty()) continue;
         std::shared_ptr<quoter::QuoterBase> record;
@@ -445,10 +463,11 @@ bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta)
     if (!parseNumber(key.substr(kindAt + 1, periodAt - kindAt - 1), kind)) return false;
     parsed.m_nMetaId = static_cast<int>(kind);
     if (!parseNumber(key.substr(periodAt + 1), parsed.m_nPeriod)) return false;
-    // K-lines have a bar length, ticks none.
+    // K-lines and buy and sell volumes have a bar length, ticks none.
     const bool kLines = kind == kKLineMetaId && parsed.m_nPeriod > 0;
     const bool ticks = kind == kTickMetaId && parsed.m_nPeriod == 0;
-    if (!kLines && !ticks) return false;
+    const bool volumes = kind == kBuySellMetaId && parsed.m_nPeriod > 0;
+    if (!kLines && !ticks && !volumes) return false;
     // The name must be exactly the key of what it names (no leading zeros, signs or empty parts).
     if (parsed.m_strCode.empty() || parsed.m_strMarket.empty() || parsed.getKey() != key) return false;
     meta = parsed;

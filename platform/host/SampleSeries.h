@@ -26,7 +26,8 @@ class CInstrumentDetail;
 
 namespace host {
 
-// One series: quoter::KLineData bars (kind 3001) or quoter::QuoterAllData ticks (kind 3000) in
+// One series: quoter::KLineData bars (kind 3001), quoter::QuoterAllData ticks (kind 3000) or
+// quoter::BuySellData buy and sell volumes (kind 4002, with a period like bars) in
 // strictly ascending time. The first historyCount records are its history; the records after them
 // are its realtime records, which a subscription delivers one by one after the history.
 struct SampleSeries {
@@ -112,7 +113,8 @@ std::shared_ptr<kdservice::CInstrumentDetail> instrumentDetailOf(const std::stri
                                                                  const SampleInstrument& instrument);
 
 // The series key of a sample file name ("600000.SH_3001_86400000.csv"); false for a name of
-// another form, or of a series other than K-lines (3001, with a bar length) and ticks (3000, 0).
+// another form, or of a series other than K-lines (3001, with a bar length), ticks (3000, 0) and
+// buy and sell volumes (4002, with a bar length).
 bool sampleMetaOfFileName(const std::string& fileName, quoter::TSMetaInfo& meta);
 
 // Every series of a folder's sample files (files ending in ".csv"; other files and folders are

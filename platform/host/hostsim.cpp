@@ -336,6 +336,18 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
         std::cout << "hostsim: the sample quotes were not delivered within " << kRunLimit.count() << " ms\n";
         handled = false;
     }
+    // The tick sample strategy prints once its reads reach the last sample tick, after the deliveries.
+    if (handled && std::filesystem::path(strategyFile).filename() == "tick_market_data.py" &&
+        !run.waitForOutput({"tick_market_data: done"}, kRunLimit)) {
+        std::cout << "hostsim: the tick sample strategy did not read the last sample tick\n";
+        handled = false;
+    }
+    // The stock-list sample strategy prints at its first bar.
+    if (handled && std::filesystem::path(strategyFile).filename() == "stock_lists.py" &&
+        !run.waitForOutput({"stock_lists: done"}, kRunLimit)) {
+        std::cout << "hostsim: the stock-list sample strategy did not read its files\n";
+        handled = false;
+    }
     std::string stopError;
     const bool released = run.stop(kReleaseLimit, stopError);
     std::cout << "hostsim: " << (released ? "the strategy stopped and was released" : stopError) << "\n";

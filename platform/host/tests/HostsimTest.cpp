@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,92 @@ TEST(Hostsim, CalendarStrategyPrintsTradingDaysBarTimesAndDividendFactors) {
     }
 }
 
+// The tick sample strategy reads the last daily closes of two stocks and the tick dict of the last
+// sample tick of 600000.SH with get_market_data; the tick's volume and amount are those since the
+// tick before.
+TEST(Hostsim, TickMarketDataStrategyPrintsClosesAndTheLastTickDict) {
+    const std::string expected =
+        "tick_market_data: init\n"
+        "tick_market_data: 600000.SH 1d 20251215 close 9.96\n"
+        "tick_market_data: 600000.SH 1d 20251216 close 10.04\n"
+        "tick_market_data: 600000.SH 1d 20251217 close 10.03\n"
+        "tick_market_data: 000001.SZ 1d 20251215 close 9.01\n"
+        "tick_market_data: 000001.SZ 1d 20251216 close 9.14\n"
+        "tick_market_data: 000001.SZ 1d 20251217 close 8.86\n"
+        "tick_market_data: 600000.SH tick 20251219 09:30:42 amount=29064.0 askPrice=[10.39, 10.4, 10.41, 10.42, "
+        "10.43] askVol=[1900, 3200, 4900, 4000, 2700] bidPrice=[10.38, 10.37, 10.36, 10.35, 10.34] bidVol=[5500, "
+        "4000, 7000, 7600, 3200] high=10.38 lastClose=10.34 lastPrice=10.38 lastSettlementPrice=0.0 low=10.34 "
+        "open=10.35 openInt=0 pvolume=2800 settlementPrice=0.0 stockStatus=0 transactionNum=4 volume=2800\n"
+        "tick_market_data: done\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy tick_market_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "tick_market_data: "), expected)
+            << python << "\n" << run.output;
+    }
+}
+
+// The stock-list sample strategy reads the sample list files, reports their unknown code to the host
+// with the bar's date and time, and reads the last three local daily bars up to a date.
+TEST(Hostsim, StockListStrategyPrintsTheListsAndLocalBars) {
+    const std::string expected =
+        "stock_lists: init\n"
+        "stock_lists: list 600000.SH 000001.SZ 600000.SH\n"
+        "stock_lists: quantities 000001.SZ=200 600000.SH=150\n"
+        "stock_lists: local 20251208 close 10.01\n"
+        "stock_lists: local 20251209 close 9.99\n"
+        "stock_lists: local 20251210 close 10.03\n"
+        "stock_lists: done\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy stock_lists.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "stock_lists: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "message 23: "), "message 23: 不支持的股票代码600001.SH20250102 00:00:00\n")
+            << python << "\n" << run.output;
+    }
+}
+
+// The closes of a daily sample file, in file order.
+std::vector<double> sampleCloses(const std::string& series) {
+    std::ifstream file("../samples/" + series + "_3001_86400000.csv");
+    std::vector<double> closes;
+    std::string line;
+    std::getline(file, line);  // the header
+    while (std::getline(file, line)) {
+        std::stringstream fields(line);
+        std::string field;
+        for (int column = 0; column < 5 && std::getline(fields, field, ','); ++column) {
+        }
+        if (!field.empty()) closes.push_back(std::stod(field));
+    }
+    return closes;
+}
+
+// The history strategy prints, at every bar, the last three daily closes of both codes of its universe
+// up to that bar, as get_history_data reads them from the sample files.
+TEST(Hostsim, HistoryDataStrategyPrintsTheLastClosesAtEveryBar) {
+    const std::vector<std::string> codes{"000001.SZ", "600000.SH"};
+    std::map<std::string, std::vector<double>> closes;
+    for (const std::string& code : codes) closes[code] = sampleCloses(code);
+    ASSERT_EQ(closes["600000.SH"].size(), 250u);
+    std::string expected = "history_data: universe 600000.SH 000001.SZ\n";
+    for (size_t bar = 0; bar < 250; ++bar)
+        for (const std::string& code : codes) {
+            expected += "history_data: bar " + std::to_string(bar) + " " + code;
+            for (size_t i = bar < 2 ? 0 : bar - 2; i <= bar; ++i) {
+                char text[32];
+                std::snprintf(text, sizeof text, " %.2f", closes[code][i]);
+                expected += text;
+            }
+            expected += "\n";
+        }
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy history_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "history_data: "), expected) << python;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {
@@ -632,6 +719,44 @@ TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
     EXPECT_TRUE(contains(run.output, "\nhostsim: the quote server stopped\n")) << run.output;
     EXPECT_FALSE(contains(run.output, "loaded ")) << run.output;
     EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
+}
+
+// The reference-data sample strategy prints the listing date of 600000.SH and its buy and sell
+// volumes at the last bar as its volume file holds them, and the host is told, with the bar's time,
+// that the money flow has no five-minute period.
+TEST(Hostsim, ReferenceDataStrategyPrintsListingDateAndVolumes) {
+    const std::string expected =
+        "reference_data: listing date 600000.SH 19991110\n"
+        "reference_data: 600000.SH 20251217 buy 1688100 sell 1731500\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy reference_data.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "reference_data: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "message 23: 不支持此周期数据获取"),
+                  "message 23: 不支持此周期数据获取20251217 00:00:00\n")
+            << python << "\n" << run.output;
+    }
+}
+
+// The order helpers size their orders from the sample account through the trade commander: half
+// of cash and positions (150150 at the closes delivered so far: 600000.SH's last history close
+// 10.03, none of 000001.SZ, which the strategy does not subscribe) as an amount, one lot as 100 shares.
+TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy order_helpers.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "order helpers: "),
+                  "order helpers: order_percent 0\norder helpers: order_lots 0\n")
+            << python << "\n" << run.output;
+        for (const char* line :
+             {"hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1102 "
+              "price -1.000000 volume 75075.000000",
+              "hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1101 "
+              "price -1.000000 volume 100.000000",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 75075.000000 sent 1\n",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 100.000000 sent 1\n"})
+            EXPECT_EQ(occurrences(run.output, line), 1u) << python << " " << line << "\n" << run.output;
+    }
 }
 
 }  // namespace

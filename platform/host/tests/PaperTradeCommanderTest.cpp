@@ -504,7 +504,7 @@ TEST(PaperTradeCommander, KeepsWhatItPushedForTheAccountQueries) {
     EXPECT_EQ(400, positions.at("600000")->m_nVolume);
     std::map<std::string, boost::shared_ptr<se::CAccountDetail>> accounts;
     ASSERT_TRUE(broker.commander.getAccountDetail("A1", "STOCK", accounts));
-    EXPECT_DOUBLE_EQ(9000, accounts.at("A1")->m_dAvailable);
+    EXPECT_DOUBLE_EQ(9000, accounts.at("2_A1")->m_dAvailable);
 
     // Another type, or an account not opened, is not known.
     orders.clear();
@@ -609,5 +609,56 @@ TEST(PaperTradeCommander, RecordsCombinationRequestsAndAnswersCompactsFromItsTab
 }
 
 }  // namespace paper
+// The account book answers from the counter: a record per opened account under its type,
+// positions valued at the price source's prices, none of it for an account or a type the book
+// does not know.
+TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
+    auto counter = std::make_shared<BrokerCounter>();
+    counter->addInstrument({"SH", "600000"});
+    PaperTradeCommander commander(counter);
+    commander.openAccount({"A", "pw", 500, {{"600000", 300}, {"999999", 7}}}, "stock");
+    commander.openAccount({"C", "pw", 500, {}}, "credit");
+    commander.setLastPriceSource([](const std::string& exchange, const std::string& instrument) {
+        return exchange == "SH" && instrument == "600000" ? 10.5 : 0.0;
+    });
+    for (const auto& opened : {std::make_pair("A", "stock"), std::make_pair("C", "CREDIT")}) {
+        const char* const type = opened.second;
+        std::string key;
+        ASSERT_TRUE(commander.getAccountKey(opened.first, type, key)) << type;
+        se::TradeCommander::AccountDetails accounts;
+        ASSERT_TRUE(commander.getAccountDetail(opened.first, type, accounts)) << type;
+        ASSERT_EQ(accounts.count(key), 1u) << type << " " << key;
+        const auto& record = accounts.at(key);
+        EXPECT_EQ(record->m_dAvailable, 500) << type;
+        EXPECT_EQ(record->m_strAccountID, opened.first);
+        const bool credit = std::string(type) == "CREDIT";
+        EXPECT_EQ(record->m_nBrokerType, credit ? se::BROKER_TYPE_CREDIT : 2) << type;
+        EXPECT_EQ(boost::dynamic_pointer_cast<se::CCreditAccountDetail>(record) != nullptr, credit) << type;
+    }
+    // A working sell holds back part of the position.
+    std::string sysId, error;
+    ASSERT_TRUE(counter->placeOrder({"A", "SH", "600000", "r", OrderSide::Sell, 10.5, 100}, sysId, error)) << error;
+    se::TradeCommander::PositionDetails positions;
+    ASSERT_TRUE(commander.getPositionDetail("A", "stock", positions));
+    ASSERT_EQ(positions.size(), 2u);
+    const auto& held = *positions.at("600000");
+    EXPECT_EQ(held.m_strExchangeID, "SH");
+    EXPECT_EQ(held.m_nVolume, 300);
+    EXPECT_EQ(held.m_nCanUseVolume, 200);
+    EXPECT_EQ(held.m_dLastPrice, 10.5);
+    EXPECT_EQ(held.m_dMarketValue, 3150);
+    EXPECT_EQ(positions.at("999999")->m_dMarketValue, 0) << "an instrument the counter does not trade has no price";
+
+    std::string key;
+    se::TradeCommander::AccountDetails accounts;
+    EXPECT_FALSE(commander.getAccountKey("B", "stock", key));
+    EXPECT_FALSE(commander.getAccountDetail("A", "future", accounts));
+    EXPECT_FALSE(commander.getAccountDetail("A", "credit", accounts)) << "opened as a stock account only";
+    EXPECT_FALSE(commander.getPositionDetail("B", "stock", positions));
+    EXPECT_FALSE(PaperTradeCommander().getAccountDetail("A", "stock", accounts)) << "no counter, no accounts";
+    EXPECT_TRUE(accounts.empty());
+    EXPECT_EQ(commander.getUiMinUnit("SH", "600000", true), 100);
+}
+
 }  // namespace
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "SampleSeries.h"
 
+#include "quoter/BuySellData.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "utils/DateTime.h"
@@ -98,6 +99,8 @@ TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLinesOrTicks) {
         {"IF.IF.CFE_3001_60000.csv", true, {"CFE", "IF.IF", 3001, 60000}},  // the market follows the last dot
         {"600000.SH_3000_0.csv", true, {"SH", "600000", 3000, 0}},
         {"600000.SH_3000_60000.csv", false, {}},                            // ticks have no bar length
+        {"600000.SH_4002_86400000.csv", true, {"SH", "600000", 4002, 86400000}},  // buy and sell volumes
+        {"600000.SH_4002_0.csv", false, {}},                                // have a bar length
         {"600000.SH_1010_0.csv", false, {}},                                // nor are level-2 quotes served
         {"600000.SH_3001_060000.csv", false, {}},                           // not the key's own text
         {"600000.SH_3001_-60000.csv", false, {}},
@@ -116,6 +119,37 @@ TEST(SampleSeries, FileNamesAreExactlySeriesKeysOfKLinesOrTicks) {
         quoter::TSMetaInfo meta = before;
         EXPECT_EQ(sampleMetaOfFileName(c.name, meta), c.valid);
         EXPECT_EQ(meta, c.valid ? c.meta : before);
+    }
+}
+
+TEST(SampleSeries, ReadsBuyAndSellVolumes) {
+    TempFolder folder;
+    const std::string path = folder.write("600000.SH_4002_86400000.csv",
+                                          "time,buyVolume,sellVolume,realtime\n"
+                                          "20251216,4200000000,3100,0\n"
+                                          "20251217,52,61,1\n");
+    SampleSeries series;
+    std::string error;
+    ASSERT_TRUE(readSampleSeries(path, series, error)) << error;
+    EXPECT_EQ(series.metaId, 4002);
+    ASSERT_EQ(series.bars.size(), 2u);
+    EXPECT_EQ(series.historyCount, 1u);
+    const auto& first = dynamic_cast<const quoter::BuySellData&>(*series.bars[0]);
+    EXPECT_EQ(first.time, utils::timeToMilliseconds(20251216, 0));
+    EXPECT_EQ(first.buyVolume, 4200000000);
+    EXPECT_EQ(first.sellVolume, 3100);
+    const struct {
+        const char* line;
+        const char* expected;
+    } bad[] = {
+        {"20251216,1,2\n", " line 2: expected 4 fields, found 3"},
+        {"20251216,1.5,2,0\n", " line 2: buyVolume \"1.5\" is not a whole number"},
+        {"20251216,1,x,0\n", " line 2: sellVolume \"x\" is not a whole number"},
+    };
+    for (const auto& b : bad) {
+        const std::string badPath = folder.write("bad.csv", std::string("time,buyVolume,sellVolume,realtime\n") + b.line);
+        EXPECT_FALSE(readSampleSeries(badPath, series, error));
+        EXPECT_EQ(error, badPath + b.expected);
     }
 }
 

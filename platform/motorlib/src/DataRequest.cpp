@@ -48,4 +48,10 @@ void DataRequest::setIQuoteSub(std::shared_ptr<quoter::IQuoteSub> subscriber) {
     std::atomic_store(&quoteSubscriber(), std::move(subscriber));
 }
 
+std::shared_ptr<kdservice::CInstrumentDetail> DataRequest::getInstrumentDetail(const std::string& market,
+                                                                               const std::string& code) {
+    const std::shared_ptr<quoter::IQuoteSub> subscriber = getIQuoteSub();
+    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
+}
+
 }  // namespace se

@@ -64,11 +64,24 @@ void ICacheData::resetCache() {
 
 void ICacheData::getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
                                   int64_t endTime) const {
-    CacheLock lock(m_cacheLock);
-    const auto found = m_seriesCache.find(meta);
-    if (found == m_seriesCache.end()) return;
-    for (const auto& record : found->second)
-        if (record->time >= startTime && record->time <= endTime) out.push_back(record);
+    {
+        CacheLock lock(m_cacheLock);
+        const auto found = m_seriesCache.find(meta);
+        if (found != m_seriesCache.end()) {
+            for (const auto& record : found->second)
+                if (record->time >= startTime && record->time <= endTime) out.push_back(record);
+            return;
+        }
+    }
+    // The derived cache keeps no series of period 0 from its arrivals: the quote source's own
+    // store answers for them.
+    const auto subscriber = meta.m_nPeriod == 0 ? getQuoteSubscriber() : nullptr;
+    if (!subscriber) return;
+    quoter::QuoterRecords queried;
+    subscriber->queryData(meta, quoter::TRegionInfo{{startTime, 0}, {endTime, 0}, std::numeric_limits<int>::max()},
+                          queried, quoter::DIVID_NONE);
+    for (const auto& record : queried)
+        if (record && record->time >= startTime && record->time <= endTime) out.push_back(record);
 }
 
 void ICacheData::convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest>) {}

@@ -125,4 +125,35 @@ bool TradeCommander::getStkUnclosedCompacts(const std::string&, const std::strin
     return false;
 }
 
+int TradeCommander::getUiMinUnit(const std::string&, const std::string&, bool) { return 1; }
+
+bool TradeCommander::getAccountKey(const std::string&, const std::string&, std::string&) { return false; }
+
+bool TradeCommander::getCStkCompacts(const std::string&, const std::string&, std::vector<boost::shared_ptr<CStkCompacts>>&) {
+    return false;
+}
+
+bool TradeCommander::getCStkSubjects(const std::string&, const std::string&, std::vector<boost::shared_ptr<CStkSubjects>>&) {
+    return false;
+}
+
+bool TradeCommander::getCCreditSloEnableAmount(const std::string&, const std::string&,
+                                               std::vector<boost::shared_ptr<CCreditSloEnableAmount>>&) {
+    return false;
+}
+
+bool TradeCommander::getStkOptCombPositionDetail(const std::string&, const std::string&,
+                                                 std::vector<boost::shared_ptr<CStkOptCombPositionDetail>>&) {
+    return false;
+}
+
+bool TradeCommander::getCLockPosition(const std::string&, const std::string&,
+                                      std::vector<boost::shared_ptr<CLockPosition>>&) {
+    return false;
+}
+
+void TradeCommander::getIpoCode(std::vector<std::string>&) {}
+
+void TradeCommander::getNewPurchaseLimit(const std::string&, std::map<std::string, int>&) {}
+
 }  // namespace se

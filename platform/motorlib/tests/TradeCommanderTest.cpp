@@ -56,4 +56,19 @@ TEST(TradeCommander, DefaultsSubscribeAndAnswerNothing) {
     EXPECT_EQ(0, calls);
 }
 
+// Without an account book a commander knows no account, so a valuation fails instead of seeing an
+// empty account; the ticket step is 1.
+TEST(TradeCommander, DefaultsKnowNoAccount) {
+    OrdersOnly commander;
+    std::string key = "untouched";
+    se::TradeCommander::AccountDetails accounts;
+    se::TradeCommander::PositionDetails positions;
+    EXPECT_FALSE(commander.getAccountKey("A1", "stock", key));
+    EXPECT_FALSE(commander.getAccountDetail("A1", "stock", accounts));
+    EXPECT_FALSE(commander.getPositionDetail("A1", "stock", positions));
+    EXPECT_EQ(key, "untouched");
+    EXPECT_TRUE(accounts.empty() && positions.empty());
+    EXPECT_EQ(commander.getUiMinUnit("SH", "600000", true), 1);
+}
+
 }  // namespace

@@ -143,6 +143,8 @@ int64_t nowMs() { return clockSource()->nowMs(); }
 
 double getTime() { return static_cast<double>(nowMs()) / 1000.0; }
 
+double clock() { return getTime(); }
+
 double clockMSec() { return static_cast<double>(nowMs()); }
 
 int millisecondsToDate(int64_t ms) { return epochSecondsToLocal(floorDiv(ms, 1000)).date; }

@@ -25,6 +25,11 @@ public:
     // the host sets one. Any thread.
     static std::shared_ptr<quoter::IQuoteSub> getIQuoteSub();
     static void setIQuoteSub(std::shared_ptr<quoter::IQuoteSub> subscriber);
+
+    // The static data of an instrument from the quote subscriber; empty without a subscriber or
+    // when it does not know the instrument. Any thread.
+    static std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
+                                                                              const std::string& code);
 };
 
 }  // namespace se

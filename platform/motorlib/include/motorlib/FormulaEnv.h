@@ -46,6 +46,11 @@ struct FormulaEnv {
     // the evening before is negative). Empty while the host offers none.
     static boost::function<void(const std::string& market, std::map<int64_t, int64_t>& sessions)> s_fGetOpenCloseList;
 
+    // When on, the stock-list loaders give each file a new, unique name before they read it, so
+    // that a file another program leaves is consumed once. Off unless the host turns it on; read
+    // at each load.
+    static bool s_bRenameStkFile;
+
     // The host's key store for scripts: saves a value under a key, or reads it back, and reports
     // the host's result code and message. Empty while the host keeps no keys.
     static boost::function<void(const std::string& key, const std::string& value, int& code, std::string& message)>

@@ -42,7 +42,8 @@ public:
     virtual void resetCache();
 
     // Appends the cached records of the series whose time lies in [startTime, endTime], in time
-    // order. Under the cache lock.
+    // order. Under the cache lock. For a series of period 0 (ticks, level-2 kinds) that the cache
+    // holds nothing of, the quote subscriber's records of that range (asked without the lock).
     void getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
                           int64_t endTime) const;
 

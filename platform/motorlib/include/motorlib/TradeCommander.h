@@ -130,10 +130,14 @@ public:
     // The account's records of one kind as the host keeps them now, by a key of the host's; each
     // fills the map (leaving what it held) and returns false for an account it does not know. The
     // records are the host's own objects and must not be changed. The defaults know no account.
+    // The order helpers ask for accounts and positions synchronously, accountType "stock" or
+    // "credit" as the caller passes it.
+    using AccountDetails = std::map<std::string, boost::shared_ptr<CAccountDetail>>;
+    using PositionDetails = std::map<std::string, boost::shared_ptr<CPositionDetail>>;
     virtual bool getAccountDetail(const std::string& accountID, const std::string& accountType,
-                                  std::map<std::string, boost::shared_ptr<CAccountDetail>>& accounts);
+                                  AccountDetails& accounts);
     virtual bool getPositionDetail(const std::string& accountID, const std::string& accountType,
-                                   std::map<std::string, boost::shared_ptr<CPositionDetail>>& positions);
+                                   PositionDetails& positions);
     virtual bool getOrderDetail(const std::string& accountID, const std::string& accountType,
                                 std::map<std::string, boost::shared_ptr<COrderDetail>>& orders);
     virtual bool getDealDetail(const std::string& accountID, const std::string& accountType,
@@ -157,6 +161,30 @@ public:
                                       std::vector<boost::shared_ptr<CStkClosedCompacts>>& compacts);
     virtual bool getStkUnclosedCompacts(const std::string& accountID, const std::string& accountType,
                                         std::vector<boost::shared_ptr<CStkUnclosedCompacts>>& compacts);
+
+    // The quantity step of an order ticket for the instrument on that side; the default 1.
+    virtual int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy);
+    // The key under which getAccountDetail files the account's record; false for an account it
+    // does not know (the default knows none).
+    virtual bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key);
+    // The lists the host keeps per account, appended to out: a credit account's compacts,
+    // collateral stocks and short-sellable stocks, a stock-option account's combination positions
+    // and locked underlying positions. False for an account it does not know; the defaults know
+    // no account.
+    virtual bool getCStkCompacts(const std::string& accountID, const std::string& accountType,
+                                 std::vector<boost::shared_ptr<CStkCompacts>>& out);
+    virtual bool getCStkSubjects(const std::string& accountID, const std::string& accountType,
+                                 std::vector<boost::shared_ptr<CStkSubjects>>& out);
+    virtual bool getCCreditSloEnableAmount(const std::string& accountID, const std::string& accountType,
+                                           std::vector<boost::shared_ptr<CCreditSloEnableAmount>>& out);
+    virtual bool getStkOptCombPositionDetail(const std::string& accountID, const std::string& accountType,
+                                             std::vector<boost::shared_ptr<CStkOptCombPositionDetail>>& out);
+    virtual bool getCLockPosition(const std::string& accountID, const std::string& accountType,
+                                  std::vector<boost::shared_ptr<CLockPosition>>& out);
+    // The new issues the host lists ("code.market"), appended to codes; the default lists none.
+    virtual void getIpoCode(std::vector<std::string>& codes);
+    // The account's new-issue purchase limits by code, added to limits; the default knows none.
+    virtual void getNewPurchaseLimit(const std::string& accountID, std::map<std::string, int>& limits);
 };
 
 }  // namespace se

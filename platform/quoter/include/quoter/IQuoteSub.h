@@ -134,6 +134,25 @@ public:
                         const std::string& code, std::map<int64_t, std::pair<int64_t, double>>& out) {
         queryFinancialRecords(table, column, flag, market, code, out);
     }
+    // The quote server's names for the sector members, the industries and the market of a bare
+    // code. Sector members come as the code followed by its market, without a dot ("600000SH");
+    // allMembers asks for every member.
+    void getSectorMembers(const std::string& sector, std::vector<std::string>& out, bool allMembers) {
+        std::vector<std::string> members;
+        getSectorStocks(sector, members, allMembers ? 0 : 1);
+        for (const std::string& member : members) {
+            const size_t dot = member.rfind('.');
+            out.push_back(dot == std::string::npos ? member : member.substr(0, dot) + member.substr(dot + 1));
+        }
+    }
+    void getIndustries(std::map<std::string, std::vector<std::string>>& out) { out = getIndustryStocks(); }
+    std::string getMarketByCode(const std::string& code) { return findMarketOfCode(code); }
+
+    // The exchange's top-list records of an instrument by record time (epoch ms, ascending), each a
+    // row of texts: header fields at 1 and 3 to 7, then ten groups of six texts from 8 on (buyer
+    // and seller of places 1 to 5 in turn). Empty when the subscriber has none.
+    virtual void getTopListRecords(const std::string& /*market*/, const std::string& /*code*/,
+                                   std::map<int64_t, std::vector<std::string>>& /*out*/) {}
 
     // The code of the main contract of a futures product (market and code of the product or of
     // any of its contracts).

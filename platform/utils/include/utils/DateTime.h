@@ -18,6 +18,8 @@ namespace utils {
 
 // Now in epoch seconds, with the fraction of the second.
 double getTime();
+// The same instant under the name the strategy engine's order keys use.
+double clock();
 
 // Now in epoch milliseconds, as a double. The wall clock of the clock source, not a monotonic
 // count: timers compare it with instants made by timeToMilliseconds.

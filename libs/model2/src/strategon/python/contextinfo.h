@@ -9,6 +9,7 @@
 #include "motorlib/EStdDataInfoLevel.h"
 #include "python/sharedvalue.h"
 #include "python/sharedhandle.h"
+#include "python/tickdictcache.h"
 #include "python/tradecostsettings.h"
 #include "quoter/DataDemand.h"
 #include "quoter/IQuoteSub.h"
@@ -94,6 +95,69 @@ public:
     // tick period of a strategy on days or longer, the last millisecond of that bar's day.
     int64_t currentBarEnd(int64_t periodMs) const;
 
+    // The tick dicts of tick_series (tick series (market, code, 3000, 0), thousand-level series
+    // (market, code, 1803, 0)). "python_work_thread", holding the interpreter lock.
+    // refreshTickDictCache: the first call converts every cached tick of the series, later ones
+    // only those newer than the newest converted, up to the current bar (its day's end for a
+    // strategy on days or longer). refreshThousandDictCache does the same with depth records, its
+    // first call reading the records of [from, to].
+    void refreshTickDictCache(const quoter::TSMetaInfo& meta);
+    void refreshThousandDictCache(const quoter::TSMetaInfo& meta, int64_t from, int64_t to);
+    // The tick and thousand-level branches of get_market_data: the bars from..last of the stock's
+    // "tick" (or "extTick") list, each holding under every field the tick dict of its time (the
+    // newest one for a time without, an empty dict without any). Only the field "quoter" is
+    // served: another one is reported to the output and the host, and nothing is filled.
+    void fillTickMarketData(pybind11::dict& stockDict, const std::string& market, const std::string& code,
+                            const std::set<std::string>& fields, int from, int last);
+    void fillThousandMarketData(pybind11::dict& stockDict, const std::string& market, const std::string& code,
+                                const std::set<std::string>& fields, int from, int last);
+    // The tick dict of each bar from..last of the stock's "tick" list, appended to out (field
+    // "quoter" of get_history_data; another field is reported and appends nothing).
+    void getHistoryTickDicts(pybind11::list& out, const std::string& market, const std::string& code,
+                             const std::string& field, int from, int last);
+
+    // get_history_data: per code of history_universe (the context's own code without one) whose
+    // series is at hand, the field's last num values (at least 1) up to the current bar, on the
+    // market's or the codes' union list when paused bars are skipped, else on the code's own list
+    // (a bar without a value then left out). A frequency of length 0 reads tick dicts ("quoter").
+    // An unknown field or frequency is reported (output at level 2 and message 23) and gives {}.
+    // dividendCode: the dividend type's code. "python_work_thread".
+    pybind11::dict getHistoryData(int num, const std::string& frequency, const std::string& field, int dividendCode,
+                                  bool skipPaused);
+
+    // get_financial_data, one value: the value of table.column of (market, code) ("" for the
+    // context's own) as of bar barIndex (-1: current_bar), by announcement time ("announce_time":
+    // the last value announced before the bar) or by report period ("report_time": the first
+    // period ending at or after the bar); NaN for another kind or without one. The records are
+    // read once per field into financial_cache. "python_work_thread".
+    double getFinancialValue(const std::string& table, const std::string& column, const std::string& market,
+                             const std::string& code, const std::string& timeKind, int barIndex);
+    // get_financial_data, tables: {"field", "date", "stock", "value"} of the fields ("table.column")
+    // of the stocks on the trading days of [startDate, endDate] ("YYYYMMDD"); with rawData the
+    // records inside the range, {stock: {field: [[times], [values]]}} for dataType "list", else
+    // {stock: {field: {time: value}}}. {} for unusable lists or dates. "python_work_thread".
+    pybind11::dict getFinancialTable(const pybind11::list& fieldList, const pybind11::list& stockList,
+                                     const std::string& startDate, const std::string& endDate,
+                                     const std::string& reportType, const std::string& dataType, bool rawData);
+
+    // get_market_data: per stock ("code.market") a dict from bar key (barTimeText) to a dict from
+    // field to value (K-line periods) or to tick dict (tick periods), for the bars of the period
+    // inside [start, end] (0: open), the last count of them (count < 1: all). "python_work_thread".
+    pybind11::dict getMarketData(const std::vector<std::string>& fields, const std::vector<std::string>& stocks,
+                                 const std::string& startTime, const std::string& endTime, bool skipPaused,
+                                 const std::string& period, const std::string& dividendType, int count);
+    // The body of get_market_data for prepared stocks and fields. Every stock's bars end at the
+    // same bound: end (whole seconds, inclusive) or the current bar's end, cut at the newest time
+    // the market's quotes have reached. An unsupported K-line field ends the call, keeping the
+    // stocks filled before it.
+    void doGetMarketData(pybind11::dict& out, const std::set<std::string>& stocks, const std::set<std::string>& fields,
+                         int64_t start, int64_t end, const std::pair<int64_t, std::string>& period, int dividendType,
+                         int count, bool skipPaused);
+    // The time tag of the bar of periodMs that holds time on the market: the session bar end for
+    // intraday periods, the day (the evening's next day for a night session of commodity futures),
+    // the Friday 16:00 of a week, the last day of a month, quarter, half-year or year at midnight.
+    int64_t alignToPeriodBar(const std::string& market, int64_t time, int64_t periodMs) const;
+
     // ContextInfo.set_account: the account of the orders; with a type, the pair (account, type in
     // capitals) also joins the accounts whose trade pushes the strategy subscribes.
     void setAccount(const std::string& accountId, const std::string& accountType);
@@ -171,6 +235,13 @@ public:
                       int noAxis);
     void drawIcon(bool condition, double position, double iconType, int lineNumber, int noAxis);
     void drawNumber(bool condition, double price, double number, double precision, int lineNumber, int noAxis);
+
+    // The cached record of (market, code, periodMs) of T's kind (SgtHgtOwnShareStatistic 2013,
+    // SgtHgtOwnSharesDetail 2014, SgtHgtMoneyFlowInfoData 3006, BuySellData 4002) that belongs to
+    // the current bar: the first at or after its time (current_bar held within the bars), the
+    // latest when all are earlier, the earliest without bars. Empty when the cache holds none.
+    template <class T>
+    std::shared_ptr<T> recordAtCurrentBar(const std::string& market, const std::string& code, int64_t periodMs) const;
 
     // The members of a sector at a date (epoch ms, 0 for now), ascending; [] without a quote
     // subscriber.
@@ -255,6 +326,8 @@ public:
     std::map<std::string, int> performance_indexes;           // back-test figure -> display order
     // Ascending bar time lists by key (makeTimeTagKey): per stock, per market and unions.
     std::map<std::string, std::vector<int64_t>> market_timetags;
+    // The tick dicts handed to the script, kept until the strategy's stop (or the context's end).
+    TickDictCache tick_series;
 
 private:
     void initPeriodTables();
@@ -263,6 +336,19 @@ private:
     void initPerformanceIndexTable();
     void initKLineFieldTypes();
     void initBenchmarks();
+    // The range a refresh of dicts that hold some reads: from the newest converted to the current
+    // bar (its day's end for a tick series of a strategy on days or longer); false when there is
+    // no current bar or nothing newer to read.
+    bool dictExtension(const quoter::TSMetaInfo& meta, const TickDictCache::Dicts& dicts, int64_t& from,
+                       int64_t& to) const;
+    // True for the field "quoter"; another one is reported (output at level 2 and message 23).
+    bool tickFieldServed(const std::string& field) const;
+    // The dict of the series at time: the one converted for it, else the newest one, else a new
+    // empty dict.
+    pybind11::object tickDictAt(const quoter::TSMetaInfo& meta, int64_t time) const;
+    // The bars from..last of list into stockDict, each field holding the bar's tick dict.
+    void fillTickBars(pybind11::dict& stockDict, const quoter::TSMetaInfo& meta, const std::vector<int64_t>& list,
+                      const std::set<std::string>& fields, int from, int last) const;
     // Gives a series without colour the named one (white for an unknown name) or, for an empty
     // text, the next free colour (white once none is left).
     void assignSeriesColor(const std::string& series, const std::string& colorText);
@@ -283,6 +369,14 @@ std::string makeTimeTagKey(const std::string& first, const std::string& second, 
 // The text a bar is filed under: "YYYYMMDD" for a period of a day or longer, else
 // "YYYYMMDD hh:mm:ss" followed by "." and the milliseconds when they are not 0.
 void barTimeText(std::string& out, int64_t time, int64_t periodMs);
+
+// A time text of a script as a time tag: "" 0, "YYYYMMDD" that day's local midnight,
+// "YYYYMMDDhhmmss[.mmm]" that moment (the digits after the dot are milliseconds).
+int64_t parseDateTimeText(const std::string& text);
+
+// The code under which the quote source keeps and requests the instrument's series; the code as
+// given when the context has no quote subscriber.
+std::string requestCode(const ContextInfo& context, const std::string& market, const std::string& code);
 
 // A copy of a UTF-8 text in GBK; the text unchanged when it cannot be converted.
 std::string utf8ToGbkCopy(const std::string& text);

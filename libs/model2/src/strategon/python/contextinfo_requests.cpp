@@ -22,14 +22,13 @@
 namespace py = pybind11;
 
 namespace se {
-namespace {
 
-// The code under which the quote source keeps and requests the instrument's series; the code as
-// given when the context has no quote subscriber.
 std::string requestCode(const ContextInfo& context, const std::string& market, const std::string& code) {
     const auto subscriber = context.quote_subscriber.get();
     return subscriber ? subscriber->normalizeCode(market, code) : code;
 }
+
+namespace {
 
 // The close of the bar of (market, code, period) that holds realTimetag, or the last valid close
 // before it; -1.0 when the series had to be requested and the request failed, 0.0 when no price

@@ -1,6 +1,7 @@
 // ContextInfo.get_tick_timetag: the time of the latest tick of the strategy's own stock.
 #include "enginelog.h"
 #include "python/contextinfo.h"
+#include "python/markethelpers.h"
 #include "python/pythoncachedata.h"
 #include "utils/Log.h"
 
@@ -8,9 +9,6 @@ namespace se {
 namespace {
 
 constexpr int kTickKind = 3000;
-// The whole history the cache may hold: 1990-01-01 to 2038-01-19.
-constexpr int64_t kHistoryStart = 631123200000;
-constexpr int64_t kHistoryEnd = 2147483632000;
 
 }  // namespace
 
@@ -24,7 +22,7 @@ int64_t ContextInfo::getTickTimetag() const {
         meta.m_nMetaId = kTickKind;
         meta.m_nPeriod = 0;
         quoter::QuoterRecords records;
-        cache->getMetaCacheData(meta, records, kHistoryStart, kHistoryEnd);
+        cache->getMetaCacheData(meta, records, calendar::kCachedHistoryStart, calendar::kCachedHistoryEnd);
         if (!records.empty() && records.back()) return records.back()->time;
     }
     KD_LOG_WARN(engineLogger(), "[{}] get tick timetag error,{},{}", "se::ContextInfo::getTickTimetag", market,

@@ -53,6 +53,13 @@ void registerContextInfoClass(pybind11::module_& m) {
     bindContextLookupMethods(cls);
     bindContextSuspensionMethods(cls);
     bindContextCalendarMethods(cls);
+    bindContextMarketDataMethods(cls);
+    bindContextConnectMethods(cls);
+    bindContextTopListMethods(cls);
+    bindContextLocalDataMethods(cls);
+    bindContextStockListMethods(cls);
+    bindContextHistoryMethods(cls);
+    bindContextFinancialMethods(cls);
 }
 
 }  // namespace se

@@ -40,6 +40,9 @@ namespace calendar {
 constexpr int64_t kLocalOffsetMs = 28800000;
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kLastMsOfDay = kDayMs - 1;
+// The whole history the market-data cache may hold: 1990-01-01 to 2038-01-19 11:13:52 local time.
+constexpr int64_t kCachedHistoryStart = 631123200000;
+constexpr int64_t kCachedHistoryEnd = 2147483632000;
 
 // The last millisecond of the local date YYYYMMDD.
 inline int64_t endOfDate(int date) { return utils::timeToMilliseconds(date, 0) + kLastMsOfDay; }

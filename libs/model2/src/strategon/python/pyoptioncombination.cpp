@@ -2,6 +2,7 @@
 
 #include "enginelog.h"
 #include "motorlib/DataRequest.h"
+#include "python/commanderlist.h"
 #include "python/owningstrategy.h"
 #include "python/pyfunctab.h"
 #include "python/strategon.h"
@@ -27,20 +28,6 @@ std::shared_ptr<Strategon> sendingStrategy(const py::object& contextInfo) {
     const std::shared_ptr<Strategon> strategy = owningStrategy(contextInfo.attr("request_id").cast<std::string>());
     if (!strategy || !strategy->isRequested()) return {};
     return strategy;
-}
-
-template <class Record>
-py::list compactList(bool (TradeCommander::*read)(const std::string&, const std::string&,
-                                                   std::vector<boost::shared_ptr<Record>>&),
-                     const std::string& accountID, const std::string& accountType) {
-    py::list result;
-    const std::shared_ptr<TradeCommander> commander = getTradeCommander();
-    if (!commander) return result;
-    std::vector<boost::shared_ptr<Record>> records;
-    ((*commander).*read)(accountID, accountType, records);
-    for (const auto& record : records)
-        if (record) result.append(py::cast(Record(*record)));
-    return result;
 }
 
 }  // namespace
@@ -87,11 +74,11 @@ bool releaseOptionCombination(const std::string& comId, const std::string& accou
 }
 
 py::list getClosedCompacts(const std::string& accountID, const std::string& accountType) {
-    return compactList(&TradeCommander::getStkClosedCompacts, accountID, accountType);
+    return commanderList(&TradeCommander::getStkClosedCompacts, accountID, accountType);
 }
 
 py::list getUnclosedCompacts(const std::string& accountID, const std::string& accountType) {
-    return compactList(&TradeCommander::getStkUnclosedCompacts, accountID, accountType);
+    return commanderList(&TradeCommander::getStkUnclosedCompacts, accountID, accountType);
 }
 
 }  // namespace se

@@ -26,6 +26,16 @@ void bindContextInstrumentMethods(pybind11::class_<ContextInfo>& cls);
 // The methods of ContextInfo that read corporate actions and trading calendars
 // (get_divid_factors, get_trading_dates).
 void bindContextCalendarMethods(pybind11::class_<ContextInfo>& cls);
+// The method of ContextInfo that reads bar values and tick dicts of several stocks (get_market_data).
+void bindContextMarketDataMethods(pybind11::class_<ContextInfo>& cls);
+// The method of ContextInfo that reads the records the quote source holds of a series (get_local_data).
+void bindContextLocalDataMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read stock lists from files (load_stk_list, load_stk_vol_list).
+void bindContextStockListMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read the universe's history (get_history_data).
+void bindContextHistoryMethods(pybind11::class_<ContextInfo>& cls);
+// The methods of ContextInfo that read financial statements (get_financial_data).
+void bindContextFinancialMethods(pybind11::class_<ContextInfo>& cls);
 
 // The methods of ContextInfo that record the run's settings (set_account, run_time).
 void bindContextSettingMethods(pybind11::class_<ContextInfo>& cls);
@@ -50,6 +60,13 @@ void bindContextLookupMethods(pybind11::class_<ContextInfo>& cls);
 
 // is_suspended_stock and get_turn_over_rate of ContextInfo.
 void bindContextSuspensionMethods(pybind11::class_<ContextInfo>& cls);
+
+// The stock-connect data of ContextInfo (get_hkt_statistics, get_hkt_details,
+// get_north_finance_change).
+void bindContextConnectMethods(pybind11::class_<ContextInfo>& cls);
+
+// The top lists, listing date and buy and sell volumes of ContextInfo (get_longhubang ... get_svol).
+void bindContextTopListMethods(pybind11::class_<ContextInfo>& cls);
 
 // The trade record classes, each bound to the record of the same name of the host's library.
 void registerCAccountDetailClass(pybind11::module_& m);

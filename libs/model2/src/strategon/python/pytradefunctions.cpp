@@ -1,8 +1,14 @@
 // The trading module functions of __main__, in their order of registration; the forms of one name
 // are tried in the order they are registered.
+#include "python/placeorder.h"
+#include "python/pyaccountlists.h"
 #include "python/pyalgopassorder.h"
+#include "python/pycallbackcache.h"
 #include "python/pycancel.h"
+#include "python/pycreditquery.h"
+#include "python/pyinstrumenthelpers.h"
 #include "python/pyoptioncombination.h"
+#include "python/pyorderfunctions.h"
 #include "python/pypassorder.h"
 #include "python/pyregistrars.h"
 #include "python/pysmartalgopassorder.h"
@@ -32,6 +38,8 @@ using SmartWithParameters = int (*)(int, int, Text, Text, int, double, double, T
                                     py::dict&, py::object);
 using ReleaseWithCount = bool (*)(Text, Text, int, Text, Text, py::object);
 using ReleaseAll = bool (*)(Text, Text, Text, Text, py::object);
+using CreditOpVolumeOfCode = void (*)(Text, Text, int, int, double, int64_t, py::object);
+using CreditOpVolumeOfList = void (*)(Text, const py::list&, int, int, const py::list&, int64_t, py::object);
 
 }  // namespace
 
@@ -59,6 +67,12 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("smart_algo_passorder", static_cast<SmartWithWindow>(&smartAlgoPypassorder));
     m.def("smart_algo_passorder", static_cast<SmartWithStopSwitch>(&smartAlgoPypassorder));
     m.def("smart_algo_passorder", static_cast<SmartWithParameters>(&smartAlgoPypassorder));
+    registerStockOrderFunctions(m);
+    registerFuturesMarginOrderFunctions(m);
+    registerCreditOrderFunctions(m);
+    registerGroupOrderFunctions(m);
+    m.def("order", static_cast<int (*)(int, int, Text)>(&placeorder));
+    m.def("order", static_cast<int (*)(int, int, Text, Text)>(&placeorder));
     m.def("cancel_task", &pyCancelTask);
     m.def("pause_task", &pyPauseTask);
     m.def("resume_task", &pyResumeTask);
@@ -71,6 +85,32 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("release_option_combination", static_cast<ReleaseWithCount>(&releaseOptionCombination));
     m.def("get_closed_compacts", &getClosedCompacts);
     m.def("get_unclosed_compacts", &getUnclosedCompacts);
+    m.def("set_auto_trade_callback", &setAutoTradeCallback, py::arg("contextInfo"), py::arg("enable") = true);
+    m.def("get_order_callback_cache", &getOrderDetailCallbackCache);
+    m.def("get_account_callback_cache", &getAccountDetailCallbackCache);
+    m.def("get_deal_callback_cache", &getDealDetailCallbackCache);
+    m.def("get_position_callback_cache", &getPositionDetailCallbackCache);
+    m.def("get_ordererror_callback_cache", &getOrderErrorCallbackCache);
+    m.def("get_credit_account_callback_cache", &getCreditAccountCallbackCache);
+    m.def("get_credit_opvolume_cache", &getCreditOpVolumeCache);
+    m.def("query_credit_account", &queryCreditAccount);
+    m.def("query_credit_opvolume", static_cast<CreditOpVolumeOfCode>(&queryCreditOpVolume));
+    m.def("query_credit_opvolume", static_cast<CreditOpVolumeOfList>(&queryCreditOpVolume));
+    m.def("get_debt_contract", &getDebtContract);
+    m.def("get_assure_contract", &getAssureContract);
+    m.def("get_enable_short_contract", &getEnableShortContract);
+    m.def("get_comb_option", &getCombOption);
+    m.def("get_option_subject_position", &getOptionSubjectPosition);
+    m.def("get_ipo_data", &getIpoData);
+    m.def("get_ipo_data", [] { return getIpoData("ALL"); });
+    m.def("get_new_purchase_limit", &getNewPurchaseLimit);
+    m.def("is_sector_stock", &isSectorStock);
+    m.def("is_typed_stock", [](int typeId, Text market, Text code) { return isTypedStock(typeId, market, code, ""); });
+    m.def("is_typed_stock", &isTypedStock);
+    m.def("get_industry_name_of_stock", &getIndustryNameOfStock);
+    m.def("get_amount", &getAmount);
+    m.def("get_fut_class_name", &getFutClassName);
+    m.def("get_contract_name", &getContractName);
 }
 
 }  // namespace se

@@ -673,9 +673,9 @@ private:
     boost::shared_mutex m_orderErrorPushLock;
     std::vector<std::pair<std::shared_ptr<PassorderArguments>, std::string>> m_orderErrorPushCache;
     boost::shared_mutex m_creditAccountLock;
-    std::map<uint64_t, boost::shared_ptr<CCreditDetail>> m_creditAccountReplies;  // by sequence read unsigned
+    std::map<int64_t, boost::shared_ptr<CCreditDetail>> m_creditAccountReplies;  // by the script's sequence number
     boost::shared_mutex m_creditOpVolumeLock;
-    std::map<uint64_t, std::map<std::string, int64_t>> m_creditOpVolumeReplies;
+    std::map<int64_t, std::map<std::string, int64_t>> m_creditOpVolumeReplies;  // by the script's sequence number
     // The position filter, touched only by the position handler (one thread): the content last
     // pushed per account and instrument, and per account and instrument the position last let
     // through, of which only the volume and the usable volume are kept up to date.

@@ -312,6 +312,7 @@ void Strategon::stop() {
             &m_positionCallback, &m_creditAccountCallback, &m_creditOpVolumeCallback, &m_orderErrorCallback,
             &m_pyContext};
         for (WorkThreadObject* reference : references) *reference = WorkThreadObject();
+        m_contextInfo.tick_series.clear();
         std::lock_guard<std::mutex> timers(m_timersLock);
         m_mapPollingFuncs.clear();
         for (const auto& timer : m_mapPyTimers) timer.second->releaseFunc();

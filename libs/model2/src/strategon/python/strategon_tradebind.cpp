@@ -121,16 +121,16 @@ bool Strategon::getOrderErrorCallbackCache(py::list& out) {
     });
 }
 
-// The sequence numbers go back as the script passed them: a key read unsigned, handed back signed.
+// Replies come out in ascending order of the script's (signed) sequence numbers.
 bool Strategon::getCreditAccountCallbackCache(py::list& out) {
     return drain(m_creditAccountLock, m_creditAccountReplies, out, [](const auto& entry) {
-        return py::object(py::make_tuple(static_cast<int64_t>(entry.first), CCreditDetail(*entry.second)));
+        return py::object(py::make_tuple(entry.first, CCreditDetail(*entry.second)));
     });
 }
 
 bool Strategon::getCreditOpVolumeCache(py::list& out) {
     return drain(m_creditOpVolumeLock, m_creditOpVolumeReplies, out, [](const auto& entry) {
-        return py::object(py::make_tuple(static_cast<int64_t>(entry.first), py::cast(entry.second)));
+        return py::object(py::make_tuple(entry.first, py::cast(entry.second)));
     });
 }
 
@@ -167,7 +167,7 @@ void Strategon::onCreditAccount(boost::shared_ptr<CCreditDetail> detail, int64_t
     if (m_bStopped || !detail) return;
     if (!m_bAutoTradeCallback) {
         ExclusiveLock lock(m_creditAccountLock);
-        m_creditAccountReplies[static_cast<uint64_t>(seq)] = detail;
+        m_creditAccountReplies[seq] = detail;
         return;
     }
     const CCreditDetail copy = *detail;
@@ -182,7 +182,7 @@ void Strategon::onCreditOpVolume(const std::map<std::string, int64_t>& volumes, 
     if (m_bStopped) return;
     if (!m_bAutoTradeCallback) {
         ExclusiveLock lock(m_creditOpVolumeLock);
-        m_creditOpVolumeReplies[static_cast<uint64_t>(seq)] = volumes;
+        m_creditOpVolumeReplies[seq] = volumes;
         return;
     }
     callTradeCallback("credit_opvolume_callback", &Strategon::m_creditOpVolumeCallback,

@@ -340,3 +340,16 @@ std::vector<std::pair<std::string, int64_t>> RecordingQuoteSub::sectorQueries() 
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_sectorQueries;
 }
+
+void RecordingQuoteSub::getTopListRecords(const std::string& market, const std::string& code,
+                                          std::map<int64_t, std::vector<std::string>>& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_topLists.find({market, code});
+    if (found != m_topLists.end()) out = found->second;
+}
+
+void RecordingQuoteSub::storeTopList(const std::string& market, const std::string& code,
+                                     std::map<int64_t, std::vector<std::string>> records) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_topLists[{market, code}] = std::move(records);
+}

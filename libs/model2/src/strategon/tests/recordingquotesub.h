@@ -71,6 +71,9 @@ public:
     // The weight the test stored for (index key, stock key); 0.0 for any other.
     double getIndexWeight(const std::string& index, const std::string& stock, int flag) override;
     std::map<std::string, std::vector<std::string>> getIndustryStocks() override;
+    // The top-list records the test stored for (market, code); none for any other.
+    void getTopListRecords(const std::string& market, const std::string& code,
+                           std::map<int64_t, std::vector<std::string>>& out) override;
 
     // Set up before the engine calls in.
     void hold();
@@ -93,6 +96,8 @@ public:
     void storeIndexWeight(const std::string& index, const std::string& stock, double weight);
     void setCurrentTradingDay(const std::string& market, int64_t day);
     void storeIndustry(const std::string& industry, std::vector<std::string> members);
+    void storeTopList(const std::string& market, const std::string& code,
+                      std::map<int64_t, std::vector<std::string>> records);
 
     // Every later subscribe call is answered at once with the stored records of its series: each as
     // an update of its own (back type 1, which the market-data cache keeps), then all as the
@@ -156,4 +161,5 @@ private:
     bool m_answerStored = false;
     std::map<std::pair<std::string, int64_t>, std::vector<int64_t>> m_barOffsets;  // (market, period)
     std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<quoter::DividendRecord>>> m_dividends;
+    std::map<std::pair<std::string, std::string>, std::map<int64_t, std::vector<std::string>>> m_topLists;
 };

@@ -1,19 +1,26 @@
 // The host stand-in's sample strategy, run through the engine on the sample quotes as hostsim runs
 // it: the strategy prints every bar of its series with the bar's own time and close, and its stop
 // releases everything it subscribed.
+#include "PaperTradeCommander.h"
 #include "SampleQuoteSub.h"
 #include "SampleSeries.h"
 #include "SampleStrategyRun.h"
 #include "enginetest.h"
 #include "hostrecord.h"
+#include "TempFolder.h"
 #include "motorlib/DataRequest.h"
+#include "motorlib/FormulaEnv.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
+#include "strategontestaccess.h"
 
 #include <gtest/gtest.h>
+#include <pybind11/stl.h>  // the drained texts
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -146,6 +153,88 @@ TEST_F(SAMPLE_STRATEGY_TEST, LiveRunAfterAStoppedSynchronousRunOfTheSameSeriesGe
     ASSERT_TRUE(live.waitForLastBar(kRunLimit, error)) << error << "\n" << live.output();
     EXPECT_TRUE(live.stop(kReleaseLimit, error)) << error;  // the stop writes out the last output
     expectEveryBarPrinted(live.output(), samples.series.at(meta).bars);
+}
+
+// A strategy in cache mode from its init: on the last bar (each time it runs) it buys at the paper
+// broker and asks for its credit account; drain_all(C) collects the order, deal and credit-reply
+// caches as texts.
+const char* const kCacheTradingScript = R"(
+seen = {'order': [], 'deal': [], 'credit': [], 'callbacks': 0}
+
+def init(C):
+    C.set_account('A1', 'stock')
+    set_auto_trade_callback(C, False)
+
+def handlebar(C):
+    if C.is_last_bar():
+        passorder(23, 1101, 'A1', '600000.SH', 5, -1, 100, C)
+        query_credit_account('A1', -3, C)
+
+def order_callback(C, order):
+    seen['callbacks'] += 1
+
+def deal_callback(C, deal):
+    seen['callbacks'] += 1
+
+def credit_account_callback(C, seq, detail):
+    seen['callbacks'] += 1
+
+def drain_all(C):
+    for kind, name in (('order', 'get_order_callback_cache'), ('deal', 'get_deal_callback_cache'),
+                       ('credit', 'get_credit_account_callback_cache')):
+        out = []
+        globals()[name](out, C)
+        for item in out:
+            if kind == 'credit':
+                seen[kind].append('%d %s' % (item[0], item[1].m_strAccountID))
+            elif kind == 'order':
+                seen[kind].append('%s %d' % (item.m_strInstrumentID, item.m_nVolumeTotalOriginal))
+            else:
+                seen[kind].append('%s %d' % (item.m_strInstrumentID, item.m_nVolume))
+    return seen['order'] and seen['deal'] and seen['credit']
+)";
+
+// The whole road of a cache-mode strategy: run by the engine on the sample quotes, its order goes
+// to the paper broker, and its order, deal and credit reply wait in the caches for the script.
+TEST_F(SAMPLE_STRATEGY_TEST, CacheModeStrategyDrainsItsOrderDealAndCreditReply) {
+    const host::SampleFolder samples = host::readSampleFolder(KD_TEST_SAMPLES_DIR);
+    ASSERT_TRUE(samples.errors.empty()) << samples.errors.front();
+    auto quotes = std::make_shared<host::SampleQuoteSub>(samples.series, std::chrono::milliseconds(0));
+    se::DataRequest::setIQuoteSub(quotes);
+    auto commander = std::make_shared<se::PaperTradeCommander>(std::make_shared<host::BrokerCounter>());
+    host::CounterAccount account;
+    account.id = "A1";
+    account.funds = 1000000;
+    commander->openAccount(account, "stock");
+    commander->setLastPriceSource([](const std::string&, const std::string& code) { return code == "600000" ? 10.0 : 0; });
+    se::FormulaEnv::s_tradeCommander = commander;
+
+    TempFolder scripts;
+    const std::string path = (std::filesystem::path(scripts.path()) / "cache_trading.py").string();
+    std::ofstream(path) << kCacheTradingScript;
+    se::RPCFormulaParam param = testRunParam("cache_trading");
+    param.m_strFilePath = path;
+    param.m_bTradeFuncEnabled = true;
+    std::shared_ptr<se::Strategon> strategy = createTestStrategy(param);
+    ASSERT_TRUE(strategy);
+    host::SampleStrategyRun run(strategy, quotes, nullptr);
+    std::string error;
+    ASSERT_TRUE(run.start(error)) << error;
+    ASSERT_TRUE(run.waitForLastBar(kRunLimit, error)) << error;
+    const auto answers = [&] {
+        std::string text;
+        for (const auto& call : commander->orderCalls()) text += call.kind + " " + call.orderCode + ": " + call.counterAnswer + "\n";
+        return text;
+    };
+    EXPECT_TRUE(eventually([&] { return evalInScript<bool>(*strategy, "bool(drain_all(C))"); }))
+        << run.output() << answers();
+    EXPECT_EQ(evalInScript<std::vector<std::string>>(
+                  *strategy, "sorted(set(seen['order'])) + sorted(set(seen['deal'])) + sorted(set(seen['credit']))"),
+              (std::vector<std::string>{"600000 100", "600000 100", "-3 A1"}));
+    EXPECT_EQ(evalInScript<int>(*strategy, "seen['callbacks']"), 0) << "no callback in cache mode";
+    strategy.reset();
+    EXPECT_TRUE(run.stop(kReleaseLimit, error)) << error;
+    se::FormulaEnv::s_tradeCommander.reset();
 }
 
 }  // namespace

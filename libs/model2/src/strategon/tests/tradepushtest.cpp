@@ -288,6 +288,105 @@ TEST_F(TRADE_PUSH_TEST, CreditRepliesReachTheCallbackOrTheCacheWithTheScriptsSeq
               std::make_pair(true, std::vector<std::string>{"before", "8 {'600000.SH': 300}"}));
 }
 
+using Drained = std::pair<bool, std::vector<std::string>>;  // a drain's result and the list's texts
+
+// A script in cache mode from its init: drain(C, name) calls the drain function of the name
+// with a list holding 'before' and gives its result and the list.
+const char* const kDrainingScript = R"(def init(C):
+    C.set_account('A', 'stock')
+    set_auto_trade_callback(C, False)
+
+def drain(C, name):
+    out = ['before']
+    found = globals()[name](out, C)
+    return found, out
+)";
+
+TEST_F(TRADE_PUSH_TEST, ScriptDrainsKeepTheLaterOrderAndOrderCreditRepliesBySignedSequence) {
+    auto strategy = started("drain_script", kDrainingScript);
+    se::COrderDetail first = order("S1", 9);
+    first.m_strRemark = "first";
+    se::COrderDetail later = order("S2", 9);
+    later.m_strRemark = "later";
+    m_commander->pushOrder("A", "STOCK", first);
+    m_commander->pushOrder("A", "STOCK", later);
+    for (const int64_t seq : {7, 7, 3, -1}) onWork<void>([&] { strategy->queryCreditAccount("A", seq); });
+    delivered();
+    const auto drain = [&](const std::string& name, const std::string& text) {
+        return evalInScript<Drained>(
+            *strategy, "(lambda r: (r[0], [i if isinstance(i, str) else " + text + " for i in r[1]]))(drain(C, '" +
+                           name + "'))");
+    };
+    EXPECT_EQ(drain("get_order_callback_cache", "i.m_strRemark"),
+              std::make_pair(true, std::vector<std::string>{"before", "later"}));
+    EXPECT_EQ(drain("get_order_callback_cache", "i.m_strRemark"),
+              std::make_pair(false, std::vector<std::string>{"before"}))
+        << "a drained cache is empty";
+    EXPECT_EQ(drain("get_credit_account_callback_cache", "'%d %s' % (i[0], type(i[1]).__name__)"),
+              std::make_pair(true, std::vector<std::string>{"before", "-1 CCreditDetail", "3 CCreditDetail",
+                                                            "7 CCreditDetail"}));
+    for (const char* name : {"get_account_callback_cache", "get_deal_callback_cache", "get_position_callback_cache",
+                             "get_ordererror_callback_cache", "get_credit_opvolume_cache"})
+        EXPECT_EQ(drain(name, "'x'"), std::make_pair(false, std::vector<std::string>{"before"})) << name;
+}
+
+TEST_F(TRADE_PUSH_TEST, ScriptFunctionsOfAnUnknownRequestIdDoNothing) {
+    auto strategy = started("drain_unknown", kDrainingScript);
+    execInScript(*strategy, "class Other:\n    request_id = 'rX'\n");
+    utils::ScopedLogCapture log(se::engineLogger());
+    EXPECT_EQ(evalInScript<Drained>(*strategy, "drain(Other(), 'get_deal_callback_cache')"),
+              std::make_pair(false, std::vector<std::string>{"before"}));
+    execInScript(*strategy, "set_auto_trade_callback(Other())\nquery_credit_account('A', 1, Other())\n"
+                            "query_credit_opvolume('A', '600000.SH', 0, 0, 1.0, 2, Other())\n");
+    EXPECT_EQ(log.matching("formula instance not found, rX").size(), 4u);
+    m_commander->pushDeal("A", "STOCK", ofInstrument(se::CDealDetail()));
+    delivered();
+    EXPECT_TRUE(evalInScript<bool>(*strategy, "drain(C, 'get_deal_callback_cache')[0]"))
+        << "the strategy stays in cache mode";
+}
+
+TEST_F(TRADE_PUSH_TEST, ScriptCreditVolumeQueriesCheckTheirListsBeforeSending) {
+    auto strategy = started("credit_volume", kDrainingScript);
+    execInScript(*strategy, kRaisedHelperSource);
+    struct Case {
+        const char* call;
+        const char* refusal;  // "" when the query is sent
+        size_t codes;         // codes of the reply
+    };
+    const Case cases[] = {
+        {"query_credit_opvolume('A', ['600000.SH'], 0, 0, [1.0, 2.0], 5, C)",
+         "query credit opvolume error, stocklist size not equal pricelist size", 0},
+        {"query_credit_opvolume('A', ['%06d.SH' % i for i in range(200)], 0, 0, [1.0] * 200, 5, C)",
+         "query credit opvolume error, stocklist size need min 200", 0},
+        {"query_credit_opvolume('A', ['%06d.SH' % i for i in range(199)], 0, 0, [1.0] * 199, 5, C)", "", 199},
+        {"query_credit_opvolume('A', '600000.SH', 0, 0, 9.5, -5, C)", "", 1},
+        {"query_credit_opvolume('A', [], 0, 0, [], 5, C)", "", 0},
+    };
+    for (const Case& c : cases) {
+        onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+        execInScript(*strategy, c.call);
+        delivered();
+        const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
+        const auto reply = evalInScript<Drained>(
+            *strategy, "(lambda r: (r[0], ['%d %d' % (i[0], len(i[1])) for i in r[1][1:]]))(drain(C, "
+                       "'get_credit_opvolume_cache'))");
+        if (*c.refusal) {
+            EXPECT_EQ(messages, (std::vector<std::pair<int, std::string>>{{23, c.refusal}})) << c.call;
+            EXPECT_EQ(errorOutput(), std::string("query_credit_opvolume error:") + c.refusal) << c.call;
+            EXPECT_FALSE(reply.first) << "nothing was sent: " << c.call;
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.call;
+            const std::string seq = c.codes == 1 ? "-5 " : "5 ";
+            EXPECT_EQ(reply, std::make_pair(true, std::vector<std::string>{seq + std::to_string(c.codes)})) << c.call;
+        }
+    }
+    EXPECT_EQ(evalInScript<std::string>(*strategy, "raised(query_credit_opvolume, 'A', [1], 0, 0, [1.0], 5, C)"),
+              "RuntimeError")
+        << "a code that is no text is refused by the binding";
+    delivered();
+    EXPECT_FALSE(evalInScript<bool>(*strategy, "drain(C, 'get_credit_opvolume_cache')[0]")) << "nothing was sent";
+}
+
 // What binding subscribes follows the accounts the script set and the callbacks it defines.
 TEST_F(TRADE_PUSH_TEST, BindingSubscribesPerAccountTypeAndSkipsCallbacksSetToNone) {
     struct Case {

@@ -1,6 +1,7 @@
 // Python references dropped by host threads: released on the work thread, without waiting for it.
 #include "enginetest.h"
 #include "engineloops.h"
+#include "python/tickdictcache.h"
 #include "python/workthreadobject.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +82,26 @@ TEST_F(WORK_OBJECT_TEST, OnTheWorkThreadTheReferenceGoesAtOnce) {
     });
     EXPECT_EQ(diedAtOnce, 12u) << "one death at the assignment, the second at the drop, both inside the task";
     deathsSoFar();
+}
+
+// A context's tick dicts dropped with its last copy by a host thread go on the work thread too.
+TEST_F(WORK_OBJECT_TEST, TickDictsDroppedByAHostThreadGoOnTheWorkThread) {
+    auto cache = std::make_unique<se::TickDictCache>();
+    se::runOnLoop<void>(g_workLoop, [&cache] {
+        py::object mortal = py::module_::import("__main__").attr("Mortal");
+        auto& dicts = cache->series(quoter::TSMetaInfo{"SH", "600000", 3000, 0});
+        for (int64_t time = 1; time <= 3; ++time) dicts[time] = mortal();
+    });
+    auto copy = std::make_unique<se::TickDictCache>(*cache);  // copies share the dicts
+    {
+        LoopHold hold(g_workLoop);
+        cache.reset();
+        std::thread([&copy] { copy.reset(); }).join();  // would hang if the drop waited for the work thread
+    }
+    drainLoop(g_workLoop);
+    const auto deaths = deathsSoFar();
+    EXPECT_EQ(deaths.size(), 3u);
+    for (unsigned long ident : deaths) EXPECT_EQ(ident, g_workThreadId);
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "commontradefunc/SOperation.h"
 
 #include "bson/BSONObj.h"
+#include "utils/KDError.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ namespace kdservice {
 
 class CAccountData;
 class TaskImp;
+struct SliceRun;
 
 // The orders sent for one parameter, by their hash key (IData::getHashKey(0)).
 using OrderMap = std::map<uint64_t, boost::shared_ptr<COrderInfo>>;
@@ -124,6 +127,59 @@ public:
     // Sends the unfilled rest of a finished order again, at the price type of the parameter's
     // undealt-entrust rule, as one slice over the caller's orders (keeping the price band,
     // without super price). A refusal of the rest itself is outcome 0 with its text.
+    // Places at most one slice of a random size: at least the parameter's m_nSingleNumMin and
+    // below its m_nSingleNumMax, drawn from the caller's random number (a negative one counts by
+    // its non-negative remainder; an unset minimum counts as 0), rounded to whole units where the
+    // instrument takes no odd lots. Outcomes and texts as algorithmTrade; `operations` as there.
+    static std::string randomTrade(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                   const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                   TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                   int randomValue, std::vector<SOperation>& operations);
+    // Places at most one slice of a time-weighted split: the remaining volume shared evenly over
+    // the orders still planned (the parameter's m_nMaxOrderCount less getTWapOrderCount, at least
+    // one), moved at random by less than m_dVolumeRate of the share. `splitFinished` ends the
+    // split inside the valid time with outcome 3 and no order. Other outcomes as algorithmTrade;
+    // the operations are found afresh on every call.
+    static std::string twapTrade(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                 const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                 TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                 int randomValue, bool splitFinished);
+    // The slices of a time-weighted split sent so far: the orders sent whose unfilled rest was not
+    // handed on to a new order.
+    static int getTWapOrderCount(const OrderMap& orders);
+    // Sends the whole volume of the parameter at once, one order per operation entry, at one price;
+    // the orders that got a tag go into `orders`. `outcome`: 1 no price, 0 no entry, 2 every order
+    // refused, 3 sent. The text is that of the last order.
+    static std::string ordinaryTrade(const boost::shared_ptr<CCodeOrderParam>& param,
+                                     const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                     TaskOrderCallback callback, OrderMap& orders, int& outcome);
+    // Sends one order of the volume at the price (the priced operations take getOrderPrice's).
+    // `outcome`: 1 no price or a volume an order cannot hold, 2 refused, 3 sent.
+    static std::string singleOrder(const boost::shared_ptr<CCodeOrderParam>& param,
+                                   const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                                   TaskOrderCallback callback, int& outcome, boost::shared_ptr<COrderInfo>& placedOrder,
+                                   double price, int64_t volume, const std::string& /*not read*/);
+    // Sends an order built outside the task for the parameter: refused with 100016 (stamped final)
+    // when its account, market or code are not the parameter's, its volume is 0 or less, or above
+    // what the parameter has left. True when the task took it without an error.
+    static bool externalOrder(const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                              const boost::shared_ptr<COrderInfo>& order, const boost::shared_ptr<TaskImp>& task,
+                              TaskOrderCallback callback, utils::KDError& error);
+    // Sends the direct repayment of the parameter's amount. `outcome`: 2 refused, 3 sent.
+    static std::string directRepayTrade(const boost::shared_ptr<CCodeOrderParam>& param,
+                                        const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                        int& outcome);
+    // Sends one order of `orderVolume` at the quote's last price. `outcome`: 1 without a last price
+    // or with a volume an order cannot hold, 2 refused, 3 sent. The map is read for the log only.
+    static std::string timeIntervalTrade(int64_t orderVolume, const boost::shared_ptr<CCodeOrderParam>& param,
+                                         const OrderMap& orders, const boost::shared_ptr<CPriceData>& quote,
+                                         const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                         int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
+    // The same for one broker: the unit word of the base library and the quote-timing log.
+    static std::string pemoAlgorithmTrade(int64_t orderVolume, const boost::shared_ptr<CCodeOrderParam>& param,
+                                          const OrderMap& orders, const boost::shared_ptr<CPriceData>& quote,
+                                          const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                          int& outcome, boost::shared_ptr<COrderInfo>& placedOrder);
     static std::string dispatchUndeal(const boost::shared_ptr<CCodeOrderParam>& param,
                                       const boost::shared_ptr<COrderInfo>& order,
                                       const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
@@ -231,6 +287,75 @@ private:
     // rounded to the tick; operations that take no adjustment keep the price as it is.
     static double adjustAlgorithmPrice(double price, const boost::shared_ptr<CPriceData>& quote,
                                        const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders);
+    // The random slice of randomTrade and the time-weighted one of twapTrade, with direction and
+    // offset flag from the first operation; the empty text, or why no slice can be formed.
+    static std::string getRandOrderNum(const boost::shared_ptr<CCodeOrderParam>& param,
+                                       const boost::shared_ptr<CPriceData>& quote, int64_t& remaining, double& price,
+                                       EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice,
+                                       const boost::shared_ptr<TaskImp>& task, const OrderMap& orders, int randomValue,
+                                       std::vector<SOperation>& operations);
+    static std::string getTWapOrderNum(const boost::shared_ptr<CCodeOrderParam>& param,
+                                       const boost::shared_ptr<CPriceData>& quote, int64_t& remaining, double& price,
+                                       EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice,
+                                       const boost::shared_ptr<TaskImp>& task, const OrderMap& orders, int randomValue);
+
+    // The slice of a random or time-weighted target: cut to the remaining volume, then taken on the
+    // first operation of `operations` (filled when empty); the text of getOperations when none.
+    static std::string targetSlice(const boost::shared_ptr<CCodeOrderParam>& param,
+                                   const boost::shared_ptr<CPriceData>& quote, double price, int64_t target,
+                                   int64_t remaining, const OrderMap& orders, std::vector<SOperation>& operations,
+                                   EEntrustBS& direction, EOffset_Flag_Type& offsetFlag, int64_t& slice);
+
+    // The body of timeIntervalTrade and pemoAlgorithmTrade; `withStockUnit` the latter's text and log.
+    static std::string sendAtLastPrice(const char* function, int64_t orderVolume,
+                                       const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders,
+                                       const boost::shared_ptr<CPriceData>& quote,
+                                       const boost::shared_ptr<TaskImp>& task, TaskOrderCallback callback,
+                                       int& outcome, boost::shared_ptr<COrderInfo>& placedOrder, bool withStockUnit);
+    // The text of an order placed whole, passed through logOrderInfo.
+    static std::string wholeOrderText(const boost::shared_ptr<CCodeOrderParam>& param,
+                                      const boost::shared_ptr<CPriceData>& quote,
+                                      const boost::shared_ptr<COrderInfo>& order,
+                                      const boost::shared_ptr<TaskImp>& task, double price);
+
+    // The steps the slicers share. Each returns the text that ends the call (its outcome written
+    // through the run), or nothing to go on.
+    // Without a task there is nobody to send a slice: outcome 0.
+    static std::optional<std::string> checkSliceTask(const SliceRun& run);
+    // The cancel and order limits over the orders: outcome 0 once reached.
+    static std::optional<std::string> checkSliceLimits(const SliceRun& run, const OrderMap& orders);
+    // The valid time window (past its end outcome 0, before its start 1) and the exchange status (1).
+    static std::optional<std::string> checkSliceWindow(const SliceRun& run);
+    // The volume left: max(floor, the parameter's volume) less what the orders account for; outcome
+    // 1 when nothing is left.
+    static std::optional<std::string> sliceRemaining(const SliceRun& run, const OrderMap& orders, int64_t floor,
+                                                     int64_t& remaining);
+    // The slice price with its adjustment; outcome 1 when it cannot be found or, where the band is
+    // tested, lies outside the parameter's price band.
+    static std::optional<std::string> slicePrice(const SliceRun& run, const boost::shared_ptr<CPriceData>& quote,
+                                                 const OrderMap& orders,
+                                                 const boost::shared_ptr<CAutoPriceParam>& autoPrice, bool testBand,
+                                                 double& price);
+    // A slice below the trade unit: held (1) while an order works or a unit is left, else stopped
+    // (0), but for the last shares of a sell (operation 19).
+    static std::optional<std::string> checkSliceUnit(const SliceRun& run, const OrderMap& orders, int64_t slice,
+                                                     int64_t remaining);
+    // Fills `operations` when empty, at the quote's price for calculation under a market-price
+    // type, else at `price`; the text of getOperations, or empty when the list was kept.
+    static std::string findSliceOperations(const boost::shared_ptr<CCodeOrderParam>& param,
+                                           const boost::shared_ptr<CPriceData>& quote, double price,
+                                           std::vector<SOperation>& operations, const OrderMap& orders);
+    // The slice of `volume` on the first operation: at most its volume, rounded down to whole units
+    // above one unit where the instrument takes no odd lots (unless `keepsRemaining` and it is the
+    // whole `remaining`), and at most what a 32-bit order volume holds.
+    static int64_t firstOperationSlice(const SOperation& first, int64_t volume, int64_t unit, bool oddLots,
+                                       bool keepsRemaining, int64_t remaining);
+    // Builds the order, sends it through the task and answers: the refusal text with outcome 2,
+    // else `orderText` through logOrderInfo with outcome 3.
+    static std::string sendSlice(const SliceRun& run, const boost::shared_ptr<CPriceData>& quote,
+                                 TaskOrderCallback callback, boost::shared_ptr<COrderInfo>& placedOrder,
+                                 EEntrustBS direction, EOffset_Flag_Type offsetFlag, int64_t slice, double price,
+                                 const std::string& orderText);
     // The re-dispatch parameters of an unfilled rest, made over a full copy of the source.
     static void genUndealParam(boost::shared_ptr<CCodeOrderParam>& target,
                                const boost::shared_ptr<CCodeOrderParam>& source,

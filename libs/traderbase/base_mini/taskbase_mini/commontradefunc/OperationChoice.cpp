@@ -180,11 +180,16 @@ std::string CCommonTradeFunc::getOrdinaryOperation(const boost::shared_ptr<CAcco
     const int minimum = DataHelper::isBuy(operation) ? instrument->MinLimitOrderVolume
                                                      : instrument->MinLimitSellOrderVolume;
     const int maximum = instrument->MaxLimitOrderVolume;
-    if ((minimum > 0 && volume < minimum) || (maximum > 0 && volume > maximum)) {
+    // Above the largest single order the volume goes out as orders of that size and the rest; a
+    // rest below the minimum would be refused, so the whole volume is refused instead.
+    const int whole = maximum > 0 && volume > maximum ? volume / maximum : 0;
+    const int rest = volume - whole * maximum;
+    if (minimum > 0 && (volume < minimum || (rest > 0 && rest < minimum))) {
         return fmt::format("不合法委托数量 num:{0} market:{1} code:{2} minOrderVolume:{3} maxOrderVolume:{4}", volume,
                            market, code, minimum, maximum);
     }
-    operations.push_back(entryOf(operation, volume));
+    for (int i = 0; i < whole; ++i) operations.push_back(entryOf(operation, maximum));
+    if (rest > 0) operations.push_back(entryOf(operation, rest));
     return "";
 }
 

@@ -5,13 +5,17 @@
 #include "corerecs/ExchangeStatus.h"
 #include "recordhub/DataCenter.h"
 
+#include "tradeunit/TradeUnit.h"
 #include "utils/Clock.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <climits>
 #include <string>
@@ -54,6 +58,23 @@ protected:
         onStrand([&] {
             result.text = CCommonTradeFunc::algorithmTrade(param, orders, m_feed->snapshot(0), task ? task : m_task, {},
                                                            result.outcome, result.placed, operations, floor, nullptr);
+        });
+        return result;
+    }
+    // One call of the random or the time-weighted slicer, each with the random number 777.
+    enum class Slicer { Random, Twap };
+    Slice sliceBy(Slicer slicer, const boost::shared_ptr<CCodeOrderParam>& param, bool splitFinished = false,
+                  const boost::shared_ptr<TaskImp>& task = nullptr) {
+        Slice result;
+        std::vector<SOperation> operations;
+        onStrand([&] {
+            const auto quote = m_feed->snapshot(0);
+            const auto& sender = task ? task : m_task;
+            result.text = slicer == Slicer::Random
+                              ? CCommonTradeFunc::randomTrade(param, {}, quote, sender, {}, result.outcome,
+                                                              result.placed, 777, operations)
+                              : CCommonTradeFunc::twapTrade(param, {}, quote, sender, {}, result.outcome,
+                                                            result.placed, 777, splitFinished);
         });
         return result;
     }
@@ -201,6 +222,367 @@ TEST_F(AlgorithmTrade, AMarketThatTakesNoOrdersHoldsTheSliceWhileExchangesAreChe
     EXPECT_EQ(tag(param) + " 交易所SH当前状态[非交易]不接受委托申报, 暂缓报单!", held.text);
     m_taskCenter->setCheckExchange(false);
     EXPECT_EQ(3, slice(param).outcome);
+}
+
+TEST_F(AlgorithmTrade, RandomAndTimeWeightedSlicesGoOutAtTheCounter) {
+    // 100 + 777 rem 400 = 477, rounded to 500.
+    auto random = sliced();
+    random->m_nSingleNumMin = 100;
+    random->m_nSingleNumMax = 500;
+    // Two planned of 1000: a share of 500, moved down by 777 rem 100 = 77 to 423, rounded to 400.
+    auto twap = sliced();
+    twap->m_nMaxOrderCount = 2;
+    twap->m_dVolumeRate = 0.2;
+    const struct {
+        Slicer slicer;
+        boost::shared_ptr<CCodeOrderParam> param;
+        int volume;
+    } cases[] = {{Slicer::Random, random, 500}, {Slicer::Twap, twap, 400}};
+    for (const auto& c : cases) {
+        const Slice sent = sliceBy(c.slicer, c.param);
+        EXPECT_EQ(3, sent.outcome) << sent.text;
+        EXPECT_EQ(fmt::format("10.3500委托{0}股!", c.volume), sent.text);
+        ASSERT_TRUE(sent.placed);
+        EXPECT_EQ(c.volume, sent.placed->m_nVolume);
+        EXPECT_EQ(c.volume, m_counter->orders("sample_account").back().request.volume);
+    }
+}
+
+TEST_F(AlgorithmTrade, ARandomSliceOfNothingIsHeldNotSent) {
+    // 777 rem 777 draws 0 on a Beijing share, which takes odd lots: no slice, and none is sent.
+    auto param = sliced();
+    param->m_strMarket = "BJ";
+    param->m_strCode = "830799";
+    param->m_nSingleNumMax = 777;
+    const Slice held = sliceBy(Slicer::Random, param);
+    EXPECT_EQ(1, held.outcome);
+    EXPECT_EQ(tag(param) + " 可委托量0小于最小委托单位[100], 暂缓下单!", held.text);
+    EXPECT_FALSE(held.placed);
+}
+
+TEST_F(AlgorithmTrade, ARefusalByTheTaskIsOutcomeTwoInEverySlicer) {
+    const auto paused = makeTask(TASK_STATUS_PAUSED);
+    attachLogic(paused);
+    auto twap = sliced();
+    twap->m_nMaxOrderCount = 2;
+    const struct {
+        Slicer slicer;
+        boost::shared_ptr<CCodeOrderParam> param;
+        const char* function;
+    } cases[] = {{Slicer::Random, sliced(), "randomTrade"}, {Slicer::Twap, twap, "twapTrade"}};
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        const Slice refused = sliceBy(c.slicer, c.param, false, paused);
+        EXPECT_EQ(2, refused.outcome) << c.function;
+        EXPECT_EQ("任务状态非运行中, 委托失败", refused.text) << c.function;
+        ASSERT_TRUE(refused.placed) << c.function;
+        EXPECT_EQ(100000, refused.placed->m_nErrorId);
+        const auto errors = log.matching("order fail, 任务状态非运行中, 委托失败");
+        ASSERT_EQ(1u, errors.size()) << c.function;
+        EXPECT_EQ(fmt::format("[kdservice::CCommonTradeFunc::{0}] {1} order fail, 任务状态非运行中, 委托失败", c.function,
+                              paused->logTag()),
+                  errors[0].text);
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+}
+
+TEST_F(AlgorithmTrade, TheTimeWeightedSplitEndsInsideItsWindowAndKeepsNoLimits) {
+    const int now = static_cast<int>(utils::d8_datetimeToSecond(20260302, 100000));
+    utils::ScopedTestClock clock(int64_t{now} * 1000);
+    const struct {
+        const char* name;
+        int start;
+        int end;
+        int outcome;
+        const char* text;  // after the parameter's tag, or the whole text when it starts with 母单
+    } cases[] = {
+        {"inside the window", now - 1, now + 1, 3, "母单42 拆单完成"},
+        {"without a window", INT_MAX, INT_MAX, 3, "母单42 拆单完成"},
+        {"past the end the window wins", INT_MAX, now - 1, 0, " 当前时间10:00:00超出有效时间范围[---09:59:59]!"},
+        {"before the start", now + 1, INT_MAX, 1, " 当前时间10:00:00不在有效时间范围[10:00:01---]!"},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced();
+        param->m_nParentOrderId = 42;
+        param->m_nValidTimeStart = c.start;
+        param->m_nValidTimeEnd = c.end;
+        const Slice ended = sliceBy(Slicer::Twap, param, true);
+        EXPECT_EQ(c.outcome, ended.outcome) << c.name;
+        const std::string text = c.text;
+        EXPECT_EQ(text.rfind("母单", 0) == 0 ? text : tag(param) + text, ended.text) << c.name;
+        EXPECT_FALSE(ended.placed) << c.name;
+    }
+    EXPECT_TRUE(m_counter->orders("sample_account").empty());
+
+    // The random slicer keeps the cancel and order limits; the time-weighted one has none, and its
+    // plan of 0 orders leaves the whole rest to this one.
+    auto limited = sliced();
+    limited->m_nMaxOrderCount = 0;
+    limited->m_nMaxCancelCount = 0;
+    const Slice stopped = sliceBy(Slicer::Random, limited);
+    EXPECT_EQ(0, stopped.outcome);
+    EXPECT_EQ(tag(limited) + " 超过最大撤单次数限制0!", stopped.text);
+    const Slice whole = sliceBy(Slicer::Twap, limited);
+    EXPECT_EQ(3, whole.outcome) << whole.text;
+    ASSERT_TRUE(whole.placed);
+    EXPECT_EQ(1000, whole.placed->m_nVolume);
+}
+
+// Orders placed whole, and the single orders at the last price, at the sample counter.
+class WholeOrders : public AlgorithmTrade {
+protected:
+    boost::shared_ptr<TaskImp> pausedTask() {
+        const auto paused = makeTask(TASK_STATUS_PAUSED);
+        attachLogic(paused);
+        return paused;
+    }
+    // A quote of 600000.SH whose only price is the last one.
+    static boost::shared_ptr<CPriceData> lastPriceQuote(double last) {
+        auto quote = boost::make_shared<CPriceData>();
+        quote->m_strMarket = "SH";
+        quote->m_strCode = "600000";
+        quote->m_dLastPrice = last;
+        return quote;
+    }
+    // One call of timeIntervalTrade (or pemoAlgorithmTrade).
+    Slice atLastPrice(bool pemo, int64_t volume, const boost::shared_ptr<CCodeOrderParam>& param,
+                      const boost::shared_ptr<CPriceData>& quote, const OrderMap& orders = {},
+                      const boost::shared_ptr<TaskImp>& task = nullptr) {
+        Slice result;
+        onStrand([&] {
+            const auto& sender = task ? task : m_task;
+            result.text = pemo ? CCommonTradeFunc::pemoAlgorithmTrade(volume, param, orders, quote, sender, {},
+                                                                      result.outcome, result.placed)
+                               : CCommonTradeFunc::timeIntervalTrade(volume, param, orders, quote, sender, {},
+                                                                     result.outcome, result.placed);
+        });
+        return result;
+    }
+    bool external(const boost::shared_ptr<COrderInfo>& order, utils::KDError& error, const OrderMap& orders = {}) {
+        bool sent = false;
+        onStrand([&] { sent = CCommonTradeFunc::externalOrder(sliced(), orders, order, m_task, {}, error); });
+        return sent;
+    }
+};
+
+TEST_F(WholeOrders, AnOrdinaryTradePlacesTheWholeVolumeAndKeepsTheTaggedOrders) {
+    const struct {
+        const char* name;
+        int priceType;
+        const char* text;
+    } cases[] = {
+        {"at its price", PRTP_FIX, "10.3500全部委托!"},
+        {"at a market price the market takes", 42, "市价全部委托"},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced();
+        param->m_ePriceType = EPriceType(c.priceType);
+        OrderMap orders;
+        int outcome = -1;
+        std::string text;
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(param, m_feed->snapshot(0), m_task, {}, orders, outcome); });
+        EXPECT_EQ(3, outcome) << c.name;
+        EXPECT_EQ(c.text, text.substr(0, std::string(c.text).size())) << c.name;
+        ASSERT_EQ(1u, orders.size()) << c.name;
+        EXPECT_EQ(1000, orders.begin()->second->m_nVolume);
+        EXPECT_EQ(1u, log.matching("try order, ").size()) << c.name;
+    }
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+
+    // Refused before it had a tag: outcome 2, and the map does not keep it.
+    OrderMap orders;
+    int outcome = -1;
+    std::string text;
+    const auto paused = pausedTask();
+    onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(sliced(), m_feed->snapshot(0), paused, {}, orders, outcome); });
+    EXPECT_EQ(2, outcome);
+    EXPECT_EQ("任务状态非运行中, 委托失败", text);
+    EXPECT_TRUE(orders.empty());
+
+    // No price: outcome 1, nothing ordered.
+    auto unpriced = sliced();
+    unpriced->m_ePriceType = EPriceType(5);
+    onStrand([&] { text = CCommonTradeFunc::ordinaryTrade(unpriced, nullptr, m_task, {}, orders, outcome); });
+    EXPECT_EQ(1, outcome) << text;
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+}
+
+TEST_F(WholeOrders, ASingleOrderCarriesItsSideAndTellsARefusal) {
+    const struct {
+        const char* name;
+        int operation;
+        int direction;
+        double price;  // the caller's, and the one placed
+    } cases[] = {
+        {"a buy", OPT_BUY, 48, 10.35},
+        {"a sell", OPT_SELL, 49, 10.35},
+        {"an unpriced operation keeps the caller's price", 51, 48, 1.23},
+    };
+    for (const auto& c : cases) {
+        auto param = sliced(c.operation);
+        param->m_dPrice = c.price;
+        int outcome = -1;
+        boost::shared_ptr<COrderInfo> placed;
+        onStrand([&] {
+            CCommonTradeFunc::singleOrder(param, m_feed->snapshot(0), m_task, {}, outcome, placed, c.price, 300, "");
+        });
+        // The counter takes no operation 51 of this account: its refusal is outcome 2.
+        EXPECT_EQ(c.operation == 51 ? 2 : 3, outcome) << c.name;
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(c.direction, placed->m_eEntrustBS) << c.name;
+        EXPECT_DOUBLE_EQ(c.price, placed->m_dPrice) << c.name;
+        EXPECT_EQ(300, placed->m_nVolume) << c.name;
+    }
+    const auto paused = pausedTask();
+    for (const int64_t volume : {int64_t{300}, int64_t{0}, int64_t{INT_MAX} + 1}) {
+        int outcome = -1;
+        boost::shared_ptr<COrderInfo> placed;
+        std::string text;
+        onStrand([&] {
+            text = CCommonTradeFunc::singleOrder(sliced(), m_feed->snapshot(0), paused, {}, outcome, placed, 10.35, volume,
+                                                 "");
+        });
+        if (volume == 300) {
+            EXPECT_EQ(2, outcome);
+            EXPECT_EQ("任务状态非运行中, 委托失败", text);
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(100000, placed->m_nErrorId);
+        } else {
+            EXPECT_EQ(1, outcome) << volume;
+            EXPECT_EQ(tag(sliced()) + " 单笔委托数量非法!", text);
+            EXPECT_FALSE(placed);
+        }
+    }
+}
+
+TEST_F(WholeOrders, AnExternalOrderIsSentOnlyForTheParametersAccountInstrumentAndRest) {
+    utils::KDError error;
+    EXPECT_TRUE(external(sampleBuy(1000), error)) << error.errorMsg();
+    ASSERT_EQ(1u, m_counter->orders("sample_account").size());
+    EXPECT_EQ(1000, m_counter->orders("sample_account")[0].request.volume);
+
+    auto above = sampleBuy(1001);
+    above->m_zuTag = boost::make_shared<CZuOrderTag>();
+    above->m_zuTag->m_strSessionTag = "s7";
+    const OrderMap none;
+    EXPECT_FALSE(external(above, error, none));
+    EXPECT_EQ(100016, error.errorID());
+    const std::string message = "当前下单量大于剩余量>>>stock: 600000 market: SH" + std::string(21, ' ') +
+                                "m_strSessionTag: s7 总量: 1000 当前下单量: 1001 已下单量: 0 剩余量: 1000";
+    EXPECT_EQ(message, error.errorMsg());
+    EXPECT_EQ(100016, above->m_nErrorId);
+    EXPECT_EQ(message, above->m_strErrorMsg);
+    EXPECT_NE(0.0, above->m_dCompleteTime);
+
+    auto otherAccount = sampleBuy(100);
+    otherAccount->m_accountInfo = sampleAccount("rich_account");
+    auto otherCode = sampleBuy(100);
+    otherCode->m_strCode = "600001";
+    auto noAccount = sampleBuy(100);
+    noAccount->m_accountInfo.reset();
+    const struct {
+        const char* name;
+        boost::shared_ptr<COrderInfo> order;
+        const char* text;  // the start of the refusal
+    } refused[] = {
+        {"another account", otherAccount, "委托账号与任务不符"},
+        {"no account", noAccount, "委托账号与任务不符"},
+        {"another instrument", otherCode, "委托合约与任务不符"},
+        {"no volume", sampleBuy(0), "委托数量非法"},
+    };
+    for (const auto& c : refused) {
+        utils::KDError refusal;
+        EXPECT_FALSE(external(c.order, refusal)) << c.name;
+        EXPECT_EQ(100016, refusal.errorID()) << c.name;
+        EXPECT_EQ(0u, refusal.errorMsg().rfind(c.text, 0)) << c.name << ": " << refusal.errorMsg();
+        EXPECT_EQ(100016, c.order->m_nErrorId) << c.name;
+        EXPECT_NE(0.0, c.order->m_dCompleteTime) << c.name;
+    }
+    EXPECT_EQ(1u, m_counter->orders("sample_account").size());
+    EXPECT_TRUE(m_counter->orders("rich_account").empty());
+}
+
+TEST_F(WholeOrders, ADirectRepaymentTellsItsAmountOrItsRefusal) {
+    auto param = sliced(25, 100);
+    param->m_dRepayAmount = 1234.5;
+    const auto paused = pausedTask();
+    // The counter's own answer comes later (it takes no repayment without a price): the task's is
+    // the one told.
+    m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Held);
+    const struct {
+        boost::shared_ptr<TaskImp> task;
+        int outcome;
+        const char* text;
+    } cases[] = {{m_task, 3, "1234.5已全部委托!"}, {paused, 2, "任务状态非运行中, 委托失败"}};
+    for (const auto& c : cases) {
+        int outcome = -1;
+        std::string text;
+        onStrand([&] { text = CCommonTradeFunc::directRepayTrade(param, c.task, {}, outcome); });
+        EXPECT_EQ(c.outcome, outcome) << text;
+        EXPECT_EQ(c.text, text);
+    }
+    m_primitive->releaseHeldReplies();
+    drain();
+}
+
+TEST_F(WholeOrders, AnOrderAtTheLastPriceIsSentOnlyWithAPriceAndAVolumeAnOrderHolds) {
+    // 600000.SH a share of type 100003, whose quantity word the time-interval text leaves out.
+    const ScopedSpecialKind shares(100003);
+    for (const bool pemo : {false, true}) {
+        const char* name = pemo ? "pemoAlgorithmTrade" : "timeIntervalTrade";
+        auto market = sliced();
+        market->m_ePriceType = EPriceType(42);
+        utils::ScopedLogCapture log(g_KDStdLogger);
+        const Slice sent = atLastPrice(pemo, 500, market, lastPriceQuote(10.5));
+        EXPECT_EQ(3, sent.outcome) << name << ": " << sent.text;
+        const std::string unit = pemo ? getStockUnit("SH", "600000") : "";
+        EXPECT_EQ(0u, sent.text.rfind("10.5000委托500" + unit + "!", 0)) << name << ": " << sent.text;
+        ASSERT_TRUE(sent.placed) << name;
+        EXPECT_EQ(BROKER_PRICE_TYPE_50, sent.placed->m_eBrokerPriceType) << name << ": a market price type too";
+        EXPECT_DOUBLE_EQ(10.5, sent.placed->m_dPrice) << name;
+        EXPECT_EQ(ENTRUST_BUY, sent.placed->m_eEntrustBS) << name;
+        const auto review = log.matching("all complete = true, order num = 0");
+        ASSERT_EQ(1u, review.size()) << name;
+        EXPECT_EQ(utils::LOG_DEBUG, review[0].level);
+
+        const struct {
+            const char* name;
+            int64_t volume;
+            double last;
+            const char* text;  // after the parameter's tag
+        } held[] = {
+            {"no last price", 500, DBL_MAX, " 当前价格无效!"},
+            {"a last price of 0", 500, 0.0, " 当前价格无效!"},
+            {"a volume of 0", 0, 10.5, " 单笔委托数量非法!"},
+            {"a volume above an order's", int64_t{INT_MAX} + 1, 10.5, " 单笔委托数量非法!"},
+        };
+        for (const auto& c : held) {
+            const Slice nothing = atLastPrice(pemo, c.volume, sliced(), lastPriceQuote(c.last));
+            EXPECT_EQ(1, nothing.outcome) << name << ": " << c.name;
+            EXPECT_EQ(tag(sliced()) + c.text, nothing.text) << name << ": " << c.name;
+            EXPECT_FALSE(nothing.placed) << name << ": " << c.name;
+        }
+        const Slice refused = atLastPrice(pemo, 500, sliced(), lastPriceQuote(10.5), {}, pausedTask());
+        EXPECT_EQ(2, refused.outcome) << name;
+        EXPECT_EQ("任务状态非运行中, 委托失败", refused.text) << name;
+        ASSERT_TRUE(refused.placed) << name;
+    }
+    EXPECT_EQ(2u, m_counter->orders("sample_account").size());
+}
+
+TEST_F(WholeOrders, TheLastPriceOrderReviewNamesTheOrdersNotYetComplete) {
+    auto working = boost::make_shared<COrderInfo>();
+    working->m_strMarket = "SH";
+    working->m_strCode = "600000";
+    const OrderMap orders{{1, finished(100, 100)}, {2, working}, {3, finished(100, 50)}};
+    utils::ScopedLogCapture log(g_KDStdLogger);
+    const Slice sent = atLastPrice(false, 500, sliced(), lastPriceQuote(10.5), orders);
+    EXPECT_EQ(3, sent.outcome) << sent.text;
+    const auto open = log.matching("all complete = false, complete time zero order : ");
+    ASSERT_EQ(1u, open.size());
+    EXPECT_NE(std::string::npos, open[0].text.find(working->getKey()));
+    EXPECT_TRUE(log.matching("all complete = true").empty());
 }
 
 // The unfilled rest of a finished order of 1000 with 900 dealt, re-dispatched at the last price.

@@ -80,6 +80,27 @@ struct CCommonTradeFuncTestAccess {
                                                          offsetFlag, slice, nullptr, orders, operations);
         return {text, slice, direction, offsetFlag};
     }
+    // The slices of getRandOrderNum and getTWapOrderNum, as orderNum gives that of getOrderNum.
+    static Slice randOrderNum(const boost::shared_ptr<CCodeOrderParam>& param, int64_t remaining, int randomValue,
+                              std::vector<SOperation>& operations) {
+        double price = 10.0;
+        EEntrustBS direction = ENTRUST_BUY;
+        EOffset_Flag_Type offsetFlag = OFFSET_FLAG_48;
+        int64_t slice = 0;
+        std::string text = CCommonTradeFunc::getRandOrderNum(param, nullptr, remaining, price, direction, offsetFlag,
+                                                             slice, nullptr, {}, randomValue, operations);
+        return {text, slice, direction, offsetFlag};
+    }
+    static Slice twapOrderNum(const boost::shared_ptr<CCodeOrderParam>& param, int64_t remaining, int randomValue,
+                              const OrderMap& orders = {}) {
+        double price = 10.0;
+        EEntrustBS direction = ENTRUST_BUY;
+        EOffset_Flag_Type offsetFlag = OFFSET_FLAG_48;
+        int64_t slice = 0;
+        std::string text = CCommonTradeFunc::getTWapOrderNum(param, nullptr, remaining, price, direction, offsetFlag,
+                                                             slice, nullptr, orders, randomValue);
+        return {text, slice, direction, offsetFlag};
+    }
     static double adjustAlgorithmPrice(double price, const boost::shared_ptr<CPriceData>& quote,
                                        const boost::shared_ptr<CCodeOrderParam>& param, const OrderMap& orders) {
         return CCommonTradeFunc::adjustAlgorithmPrice(price, quote, param, orders);

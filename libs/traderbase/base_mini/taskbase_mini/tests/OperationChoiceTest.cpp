@@ -128,7 +128,7 @@ TEST_F(OperationChoice, AParameterWithoutAccountOrAccountDataGetsNothing) {
     }
 }
 
-TEST_F(OperationChoice, AnOrdinaryOrderIsAdmittedWholeWithinTheInstrumentsBounds) {
+TEST_F(OperationChoice, AnOrdinaryOrderIsCutIntoOrdersWithinTheInstrumentsBounds) {
     putInstrument("SH", "600000", 100, 1000, 1);
     putInstrument("SH", "600001", 0, 0);
     const struct {
@@ -141,7 +141,11 @@ TEST_F(OperationChoice, AnOrdinaryOrderIsAdmittedWholeWithinTheInstrumentsBounds
         {"600000", 18, 500, {entry(BUY, NO_OFFSET, 500)}, ""},
         {"600000", 18, 1000, {entry(BUY, NO_OFFSET, 1000)}, ""},
         {"600000", 18, 50, {}, "不合法委托数量 num:50 market:SH code:600000 minOrderVolume:100 maxOrderVolume:1000"},
+        // Above the largest order: orders of that size and the rest, unless the rest is below the minimum.
+        {"600000", 18, 2500, {entry(BUY, NO_OFFSET, 1000), entry(BUY, NO_OFFSET, 1000), entry(BUY, NO_OFFSET, 500)}, ""},
+        {"600000", 18, 3000, {entry(BUY, NO_OFFSET, 1000), entry(BUY, NO_OFFSET, 1000), entry(BUY, NO_OFFSET, 1000)}, ""},
         {"600000", 18, 1001, {}, "不合法委托数量 num:1001 market:SH code:600000 minOrderVolume:100 maxOrderVolume:1000"},
+        {"600000", 18, 2050, {}, "不合法委托数量 num:2050 market:SH code:600000 minOrderVolume:100 maxOrderVolume:1000"},
         // A sell of odd lots keeps to the sell minimum.
         {"600000", 19, 50, {entry(SELL, NO_OFFSET, 50)}, ""},
         {"600000", 18, 0, {}, ""},

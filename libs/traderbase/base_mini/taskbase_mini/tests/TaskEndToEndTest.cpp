@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <future>
+#include <random>
 #include <thread>
 
 namespace kdservice {
@@ -284,69 +286,194 @@ TEST_F(TaskAtTheCounter, ARestoredTaskCatchesUpWithWhatTheCounterFilledWhileItWa
     EXPECT_EQ(m_counter->orders("rich_account")[0].orderSysId, storedOrder->m_orderTag->m_strOrderSysID);
 }
 
-// The task centre's timed driver of an algorithmic task, as it runs it: a repeating task timer that
-// asks for one slice on each tick with the orders placed so far, the current and the previous
-// quote and its operation list. Slices of 2000 at the upper limit go out tick by tick and fill at
-// the counter on the following snapshots until the task has its 10000.
-TEST_F(TaskAtTheCounter, AnAlgorithmicTaskSlicesTickByTickUntilItCompletes) {
-    auto param = orderParam("SH", "600000", 10000);
+// The orders placed whole and at the last price reach the counter from a running task and are
+// accepted there; a paused task refuses them at once.
+TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
+    auto param = orderParam("SH", "600000", 50000);
     param->m_accountInfo = sampleAccount("rich_account");
-    param->m_eOrderType = EOrderType(1);
     param->m_eOperationType = OPT_BUY;
     param->m_ePriceType = PRTP_FIX;
     param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
-    param->m_eVolumeType = 10;
-    param->m_dVolumeRate = 0.2;
-    const auto task = runningTask(param, 1);
+    const auto task = runningTask(param);
+    nextQuote();
+    OrderMap orders;
+    int ordinary = -1;
+    int interval = -1;
+    boost::shared_ptr<COrderInfo> placed;
+    onEngine([&] {
+        CCommonTradeFunc::ordinaryTrade(param, m_feed->latest(), task, {}, orders, ordinary);
+        CCommonTradeFunc::timeIntervalTrade(300, param, orders, m_feed->latest(), task, {}, interval, placed);
+    });
+    m_primitive->waitUntilReplied();
+    onEngine([] {});
+    EXPECT_EQ(3, ordinary);
+    EXPECT_EQ(3, interval);
+    ASSERT_EQ(1u, orders.size());
+    const auto atTheCounter = m_counter->orders("rich_account");
+    ASSERT_EQ(2u, atTheCounter.size());
+    EXPECT_EQ(50000, atTheCounter[0].request.volume);
+    EXPECT_EQ(300, atTheCounter[1].request.volume);
+    ASSERT_TRUE(placed);
+    IData::Lock lock(*placed);
+    EXPECT_EQ(0, placed->m_nErrorId) << placed->m_strErrorMsg;
+    EXPECT_DOUBLE_EQ(m_feed->latest()->m_dLastPrice, placed->m_dPrice);
+    EXPECT_DOUBLE_EQ(m_feed->instrument()->m_dUpStopPrice, orders.begin()->second->m_dPrice);
+}
 
+TEST_F(TaskAtTheCounter, APausedTaskRefusesAnOrderAtTheLastPriceAtOnce) {
+    auto param = orderParam("SH", "600000", 1000);
+    param->m_accountInfo = sampleAccount("rich_account");
+    param->m_eOperationType = OPT_BUY;
+    const auto task = runningTask(param);
+    onEngine([&] { task->dispatch(opRecord(TASK_OP_PAUSE, "u")); });
+    ASSERT_TRUE(waitFor([this] { return reports().back()->m_eStatus == TASK_STATUS_PAUSED; }));
+    nextQuote();
+    int outcome = -1;
+    boost::shared_ptr<COrderInfo> placed;
+    std::string text;
+    onEngine([&] {
+        text = CCommonTradeFunc::timeIntervalTrade(300, param, {}, m_feed->latest(), task, {}, outcome, placed);
+    });
+    EXPECT_EQ(2, outcome);
+    EXPECT_EQ("任务状态非运行中, 委托失败", text);
+    EXPECT_TRUE(m_counter->orders("rich_account").empty());
+}
+
+// The task centre's timed driver of a slicing task, as it runs it: a repeating task timer that asks
+// for one slice on each tick with the orders placed so far, the current and the previous quote, its
+// operation list and a random number it draws. The timer fires `ticksPerQuote` times per snapshot
+// until the task completes.
+class SlicedAtTheCounter : public TaskAtTheCounter {
+protected:
     struct Driver {
         OrderMap orders;
         std::vector<SOperation> operations;
         boost::shared_ptr<CPriceData> previous;
         std::vector<int> outcomes;
+        std::mt19937 draws{61};
     };
-    const auto driver = std::make_shared<Driver>();
-    const boost::weak_ptr<TaskImp> weakTask = task;
-    const auto feed = m_feed;
-    nextQuote();
-    onEngine([&] {
-        task->startTimer(1000, false, [driver, weakTask, param, feed] {
-            const auto ticking = weakTask.lock();
-            if (!ticking) return;
-            const auto quote = feed->latest();
-            int outcome = -1;
-            boost::shared_ptr<COrderInfo> placed;
-            CCommonTradeFunc::algorithmTrade(param, driver->orders, quote, ticking, {}, outcome, placed,
-                                             driver->operations, 0, driver->previous);
-            driver->previous = quote;
-            if (placed) driver->orders[placed->getHashKey(0)] = placed;
-            driver->outcomes.push_back(outcome);
-        });
-    });
-    for (int tick = 0; tick < 30 && reports().back()->m_eStatus != TASK_STATUS_COMPLETED; ++tick) {
-        m_waits.fireAll();
-        onEngine([] {});
-        m_primitive->waitUntilReplied();
-        onEngine([] {});
-        nextQuote();
-    }
-    ASSERT_TRUE(waitFor([this] { return reports().back()->m_eStatus == TASK_STATUS_COMPLETED; }));
-    onEngine([] {});
+    // One tick's slice: (driver, quote, task, random number, outcome, placed order).
+    using Slicer = std::function<void(Driver&, const boost::shared_ptr<CPriceData>&, const boost::shared_ptr<TaskImp>&,
+                                      int, int&, boost::shared_ptr<COrderInfo>&)>;
 
-    EXPECT_EQ(10000, reports().back()->m_nBusinessNum);
-    const auto orders = m_counter->orders("rich_account");
-    int64_t filled = 0;
-    for (const auto& order : orders) {
-        EXPECT_EQ(2000, order.request.volume);
-        EXPECT_EQ(host::OrderState::Filled, order.state);
-        filled += order.traded;
+    // A buy of 600000.SH at the upper limit, so that every slice fills.
+    boost::shared_ptr<CCodeOrderParam> slicedBuy(int64_t volume) {
+        auto param = orderParam("SH", "600000", volume);
+        param->m_accountInfo = sampleAccount("rich_account");
+        param->m_eOrderType = EOrderType(1);
+        param->m_eOperationType = OPT_BUY;
+        param->m_ePriceType = PRTP_FIX;
+        param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+        return param;
     }
-    EXPECT_EQ(10000, filled);
-    std::vector<int> outcomes;
-    onEngine([&] { outcomes = driver->outcomes; });
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), 3), static_cast<long>(orders.size()));
-    EXPECT_EQ(0, std::count(outcomes.begin(), outcomes.end(), 2)) << "no slice refused";
-    EXPECT_FALSE(task->getTaskLogic()) << "the completed task released its logic, and the timer with it";
+
+    // Runs the task's slices to completion and checks what every such task must show: the
+    // parent's volume dealt, every order filled, one outcome 3 per order and no refusal. Returns
+    // the counter's orders.
+    std::vector<host::CounterOrder> sliceToCompletion(const boost::shared_ptr<CCodeOrderParam>& param, Slicer slicer,
+                                                      int ticksPerQuote) {
+        const auto task = runningTask(param, 1);
+        const auto driver = std::make_shared<Driver>();
+        const boost::weak_ptr<TaskImp> weakTask = task;
+        const auto feed = m_feed;
+        nextQuote();
+        onEngine([&] {
+            task->startTimer(1000, false, [driver, weakTask, feed, slicer] {
+                const auto ticking = weakTask.lock();
+                if (!ticking) return;
+                const auto quote = feed->latest();
+                int outcome = -1;
+                boost::shared_ptr<COrderInfo> placed;
+                const int draw = std::uniform_int_distribution<int>(INT_MIN, INT_MAX)(driver->draws);
+                slicer(*driver, quote, ticking, draw, outcome, placed);
+                driver->previous = quote;
+                if (placed) driver->orders[placed->getHashKey(0)] = placed;
+                driver->outcomes.push_back(outcome);
+            });
+        });
+        const auto completed = [this] { return reports().back()->m_eStatus == TASK_STATUS_COMPLETED; };
+        for (int quote = 0; quote < 12 && !completed(); ++quote) {
+            for (int tick = 0; tick < ticksPerQuote; ++tick) {
+                m_waits.fireAll();
+                onEngine([] {});
+                m_primitive->waitUntilReplied();
+                onEngine([] {});
+            }
+            nextQuote();
+        }
+        EXPECT_TRUE(waitFor(completed));
+        onEngine([] {});
+
+        EXPECT_EQ(param->m_nVolume, reports().back()->m_nBusinessNum);
+        const auto orders = m_counter->orders("rich_account");
+        int64_t filled = 0;
+        for (const auto& order : orders) {
+            EXPECT_EQ(host::OrderState::Filled, order.state);
+            filled += order.traded;
+        }
+        EXPECT_EQ(param->m_nVolume, filled);
+        std::vector<int> outcomes;
+        onEngine([&] { outcomes = driver->outcomes; });
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), 3), static_cast<long>(orders.size()));
+        EXPECT_EQ(0, std::count(outcomes.begin(), outcomes.end(), 2)) << "no slice refused";
+        EXPECT_FALSE(task->getTaskLogic()) << "the completed task released its logic, and the timer with it";
+        return orders;
+    }
+};
+
+// Slices of 2000 at the upper limit go out tick by tick and fill at the counter on the following
+// snapshots until the task has its 10000.
+TEST_F(SlicedAtTheCounter, AnAlgorithmicTaskSlicesTickByTickUntilItCompletes) {
+    auto param = slicedBuy(10000);
+    param->m_eVolumeType = 10;
+    param->m_dVolumeRate = 0.2;
+    const auto orders = sliceToCompletion(
+        param,
+        [param](Driver& driver, const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                int, int& outcome, boost::shared_ptr<COrderInfo>& placed) {
+            CCommonTradeFunc::algorithmTrade(param, driver.orders, quote, task, {}, outcome, placed, driver.operations,
+                                             0, driver.previous);
+        },
+        1);
+    for (const auto& order : orders) EXPECT_EQ(2000, order.request.volume);
+}
+
+// Ten planned slices of a 10000 share out what is left, each moved by less than a fifth.
+TEST_F(SlicedAtTheCounter, ATimeWeightedTaskPlacesItsPlannedSlicesUntilItCompletes) {
+    auto param = slicedBuy(10000);
+    param->m_nMaxOrderCount = 10;
+    param->m_dVolumeRate = 0.2;
+    const auto orders = sliceToCompletion(
+        param,
+        [param](Driver& driver, const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                int draw, int& outcome, boost::shared_ptr<COrderInfo>& placed) {
+            CCommonTradeFunc::twapTrade(param, driver.orders, quote, task, {}, outcome, placed, draw, false);
+        },
+        4);
+    EXPECT_LE(orders.size(), 10u) << "the tenth slice takes the whole rest";
+    for (const auto& order : orders) {
+        EXPECT_GT(order.request.volume, 0);
+        EXPECT_EQ(0, order.request.volume % 100) << "whole units";
+    }
+}
+
+// Random slices of 100 to 500 (the drawn numbers span the whole int range, negative ones too).
+TEST_F(SlicedAtTheCounter, ARandomTaskPlacesSlicesWithinItsBoundsUntilItCompletes) {
+    auto param = slicedBuy(3000);
+    param->m_nSingleNumMin = 100;
+    param->m_nSingleNumMax = 500;
+    const auto orders = sliceToCompletion(
+        param,
+        [param](Driver& driver, const boost::shared_ptr<CPriceData>& quote, const boost::shared_ptr<TaskImp>& task,
+                int draw, int& outcome, boost::shared_ptr<COrderInfo>& placed) {
+            CCommonTradeFunc::randomTrade(param, driver.orders, quote, task, {}, outcome, placed, draw,
+                                          driver.operations);
+        },
+        4);
+    for (const auto& order : orders) {
+        EXPECT_GE(order.request.volume, 100);
+        EXPECT_LE(order.request.volume, 500);
+    }
 }
 
 }  // namespace

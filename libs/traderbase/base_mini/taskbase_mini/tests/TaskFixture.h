@@ -104,8 +104,8 @@ inline boost::shared_ptr<COrderInfo> sampleBuy(int volume = 100, double price = 
 // tree's table is back.
 class ScopedSpecialKind {
 public:
-    ScopedSpecialKind() {
-        const auto error = table()->parse("market SH 0\nmarket SZ 1\nstock 187 SH 600###\n");
+    explicit ScopedSpecialKind(int kind = 187) {
+        const auto error = table()->parse("market SH 0\nmarket SZ 1\nstock " + std::to_string(kind) + " SH 600###\n");
         EXPECT_TRUE(error.isSuccess()) << error.errorMsg();
     }
     ~ScopedSpecialKind() { table()->load("../config/stocktypes.txt"); }
