@@ -22,7 +22,8 @@ namespace kdservice {
     F(9, std::vector<double>, m_dBidPrice, std::vector<double>(5, DBL_MAX))                 \
     F(10, std::vector<int>, m_nBidVolume, std::vector<int>(5, INT_MAX))                     \
     F(11, std::vector<double>, m_dAskPrice, std::vector<double>(5, DBL_MAX))                \
-    F(12, std::vector<int>, m_nAskVolume, std::vector<int>(5, INT_MAX))
+    F(12, std::vector<int>, m_nAskVolume, std::vector<int>(5, INT_MAX))                     \
+    F(13, double, m_dIOPV, DBL_MAX) /* a fund's indicative net value per unit */
 
 class CPriceData : public IData {
     KD_RECORD(CPriceData, IData, 20020, 20020, KD_FIELDS_CPriceData)

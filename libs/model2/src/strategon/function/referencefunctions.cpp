@@ -7,6 +7,7 @@
 #include "feedwell/QuoteSource.h"
 #include "function/pyfunction.h"
 #include "quoter/TimeSeq.h"
+#include "tbfunc/TraderCenter.h"
 #include "utils/DateTime.h"
 
 #include <pybind11/stl.h>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr size_t kEmptyDocumentSize = 5;
 constexpr double kTolerance = 1e-5;
+// The platform under which the host primitive answers quote queries of the data source.
+constexpr int kHostQuotePlatform = 10000;
 
 // CODE.MARKET split at the first dot; false without one or with nothing after it.
 bool splitAtFirstDot(const std::string& text, std::string& code, std::string& market) {
@@ -78,6 +81,16 @@ py::dict etfDict(const kdservice::ETFDetail& etf) {
 
 bool holdsValue(double value) { return std::fabs(value - DBL_MAX) > kTolerance; }
 
+// The indicative value of the host primitive's latest price record; DBL_MAX when the host has no
+// primitive or no record.
+double hostIopv(const std::string& market, const std::string& code) {
+    const auto primitive = kdservice::TraderCenter::instance()->getPrimitive();
+    const auto price = primitive ? primitive->queryQuote(kHostQuotePlatform, market, code) : nullptr;
+    if (!price) return DBL_MAX;
+    kdservice::IData::Lock lock(*price);
+    return price->m_dIOPV;
+}
+
 // The document of one element; ValueError for bytes that are not exactly one sound document.
 bson::BSONObj documentOf(const std::string& bytes) {
     int32_t declared = 0;
@@ -105,6 +118,8 @@ py::dict getEtfInfo(const std::string& etfCode) {
 double getEtfIopv(const std::string& etfCode) {
     std::string code, market;
     if (!splitAtFirstDot(etfCode, code, market)) return 0.0;
+    const double hostValue = hostIopv(market, code);
+    if (holdsValue(hostValue)) return hostValue;
     const auto quote = kolm::getQuoter(market, code);
     return quote && holdsValue(quote->iopv) ? quote->iopv : 0.0;
 }

@@ -12,7 +12,8 @@ namespace se {
 
 // "CODE.MARKET" split at the first dot; {} for no dot, a dot at the end, or no such ETF.
 pybind11::dict getEtfInfo(const std::string& etfCode);
-// The ETF's indicative value from its latest quote; 0.0 when there is none.
+// The ETF's indicative value: the host primitive's price record's, else the data source's latest
+// quote's; 0.0 when neither holds one.
 double getEtfIopv(const std::string& etfCode);
 std::vector<std::string> getHisContractsList(const std::string& market);
 // Downloads the series of the period between the times (empty: the whole history) and returns

@@ -12,6 +12,7 @@
 #include "quoter/TimeSeq.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
+#include "tbfunc/TraderCenter.h"
 #include "utils/DateTime.h"
 
 #include <boost/make_shared.hpp>
@@ -19,6 +20,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -113,6 +115,43 @@ TEST_F(REFERENCE_FUNCTIONS_TEST, EtfIopvFromTheLatestQuote) {
     EXPECT_TRUE(check("get_etf_iopv('510500.SH') == 0.0"));
 }
 
+// The host primitive's price record of 510300.SH, when the host holds one, and what it was asked.
+class OneFundPrimitive : public kdservice::IPrimitive {
+public:
+    boost::shared_ptr<kdservice::CPriceData> queryQuote(int platform, const std::string& market,
+                                                        const std::string& code) override {
+        asked.push_back(std::to_string(platform) + " " + market + "." + code);
+        return market == "SH" && code == "510300" ? price : nullptr;
+    }
+    boost::shared_ptr<kdservice::CPriceData> price;
+    std::vector<std::string> asked;
+};
+
+TEST_F(REFERENCE_FUNCTIONS_TEST, EtfIopvAsksTheHostPrimitiveFirst) {
+    const auto locator = kdservice::TraderCenter::instance();
+    const auto wired = locator->getPrimitive();
+    const auto primitive = boost::make_shared<OneFundPrimitive>();
+    locator->setPrimitive(primitive);
+    auto tick = std::make_shared<quoter::QuoterAllData>(0);
+    m_quotes->storeLatestQuote("SH", "510300", tick);
+    // host: the primitive's record (none: no record); quote: the data source's value.
+    struct Case { bool record; double host; double quote; double expected; };
+    for (const Case& c : {Case{true, 3.5, 4.0123, 3.5}, Case{true, DBL_MAX, 4.0123, 4.0123},
+                          Case{false, 0.0, 4.0123, 4.0123}, Case{true, 3.5, DBL_MAX, 3.5},
+                          Case{true, DBL_MAX, DBL_MAX, 0.0}}) {
+        primitive->price = c.record ? boost::make_shared<kdservice::CPriceData>() : nullptr;
+        if (c.record) primitive->price->m_dIOPV = c.host;
+        tick->iopv = c.quote;
+        EXPECT_EQ(evalInScript<double>(*m_strategy, "get_etf_iopv('510300.SH')"), c.expected)
+            << c.record << " " << c.host << " " << c.quote;
+    }
+    EXPECT_EQ(primitive->asked.back(), "10000 SH.510300");
+    primitive->asked.clear();
+    EXPECT_TRUE(check("get_etf_iopv('510300') == 0.0"));
+    EXPECT_TRUE(primitive->asked.empty());  // an unsplittable text asks nobody
+    locator->setPrimitive(wired);
+}
+
 TEST_F(REFERENCE_FUNCTIONS_TEST, DownloadRequestsTheParsedRange) {
     struct Case { const char* start; const char* end; int64_t from; int64_t to; };
     for (const Case& c : {Case{"", "", quoter::TimeSeq::TIME_START2.m_nTime, quoter::TimeSeq::TIME_LASTED.m_nTime},
@@ -142,8 +181,7 @@ TEST_F(REFERENCE_FUNCTIONS_TEST, MarketTimeIsTheTimeOfDay) {
     EXPECT_TRUE(check("get_market_time('SH') == 0"));
 }
 
-// Hangs at present: a Python error reaches the test thread (see the branch report).
-TEST_F(REFERENCE_FUNCTIONS_TEST, DISABLED_TransactionsReachTheHostAsDocuments) {
+TEST_F(REFERENCE_FUNCTIONS_TEST, TransactionsReachTheHostAsDocuments) {
     bson::BSONObjBuilder builder;
     builder.append("price", 10.5);
     builder.append("code", "600000");
@@ -154,9 +192,12 @@ TEST_F(REFERENCE_FUNCTIONS_TEST, DISABLED_TransactionsReachTheHostAsDocuments) {
         std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(document.objdata()[i]));
         hex += digits;
     }
-    execInScript(*m_strategy, "doc = bytes.fromhex('" + hex + "')");
+    // The name is private: a script's module gets only the public names, callers reach it on __main__.
+    execInScript(*m_strategy, "sync = __import__('__main__')._synctransactionfromexternal\n"
+                              "doc = bytes.fromhex('" + hex + "')");
+    EXPECT_TRUE(check("'_synctransactionfromexternal' not in globals()"));
 
-    EXPECT_EQ(evalInScript<std::string>(*m_strategy, "raised(_synctransactionfromexternal, 'a', 'b', 'c', 'd', [doc])"),
+    EXPECT_EQ(evalInScript<std::string>(*m_strategy, "raised(sync, 'a', 'b', 'c', 'd', [doc])"),
               "");  // no hook: nothing happens
     std::vector<std::string> calls;
     std::string error;
@@ -171,7 +212,7 @@ TEST_F(REFERENCE_FUNCTIONS_TEST, DISABLED_TransactionsReachTheHostAsDocuments) {
     };
     for (const char* documents : {"[]", "[b'\\x04\\x00\\x00\\x00', doc]"})
         EXPECT_EQ(evalInScript<std::string>(
-                      *m_strategy, std::string("raised(_synctransactionfromexternal, 'a', 'b', 'c', 'd', ") + documents + ")"),
+                      *m_strategy, std::string("raised(sync, 'a', 'b', 'c', 'd', ") + documents + ")"),
                   "")
             << documents;
     ASSERT_EQ(calls.size(), 2u);
@@ -182,16 +223,16 @@ TEST_F(REFERENCE_FUNCTIONS_TEST, DISABLED_TransactionsReachTheHostAsDocuments) {
     for (const Case& c : {Case{"[doc + b'\\x00']", "ValueError"}, Case{"[doc[:-1]]", "ValueError"},
                           Case{"[b'\\x06\\x00\\x00\\x00\\x7f\\x00']", "ValueError"},
                           Case{"[b'\\xff\\xff\\xff\\xff\\x00']", "ValueError"}})
-        EXPECT_TRUE(check(std::string("raised(_synctransactionfromexternal, 'a', 'b', 'c', 'd', ") + c.documents +
+        EXPECT_TRUE(check(std::string("raised(sync, 'a', 'b', 'c', 'd', ") + c.documents +
                           ") == '" + c.raised + "'"))
             << c.documents;
     EXPECT_EQ(calls.size(), 2u);  // refused documents never reach the host
 
     error = "x";
-    EXPECT_TRUE(check("raised(_synctransactionfromexternal, 'a', 'b', 'c', 'd', [doc]) == 'RuntimeError'"));
+    EXPECT_TRUE(check("raised(sync, 'a', 'b', 'c', 'd', [doc]) == 'RuntimeError'"));
     execInScript(*m_strategy, R"(
 try:
-    _synctransactionfromexternal('a', 'b', 'c', 'd', [doc])
+    sync('a', 'b', 'c', 'd', [doc])
     message = None
 except RuntimeError as e:
     message = str(e)
