@@ -11,7 +11,8 @@
 namespace host {
 namespace {
 
-const char* const kFile = "smartalgos.csv";
+// In a folder of its own: the files at the top of the samples folder are quote series.
+const char* const kFile = "smartalgos/parameters.csv";
 const char* const kHeader = "algorithm,variant,paramId,dataType,name,key,valueRange,defaultValue,enumName,enumValue,unit,"
                             "valueRangByName,defaultValueByName";
 constexpr size_t kFields = 13;

@@ -1,5 +1,5 @@
 #pragma once
-// The smart-algorithm samples (runtime/samples/README.md), "smartalgos.csv" in the samples folder:
+// The smart-algorithm samples (runtime/samples/README.md), "smartalgos/parameters.csv" in the samples folder:
 // one parameter of one algorithm's variant a line. install() answers the engine's
 // smart-algorithm hook (FormulaEnv::s_fGetSmartAlgoParam) with them.
 #include "motorlib/FormulaEnv.h"

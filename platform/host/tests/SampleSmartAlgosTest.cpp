@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(SampleSmartAlgos, TheHookAnswersTheAlgorithmsAsked) {
@@ -31,7 +33,8 @@ TEST(SampleSmartAlgos, AFileThatCannotBeUsedGivesNone) {
     std::vector<std::string> errors;
     EXPECT_TRUE(host::readSampleSmartAlgos(folder.path(), errors).empty());  // no file: none, no error
     EXPECT_TRUE(errors.empty());
-    folder.write("smartalgos.csv",
+    std::filesystem::create_directory(folder.path("smartalgos"));
+    folder.write("smartalgos/parameters.csv",
                  "algorithm,variant,paramId,dataType,name,key,valueRange,defaultValue,enumName,enumValue,unit,"
                  "valueRangByName,defaultValueByName\nVWAP,s,1,1,a,,,,,,,,\nVWAP,s,x,1,b,,,,,,,,\n");
     EXPECT_TRUE(host::readSampleSmartAlgos(folder.path(), errors).empty());
