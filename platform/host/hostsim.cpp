@@ -41,8 +41,10 @@
 #include "SampleQuoteSub.h"
 #include "SampleSectorBackend.h"
 #include "SampleSeries.h"
+#include "SampleSmartAlgos.h"
 #include "SampleStrategyRun.h"
 #include "SampleWholeQuotes.h"
+#include "ScriptKeyStore.h"
 #include "feedwell/DataCenter.h"
 #include "feedwell/QuoteSource.h"
 #include "motorlib/DataRequest.h"
@@ -295,6 +297,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     kolm::setQuoteSubscriber(quotes);
     // The strategies' custom sectors, kept across runs in the runtime tree.
     std::make_shared<host::CustomSectors>(programFolder + "/../userdata/sectors")->install();
+    // The strategies' key store, kept across runs in the runtime tree, and the smart-algorithm
+    // parameters of the samples.
+    std::make_shared<host::ScriptKeyStore>(programFolder + "/../userdata/scriptkeys.db")->install();
+    std::vector<std::string> algoErrors;
+    host::installSmartAlgos(host::readSampleSmartAlgos(samples.string(), algoErrors));
+    for (const auto& algoError : algoErrors) std::cout << "hostsim: sample smart algorithms: " << algoError << "\n";
     // The process's subscriber, which every strategy context starts with and the cache reads through.
     se::DataRequest::setIQuoteSub(quotes);
 
@@ -372,6 +380,8 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     host::SampleWholeQuotes::uninstall();
     host::GeneralFiles::uninstall();
     host::CustomSectors::uninstall();
+    host::ScriptKeyStore::uninstall();
+    host::uninstallSmartAlgos();
     kolm::setQuoteSubscriber(nullptr);
     kolm::installSectorBackend(nullptr);
     const std::vector<std::string> unsubscribed = commander.orderErrorUnsubscriptions();

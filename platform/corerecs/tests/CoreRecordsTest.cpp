@@ -94,6 +94,7 @@ TEST_F(CoreRecords, NewRecordsCarryTheUnsetMarkers) {
     EXPECT_EQ(quote.m_nVolume, INT_MAX);
     EXPECT_EQ(quote.m_nBidVolume, std::vector<int>(5, INT_MAX));
     EXPECT_EQ(quote.m_dAskPrice, std::vector<double>(5, DBL_MAX));
+    EXPECT_EQ(quote.m_dIOPV, DBL_MAX);
     CInstrumentDetail instrument;
     EXPECT_EQ(instrument.m_dPriceTick, DBL_MAX);
     EXPECT_EQ(instrument.getLotSize(), 1);

@@ -3,6 +3,9 @@
 #include "bson/BSONObjIterator.h"
 #include "bson/Json.h"
 #include "feedwell/QuoteSource.h"
+#include "feedwell/ReferenceData.h"
+#include "feedwell/SectorData.h"
+#include "corerecs/InstrumentDetail.h"
 #include "utils/DateTime.h"
 #include "utils/FileHelper.h"
 
@@ -238,6 +241,17 @@ void DataCenter::getHistoryStaticData(const std::string& key, const std::string&
     if (set == m_data->staticRows.end()) return;
     const auto found = set->second.find(code);
     if (found != set->second.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
+}
+
+std::vector<boost::shared_ptr<kdservice::ETFDetail>> DataCenter::getETFDetailStockList() {
+    return kolm::getETFDetailStockList();
+}
+
+void DataCenter::getHistoryContractsList(const std::string& market, std::vector<std::string>& list) {
+    kolm::InstrumentList contracts;
+    kolm::getAllHistoryContractsList(contracts);
+    for (const auto& contract : contracts)
+        if (contract && contract->ExchangeID == market) list.push_back(contract->InstrumentID + "." + market);
 }
 
 }  // namespace se

@@ -32,6 +32,16 @@ void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> subscriber) {
 
 std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber() { return std::atomic_load(&source()); }
 
+std::shared_ptr<quoter::QuoterAllData> getQuoter(const std::string& market, const std::string& code) {
+    const std::shared_ptr<quoter::IQuoteSub> subscriber = getQuoteSubscriber();
+    return subscriber ? subscriber->getLatestQuote(market, code) : nullptr;
+}
+
+int64_t getLastMarketTime(const std::string& market) {
+    const std::shared_ptr<quoter::IQuoteSub> subscriber = getQuoteSubscriber();
+    return subscriber ? subscriber->getLastMarketTime(market) : 0;
+}
+
 int64_t subsribeTickAndWholeQuote(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region,
                                   QuoteCallback callback, quoter::DataDemand demand) {
     const std::shared_ptr<quoter::IQuoteSub> subscriber = getQuoteSubscriber();

@@ -1,5 +1,6 @@
 // hostsim run as a process from the runtime bin folder, as scripts/run.sh runs it.
 #include "utils/FileHelper.h"
+#include "utils/StringHelper.h"
 
 #include "TempFolder.h"
 
@@ -635,6 +636,39 @@ TEST(Hostsim, HoldersStrategyKeepsItsSectorAndLabelsTheHolders) {
         const HostsimRun later = runHostsim(std::string("--python ") + python + " --strategy " + listing);
         EXPECT_EQ(later.status, 0) << python << "\n" << later.output;
         EXPECT_EQ(linesBeginning(later.output, "sector mine: "), "sector mine: ['600000.SH']\n") << later.output;
+    }
+}
+
+// The keys strategy's key comes back in the next run from the host's key store, and its chip
+// distribution holds the sample daily volumes up to its date.
+TEST(Hostsim, KeysStrategyKeepsItsKeyAndSumsTheChips) {
+    int64_t volume = 0;
+    {
+        std::ifstream bars(std::string(KD_SAMPLES_DIR) + "/600000.SH_3001_86400000.csv");
+        std::string line;
+        std::getline(bars, line);
+        while (std::getline(bars, line) && line.substr(0, 8) <= "20250110") {
+            std::vector<std::string> fields;  // time,open,high,low,close,volume,...
+            utils::split(fields, line, ",");
+            volume += std::stoll(fields.at(5));
+        }
+    }
+    for (const char* python : {"3.12", "3.6"}) {
+        std::error_code ignored;
+        std::filesystem::remove("../userdata/scriptkeys.db", ignored);
+        const HostsimRun first = runHostsim(std::string("--python ") + python + " --strategy keys_chips.py");
+        EXPECT_EQ(first.status, 0) << python << "\n" << first.output;
+        EXPECT_EQ(linesBeginning(first.output, "py key "),
+                  "py key read: ('', 1, 'no such key')\npy key saved: (0, '')\n") << first.output;
+        EXPECT_NE(first.output.find("chips 20250110: "), std::string::npos) << first.output;
+        EXPECT_NE(first.output.find(", volume " + std::to_string(volume) + "\n"), std::string::npos) << first.output;
+        EXPECT_EQ(linesBeginning(first.output, "algo param "),
+                  "algo param VWAP: duration 整数 秒\nalgo param VWAP: minVolume 整数 股\n"
+                  "algo param VWAP: participation 浮点数 \n") << first.output;
+        const HostsimRun next = runHostsim(std::string("--python ") + python + " --strategy keys_chips.py");
+        EXPECT_EQ(next.status, 0) << python << "\n" << next.output;
+        EXPECT_EQ(linesBeginning(next.output, "py key read: "), "py key read: ('kept across runs', 0, '')\n")
+            << next.output;
     }
 }
 

@@ -10,5 +10,8 @@ boost::function<bool(int64_t)> FormulaEnv::s_unsubscribeWholeQuote;
 boost::function<void(const std::string&, std::map<int64_t, int64_t>&)> FormulaEnv::s_fGetOpenCloseList;
 bool FormulaEnv::s_bRenameStkFile = false;
 boost::function<void(const std::string&, const FormulaEnv::GeneralFileReply&)> FormulaEnv::s_requestGeneralFileFunc;
+boost::function<void(const std::string&, const std::string&, int&, std::string&)> FormulaEnv::s_fSavePythonParam;
+boost::function<void(const std::string&, std::string&, int&, std::string&)> FormulaEnv::s_fGetPythonParam;
+boost::function<void(const std::vector<std::string>&, FormulaEnv::SmartAlgoParams&)> FormulaEnv::s_fGetSmartAlgoParam;
 
 }  // namespace se

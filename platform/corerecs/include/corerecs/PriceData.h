@@ -24,7 +24,8 @@ namespace kdservice {
     F(11, std::vector<double>, m_dAskPrice, std::vector<double>(5, DBL_MAX))                \
     F(12, std::vector<int>, m_nAskVolume, std::vector<int>(5, INT_MAX))                     \
     F(13, double, m_dOpenPrice, 0.0) /* the day's open; 0 until the day's first trade */    \
-    F(14, int, m_nTickSeq, 0) /* differs from one tick of the instrument to the next */
+    F(14, int, m_nTickSeq, 0) /* differs from one tick of the instrument to the next */     \
+    F(15, double, m_dIOPV, DBL_MAX) /* a fund's indicative net value per unit */
 
 class CPriceData : public IData {
     KD_RECORD(CPriceData, IData, 20020, 20020, KD_FIELDS_CPriceData)

@@ -4,6 +4,7 @@
 // runtime/samples/README.md), and the bars and trading days of the process's quote source. Until
 // the host loads a folder those data are empty; without a quote source bars and trading days are.
 // Any thread, under the centre's lock.
+#include "feedwell/ETFDetail.h"
 #include "feedwell/QuoteSubscriber.h"
 #include "quoter/QuoterBase.h"
 #include "quoter/TRegionInfo.h"
@@ -66,6 +67,10 @@ public:
     std::string lastFactorCacheKey() const;
     // Appends the rows of the static data set named key for the code.
     void getHistoryStaticData(const std::string& key, const std::string& code, StaticRows& rows);
+    // The creation and redemption lists of every ETF of the reference data.
+    std::vector<boost::shared_ptr<kdservice::ETFDetail>> getETFDetailStockList();
+    // Appends "code.MARKET" of each expired contract of the market downloaded so far.
+    void getHistoryContractsList(const std::string& market, std::vector<std::string>& list);
 
 private:
     mutable std::mutex m_lock;

@@ -17,6 +17,10 @@ struct ETFComponent {
     int ReplaceFlag = 0;          // whether and how cash may stand in for it
     double ReplaceRatio = 0;      // the cash premium ratio
     double ReplaceBalance = 0;    // the fixed cash amount
+    double discountReplaceRatio = 0;   // the cash discount ratio on redemption
+    double redemptReplaceBalance = 0;  // the fixed cash amount on redemption
+    std::string mappingCode;           // the code it trades under elsewhere
+    int physCreateRedeem = 0;          // whether it moves in kind
 };
 
 struct ETFDetail {

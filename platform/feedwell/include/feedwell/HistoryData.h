@@ -25,6 +25,9 @@ struct HistoryRange {
 // Downloads the series' records of the range; returns when they are stored. A failure is logged
 // (WARN) and leaves the store as it was.
 void getHistoryData(const quoter::TSMetaInfo& key, const HistoryRange& range);
+// The series and range of the last getHistoryData call, each logged (INFO) as it comes; false
+// before the first.
+bool lastHistoryRequest(quoter::TSMetaInfo& key, HistoryRange& range);
 
 // (data source's total, finished, stock code "600000.SH", message "done" or what failed).
 using FinanceProgress = boost::function<void(int, int, std::string, std::string)>;

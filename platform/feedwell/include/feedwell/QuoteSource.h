@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kolm {
 
@@ -20,6 +21,10 @@ using QuoteCallback = std::function<void(int, int, const quoter::QuoterRecords&)
 void setQuoteSubscriber(std::shared_ptr<quoter::IQuoteSub> source);
 // The quote source, empty while the host has set none.
 std::shared_ptr<quoter::IQuoteSub> getQuoteSubscriber();
+// The quote source's latest tick of the instrument; empty without a source or a tick.
+std::shared_ptr<quoter::QuoterAllData> getQuoter(const std::string& market, const std::string& code);
+// The latest time (epoch ms) of the market's quotes at the quote source; 0 without one.
+int64_t getLastMarketTime(const std::string& market);
 
 // Starts the deliveries of one series at the quote source (tick series, metaId 3000, through its
 // subscribeTick), which calls the callback on its own threads. A handle of 1 or more, or -1 with a

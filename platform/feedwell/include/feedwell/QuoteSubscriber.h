@@ -1,6 +1,6 @@
 #pragma once
-// The data centre's view of the process's quote source (kolm::getQuoteSubscriber): the bars and
-// trading days the data centre answers with. Any thread.
+// The data centre's view of the process's quote source (kolm::getQuoteSubscriber): the bars,
+// trading days and instrument records the data centre answers with. Any thread.
 #include "quoter/IQuoteSub.h"
 
 #include <cstdint>
@@ -19,6 +19,10 @@ public:
         m_source->queryData(meta, region, out, dividendCode);
     }
     std::vector<int64_t> getTradingDates(const std::string& market) { return m_source->getTradingDates(market); }
+    std::shared_ptr<kdservice::CInstrumentDetail> getInstrumentDetail(const std::string& market,
+                                                                      const std::string& code) {
+        return m_source->getInstrumentDetail(market, code);
+    }
 
 private:
     std::shared_ptr<quoter::IQuoteSub> m_source;  // never empty

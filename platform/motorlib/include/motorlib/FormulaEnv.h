@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide settings and services that the host hands to the strategy engine. The host fills
 // them before it creates strategies; the engine only reads them.
+#include "motorlib/AlgorithmsParamNode.h"
 #include "motorlib/ProductHelper.h"
 #include "motorlib/TradeCommander.h"
 #include "quoter/QuoterAllData.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace se {
@@ -57,6 +59,20 @@ struct FormulaEnv {
     // that a file another program leaves is consumed once. Off unless the host turns it on; read
     // at each load.
     static bool s_bRenameStkFile;
+
+    // The host's key store for scripts: saves a value under a key, or reads it back, and reports
+    // the host's result code and message. Empty while the host keeps no keys.
+    static boost::function<void(const std::string& key, const std::string& value, int& code, std::string& message)>
+        s_fSavePythonParam;
+    static boost::function<void(const std::string& key, std::string& value, int& code, std::string& message)>
+        s_fGetPythonParam;
+
+    // The parameters of the host's smart-algorithm order types named, by (algorithm, variant).
+    // Empty while the host offers none.
+    using SmartAlgoParams =
+        std::map<std::pair<std::string, std::string>, std::vector<boost::shared_ptr<kdservice::CAlgorithmsParamNode>>>;
+    static boost::function<void(const std::vector<std::string>& algorithms, SmartAlgoParams& parameters)>
+        s_fGetSmartAlgoParam;
 };
 
 }  // namespace se

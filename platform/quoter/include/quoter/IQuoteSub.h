@@ -161,6 +161,9 @@ public:
     // The multiplier of a custom period name ("mt", "mm", "mh", "md"): "mm" with 5 means bars of
     // five minutes.
     virtual int getCustomPeriodCount(const std::string& periodName) = 0;
+
+    // The latest time (epoch ms) the market's quotes have reached; 0 when unknown.
+    virtual int64_t getLastMarketTime(const std::string& /*market*/) { return 0; }
 };
 
 }  // namespace quoter

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 
 #include "quoter/QuoterBase.h"
 
@@ -41,6 +42,8 @@ public:
     double extra4 = 0;
     int64_t extra5 = 0;
     double extra6 = 0;
+    // A fund's indicative value per share; DBL_MAX when the source gives none.
+    double iopv = std::numeric_limits<double>::max();
 };
 
 }  // namespace quoter

@@ -1,10 +1,16 @@
 // The engine's module functions (index and formula data of the running strategy, holders,
-// sectors, factors), registered on __main__ beside the classes.
+// sectors, factors, option pricing, the host's key store and algorithm parameters), registered
+// on __main__ beside the classes.
 #include "function/callvba.h"
+#include "function/chipfunctions.h"
 #include "function/extdata.h"
 #include "function/factorfunctions.h"
 #include "function/holderfunctions.h"
+#include "function/keystore.h"
+#include "function/optionpricing.h"
+#include "function/referencefunctions.h"
 #include "function/sectorfunctions.h"
+#include "function/smartalgoparams.h"
 #include "motorlib/FormulaLookup.h"
 #include "motorlib/IFormula.h"
 #include "python/pyregistrars.h"
@@ -72,6 +78,25 @@ void registerPyModuleFunctions(py::module_& m) {
     m.def("get_factor_datas", &getFactorDatas);
     m.def("get_history_index_weight", &getHistoryIndexWeight);
     m.def("get_st_status", &getStStatus);
+
+    m.def("get_etf_info", &getEtfInfo);
+    m.def("get_etf_iopv", &getEtfIopv);
+    m.def("get_his_contracts_list", &getHisContractsList);
+    m.def("download_history_data", &downloadHistoryData);
+    m.def("down_history_data", &downloadHistoryData);
+    m.def("get_market_time", &getMarketTime);
+    m.def("_synctransactionfromexternal", &syncTransactionFromExternal);
+
+    m.def("calc_bsm_price", &calcBsmPrice);
+    m.def("calc_bsm_iv", &calcBsmIv);
+    m.def("get_opt_iv", &getOptIv);
+
+    m.def("save_py_key", &savePyKey);
+    m.def("get_py_key", &getPyKey);
+    m.def("get_chip_distribution", &getChipDistribution);
+    m.def("get_winner_chips", &getWinnerChips);
+    m.def("get_chips_price", &getChipsPrice);
+    m.def("get_smart_algo_param", &getSmartAlgoParam);
 }
 
 }  // namespace se

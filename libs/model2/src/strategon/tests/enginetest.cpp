@@ -7,8 +7,10 @@
 #include "runtimetree.h"
 
 #include <boost/asio/post.hpp>
+#include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,14 @@ int startEngineOnce() {
         return initEnv();
     }();
     return result;
+}
+
+void rethrowWithPythonErrorDescribed() {
+    try {
+        throw;
+    } catch (const pybind11::error_already_set& error) {
+        throw std::runtime_error(std::string("Python error: ") + error.what());
+    }
 }
 
 const char* const kRaisedHelperSource = R"(

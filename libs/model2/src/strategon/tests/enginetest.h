@@ -69,9 +69,22 @@ void drainLoop(boost::asio::io_service& loop);
 // failing test waits that long.
 bool eventually(const std::function<bool()>& condition);
 
-// Runs the task on "python_work_thread" and returns its result, as the engine's own threads do.
-inline void onWork(std::function<void()> task) { se::runOnLoop<void>(g_workLoop, std::move(task)); }
+// Called in a catch block on "python_work_thread": rethrows the exception being handled, a Python
+// error as a std::runtime_error with its text. A pybind11::error_already_set may be described and
+// released only with the interpreter lock, which the test's thread can never take from the work
+// thread: one that reached it would hang the test.
+[[noreturn]] void rethrowWithPythonErrorDescribed();
+
+// Runs the task on "python_work_thread" and returns its result, as the engine's own threads do; a
+// Python error leaves as a std::runtime_error with its text (rethrowWithPythonErrorDescribed).
 template <class T>
 T onWork(std::function<T()> task) {
-    return se::runOnLoop<T>(g_workLoop, std::move(task));
+    return se::runOnLoop<T>(g_workLoop, [&task]() -> T {
+        try {
+            return task();
+        } catch (...) {
+            rethrowWithPythonErrorDescribed();
+        }
+    });
 }
+inline void onWork(std::function<void()> task) { onWork<void>(std::move(task)); }

@@ -241,6 +241,19 @@ TEST_F(ENGINE_TEST, FailingWorkTaskReachesTheCallerAndTheThreadLivesOn) {
     EXPECT_EQ(evalOnWorkThread("1 + 1"), "2");
 }
 
+// The tests' work tasks hand a Python error back as its text: the caller's thread, without the
+// interpreter lock, could neither describe nor release pybind11's error object, and would hang.
+TEST_F(ENGINE_TEST, PythonErrorOfATestWorkTaskReachesTheCallerAsText) {
+    try {
+        onWork([] { py::exec("undefined_name", py::module_::import("__main__").attr("__dict__")); });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("NameError: name 'undefined_name' is not defined"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(evalOnWorkThread("1 + 1"), "2");
+}
+
 // A handler that throws (a host callback, say) is logged once and its loop runs the next one.
 TEST_F(ENGINE_TEST, HandlerThatThrowsIsLoggedAndTheLoopRunsTheNextOne) {
     for (const auto& c : engineLoops()) {

@@ -1,0 +1,110 @@
+#include "ScriptKeyStore.h"
+
+#include "motorlib/FormulaEnv.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kNoSuchKey = 1;
+constexpr int kFailed = -1;
+
+// One prepared statement, finalised on every way out.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return m_statement; }
+    bool bind(int index, const std::string& text) {
+        return m_statement && sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()),
+                                                SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+}  // namespace
+
+ScriptKeyStore::ScriptKeyStore(const std::string& file) {
+    std::error_code ignored;
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK ||
+        sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS script_keys (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_openError = "the key store " + file + " cannot be opened: " + (m_db ? sqlite3_errmsg(m_db) : "no memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+ScriptKeyStore::~ScriptKeyStore() { sqlite3_close(m_db); }
+
+void ScriptKeyStore::install() {
+    const std::shared_ptr<ScriptKeyStore> self = shared_from_this();
+    se::FormulaEnv::s_fSavePythonParam = [self](const std::string& key, const std::string& value, int& code,
+                                                std::string& message) { self->save(key, value, code, message); };
+    se::FormulaEnv::s_fGetPythonParam = [self](const std::string& key, std::string& value, int& code,
+                                               std::string& message) { self->get(key, value, code, message); };
+}
+
+void ScriptKeyStore::uninstall() {
+    se::FormulaEnv::s_fSavePythonParam.clear();
+    se::FormulaEnv::s_fGetPythonParam.clear();
+}
+
+void ScriptKeyStore::save(const std::string& key, const std::string& value, int& code, std::string& message) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_db) {
+        code = kFailed;
+        message = m_openError;
+        return;
+    }
+    Statement statement(m_db, "INSERT OR REPLACE INTO script_keys (key, value) VALUES (?1, ?2)");
+    if (!statement.bind(1, key) || !statement.bind(2, value) || sqlite3_step(statement.get()) != SQLITE_DONE) {
+        code = kFailed;
+        message = std::string("the key cannot be saved: ") + sqlite3_errmsg(m_db);
+        return;
+    }
+    code = kDone;
+    message.clear();
+}
+
+void ScriptKeyStore::get(const std::string& key, std::string& value, int& code, std::string& message) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    value.clear();
+    if (!m_db) {
+        code = kFailed;
+        message = m_openError;
+        return;
+    }
+    Statement statement(m_db, "SELECT value FROM script_keys WHERE key = ?1");
+    if (!statement.bind(1, key)) {
+        code = kFailed;
+        message = std::string("the key cannot be read: ") + sqlite3_errmsg(m_db);
+        return;
+    }
+    const int step = sqlite3_step(statement.get());
+    if (step == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0)));
+        code = kDone;
+        message.clear();
+    } else if (step == SQLITE_DONE) {
+        code = kNoSuchKey;
+        message = "no such key";
+    } else {
+        code = kFailed;
+        message = std::string("the key cannot be read: ") + sqlite3_errmsg(m_db);
+    }
+}
+
+}  // namespace host
