@@ -196,13 +196,15 @@ public:
                      const std::vector<se::CStkClosedCompacts>& closed,
                      const std::vector<se::CStkUnclosedCompacts>& unclosed);
     // The per-account lists the host keeps: a credit account's compacts, collateral stocks and
-    // short-sellable stocks, a stock-option account's combinations and locked positions.
+    // short-sellable stocks, a stock-option account's combinations and locked positions, and the
+    // account's DMA white list by the host's key.
     struct AccountLists {
         std::vector<se::CStkCompacts> compacts;
         std::vector<se::CStkSubjects> subjects;
         std::vector<se::CCreditSloEnableAmount> shortSellable;
         std::vector<se::CStkOptCombPositionDetail> combinations;
         std::vector<se::CLockPosition> lockedPositions;
+        std::map<std::string, se::DMAWhitelistInfo> dmaWhitelist;
     };
     // The lists of setAccountLists for the account and type (in capitals); false for others.
     bool getCStkCompacts(const std::string& accountID, const std::string& accountType,
@@ -215,6 +217,8 @@ public:
                                      std::vector<boost::shared_ptr<se::CStkOptCombPositionDetail>>& out) override;
     bool getCLockPosition(const std::string& accountID, const std::string& accountType,
                           std::vector<boost::shared_ptr<se::CLockPosition>>& out) override;
+    bool getDMAWhitelistInfo(const std::string& accountID, const std::string& accountType,
+                             std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>>& out) override;
     // The account's lists, replacing the ones it had.
     void setAccountLists(const std::string& accountID, const std::string& accountType, const AccountLists& lists);
     // The new issues of setIpoCodes, and the purchase limits of setNewPurchaseLimits for the account.

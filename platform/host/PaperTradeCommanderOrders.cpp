@@ -435,6 +435,15 @@ bool PaperTradeCommander::getCLockPosition(const std::string& accountID, const s
     return appendListOf(&AccountLists::lockedPositions, accountID, accountType, out);
 }
 
+bool PaperTradeCommander::getDMAWhitelistInfo(const std::string& accountID, const std::string& accountType,
+                                              std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>>& out) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
+    if (found == m_accountLists.end()) return false;
+    for (const auto& [key, entry] : found->second.dmaWhitelist) out[key] = shared(entry);
+    return true;
+}
+
 void PaperTradeCommander::setIpoCodes(const std::vector<std::string>& codes) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_ipoCodes = codes;

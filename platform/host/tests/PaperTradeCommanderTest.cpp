@@ -710,5 +710,27 @@ TEST(PaperTradeCommander, KeepsBasketsByNameAndAnswersRatesAndSwapStrategiesFrom
     EXPECT_TRUE(empty.empty());
 }
 
+// The DMA white list is one of the account's lists: by account and type (any case), as copies.
+TEST(PaperTradeCommander, AnswersTheDMAWhitelistOfTheAccountsLists) {
+    se::PaperTradeCommander commander;
+    se::PaperTradeCommander::AccountLists lists;
+    lists.dmaWhitelist["600000.SH"].stockCode = "600000";
+    lists.dmaWhitelist["000001.SZ"].stockCode = "000001";
+    commander.setAccountLists("A", "STOCK", lists);
+    std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>> whitelist;
+    ASSERT_TRUE(commander.getDMAWhitelistInfo("A", "stock", whitelist));
+    ASSERT_EQ(whitelist.size(), 2u);
+    EXPECT_EQ(whitelist.begin()->first, "000001.SZ");
+    EXPECT_EQ(whitelist.begin()->second->stockCode, "000001");
+    whitelist.begin()->second->stockCode = "changed";
+    std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>> again;
+    ASSERT_TRUE(commander.getDMAWhitelistInfo("A", "STOCK", again));
+    EXPECT_EQ(again.at("000001.SZ")->stockCode, "000001");
+    std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>> none;
+    EXPECT_FALSE(commander.getDMAWhitelistInfo("A", "CREDIT", none));
+    EXPECT_FALSE(commander.getDMAWhitelistInfo("B", "STOCK", none));
+    EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
 }  // namespace host

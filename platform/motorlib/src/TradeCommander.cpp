@@ -162,6 +162,11 @@ bool TradeCommander::getCLockPosition(const std::string&, const std::string&,
     return false;
 }
 
+bool TradeCommander::getDMAWhitelistInfo(const std::string&, const std::string&,
+                                         std::map<std::string, boost::shared_ptr<DMAWhitelistInfo>>&) {
+    return false;
+}
+
 void TradeCommander::getIpoCode(std::vector<std::string>&) {}
 
 void TradeCommander::getNewPurchaseLimit(const std::string&, std::map<std::string, int>&) {}

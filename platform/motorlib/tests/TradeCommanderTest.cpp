@@ -72,7 +72,7 @@ TEST(TradeCommander, DefaultsKnowNoAccount) {
 }
 
 // A host without baskets, rates or swap strategies refuses to store and has nothing to read back.
-TEST(TradeCommander, DefaultsKeepNoBasketsRatesOrSwapStrategies) {
+TEST(TradeCommander, DefaultsKeepNoBasketsRatesSwapStrategiesOrWhitelists) {
     OrdersOnly commander;
     se::CBasketSetting basket;
     basket.m_strName = "b1";
@@ -86,6 +86,9 @@ TEST(TradeCommander, DefaultsKeepNoBasketsRatesOrSwapStrategies) {
     std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> strategies;
     EXPECT_FALSE(commander.querySwapStrategy("A1", strategies));
     EXPECT_TRUE(strategies.empty());
+    std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>> whitelist;
+    EXPECT_FALSE(commander.getDMAWhitelistInfo("A1", "STOCK", whitelist));
+    EXPECT_TRUE(whitelist.empty());
 }
 
 }  // namespace

@@ -197,6 +197,10 @@ public:
                                              std::vector<boost::shared_ptr<CStkOptCombPositionDetail>>& out);
     virtual bool getCLockPosition(const std::string& accountID, const std::string& accountType,
                                   std::vector<boost::shared_ptr<CLockPosition>>& out);
+    // The account's DMA white list, filed into out by the host's key; false when the host could
+    // not answer for the account (the default knows no account).
+    virtual bool getDMAWhitelistInfo(const std::string& accountID, const std::string& accountType,
+                                     std::map<std::string, boost::shared_ptr<DMAWhitelistInfo>>& out);
     // The new issues the host lists ("code.market"), appended to codes; the default lists none.
     virtual void getIpoCode(std::vector<std::string>& codes);
     // The account's new-issue purchase limits by code, added to limits; the default knows none.

@@ -15,7 +15,7 @@ namespace {
 
 // Separates the parts of a record's strategy name.
 const char* const kStrategyNameSeparator = "_&&&_";
-constexpr size_t kOrderKeyBuffer = 255;
+constexpr size_t kCutKeyLength = 254;
 constexpr int kSendOnAnyBar = 2;
 
 // The script line of the order call, from the strategy's context object.
@@ -29,10 +29,16 @@ int callLine(Strategon& strategy) {
 }  // namespace
 
 std::string passorderKey(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
-                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line) {
-    char key[kOrderKeyBuffer];
-    std::snprintf(key, sizeof key, "%d_%d_%s_%s_%d_%f_%s_%d_%d", opType, orderType, accountID.c_str(),
-                  orderCode.c_str(), prType, modelVolume, strategyName.c_str(), quickTrade, line);
+                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line,
+                         OrderKeyLength length) {
+    const auto format = [&](char* out, size_t size) {
+        return std::snprintf(out, size, "%d_%d_%s_%s_%d_%f_%s_%d_%d", opType, orderType, accountID.c_str(),
+                             orderCode.c_str(), prType, modelVolume, strategyName.c_str(), quickTrade, line);
+    };
+    const size_t wholeLength = static_cast<size_t>(format(nullptr, 0));
+    std::string key(wholeLength, '\0');
+    format(key.data(), wholeLength + 1);
+    if (length == OrderKeyLength::Cut && key.size() > kCutKeyLength) key.resize(kCutKeyLength);
     return key;
 }
 
@@ -43,9 +49,11 @@ std::string recordStrategyName(const std::string& strategyName, const std::strin
 
 PassorderTarget passorderTarget(Strategon& strategy, int opType, int orderType, const std::string& accountID,
                                 const std::string& orderCode, int prType, double modelVolume,
-                                const std::string& strategyName, int quickTrade, const std::string& userOrderId) {
+                                const std::string& strategyName, int quickTrade, const std::string& userOrderId,
+                                OrderKeyLength keyLength) {
     const int line = callLine(strategy);
-    return {passorderKey(opType, orderType, accountID, orderCode, prType, modelVolume, strategyName, quickTrade, line),
+    return {passorderKey(opType, orderType, accountID, orderCode, prType, modelVolume, strategyName, quickTrade, line,
+                         keyLength),
             accountID.empty() ? strategy.getContextInfo().account_id : accountID,
             recordStrategyName(strategyName, userOrderId, strategy.getFormulaName())};
 }
@@ -72,6 +80,18 @@ bool passorderToRunBacktest(Strategon& strategy, const PassorderTarget& target, 
     return true;
 }
 
+void passorderToQueueOrSend(Strategon& strategy, const PassorderTarget& target, int opType, int orderType,
+                            const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                            int64_t extraId, int quickTrade) {
+    const auto& [key, account, name] = target;
+    if (quickTrade == 0)
+        strategy.setPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice, modelVolume,
+                                       extraId, name);
+    else
+        strategy.setQuickPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice,
+                                            modelVolume, extraId, name, quickTrade != kSendOnAnyBar);
+}
+
 int pypassorder(int opType, int orderType, const std::string& accountID, const std::string& orderCode, int prType,
                 double modelPrice, double modelVolume, const std::string& strategyName, int quickTrade,
                 const std::string& userOrderId, py::object contextInfo) {
@@ -88,17 +108,12 @@ int pypassorder(int opType, int orderType, const std::string& accountID, const s
                                                    modelVolume, strategyName, quickTrade, userOrderId);
     if (passorderToRunBacktest(*strategy, target, opType, orderType, orderCode, prType, modelPrice, modelVolume))
         return 0;
-    const auto& [key, account, name] = target;
     // Everything the readiness warning needs is read before the order is handed over, so that a
     // context that lacks it raises before anything was queued or posted.
     const bool warnsIfNotReady = quickTrade != kSendOnAnyBar;
     const int lastRunBar = warnsIfNotReady ? contextInfo.attr("context").cast<ContextInfo&>().previous_bar : 0;
-    if (quickTrade == 0)
-        strategy->setPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice, modelVolume, 0,
-                                        name);
-    else
-        strategy->setQuickPassorderArguments(key, opType, orderType, account, orderCode, prType, modelPrice,
-                                             modelVolume, 0, name, quickTrade != kSendOnAnyBar);
+    passorderToQueueOrSend(*strategy, target, opType, orderType, orderCode, prType, modelPrice, modelVolume, 0,
+                           quickTrade);
     if (warnsIfNotReady && lastRunBar == -1)
         KD_LOG_WARN(engineLogger(), "[WARN] 行情未初始化完成，passorder无法以qucikTrade={}模式委托下单! reqid={}",
                     quickTrade, requestId);

@@ -8,6 +8,7 @@
 // to the script.
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,10 +32,13 @@ int pypassorder(int opType, int orderType, const std::string& accountID, const s
                 double modelPrice, double modelVolume, pybind11::object contextInfo);
 
 // The order key: "%d_%d_%s_%s_%d_%f_%s_%d_%d" of opType, orderType, the account as the script gave
-// it, orderCode, prType, modelVolume, strategyName, quickTrade and the call line, cut at 254
-// characters. The bar queue keeps one order per key.
+// it, orderCode, prType, modelVolume, strategyName, quickTrade and the call line. The passorder
+// family cuts it at 254 characters; income-swap orders keep it whole, so that orders of long
+// strategy names from different lines never share a key. The bar queue keeps one order per key.
+enum class OrderKeyLength { Cut, Whole };
 std::string passorderKey(int opType, int orderType, const std::string& accountID, const std::string& orderCode,
-                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line);
+                         int prType, double modelVolume, const std::string& strategyName, int quickTrade, int line,
+                         OrderKeyLength length = OrderKeyLength::Cut);
 
 // The record's strategy name: strategyName, "_&&&_", userOrderId, "_&&&_", formula name.
 std::string recordStrategyName(const std::string& strategyName, const std::string& userOrderId,
@@ -63,11 +67,18 @@ struct PassorderTarget {
 };
 PassorderTarget passorderTarget(Strategon& strategy, int opType, int orderType, const std::string& accountID,
                                 const std::string& orderCode, int prType, double modelVolume,
-                                const std::string& strategyName, int quickTrade, const std::string& userOrderId);
+                                const std::string& strategyName, int quickTrade, const std::string& userOrderId,
+                                OrderKeyLength keyLength = OrderKeyLength::Cut);
 
 // A back-test run trades with its back test only, whatever the script made of do_back_test: in
 // one, hands the order to the back test and returns true; false otherwise.
 bool passorderToRunBacktest(Strategon& strategy, const PassorderTarget& target, int opType, int orderType,
                             const std::string& orderCode, int prType, double modelPrice, double modelVolume);
+
+// Outside a back test: quickTrade 0 queues the order for the bar under its key, any other value
+// sends it at once (on the last bar only, unless quickTrade is 2). extraId travels with the order.
+void passorderToQueueOrSend(Strategon& strategy, const PassorderTarget& target, int opType, int orderType,
+                            const std::string& orderCode, int prType, double modelPrice, double modelVolume,
+                            int64_t extraId, int quickTrade);
 
 }  // namespace se

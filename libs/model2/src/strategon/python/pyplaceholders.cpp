@@ -45,12 +45,12 @@ bool buildEdMarketData(const std::string&, const std::string& stockCode, const p
     }
 }
 
-void registerPlaceholderFunctions(py::module_& m) {
-    m.def("get_bond_duedate", [](Text, Text) { return -1; });
+void registerBondPlaceholders(py::module_& m) {
+    m.def("get_bond_duedate", [](Text, Text) { return int64_t{-1}; });
     m.def("get_bond_facevalue", [](Text, Text) { return -1.0; });
     m.def("get_bond_payment_frequency", [](Text, Text) { return -1.0; });
-    m.def("get_bond_coupponrate", [](int, Text, Text) { return bondCouponRates(); });
-    m.def("get_bond_paymentdate", [](int, Text, Text) { return bondPaymentDates(); });
+    m.def("get_bond_coupponrate", [](int64_t, Text, Text) { return bondCouponRates(); });
+    m.def("get_bond_paymentdate", [](int64_t, Text, Text) { return bondPaymentDates(); });
     m.def("get_bond_industry", [](Text, Text) { return std::string(); });
     m.def("get_bond_market", [](Text) { return std::string(); });
     m.def("get_bond_type", [](Text, Text) { return std::string(); });
@@ -59,13 +59,19 @@ void registerPlaceholderFunctions(py::module_& m) {
     m.def("get_bond_is_municipalbond", [](Text, Text) { return std::string(); });
     m.def("get_bond_exchcity", [](Text, Text) { return std::string(); });
     m.def("get_bond_issueprice", [](Text, Text) { return -1.0; });
-    m.def("get_bond_ipodate", [](Text, Text) { return -1; });
-    m.def("calc_bond_interest", [](Text, Text, int, double, int) { return 0.0; });
-    m.def("get_margin_ratio", [](Text, Text, Text) { return -1.0; });
+    m.def("get_bond_ipodate", [](Text, Text) { return int64_t{-1}; });
+}
+
+void registerEdMarketDataFunctions(py::module_& m) {
     m.def("build_ed_market_data", &buildEdMarketData, py::arg("catalog"), py::arg("stockcode"), py::arg("timetags"),
           py::arg("values"), py::arg("period") = kDailyPeriod);
     m.def("delete_ed_market_data", [](Text, int64_t) { return true; }, py::arg("stockcode"),
           py::arg("period") = kDailyPeriod);
+}
+
+void registerInterestAndMarginPlaceholders(py::module_& m) {
+    m.def("calc_bond_interest", [](Text, Text, int64_t, double, int) { return 0.0; });
+    m.def("get_margin_ratio", [](Text, Text, Text) { return -1.0; });
 }
 
 }  // namespace se

@@ -14,7 +14,10 @@ namespace se {
 bool buildEdMarketData(const std::string& catalog, const std::string& stockCode, const pybind11::list& timetags,
                        const pybind11::list& values, int64_t period);
 
-// Registers the placeholders, build_ed_market_data and delete_ed_market_data in the module.
-void registerPlaceholderFunctions(pybind11::module_& m);
+// Register, each in its order: the bond placeholders get_bond_duedate ... get_bond_ipodate;
+// build_ed_market_data and delete_ed_market_data; calc_bond_interest and get_margin_ratio.
+void registerBondPlaceholders(pybind11::module_& m);
+void registerEdMarketDataFunctions(pybind11::module_& m);
+void registerInterestAndMarginPlaceholders(pybind11::module_& m);
 
 }  // namespace se

@@ -1,5 +1,6 @@
-// Baskets, Hong Kong connect exchange rates and income-swap strategies a script passes to and reads
-// from its trade commander.
+// Baskets, Hong Kong connect exchange rates, income-swap strategies and DMA white lists a script
+// passes to and reads from its trade commander.
+#include "enginelog.h"
 #include "enginetest.h"
 #include "loadedstrategies.h"
 #include "motorlib/DataRequest.h"
@@ -8,6 +9,8 @@
 #include "recordingcommander.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
+#include "utils/Log.h"
+#include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/stl.h>  // the lists of the expressions
@@ -168,6 +171,31 @@ TEST_F(BASKETS_TEST, SwapStrategiesAreCopiesOfTheCommandersRecords) {
     EXPECT_EQ(eval<size_t>("len(call(C, query_swap_income_strategy, 'A'))"), 0u) << "a false answer";
     se::FormulaEnv::s_tradeCommander.reset();
     EXPECT_EQ(eval<size_t>("len(call(C, query_swap_income_strategy, 'A'))"), 0u);
+}
+
+// The white list comes in the commander's key order as copies; a failed query gives no partial list.
+TEST_F(BASKETS_TEST, DMAWhitelistEntriesComeInKeyOrderAsCopies) {
+    auto entry = [](const char* code) {
+        auto e = boost::make_shared<se::DMAWhitelistInfo>();
+        e->stockCode = code;
+        return e;
+    };
+    m_commander->heldWhitelist = {{"b", entry("600000")}, {"a", entry("000001")}, {"c", nullptr}};
+    EXPECT_EQ(eval<Texts>("[type(r).__name__ + ' ' + r.stockCode for r in call(C, get_DMA_whitelist, 'A', 'STOCK')]"),
+              (Texts{"DMAWhitelistInfo 000001", "DMAWhitelistInfo 600000"}));
+    EXPECT_EQ(m_commander->askedWhitelists, Texts{"A STOCK"});
+    execInScript(*m_strategy, "call(C, get_DMA_whitelist, 'A', 'STOCK')[0].stockCode = 'x'");
+    EXPECT_EQ(m_commander->heldWhitelist["a"]->stockCode, "000001");
+
+    utils::ScopedLogCapture log(se::engineLogger());
+    m_commander->whitelistAnswer = false;
+    EXPECT_EQ(eval<size_t>("len(call(C, get_DMA_whitelist, 'A', 'STOCK'))"), 0u);
+    const auto warnings = log.matching("[get_DMA_whitelist] query failed, account A");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, utils::LOG_WARN);
+    se::FormulaEnv::s_tradeCommander.reset();
+    EXPECT_EQ(eval<size_t>("len(call(C, get_DMA_whitelist, 'A', 'STOCK'))"), 0u);
+    EXPECT_EQ(log.matching("get_DMA_whitelist").size(), 1u) << "no commander, no line";
 }
 
 }  // namespace

@@ -45,8 +45,11 @@ constexpr int64_t kFirstBarTime = 1700000000000;
 
 // The script's place(C, ...) calls passorder from line 42 with its arguments and the context;
 // algo(C, ...) and smart(C, ...) call algo_passorder and smart_algo_passorder likewise, and
-// call_closed(C) and call_unclosed(C) the compact lists of account A, type CREDIT.
-std::string placingScript() {
+// call_closed(C) and call_unclosed(C) the compact lists of account A, type CREDIT; swap(C, ...)
+// calls swap_income from the script's last line, kSwapLine.
+const char* const kSwapFunction = "def swap(C, *args):\n    return swap_income(*(args + (C,)))\n";
+
+std::string placingScriptWithoutSwap() {
     std::string script;
     for (int line = 1; line <= 40; ++line) script += "#\n";
     script += "def place(C, *args):\n";
@@ -62,6 +65,13 @@ std::string placingScript() {
     script += kRaisedHelperSource;
     return script;
 }
+
+std::string placingScript() { return placingScriptWithoutSwap() + kSwapFunction; }
+
+const std::string kSwapLine = std::to_string([] {
+    const std::string script = placingScript();
+    return std::count(script.begin(), script.end(), '\n');
+}());
 
 class PASSORDER_TEST : public ::testing::Test {
 protected:
@@ -733,6 +743,76 @@ TEST_F(PASSORDER_TEST, CompactsComeFromTheCommanderAsRecordCopies) {
     EXPECT_EQ(evalInScript<std::vector<std::string>>(
                   strategy, "[type(c).__name__ + ' ' + c.m_strCompactId for c in call_unclosed(C)]"),
               (std::vector<std::string>{"CStkUnclosedCompacts u1", "CStkUnclosedCompacts u2"}));
+}
+
+// swap_income hands its order on as passorder does, with the swap strategy id travelling along
+// and the key kept whole.
+TEST_F(PASSORDER_TEST, SwapIncomeQueuesOrSendsWithItsSwapStrategyId) {
+    se::Strategon& strategy = loaded("swap");
+    se::StrategonTestAccess access(strategy);
+    utils::ScopedLogCapture log(se::engineLogger());
+    const char* const call = "swap(C, 1, 2, '', '600000.SH', 5, 10.5, 200.0, 's', %s, 'u', 7)";
+    const auto withQuickTrade = [call](const char* quickTrade) {
+        char text[128];
+        std::snprintf(text, sizeof text, call, quickTrade);
+        return std::string(text);
+    };
+    EXPECT_EQ(evalInScript<int>(strategy, withQuickTrade("0")), 0);
+    EXPECT_EQ(log.matching(">>> [PYTHON INCOMESWAP] [pyDoOrder] python passorder start, opType:1, orderType:2, "
+                           "accountID:, orderCode:600000.SH, prType:5, modelPrice:10.5, modelVolume:200, "
+                           "strategyName1:s, quickTrade:0, userOrderId1:u, swapStrategyId:7, requestID:swap")
+                  .size(),
+              1u);
+    const auto queued = access.passorders().find("1_2__600000.SH_5_200.000000_s_0_" + kSwapLine);
+    ASSERT_NE(queued, access.passorders().end()) << access.passorders().begin()->first;
+    EXPECT_EQ(queued->second->accountID, "A");
+    EXPECT_EQ(queued->second->strategyName, "s_&&&_u_&&&_F");
+    EXPECT_EQ(queued->second->extraId, 7);
+    EXPECT_EQ(queued->second->modelPrice, 10.5);
+
+    // Off the last bar quickTrade 2 still sends at once (the flag is false), 1 does not.
+    se::ContextInfo& context = strategy.getContextInfo();
+    context.last_bar = 0;
+    context.current_bar.set(3);
+    EXPECT_EQ(evalInScript<int>(strategy, withQuickTrade("1")), 0);
+    EXPECT_EQ(evalInScript<int>(strategy, withQuickTrade("2")), 0);
+    drainLoop(g_tradeLoop);
+    const std::vector<se::PaperOrderCall> calls = m_commander->orderCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].operation, "passOrder");
+    EXPECT_EQ(calls[0].accountID, "A");
+    EXPECT_EQ(calls[0].extraId, 7);
+    EXPECT_EQ(log.matching("orderKey=1_2__600000.SH_5_200.000000_s_2_" + kSwapLine).size(), 1u);
+    EXPECT_EQ(access.passorders().size(), 1u) << "immediate sends are not queued";
+
+    // A strategy name of 250 characters keeps every character of the key.
+    context.last_bar = 1;
+    const std::string name(250, 'n');
+    EXPECT_EQ(evalInScript<int>(strategy, "swap(C, 1, 2, '', '600000.SH', 5, 10.5, 200.0, '" + name + "', 0, 'u', 7)"),
+              0);
+    EXPECT_EQ(access.passorders().count("1_2__600000.SH_5_200.000000_" + name + "_0_" + kSwapLine), 1u);
+}
+
+TEST_F(PASSORDER_TEST, SwapIncomeInABackTestAndForUnknownStrategies) {
+    se::Strategon& strategy = loaded("swapbt");
+    onWork([&] { strategy.setBackTest(m_backTest); });
+    EXPECT_EQ(evalInScript<int>(strategy, "swap(C, 1, 2, '', '600000.SH', 5, 10.5, 200.0, 's', 0, 'u', 7)"), 0);
+    drainLoop(g_tradeLoop);
+    EXPECT_EQ(m_backTest->sent, (std::vector<SentOrder>{{"passorder", "A", "600000.SH", "", 0, "{}", ""}}))
+        << "the back test gets no swap strategy id";
+    EXPECT_TRUE(se::StrategonTestAccess(strategy).passorders().empty());
+    EXPECT_TRUE(m_commander->orderCalls().empty());
+
+    utils::ScopedLogCapture log(se::engineLogger());
+    execInScript(strategy, "class Other: pass\nother = Other()\nother.request_id = 'rX'\n");
+    EXPECT_EQ(evalInScript<int>(strategy, "swap_income(1, 2, '', 'C', 5, 10.5, 200.0, 's', 0, 'u', 7, other)"), -1);
+    EXPECT_EQ(log.matching("passorder cp, formula instance not found, rX").size(), 1u);
+    EXPECT_EQ(log.matching("[PYTHON INCOMESWAP]").size(), 1u);
+    EXPECT_EQ(evalInScript<std::string>(strategy, "raised(swap_income, 1, 2, '', 'C', 5, 10.5, 200.0, 's', 0, 'u', "
+                                                  "7, None)"),
+              "AttributeError");
+    EXPECT_EQ(evalInScript<std::string>(strategy, "raised(swap, C, 1, 2, '', 'C', 5, 10.5, 200.0, 's', 0, 'u', 7.5)"),
+              "TypeError");
 }
 
 }  // namespace

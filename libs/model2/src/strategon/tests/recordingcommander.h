@@ -128,6 +128,13 @@ public:
         strategies.insert(strategies.end(), heldSwapStrategies.begin(), heldSwapStrategies.end());
         return swapAnswer;
     }
+    // Files the held white list, and a partial one with a false answer when whitelistAnswer is off.
+    bool getDMAWhitelistInfo(const std::string& accountID, const std::string& accountType,
+                             std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>>& out) override {
+        askedWhitelists.push_back(accountID + " " + accountType);
+        out.insert(heldWhitelist.begin(), heldWhitelist.end());
+        return whitelistAnswer;
+    }
 
     // The broker services record their call (callLine) and answer at once: success with the held
     // records (quotes, applications, compacts; null ones too) or the result text "done".
@@ -241,6 +248,9 @@ public:
     std::map<std::string, double> heldRates;
     std::vector<boost::shared_ptr<se::SwapQueryStrategyResp>> heldSwapStrategies;
     bool swapAnswer = true;
+    std::vector<std::string> askedWhitelists;  // "<account> <type>"
+    std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>> heldWhitelist;
+    bool whitelistAnswer = true;
 
 private:
     template <class Record>

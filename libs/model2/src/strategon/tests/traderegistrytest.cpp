@@ -1,0 +1,181 @@
+// The trading and query functions registration puts into __main__: their names in the order of
+// first registration, the number of forms of each, their signatures and which form a call picks.
+#include "enginetest.h"
+#include "engineloops.h"
+
+#include <gtest/gtest.h>
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>  // the lists of names and counts
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+#define TRADE_REGISTRY_TEST KD_ENGINE_SUITE(TradeFunctionRegistry)
+
+namespace {
+
+using NamedCounts = std::vector<std::pair<std::string, int>>;
+
+// Every trading and query name with its number of forms, in the order of first registration.
+const NamedCounts kTradeFunctions = {
+    {"get_last_order_id", 2}, {"get_trade_detail_data", 2}, {"get_debt_contract", 1}, {"get_assure_contract", 1},
+    {"get_enable_short_contract", 1}, {"passorder", 5}, {"algo_passorder", 6}, {"smart_algo_passorder", 4},
+    {"get_ipo_data", 2}, {"get_new_purchase_limit", 1}, {"get_DMA_whitelist", 1}, {"order_lots", 3},
+    {"order_value", 3}, {"order_percent", 3}, {"order_target_value", 3}, {"order_target_percent", 3},
+    {"order_shares", 3}, {"buy_close_tdayfirst", 3}, {"buy_close_ydayfirst", 3}, {"buy_open", 3},
+    {"sell_close_tdayfirst", 3}, {"sell_close_ydayfirst", 3}, {"sell_open", 3}, {"margincash_open", 3},
+    {"margincash_close", 3}, {"margincash_direct_refund", 1}, {"marginsec_open", 3}, {"marginsec_close", 3},
+    {"marginsec_direct_refund", 1}, {"credit_order_shares", 3}, {"credit_order_lots", 3}, {"credit_order_value", 3},
+    {"credit_order_percent", 3}, {"credit_order_target_value", 3}, {"credit_order_target_percent", 3},
+    {"group_hedge_order_buy_volume", 2}, {"group_hedge_order_buy_weight", 2},
+    {"group_hedge_order_buy_available", 2}, {"group_hedge_order_sell_volume", 2},
+    {"group_hedge_order_sell_weight", 2}, {"group_hedge_order_sell_available", 2}, {"basket_accgroup_order", 3},
+    {"basket_accgroup_credit_order", 3}, {"basket_accgroup_margincash_open", 3},
+    {"basket_accgroup_margincash_close", 3}, {"basket_accgroup_marginsec_open", 3},
+    {"basket_accgroup_marginsec_close", 3}, {"basket_accgroup_buy_open", 3},
+    {"basket_accgroup_sell_close_tdfirst", 3}, {"basket_accgroup_sell_close_ydfirst", 3},
+    {"basket_accgroup_sell_open", 3}, {"basket_accgroup_buy_close_tdfirst", 3},
+    {"basket_accgroup_buy_close_ydfirst", 3}, {"basket_accgroup_order_weight", 3},
+    {"basket_accgroup_credit_order_weight", 3}, {"basket_accgroup_margincash_open_weight", 3},
+    {"basket_accgroup_margincash_close_weight", 3}, {"basket_accgroup_marginsec_open_weight", 3},
+    {"basket_accgroup_marginsec_close_weight", 3}, {"basket_accgroup_buy_open_weight", 3},
+    {"basket_accgroup_sell_close_tdfirst_weight", 3}, {"basket_accgroup_sell_close_ydfirst_weight", 3},
+    {"basket_accgroup_sell_open_weight", 3}, {"basket_accgroup_buy_close_tdfirst_weight", 3},
+    {"basket_accgroup_buy_close_ydfirst_weight", 3}, {"basket_accgroup_order_accavailable", 3}, {"order", 2},
+    {"is_typed_stock", 2}, {"cancel_task", 1}, {"pause_task", 1}, {"resume_task", 1}, {"query_credit_opvolume", 2},
+    {"get_value_by_order_id", 1}, {"cancel", 1}, {"can_cancel_order", 1}, {"do_order", 1},
+    {"get_product_net_value", 1}, {"get_result_records", 1}, {"get_industry_name_of_stock", 1},
+    {"get_trade_curve", 1}, {"is_sector_stock", 1}, {"get_amount", 1}, {"get_month", 1}, {"get_bond_duedate", 1},
+    {"get_bond_facevalue", 1}, {"get_bond_payment_frequency", 1}, {"get_bond_coupponrate", 1},
+    {"get_bond_paymentdate", 1}, {"get_bond_industry", 1}, {"get_bond_market", 1}, {"get_bond_type", 1},
+    {"get_bond_cirulation", 1}, {"get_bond_level", 1}, {"get_bond_is_municipalbond", 1}, {"get_bond_exchcity", 1},
+    {"get_bond_issueprice", 1}, {"get_bond_ipodate", 1}, {"get_fut_class_name", 1}, {"get_contract_name", 1},
+    {"build_ed_market_data", 1}, {"delete_ed_market_data", 1}, {"calc_bond_interest", 1}, {"get_margin_ratio", 1},
+    {"get_order_callback_cache", 1}, {"get_account_callback_cache", 1}, {"get_deal_callback_cache", 1},
+    {"get_position_callback_cache", 1}, {"get_ordererror_callback_cache", 1},
+    {"get_credit_account_callback_cache", 1}, {"get_credit_opvolume_cache", 1}, {"set_auto_trade_callback", 1},
+    {"query_credit_account", 1}, {"set_basket", 1}, {"get_basket", 1}, {"get_hkt_exchange_rate", 1},
+    {"make_option_combination", 1}, {"release_option_combination", 2}, {"get_comb_option", 1},
+    {"get_option_subject_position", 1}, {"get_closed_compacts", 1}, {"get_unclosed_compacts", 1},
+    {"request_general_file_c", 1}, {"swap_income", 1}, {"query_swap_income_strategy", 1}, {"smt_query_quoter", 1},
+    {"smt_query_quoter_sync", 1}, {"smt_negotiate_order", 2}, {"smt_bid_order", 1}, {"smt_appointment_order", 1},
+    {"smt_batch_appointment_order", 1}, {"smt_appointment_cancel", 1}, {"smt_batch_appointment_cancel", 1},
+    {"smt_query_order", 1}, {"smt_query_order_sync", 1}, {"smt_query_compact", 1}, {"smt_query_compact_sync", 1},
+    {"smt_compact_renewal", 1}, {"smt_compact_return", 1}, {"bank_transfer_in", 1}, {"bank_transfer_out", 1},
+    {"query_bank_info", 1}, {"query_bank_amount", 1}, {"query_bank_transfer_stream", 1},
+    {"ctp_transfer_option_to_future", 1}, {"ctp_transfer_future_to_option", 1},
+};
+
+// Python helpers: forms(f) the number of overloads of a bound function, signatures(f) their
+// generated signatures in registration order.
+const char* const kRegistryHelpers = R"(
+def signatures(f):
+    lines = [l for l in f.__doc__.split('\n') if l]
+    if len(lines) > 1 and lines[1] == 'Overloaded function.':
+        return [l.split('. ', 1)[1] for l in lines[2:]]
+    return lines[:1]
+def forms(f):
+    return len(signatures(f))
+class Other:
+    request_id = 'unowned'
+    barpos = 0
+    time_tick_size = 0
+    do_back_test = False
+)";
+
+class TRADE_REGISTRY_TEST : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+
+    // The value of the expression, evaluated in a copy of __main__'s namespace with the helpers.
+    template <class T>
+    static T eval(const std::string& expression) {
+        return onWork<T>([&] {
+            py::dict scope = py::module_::import("__main__").attr("__dict__").attr("copy")();
+            py::exec(kRaisedHelperSource, scope);
+            py::exec(kRegistryHelpers, scope);
+            return py::eval(expression, scope).cast<T>();
+        });
+    }
+};
+
+TEST_F(TRADE_REGISTRY_TEST, NamesComeInTheirOrderWithTheirNumberOfForms) {
+    std::string names = "[";
+    for (const auto& entry : kTradeFunctions) names += "'" + entry.first + "',";
+    names += "]";
+    const auto registered = eval<NamedCounts>("[(n, forms(f)) for n, f in vars(__import__('__main__')).items() if n in " +
+                                              names + "]");
+    EXPECT_EQ(registered, kTradeFunctions);
+    int overloads = 0;
+    for (const auto& entry : kTradeFunctions) overloads += entry.second;
+    EXPECT_EQ(overloads, 265) << "the table itself";
+}
+
+// The generated signatures show the parameter types, keywords and defaults of the forms.
+TEST_F(TRADE_REGISTRY_TEST, SignaturesShowTypesKeywordsAndDefaults) {
+    struct Case {
+        const char* name;
+        int form;  // from 1
+        const char* signature;
+    };
+    const Case cases[] = {
+        {"order_lots", 1,
+         "order_lots(orderCode: str, modelVolume: float, contextInfo: object, accountID: str = '', quckTrade: int = 0) "
+         "-> int"},
+        {"order_percent", 3,
+         "order_percent(orderCode: str, percent: float, priceStyle: str, price: float, contextInfo: object, "
+         "accountID: str = '', quckTrade: int = 0) -> int"},
+        {"swap_income", 1,
+         "swap_income(arg0: int, arg1: int, arg2: str, arg3: str, arg4: int, arg5: float, arg6: float, arg7: str, "
+         "arg8: int, arg9: str, arg10: int, arg11: object) -> int"},
+        {"get_DMA_whitelist", 1, "get_DMA_whitelist(arg0: str, arg1: str) -> list"},
+        {"set_auto_trade_callback", 1, "set_auto_trade_callback(contextInfo: object, enable: bool = True) -> None"},
+        {"build_ed_market_data", 1,
+         "build_ed_market_data(catalog: str, stockcode: str, timetags: list, values: list, period: int = 86400000) "
+         "-> bool"},
+        {"group_hedge_order_buy_volume", 2,
+         "group_hedge_order_buy_volume(arg0: str, arg1: str, arg2: str, arg3: str, arg4: float, arg5: float, "
+         "arg6: object) -> int"},
+        {"get_ipo_data", 2, "get_ipo_data() -> dict"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval<std::string>(std::string("signatures(") + c.name + ")[" + std::to_string(c.form - 1) + "]"),
+                  c.signature)
+            << c.name << " form " << c.form;
+}
+
+// Whether some form takes a call, or none does (TypeError); C is a context that no strategy owns,
+// so a form that runs answers without trading.
+TEST_F(TRADE_REGISTRY_TEST, CallsPickTheirFormsOrRaise) {
+    constexpr bool kTaken = false, kTypeError = true;
+    struct Case {
+        const char* call;
+        bool typeError;
+    };
+    const Case cases[] = {
+        {"passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', C", kTaken},
+        {"passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 1, C", kTaken},
+        {"passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 3.5, C", kTypeError},
+        {"passorder, 2**31, 2, 'A', 'C', 5, 1.0, 100.0, C", kTypeError},
+        {"swap_income, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 2**40, C", kTaken},
+        {"swap_income, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 2**31, 'u', 7, C", kTypeError},
+        {"query_credit_account, 'A', 2**40, C", kTaken},
+        {"get_bond_coupponrate, 2**40, 'a', 'b'", kTaken},
+        {"calc_bond_interest, 'a', 'b', 2**40, 1.0, 2", kTaken},
+        {"get_ipo_data", kTaken},
+        {"set_auto_trade_callback, C, 0", kTaken},
+        {"lambda: order_lots('C', 100.0, C, quckTrade=1)", kTaken},
+        {"lambda: order_lots('C', 100.0, C, quickTrade=1)", kTypeError},
+        {"margincash_direct_refund, 'C', 100.0, 'LATEST', C", kTypeError},
+        {"group_hedge_order_buy_volume, 'a', 'b', 'c', 'd', 1.0, 2.0, 3.0, C", kTypeError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval<bool>(std::string("(lambda C: raised(") + c.call + ") == 'TypeError')(Other())"), c.typeError)
+            << c.call;
+}
+
+}  // namespace
