@@ -815,4 +815,50 @@ TEST_F(PASSORDER_TEST, SwapIncomeInABackTestAndForUnknownStrategies) {
               "TypeError");
 }
 
+// The log lines of the trading functions, one call each: the text (a line's ASCII part where it
+// also holds Chinese text), its level, and whether the call writes it first.
+TEST_F(PASSORDER_TEST, TradingFunctionsWriteTheirDiagnosticLines) {
+    se::Strategon& strategy = loaded("diag");
+    m_host.attach(strategy);
+    struct Case {
+        const char* call;
+        const char* result;  // repr
+        const char* line;
+        int level;
+        bool first;
+    };
+    const Case cases[] = {
+        {"place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 0, 'u')", "0",
+         ">>> [PYTHON PASSORDER] [pyDoOrder] python passorder start, opType:23, orderType:1101, accountID:, "
+         "orderCode:C, prType:5, modelPrice:10.5, modelVolume:100, strategyName1:n, quickTrade:0, userOrderId1:u, "
+         "requestID:diag, barpos:9, totalbar:10",
+         utils::LOG_INFO, true},
+        {"swap(C, 1, 2, 'A', 'C', 5, 10.5, 200.0, 's', 0, 'u', 7)", "0",
+         ">>> [PYTHON INCOMESWAP] [pyDoOrder] python passorder start, opType:1, orderType:2, accountID:A, "
+         "orderCode:C, prType:5, modelPrice:10.5, modelVolume:200, strategyName1:s, quickTrade:0, userOrderId1:u, "
+         "swapStrategyId:7, requestID:diag",
+         utils::LOG_INFO, true},
+        {"make_option_combination(1, {'A1': 2, 'B1': 3}, 1.0, 'A', '', '', C)", "True",
+         "[PYTHON MAKE OPTION COMBINATION] type=1, code = A1_2,B1_3, vol = 1", utils::LOG_INFO, false},
+        {"resume_task('99', 'A', 'STOCK', C)", "False",
+         "changetaskstatus operateType: 6, formula not found taskId: 99, diag", utils::LOG_INFO, false},
+        {"pause_task('99', 'A', 'STOCK', C)", "False",
+         "pypausetask, taskId: 99, accountId: A, accountType: STOCK, diag", utils::LOG_INFO, true},
+        {"cancel('7', 'A', 'STOCK', C)", "False", "[PYTHON CANCELORDER] cp, orderId:7, accID:A, accType:STOCK, reqID:diag",
+         utils::LOG_INFO, true},
+    };
+    for (const Case& c : cases) {
+        utils::ScopedLogCapture log(se::engineLogger());
+        EXPECT_EQ(evalInScript<std::string>(strategy, std::string("repr(") + c.call + ")"), c.result) << c.call;
+        const std::vector<utils::CapturedLine> lines = log.lines();
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const utils::CapturedLine& l) { return l.text == c.line; });
+        ASSERT_NE(found, lines.end()) << c.call;
+        EXPECT_EQ(found->level, c.level) << c.call;
+        if (c.first) {
+            EXPECT_EQ(found, lines.begin()) << c.call;
+        }
+    }
+}
+
 }  // namespace
