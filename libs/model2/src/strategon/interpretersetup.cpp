@@ -53,8 +53,8 @@ void runStartupScript(py::module_& mainModule) {
 void bindAndRedirect(py::module_& mainModule) {
     KD_LOG_DEBUG(engineLogger(), "start to bind class to python");
     registerPyClasses(mainModule);
-    registerPyModuleFunctions(mainModule);
     registerPyTradeFunctions(mainModule);
+    registerPyFunctions(mainModule);
     py::module_ sys = py::module_::import("sys");
     // Python refers to the engine's instance without owning it.
     py::object wrapper = py::cast(&PythonIOWrapper::instance(), py::return_value_policy::reference);

@@ -37,13 +37,14 @@ double callVbaPeriodOrDividend(const std::string& spec, const std::string& stock
 
 }  // namespace
 
-void registerPyModuleFunctions(py::module_& m) {
+void registerPyFunctions(py::module_& m) {
+    registerExternalDataFunctions(m);
     m.def("ext_data", &extData);
-    m.def("get_factor_value", &extData);
     m.def("ext_data_rank", &extDataRank);
-    m.def("get_factor_rank", &extDataRank);
     m.def("ext_data_range", &extDataRange);
     m.def("ext_data_rank_range", &extDataRankRange);
+    m.def("get_factor_value", &extData);
+    m.def("get_factor_rank", &extDataRank);
 
     // Overloads are tried in this order; the first whose argument types fit serves the call.
     m.def("call_vba", &callVba);
@@ -66,7 +67,9 @@ void registerPyModuleFunctions(py::module_& m) {
     m.def("get_top10_holder", &getTop10Holder);
     m.def("get_holder_number", &getHolderNumber);
     m.def("turnover_rate", &turnoverRate);
-
+    m.def("get_etf_info", &getEtfInfo);
+    m.def("get_etf_iopv", &getEtfIopv);
+    m.def("get_his_contracts_list", &getHisContractsList);
     m.def("create_sector", &createSector);
     m.def("create_sector_folder", &createSectorFolder);
     m.def("reset_sector_stock_list", &resetSectorStockList);
@@ -74,29 +77,22 @@ void registerPyModuleFunctions(py::module_& m) {
     m.def("remove_stock_from_sector", &removeStockFromSector);
     m.def("get_stock_list_in_sector", &getStockListInSector);
     m.def("get_sector_list", &getSectorList);
-
+    m.def("down_history_data", &downloadHistoryData);
+    m.def("download_history_data", &downloadHistoryData);
+    m.def("get_market_time", &getMarketTime);
     m.def("get_factor_datas", &getFactorDatas);
     m.def("get_history_index_weight", &getHistoryIndexWeight);
     m.def("get_st_status", &getStStatus);
-
-    m.def("get_etf_info", &getEtfInfo);
-    m.def("get_etf_iopv", &getEtfIopv);
-    m.def("get_his_contracts_list", &getHisContractsList);
-    m.def("download_history_data", &downloadHistoryData);
-    m.def("down_history_data", &downloadHistoryData);
-    m.def("get_market_time", &getMarketTime);
-    m.def("_synctransactionfromexternal", &syncTransactionFromExternal);
-
+    m.def("get_opt_iv", &getOptIv);
     m.def("calc_bsm_price", &calcBsmPrice);
     m.def("calc_bsm_iv", &calcBsmIv);
-    m.def("get_opt_iv", &getOptIv);
-
     m.def("save_py_key", &savePyKey);
     m.def("get_py_key", &getPyKey);
     m.def("get_chip_distribution", &getChipDistribution);
     m.def("get_winner_chips", &getWinnerChips);
     m.def("get_chips_price", &getChipsPrice);
     m.def("get_smart_algo_param", &getSmartAlgoParam);
+    m.def("_synctransactionfromexternal", &syncTransactionFromExternal);
 }
 
 }  // namespace se

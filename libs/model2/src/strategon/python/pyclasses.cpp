@@ -25,7 +25,6 @@ void registerPyClasses(pybind11::module_& m) {
     registerStkCompactClasses(m);
     registerDMAWhitelistInfoClass(m);
     registerCPositionStatisticsClass(m);
-    registerExternalDataFunctions(m);
 }
 
 }  // namespace se

@@ -94,8 +94,8 @@ void registerRPCBuyAndSellInfoClass(pybind11::module_& m);
 // The fifteen trading-code enumerations, with their values exported into the module.
 void registerPyEnums(pybind11::module_& m);
 
-// The module functions that read external data sets (get_external_data_kline,
-// get_external_data_single_number, get_external_data_single_string).
+// The module functions that read external data sets (get_external_data_single_number,
+// get_external_data_single_string, get_external_data_kline), registered first by registerPyFunctions.
 void registerExternalDataFunctions(pybind11::module_& m);
 
 // The class PythonIOWrapper, bound to se::PythonIOWrapper; Python never creates one itself.
@@ -108,8 +108,8 @@ void registerPyTradeFunctions(pybind11::module_& m);
 // registered last by registerPyTradeFunctions.
 void registerBrokerServiceFunctions(pybind11::module_& m);
 
-// The module functions that work on the running strategy of a context object (ext_data ...
-// call_vba), registered beside the classes.
-void registerPyModuleFunctions(pybind11::module_& m);
+// The data and formula module functions (get_external_data_single_number ... call_vba ...
+// _synctransactionfromexternal), registered after the trading functions.
+void registerPyFunctions(pybind11::module_& m);
 
 }  // namespace se

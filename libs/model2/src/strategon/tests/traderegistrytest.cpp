@@ -1,5 +1,6 @@
-// The trading and query functions registration puts into __main__: their names in the order of
-// first registration, the number of forms of each, their signatures and which form a call picks.
+// The trading, query, data and formula functions registration puts into __main__: their names in
+// the order of first registration, the number of forms of each, their signatures and which form a
+// call picks.
 #include "enginetest.h"
 #include "engineloops.h"
 
@@ -70,6 +71,22 @@ const NamedCounts kTradeFunctions = {
     {"ctp_transfer_option_to_future", 1}, {"ctp_transfer_future_to_option", 1},
 };
 
+// Every data and formula name with its number of forms, in the order of first registration.
+const NamedCounts kDataFunctions = {
+    {"get_external_data_single_number", 1}, {"get_external_data_single_string", 1}, {"get_external_data_kline", 1},
+    {"ext_data", 1}, {"ext_data_rank", 1}, {"ext_data_range", 1}, {"ext_data_rank_range", 1},
+    {"get_factor_value", 1}, {"get_factor_rank", 1}, {"call_vba", 6}, {"get_top10_holder", 1},
+    {"get_holder_number", 1}, {"turnover_rate", 1}, {"get_etf_info", 1}, {"get_etf_iopv", 1},
+    {"get_his_contracts_list", 1}, {"create_sector", 1}, {"create_sector_folder", 1},
+    {"reset_sector_stock_list", 1}, {"add_stock_to_sector", 1}, {"remove_stock_from_sector", 1},
+    {"get_stock_list_in_sector", 1}, {"get_sector_list", 1}, {"down_history_data", 1},
+    {"download_history_data", 1}, {"get_market_time", 1}, {"get_factor_datas", 1},
+    {"get_history_index_weight", 1}, {"get_st_status", 1}, {"get_opt_iv", 1}, {"calc_bsm_price", 1},
+    {"calc_bsm_iv", 1}, {"save_py_key", 1}, {"get_py_key", 1}, {"get_chip_distribution", 1},
+    {"get_winner_chips", 1}, {"get_chips_price", 1}, {"get_smart_algo_param", 1},
+    {"_synctransactionfromexternal", 1},
+};
+
 // Python helpers: forms(f) the number of overloads of a bound function, signatures(f) their
 // generated signatures in registration order.
 const char* const kRegistryHelpers = R"(
@@ -103,16 +120,24 @@ protected:
     }
 };
 
-TEST_F(TRADE_REGISTRY_TEST, NamesComeInTheirOrderWithTheirNumberOfForms) {
+// The names of the table as __main__ holds them, in its order, with their number of forms.
+std::string registeredOf(const NamedCounts& table) {
     std::string names = "[";
-    for (const auto& entry : kTradeFunctions) names += "'" + entry.first + "',";
-    names += "]";
-    const auto registered = eval<NamedCounts>("[(n, forms(f)) for n, f in vars(__import__('__main__')).items() if n in " +
-                                              names + "]");
-    EXPECT_EQ(registered, kTradeFunctions);
-    int overloads = 0;
-    for (const auto& entry : kTradeFunctions) overloads += entry.second;
-    EXPECT_EQ(overloads, 265) << "the table itself";
+    for (const auto& entry : table) names += "'" + entry.first + "',";
+    return "[(n, forms(f)) for n, f in vars(__import__('__main__')).items() if n in " + names + "]]";
+}
+
+TEST_F(TRADE_REGISTRY_TEST, NamesComeInTheirOrderWithTheirNumberOfForms) {
+    EXPECT_EQ(eval<NamedCounts>(registeredOf(kTradeFunctions)), kTradeFunctions);
+    EXPECT_EQ(eval<NamedCounts>(registeredOf(kDataFunctions)), kDataFunctions);
+}
+
+// Classes first, then the trading functions, then the data and formula functions.
+TEST_F(TRADE_REGISTRY_TEST, TheThreeRegistrarsRunInOrder) {
+    const std::string position = "list(vars(__import__('__main__'))).index";
+    EXPECT_LT(eval<int>(position + "('CPositionStatistics')"), eval<int>(position + "('get_last_order_id')"));
+    EXPECT_LT(eval<int>(position + "('ctp_transfer_future_to_option')"),
+              eval<int>(position + "('get_external_data_single_number')"));
 }
 
 // The generated signatures show the parameter types, keywords and defaults of the forms.
