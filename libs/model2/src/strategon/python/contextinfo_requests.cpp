@@ -155,8 +155,9 @@ bool ContextInfo::requestData(const std::string& market, const std::string& code
 }
 
 void bindContextPriceMethods(py::class_<ContextInfo>& cls) {
+    constexpr int64_t kDailyPeriod = 86400000;
     cls.def("get_close_price", &getClosePrice, py::arg("market"), py::arg("stockCode"), py::arg("realTimetag"),
-            py::arg("period"), py::arg("dividType"));
+            py::arg("period") = kDailyPeriod, py::arg("dividType") = 0);
     cls.def("get_full_tick", &getFullTick);
 }
 

@@ -41,7 +41,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     cls.def_property(
         "data_info_level", [](const ContextInfo& context) { return context.data_info_level.get(); },
         [](ContextInfo& context, int level) { context.data_info_level.set(level); });
-    cls.def("get_bar_timetag", &ContextInfo::getBarTimetag, py::arg("index"));
+    cls.def("get_bar_timetag", &ContextInfo::getBarTimetag);
     cls.def("get_tick_timetag", &ContextInfo::getTickTimetag);
     bindContextPriceMethods(cls);
     bindContextInstrumentMethods(cls);

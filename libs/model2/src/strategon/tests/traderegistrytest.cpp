@@ -166,6 +166,10 @@ TEST_F(TRADE_REGISTRY_TEST, SignaturesShowTypesKeywordsAndDefaults) {
          "group_hedge_order_buy_volume(arg0: str, arg1: str, arg2: str, arg3: str, arg4: float, arg5: float, "
          "arg6: object) -> int"},
         {"get_ipo_data", 2, "get_ipo_data() -> dict"},
+        {"ContextInfo.get_bar_timetag", 1, "get_bar_timetag(self: __main__.ContextInfo, arg0: int) -> int"},
+        {"ContextInfo.get_close_price", 1,
+         "get_close_price(self: __main__.ContextInfo, market: str, stockCode: str, realTimetag: int, "
+         "period: int = 86400000, dividType: int = 0) -> float"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval<std::string>(std::string("signatures(") + c.name + ")[" + std::to_string(c.form - 1) + "]"),
