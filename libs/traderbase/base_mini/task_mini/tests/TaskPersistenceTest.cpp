@@ -346,12 +346,14 @@ TEST_F(TaskPersistence, ATaskWithoutAccountIsFoundByIdOnly) {
 TEST_F(TaskPersistence, TasksDroppedByARestoreDoNotComeBack) {
     const auto old = create(GROUP, 0, 12);
     ASSERT_TRUE(old);
+    operate(old, TASK_OP_RUN, TASK_STATUS_RUNNING);
     restore({detailOf(12, TASK_STATUS_RUNNING)});
     settle();
     settle();
     const auto current = m_centre->getTaskById(GROUP, 12);
     ASSERT_TRUE(current);
     EXPECT_NE(old, current);
+    EXPECT_EQ(TASK_STATUS_PAUSED, old->status()) << "the old task paused";
     EXPECT_EQ(1u, m_centre->getTasks().size());
 }
 
