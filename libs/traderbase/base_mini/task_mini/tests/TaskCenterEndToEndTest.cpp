@@ -114,6 +114,9 @@ TEST_F(TaskCentreAtTheCounter, ARestoredTaskTakesBackItsWorkingOrderAndCompletes
     orders = m_counter->orders("sample_account");
     ASSERT_EQ(1u, orders.size()) << "the restored task placed nothing again";
     EXPECT_EQ(host::OrderState::Filled, orders.front().state);
+    // The save timer's chain holds the centre, which must not save to the store after this.
+    boost::asio::post(*m_tasks, [second] { second->m_saveTimer.cancel(); });
+    settle();
 }
 
 }  // namespace

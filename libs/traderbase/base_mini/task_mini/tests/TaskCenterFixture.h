@@ -22,6 +22,7 @@ public:
     using TaskCenter::TaskCenter;
     using TaskCenter::m_pendingOrders;
     using TaskCenter::m_pendingOrderMutex;
+    using TaskCenter::m_saveTimer;
 };
 
 class TaskCenterFixture : public TaskFixture {
