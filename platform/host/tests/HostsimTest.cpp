@@ -169,10 +169,13 @@ TEST(Hostsim, SampleTimersAndTradePushesPrintUntilTheStop) {
                                  "sample strategy: order  of 600000.SH status 57\n",
                                  "sample strategy: order error: not enough position (SH600000 op 24)\n",
                                  "sample strategy: order 2 of 600000.SH status 50\n",
-                                 "sample strategy: listed order 1 status 56\nsample strategy: listed order  status 57\n"
-                                 "sample strategy: listed order 2 status 50\n"
-                                 "sample strategy: listed deal 1 of order 1\n"})
+                                 "sample strategy: listed order 1 status 56\n", "sample strategy: listed order  status 57\n",
+                                 "sample strategy: listed order 2 status 50\n", "sample strategy: listed deal 1 of order 1\n"})
             EXPECT_EQ(occurrences(before, line), 1u) << python << " " << line << "\n" << run.output;
+        // The listing comes in this order; hostsim's own lines of other threads may fall between.
+        const size_t listed[] = {before.find("listed order 1 status 56"), before.find("listed order  status 57"),
+                                 before.find("listed order 2 status 50"), before.find("listed deal 1 of order 1")};
+        EXPECT_TRUE(std::is_sorted(std::begin(listed), std::end(listed))) << python << "\n" << run.output;
         EXPECT_LT(before.find("order 1 of 600000.SH status 50"), before.find("order 1 of 600000.SH status 56"))
             << python;
         EXPECT_NE(after.find("hostsim: the trade commander saw 1 order-error unsubscription(s) (hostsim_1) and holds 0 "

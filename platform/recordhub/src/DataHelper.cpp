@@ -87,6 +87,8 @@ bool DataHelper::isQuotationRepurchase(EOperationType operation) { return inRang
 
 bool DataHelper::isAlgoTradePlatform(int platform) { return platform == 1; }
 
+bool DataHelper::isAlgoOrderType(int orderType) { return orderType == ORDER_TYPE_ALGORITHM; }
+
 bool DataHelper::isNewRulesBond(const std::string& market, const std::string& code, EOperationType,
                                 EBondTradeType bondTradeType) {
     if (bondTradeType == BOND_TRADE_NONE || (market != "SH" && market != "SZ")) return false;

@@ -40,6 +40,11 @@ public:
     // 0 (the terminal) and every other value are not.
     static bool isAlgoTradePlatform(int platform);
 
+    // A tag's order type whose task places its volume slice by slice through the algorithmic
+    // trade driver: order type 1 (ORDER_TYPE_ALGORITHM), the only type the task centre gives a
+    // driver. Such a task's orders are kept as records of their own, even once it is finished.
+    static bool isAlgoOrderType(int orderType);
+
     // A bond order under the new matching rules: a bond trade category (bondTradeType not 0) of
     // a bond (classifier type 100016) on "SH" or "SZ" that the instrument's category does not
     // exclude (isNewRulesBondMatchDealBlack of the base library; no instrument record excludes

@@ -91,7 +91,9 @@ TEST_F(PLACEHOLDERS_TEST, BuildEdMarketDataChecksThePairsOfTheShorterLength) {
         EXPECT_EQ(eval(c.call), c.value) << c.call;
         const auto logged = log.matching("[buildMarketData]build marketdata error!stockCode:X");
         EXPECT_EQ(logged.size(), std::string(c.value) == "False" ? 1u : 0u) << c.call;
-        if (!logged.empty()) EXPECT_EQ(logged[0].level, utils::LOG_ERROR);
+        if (!logged.empty()) {
+            EXPECT_EQ(logged[0].level, utils::LOG_ERROR);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "corerecs/CoreConstants.h"
 #include "net/RPCEngine.h"
 #include "recbag/RecordKey.h"
+#include "recordhub/DataHelper.h"
 #include "setbook/ConfigMiniCollector.h"
 #include "tbfunc/TraderCenter.h"
 #include "utils/DateTime.h"
@@ -20,12 +21,14 @@
 namespace kdservice {
 namespace {
 
-constexpr int ORDER_TYPE_ALGORITHMIC = 1;
 const char* const PAUSED_FOR_RELOAD = "重新加载暂停任务";
 
 }  // namespace
 
-TaskCenter::TaskCenter() : m_strand(utils::CSingletonT<net::RPCEngine>::instance()->getStrand("tasks")) {}
+TaskCenter::TaskCenter() : TaskCenter(utils::CSingletonT<net::RPCEngine>::instance()->getStrand("tasks"), nullptr) {}
+
+TaskCenter::TaskCenter(boost::shared_ptr<Strand> strand, persist::CPersistService* store)
+    : m_strand(std::move(strand)), m_pStore(store), m_saveTimer(m_strand->context()) {}
 
 TaskCenter::~TaskCenter() = default;
 
@@ -67,7 +70,7 @@ boost::shared_ptr<TaskImp> TaskCenter::createTask(const std::string&, const boos
 boost::shared_ptr<BaseTaskLogic> TaskCenter::createTaskLogic(const boost::shared_ptr<Strand>& strand,
                                                              const boost::shared_ptr<CTaskDetail>& detail) {
     auto logic = boost::make_shared<CallbackTaskLogic>(strand, detail);
-    if (detail->m_pOrderTag && detail->m_pOrderTag->m_nOrderType == ORDER_TYPE_ALGORITHMIC)
+    if (detail->m_pOrderTag && DataHelper::isAlgoOrderType(detail->m_pOrderTag->m_nOrderType))
         logic->setTrade(boost::make_shared<CAlgorithmTrade>());
     logic->setParam(*detail);
     return logic;
@@ -85,6 +88,7 @@ void TaskCenter::saveTask(const boost::shared_ptr<TaskImp>& task) {
     bool added = false;
     {
         std::unique_lock<boost::shared_mutex> lock(m_taskSetMutex);
+        if (m_droppedTasks.count(task)) return;
         added = m_taskSet.insert(task).second;
     }
     if (added) {
@@ -114,18 +118,6 @@ void TaskCenter::saveTaskOrder(const boost::shared_ptr<TaskImp>& task, const boo
     }
     std::lock_guard<std::recursive_mutex> lock(m_pendingOrderMutex);
     m_pendingOrders[task->getKey()][orderKey] = std::make_pair(task, order);
-}
-
-void TaskCenter::load(const std::vector<boost::shared_ptr<CTaskDetail>>&, const std::vector<boost::shared_ptr<IData>>&) {
-    KD_LOG_WARN(g_KDStdLogger, "[kdservice::TaskCenter::load] restoring tasks is not available");
-}
-
-void TaskCenter::load(const std::vector<boost::shared_ptr<IData>>&, const std::string&) {
-    KD_LOG_WARN(g_KDStdLogger, "[kdservice::TaskCenter::load] restoring tasks is not available");
-}
-
-void TaskCenter::saveAll() {
-    KD_LOG_WARN(g_KDStdLogger, "[kdservice::TaskCenter::saveAll] saving tasks is not available");
 }
 
 std::vector<boost::shared_ptr<TaskImp>> TaskCenter::getTasks() const {
@@ -216,7 +208,10 @@ void TaskCenter::insertPromptErrorTask(uint64_t taskHash) {
 void TaskCenter::clear() {
     {
         std::unique_lock<boost::shared_mutex> lock(m_taskSetMutex);
+        for (auto dropped = m_droppedTasks.begin(); dropped != m_droppedTasks.end();)
+            dropped = dropped->expired() ? m_droppedTasks.erase(dropped) : std::next(dropped);
         for (const auto& task : m_taskSet) {
+            m_droppedTasks.insert(task);
             auto record = boost::make_shared<CTaskOpRecord>();
             record->m_eOperator = TASK_OP_PAUSE;
             record->m_nOpTime = static_cast<int>(utils::getTime());

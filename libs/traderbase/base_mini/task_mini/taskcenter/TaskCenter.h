@@ -12,6 +12,9 @@
 
 #include "basetask/BaseTaskLogic.h"
 
+#include "bson/BSONObj.h"
+#include "utils/ClockTimer.h"
+
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
 #include <boost/thread/shared_mutex.hpp>
@@ -27,18 +30,28 @@
 
 struct lua_State;
 
+namespace persist {
+class CPersistService;
+}
+
 namespace kdservice {
 
 class TaskCenter : public ITaskCenter, public boost::enable_shared_from_this<TaskCenter> {
 public:
     using Strand = BaseTaskLogic::Strand;
 
-    // Takes the strand "tasks" of utils::CSingletonT<net::RPCEngine>.
+    // Takes the strand "tasks" of utils::CSingletonT<net::RPCEngine> and saves to the
+    // process-wide persistence service.
     TaskCenter();
+    // Runs its handlers and its save timer on the strand and saves to the store given.
+    TaskCenter(boost::shared_ptr<Strand> strand, persist::CPersistService* store);
     ~TaskCenter();
 
+    // Rebuilds and registers the tasks of the current trading day with their stored orders (and
+    // the orders among datas that the store lacks), then saves every 3 seconds.
     void load(const std::vector<boost::shared_ptr<CTaskDetail>>& tasks,
               const std::vector<boost::shared_ptr<IData>>& datas) override;
+    // Settles the trading day, reads the day's task records and rebuilds them as above.
     void load(const std::vector<boost::shared_ptr<IData>>& datas, const std::string& tradingDay) override;
     // Pauses every task through its operation queue ("重新加载暂停任务") and empties the registry;
     // the id counter restarts at 0, the trading day stays.
@@ -75,6 +88,7 @@ public:
     std::list<boost::shared_ptr<TaskImp>> getAccountTasks(const boost::shared_ptr<CAccountInfo>& account) override;
     // Keeps the later of the day held and the one given.
     void setMaxTradingDay(const std::string& tradingDay) override;
+    // Writes every queued task and order of the current trading day; one run at a time.
     void saveAll() override;
     bool shouldPromptErrorTask(uint64_t taskHash) override;
     void insertPromptErrorTask(uint64_t taskHash) override;
@@ -97,6 +111,18 @@ protected:
     using TaskKey = std::pair<int64_t, int64_t>;  // (group id, task id)
     using Subscriptions = std::map<std::string, IDataCenter::SubscriptionHandle>;
 
+    // Groups the order records (keys of at least eight parts, documents not empty) by task id;
+    // the first int is not used, count rises by the records grouped.
+    void genTaskIdMap(const std::map<std::string, bson::BSONObj>& records,
+                      std::map<int, std::map<std::string, const bson::BSONObj*>>& byTask, int&, int& count);
+    // The save timer: saves, then waits 3 seconds again; a cancelled wait ends the chain.
+    void onTimer(const boost::system::error_code& error);
+    // Posts waitForNextSave to the strand.
+    void armSaveTimer();
+    // On the strand: sets the save timer 3 seconds ahead, which ends a pending wait, and waits.
+    void waitForNextSave();
+    persist::CPersistService& store();
+
     boost::shared_ptr<BaseTaskLogic> createTaskLogic(const boost::shared_ptr<Strand>& strand,
                                                      const boost::shared_ptr<CTaskDetail>& detail);
     // The account of the task's first parameter; empty without one.
@@ -112,9 +138,15 @@ protected:
     }
 
     boost::shared_ptr<Strand> m_strand;
+    persist::CPersistService* m_pStore = nullptr;  // the process-wide service when not given
+    utils::ClockTimer m_saveTimer;                 // used on m_strand only
+    std::mutex m_saveAllMutex;                     // one saveAll at a time
 
     mutable boost::shared_mutex m_taskSetMutex;
     std::set<boost::shared_ptr<TaskImp>, boost::owner_less<boost::shared_ptr<TaskImp>>> m_taskSet;
+    // Tasks that clear() dropped: they pause afterwards and save themselves, which must not
+    // register them again (a restore replaces them). Expired entries go at the next clear.
+    std::set<boost::weak_ptr<TaskImp>, boost::owner_less<boost::weak_ptr<TaskImp>>> m_droppedTasks;
 
     mutable std::recursive_mutex m_infoMutex;
     int m_nMaxTaskId = 0;

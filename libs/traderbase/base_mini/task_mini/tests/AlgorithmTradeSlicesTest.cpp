@@ -197,7 +197,9 @@ TEST_F(AlgorithmTradeSlices, ATickVolumeConditionHoldsTheFirstSliceBack) {
             TradeAccess::onPriceData(trade, quote(10.35, c.second, 2));
         });
         EXPECT_EQ(c.slices, TradeAccess::ordered(m_trade));
-        if (!c.slices) EXPECT_EQ(*c.message ? kCodeTag + c.message : before, lastMessage());
+        if (!c.slices) {
+            EXPECT_EQ(*c.message ? kCodeTag + c.message : before, lastMessage());
+        }
     }
 }
 

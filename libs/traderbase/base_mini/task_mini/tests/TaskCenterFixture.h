@@ -19,8 +19,10 @@ namespace kdservice {
 // The centre's queues, for its tests.
 class InspectableTaskCenter : public TaskCenter {
 public:
+    using TaskCenter::TaskCenter;
     using TaskCenter::m_pendingOrders;
     using TaskCenter::m_pendingOrderMutex;
+    using TaskCenter::m_saveTimer;
 };
 
 class TaskCenterFixture : public TaskFixture {
