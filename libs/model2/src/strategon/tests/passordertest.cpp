@@ -21,11 +21,13 @@
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <boost/make_shared.hpp>
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>  // the list of strings the script collects
 
 #include <algorithm>
+#include <clocale>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -45,7 +47,8 @@ constexpr int64_t kFirstBarTime = 1700000000000;
 
 // The script's place(C, ...) calls passorder from line 42 with its arguments and the context;
 // algo(C, ...) and smart(C, ...) call algo_passorder and smart_algo_passorder likewise, and
-// call_closed(C) and call_unclosed(C) the compact lists of account A, type CREDIT; swap(C, ...)
+// call_closed(C) and call_unclosed(C) the compact lists of account A, type CREDIT; init(C) runs
+// each text of init_calls as an expression and keeps its value in init_results; swap(C, ...)
 // calls swap_income from the script's last line, kSwapLine.
 const char* const kSwapFunction = "def swap(C, *args):\n    return swap_income(*(args + (C,)))\n";
 
@@ -62,6 +65,9 @@ std::string placingScriptWithoutSwap() {
     script += "    return get_closed_compacts('A', 'CREDIT')\n";
     script += "def call_unclosed(C):\n";
     script += "    return get_unclosed_compacts('A', 'CREDIT')\n";
+    script += "init_calls, init_results = [], []\n";
+    script += "def init(C):\n";
+    script += "    for call in init_calls: init_results.append(eval(call))\n";
     script += kRaisedHelperSource;
     return script;
 }
@@ -75,7 +81,12 @@ const std::string kSwapLine = std::to_string([] {
 
 class PASSORDER_TEST : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void SetUpTestSuite() {
+        ASSERT_EQ(startEngineOnce(), 0);
+        // The programs log in UTF-8 (utils::initLogging); without it, every Chinese character of a
+        // line would reach the capture as '?' under the C locale a test process starts in.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
 
     void SetUp() override { se::FormulaEnv::s_tradeCommander = m_commander; }
 
@@ -815,49 +826,187 @@ TEST_F(PASSORDER_TEST, SwapIncomeInABackTestAndForUnknownStrategies) {
               "TypeError");
 }
 
-// The log lines of the trading functions, one call each: the text (a line's ASCII part where it
-// also holds Chinese text), its level, and whether the call writes it first.
+// The diagnostics of the trading functions, one call per row, on one of four strategies: "diag"
+// on its last bar, "r1" that has run no bar yet and makes the call from its init, "diagbt" of a
+// back test that has run no bar yet (also from its init), and "diagoff" that may no longer trade.
+// A row gives the lines of the call in the order written (a whole text, or the beginning of a
+// text whose end is an exception's), whether the first is the call's very first line, fragments
+// that none of its lines holds, and what the client and the strategy output receive.
 TEST_F(PASSORDER_TEST, TradingFunctionsWriteTheirDiagnosticLines) {
-    se::Strategon& strategy = loaded("diag");
-    m_host.attach(strategy);
-    struct Case {
-        const char* call;
-        const char* result;  // repr
-        const char* line;
+    enum class Run { Live, FreshInit, BackTestInit, NotTrading };
+    using Sent = std::vector<std::pair<int, std::string>>;  // code or level, text
+    struct Line {
+        std::string text;
         int level;
-        bool first;
+        bool whole = true;  // false: the line begins with the text
     };
-    const Case cases[] = {
-        {"place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 0, 'u')", "0",
-         ">>> [PYTHON PASSORDER] [pyDoOrder] python passorder start, opType:23, orderType:1101, accountID:, "
-         "orderCode:C, prType:5, modelPrice:10.5, modelVolume:100, strategyName1:n, quickTrade:0, userOrderId1:u, "
-         "requestID:diag, barpos:9, totalbar:10",
-         utils::LOG_INFO, true},
-        {"swap(C, 1, 2, 'A', 'C', 5, 10.5, 200.0, 's', 0, 'u', 7)", "0",
-         ">>> [PYTHON INCOMESWAP] [pyDoOrder] python passorder start, opType:1, orderType:2, accountID:A, "
-         "orderCode:C, prType:5, modelPrice:10.5, modelVolume:200, strategyName1:s, quickTrade:0, userOrderId1:u, "
-         "swapStrategyId:7, requestID:diag",
-         utils::LOG_INFO, true},
-        {"make_option_combination(1, {'A1': 2, 'B1': 3}, 1.0, 'A', '', '', C)", "True",
-         "[PYTHON MAKE OPTION COMBINATION] type=1, code = A1_2,B1_3, vol = 1", utils::LOG_INFO, false},
-        {"resume_task('99', 'A', 'STOCK', C)", "False",
-         "changetaskstatus operateType: 6, formula not found taskId: 99, diag", utils::LOG_INFO, false},
-        {"pause_task('99', 'A', 'STOCK', C)", "False",
-         "pypausetask, taskId: 99, accountId: A, accountType: STOCK, diag", utils::LOG_INFO, true},
-        {"cancel('7', 'A', 'STOCK', C)", "False", "[PYTHON CANCELORDER] cp, orderId:7, accID:A, accType:STOCK, reqID:diag",
-         utils::LOG_INFO, true},
+    struct Case {
+        Run run;
+        std::string call;
+        const char* result;       // repr
+        std::vector<Line> lines;  // in the order written, others between them
+        bool firstOfAll;          // lines[0] is the call's first line
+        std::vector<std::string> absent;
+        Sent messages = {};  // to the client
+        Sent output = {};    // to the strategy output
+        bool withoutCommander = false;
+    };
+    se::Strategon& live = loaded("diag");
+    se::Strategon& fresh = loaded("r1");
+    se::Strategon& backTest = loaded("diagbt");
+    se::Strategon& notTrading = loaded("diagoff");
+    fresh.getContextInfo().previous_bar = -1;
+    backTest.getContextInfo().previous_bar = -1;
+    onWork([&] { backTest.setBackTest(m_backTest); });
+    notTrading.disableTradeFunc();
+    se::Strategon* const strategies[] = {&live, &fresh, &backTest, &notTrading};  // by Run
+    for (se::Strategon* strategy : strategies) m_host.attach(*strategy);
+    execInScript(live, "class Other: pass\nother = Other()\nother.request_id = 'rX'\nother.barpos = 0\n"
+                       "other.time_tick_size = 0\n"
+                       "def answered(data, status, error): pass\n");
+    // The host's general files answer every request with status -3 and the error text "gone".
+    struct GeneralFiles {
+        GeneralFiles() {
+            se::FormulaEnv::s_requestGeneralFileFunc = [](const std::string&,
+                                                          const se::FormulaEnv::GeneralFileReply& reply) {
+                reply(nullptr, -3, boost::make_shared<std::string>("gone"));
+            };
+        }
+        ~GeneralFiles() { se::FormulaEnv::s_requestGeneralFileFunc.clear(); }
+    } generalFiles;
+
+    const std::string notReady = "[WARN] 行情未初始化完成，passorder无法以qucikTrade=1模式委托下单! reqid=r1";
+    const std::string badPriceType = "智能算法的报价类型(5)无效，仅支持市价或限价";
+    const std::string passorderStart = ">>> [PYTHON PASSORDER] [pyDoOrder] python passorder start, ";
+    const std::string passorderValues = "opType:23, orderType:1101, accountID:, orderCode:C, prType:5, modelPrice:10.5, "
+                                        "modelVolume:100, strategyName1:n, quickTrade:";
+    const std::string algoStart = ">>> [PYTHON PASSORDER] [pyDoOrder] algoPassorder start, opType:23, orderType:1101, "
+                                  "accountID:, orderCode:C, prType:5, modelPrice:10.5, modelVolume:100, ";
+    const std::string smartStart = ">>> [PYTHON PASSORDER] [pyDoOrder] smartAlgoPypassorder start, opType:23, "
+                                   "orderType:1101, accountID:, orderCode:C, prType:";
+    const std::string smartValues = ", modelPrice:10.5, modelVolume:100, strategyName1:N, quickTrade:0, "
+                                    "userOrderId1:U, algoType:VWAP, start:09:30:00, end:15:30:00, requestID:diag, "
+                                    "barpos:9, totalbar:10";
+    const int info = utils::LOG_INFO;
+    const std::vector<Case> cases = {
+        {Run::Live, "place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 0, 'u')", "0",
+         {{passorderStart + passorderValues + "0, userOrderId1:u, requestID:diag, barpos:9, totalbar:10", info}},
+         true, {"[WARN]"}},
+        // From init, before the first bar: the warning follows the hand-over.
+        {Run::FreshInit, "place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 1, 'u')", "0",
+         {{passorderStart + passorderValues + "1, userOrderId1:u, requestID:r1, barpos:9, totalbar:10", info},
+          {"[setQuickPassorderArguments] set args success orderKey=23_1101__C_5_100.000000_n_1_42,barpos=9,"
+           "requestId=r1",
+           info},
+          {notReady, utils::LOG_WARN}},
+         true, {}},
+        {Run::FreshInit, "place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 2, 'u')", "0",
+         {{passorderStart + passorderValues + "2, userOrderId1:u, requestID:r1, barpos:9, totalbar:10", info}},
+         true, {"[WARN]"}},
+        {Run::BackTestInit, "place(C, 23, 1101, '', 'C', 5, 10.5, 100, 'n', 1, 'u')", "0",
+         {{passorderStart + passorderValues + "1, userOrderId1:u, requestID:diagbt, barpos:9, totalbar:10", info}},
+         true, {"[WARN]"}},
+        {Run::Live, "algo(C, 23, 1101, '', 'C', 5, 10.5, 100, 'N', 0, 'U', {'pricetype': 5})", "0",
+         {{algoStart + "strategyName1:N, quickTrade:0, userOrderId1:U, userParam1:m_ePriceType:5,, requestID:diag, "
+                       "barpos:9, totalbar:10",
+           info}},
+         true, {}},
+        {Run::Live, "algo_passorder(23, 1101, '', 'C', 5, 10.5, 100, other)", "-1",
+         {{algoStart + "strategyName1:, quickTrade:0, userOrderId1:, userParam1:, requestID:rX, barpos:0, totalbar:0",
+           info},
+          {"algo_passorder cp, formula instance not found, rX", info}},
+         true, {}},
+        // The dictionary form looks for the strategy before it reads the dictionary.
+        {Run::Live, "algo_passorder(23, 1101, '', 'C', 5, 10.5, 100, 'N', 0, '', {'pricetype': 5.0}, other)", "-1",
+         {{"algo_passorder cp, formula instance not found, rX", info}}, true, {"algoPassorder start"}},
+        // The refused price type reaches the client and the output only.
+        {Run::Live, "smart(C, 23, 1101, '', 'C', 5, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', {})", "-1",
+         {{smartStart + "5" + smartValues, info}}, true, {"智能算法", "bsonParam"}, {{23, badPriceType}},
+         {{2, "smart_algo_passorder error:" + badPriceType}}},
+        {Run::Live, "smart(C, 23, 1101, '', 'C', 11, 10.5, 100, 'N', 0, 'U', 'VWAP', '09:30:00', '15:30:00', {})", "0",
+         {{smartStart + "11" + smartValues, info}, {"smart_algo_passorder bsonParam: {", info, false}}, true, {}},
+        {Run::Live, "cancel('7', 'A', 'STOCK', C)", "False",
+         {{"[PYTHON CANCELORDER] cp, orderId:7, accID:A, accType:STOCK, reqID:diag", info}}, true, {}},
+        {Run::Live, "pause_task('99', 'A', 'STOCK', C)", "False",
+         {{"pypausetask, taskId: 99, accountId: A, accountType: STOCK, diag", info},
+          {"changetaskstatus operateType: 5, formula not found taskId: 99, diag", info}},
+         true, {}},
+        {Run::Live, "resume_task('99', 'A', 'STOCK', C)", "False",
+         {{"changetaskstatus operateType: 6, formula not found taskId: 99, diag", info}}, false, {}},
+        {Run::Live, "cancel_task('1', 'A', 'STOCK', other)", "False",
+         {{"changetaskstatus operateType: 3, formula instance not found, rX", info}}, false, {}},
+        {Run::NotTrading, "pause_task('1', 'A', 'STOCK', C)", "False",
+         {{"pypausetask, taskId: 1, accountId: A, accountType: STOCK, diagoff", info},
+          {"changetaskstatus operateType: 5, formula not trade, diagoff", info}},
+         true, {}},
+        {Run::Live, "make_option_combination(1, {'A1': 2, 'B1': 3}, 1.0, 'A', '', '', C)", "True",
+         {{"[PYTHON MAKE OPTION COMBINATION] type=1, code = A1_2,B1_3, vol = 1", info}}, false, {}},
+        {Run::Live, "release_option_combination('c1', 'A', 'S', 'x', C)", "False",
+         {{"[PYTHON releaseOptionCombination] comId=c1", info}}, false, {}, {}, {}, true},
+        {Run::Live, "request_general_file_c('notice.txt', answered)", "None",
+         {{"requestGeneralFile req:notice.txt", utils::LOG_DEBUG},
+          {"requestGeneralFile failed, status:-3, error:gone", info}},
+         true, {}},
+        {Run::Live, "swap(C, 1, 2, 'A', 'C', 5, 10.5, 200.0, 's', 0, 'u', 7)", "0",
+         {{">>> [PYTHON INCOMESWAP] [pyDoOrder] python passorder start, opType:1, orderType:2, accountID:A, "
+           "orderCode:C, prType:5, modelPrice:10.5, modelVolume:200, strategyName1:s, quickTrade:0, userOrderId1:u, "
+           "swapStrategyId:7, requestID:diag",
+           info}},
+         true, {}},
+        {Run::Live, "get_product_net_value(0, object())", "-1.0",
+         {{"[get_product_net_value]error: ", utils::LOG_ERROR, false}}, true, {}},
+        {Run::Live, "get_result_records('BUYS', 0, object())", "[]",
+         {{"[get_result_records]error: ", utils::LOG_ERROR, false}}, true, {}},
+        {Run::Live, "build_ed_market_data('c', 'S1', [1], ['high'])", "False",
+         {{"[buildMarketData]build marketdata error!stockCode:S1", utils::LOG_ERROR}}, true, {}},
     };
     for (const Case& c : cases) {
+        se::Strategon& strategy = *strategies[static_cast<size_t>(c.run)];
+        onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+        if (c.withoutCommander) se::FormulaEnv::s_tradeCommander.reset();
         utils::ScopedLogCapture log(se::engineLogger());
-        EXPECT_EQ(evalInScript<std::string>(strategy, std::string("repr(") + c.call + ")"), c.result) << c.call;
-        const std::vector<utils::CapturedLine> lines = log.lines();
-        const auto found = std::find_if(lines.begin(), lines.end(),
-                                        [&](const utils::CapturedLine& l) { return l.text == c.line; });
-        ASSERT_NE(found, lines.end()) << c.call;
-        EXPECT_EQ(found->level, c.level) << c.call;
-        if (c.first) {
-            EXPECT_EQ(found, lines.begin()) << c.call;
+        std::string result;
+        if (c.run == Run::FreshInit || c.run == Run::BackTestInit) {
+            result = onWork<std::string>([&] {
+                py::dict scope = scriptScope(strategy);
+                py::list calls;
+                calls.append(c.call);
+                scope["init_calls"] = calls;
+                scope["init_results"] = py::list();
+                EXPECT_EQ(strategy.init(), 0) << c.call;
+                return py::repr(py::object(scope["init_results"])).cast<std::string>();
+            });
+            EXPECT_EQ(result, std::string("[") + c.result + "]") << c.call;
+        } else {
+            result = evalInScript<std::string>(strategy, "repr(" + c.call + ")");
+            EXPECT_EQ(result, c.result) << c.call;
         }
+        drainLoop(g_tradeLoop);
+        drainLoop(g_workLoop);
+        const std::vector<utils::CapturedLine> lines = log.lines();
+        auto from = lines.begin();
+        for (const Line& wanted : c.lines) {
+            const auto matches = [&](const utils::CapturedLine& line) {
+                return wanted.whole ? line.text == wanted.text : line.text.rfind(wanted.text, 0) == 0;
+            };
+            const auto found = std::find_if(from, lines.end(), matches);
+            if (found == lines.end()) {
+                ADD_FAILURE() << c.call << ": no line " << wanted.text << " after the earlier ones";
+                break;
+            }
+            EXPECT_EQ(found->level, wanted.level) << c.call << ": " << wanted.text;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), matches), 1) << c.call << ": " << wanted.text;
+            if (&wanted == &c.lines.front() && c.firstOfAll) {
+                EXPECT_EQ(found, lines.begin()) << c.call << ": first " << lines.front().text;
+            }
+            from = found + 1;
+        }
+        for (const std::string& fragment : c.absent)
+            for (const utils::CapturedLine& line : lines)
+                EXPECT_EQ(line.text.find(fragment), std::string::npos) << c.call << ": " << line.text;
+        EXPECT_EQ(onWork<Sent>([&] { return m_host.messages; }), c.messages) << c.call;
+        EXPECT_EQ(onWork<Sent>([&] { return m_host.output; }), c.output) << c.call;
+        se::FormulaEnv::s_tradeCommander = m_commander;
     }
 }
 
