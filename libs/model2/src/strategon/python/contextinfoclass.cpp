@@ -3,6 +3,8 @@
 #include "python/contextinfo.h"
 #include "python/pyregistrars.h"
 
+#include <pybind11/stl.h>  // get_market_data's List[str] parameters
+
 #include <string>
 
 namespace se {
