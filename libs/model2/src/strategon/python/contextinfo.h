@@ -161,6 +161,7 @@ public:
     // ContextInfo.set_account: the account of the orders; with a type, the pair (account, type in
     // capitals) also joins the accounts whose trade pushes the strategy subscribes.
     void setAccount(const std::string& accountId, const std::string& accountType);
+    void setAccount(const std::string& accountId);
     // ContextInfo.set_slippage: the slippage kind of the back test and the value of that kind (kind
     // 0, kind 1, or any other kind); the values of the other kinds stay. The one-value form is kind 0.
     void setSlippage(int type, double value);
@@ -394,5 +395,98 @@ struct StockCode {
     std::string market, code;
 };
 StockCode splitCodeText(std::string text);
+
+// The methods of the script's ContextInfo that no member of ContextInfo carries: each takes the
+// context as the method's self and is defined in the contextinfo_*.cpp file of its kind.
+namespace contextmethods {
+
+// Quote look-ups and stock scorings (contextinfo_lookups.cpp).
+double getLastClose(const ContextInfo& context, const std::string& text);
+int64_t getLastVolume(const ContextInfo& context, const std::string& text);
+std::string getMainContract(const ContextInfo& context, const std::string& text);
+int getContractExpireDate(const ContextInfo& context, const std::string& text);
+pybind11::list getSector(const ContextInfo& context, std::string name, int64_t time);
+pybind11::list getIndustry(const ContextInfo& context, const std::string& name, int64_t time);
+pybind11::dict getScaleAndStock(const ContextInfo& context, double total, const pybind11::list& values,
+                                const pybind11::list& codes);
+pybind11::list getScaleAndRank(const ContextInfo& context, const pybind11::list& codeList);
+
+// Settings, instruments, indexes, sectors, products and the back test (contextinfo_queries.cpp).
+pybind11::dict getSlippage(const ContextInfo& context);
+pybind11::dict getCommission(const ContextInfo& context);
+bool isStock(const ContextInfo& context, const std::string& text);
+bool isFund(const ContextInfo& context, const std::string& text);
+bool isFuture(const ContextInfo& context, const std::string& text);
+int getContractMultiplier(const ContextInfo& context, const std::string& text);
+int64_t getTotalShare(const ContextInfo& context, const std::string& text);
+int64_t getFloatCaps(const ContextInfo& context, const std::string& text);
+std::string getStockName(const ContextInfo& context, const std::string& text);
+int getStockType(const ContextInfo& context, const std::string& text);
+double getWeightInIndex(const ContextInfo& context, const std::string& indexCode, const std::string& stockCode);
+pybind11::list getStockListInSector(const ContextInfo& context, const std::string& sector, int64_t time);
+int getDateLocation(const ContextInfo& context, const std::string& date);
+double getRiskFreeRate(const ContextInfo& context, int index);
+double getProductShare(const ContextInfo& context, const std::string& text, int index);
+double getProductAssetValue(const ContextInfo& context, const std::string& text, int index);
+double getProductInitShare(const ContextInfo& context, const std::string& text);
+double getNetValue(const ContextInfo& context, int index);
+pybind11::dict getBackTestIndex(const ContextInfo& context);
+void createSector(const ContextInfo& context, const std::string& name, const pybind11::list& stocks);
+
+// Where the bar loop stands (contextinfo_drawing.cpp).
+bool isLastBar(const ContextInfo& context);
+bool isNewBar(const ContextInfo& context);
+
+// Prices and latest ticks through the market-data cache (contextinfo_requests.cpp).
+double getClosePrice(ContextInfo& context, std::string market, std::string code, int64_t realTimetag, int64_t period,
+                     int dividType);
+pybind11::dict getFullTick(const ContextInfo& context, const pybind11::list& stocks);
+
+// The subscribed series (contextinfo_subscribe.cpp).
+pybind11::object getMarketData2(ContextInfo& context, pybind11::list fields, pybind11::list stockCodes,
+                                std::string period, std::string startTime, std::string endTime, int count,
+                                std::string dividendType, bool fillData, bool subscribe);
+
+// Stock-connect data (contextinfo_connect.cpp).
+pybind11::dict getNorthFinanceChange(ContextInfo& context, const std::string& period);
+pybind11::dict getHktStatistics(ContextInfo& context, const std::string& text);
+pybind11::dict getHktDetails(ContextInfo& context, const std::string& text);
+
+// Corporate actions and trading calendars (contextinfo_calendar.cpp).
+pybind11::dict getDividFactors(ContextInfo& context, const std::string& stock, const std::string& date);
+pybind11::list getTradingDates(ContextInfo& context, const std::string& stockCode, const std::string& startDate,
+                               const std::string& endDate, int nCount, const std::string& periodName);
+
+// Top lists, holders, listing dates and buy and sell volumes (contextinfo_toplists.cpp).
+pybind11::dict getLonghubang(const ContextInfo& context, const pybind11::list& stocks, const std::string& startText,
+                             const std::string& endText, int count);
+pybind11::dict noTopHolders(const ContextInfo& context, const pybind11::list& stocks, const std::string& start,
+                            const std::string& end, const std::string& kind);
+pybind11::dict noHolderData(const ContextInfo& context, const pybind11::list& stocks, const std::string& start,
+                            const std::string& end);
+int getOpenDate(const ContextInfo& context, const std::string& text);
+int64_t getSvol(ContextInfo& context, const std::string& text);
+int64_t getBvol(ContextInfo& context, const std::string& text);
+
+// Instrument details (contextinfo_instruments.cpp).
+pybind11::dict getOptionDetailData(const ContextInfo& context, const std::string& stockCode);
+pybind11::dict getInstrumentDetail(const ContextInfo& context, const std::string& stockCode);
+
+// The records the quote source holds of a series (contextinfo_localdata.cpp).
+pybind11::dict getLocalData(const ContextInfo& context, const std::string& stockCode, const std::string& startTime,
+                            const std::string& endTime, const std::string& period, const std::string& dividendType,
+                            int count);
+
+// Stock lists read from files (contextinfo_stocklists.cpp).
+pybind11::list loadStockList(const ContextInfo& context, const std::string& folder, const std::string& fileName);
+pybind11::dict loadStockVolumeList(const ContextInfo& context, const std::string& folder, const std::string& fileName);
+
+// get_history_data with the dividend type as a code or a name (contextinfo_history.cpp).
+pybind11::dict getHistoryDataByCode(ContextInfo& context, int num, const std::string& frequency,
+                                    const std::string& field, int divtype, bool skipPaused);
+pybind11::dict getHistoryDataByName(ContextInfo& context, int num, const std::string& frequency,
+                                    const std::string& field, const std::string& divtype, bool skipPaused);
+
+}  // namespace contextmethods
 
 }  // namespace se

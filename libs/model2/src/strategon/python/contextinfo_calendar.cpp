@@ -3,7 +3,6 @@
 #include "function/pyfunction.h"
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
-#include "python/pyregistrars.h"
 #include "quoter/DividendRecord.h"
 #include "quoter/TimeSeq.h"
 #include "utils/DateTime.h"
@@ -21,6 +20,22 @@ namespace py = pybind11;
 
 namespace se {
 namespace {
+
+// A date "YYYYMMDD" or date-time "YYYYMMDDhhmmss" text as a time tag; open (fallback) when empty.
+int64_t rangeBound(const std::string& text, const quoter::TimeSeq& open) {
+    if (text.empty()) return open.m_nTime;
+    if (text.size() > 8) return utils::timeToMilliseconds(std::stoi(text.substr(0, 8)), std::stoi(text.substr(8)));
+    return utils::timeToMilliseconds(std::stoi(text), 0);
+}
+
+std::string dateText(int64_t time, int64_t periodMs) {
+    return periodMs == calendar::kDayMs ? std::to_string(utils::millisecondsToDate(time))
+                                        : std::to_string(utils::millisecondsToTime(time));
+}
+
+}  // namespace
+
+namespace contextmethods {
 
 // {time: [interest, stockBonus, stockGift, allotNum, allotPrice, gugai, dr]} of every action, or of
 // the one whose time is exactly the date's midnight; a later action at the same time replaces the
@@ -49,18 +64,6 @@ py::dict getDividFactors(ContextInfo& context, const std::string& stock, const s
         result[py::int_(entry.first)] = factors;
     }
     return result;
-}
-
-// A date "YYYYMMDD" or date-time "YYYYMMDDhhmmss" text as a time tag; open (fallback) when empty.
-int64_t rangeBound(const std::string& text, const quoter::TimeSeq& open) {
-    if (text.empty()) return open.m_nTime;
-    if (text.size() > 8) return utils::timeToMilliseconds(std::stoi(text.substr(0, 8)), std::stoi(text.substr(8)));
-    return utils::timeToMilliseconds(std::stoi(text), 0);
-}
-
-std::string dateText(int64_t time, int64_t periodMs) {
-    return periodMs == calendar::kDayMs ? std::to_string(utils::millisecondsToDate(time))
-                                        : std::to_string(utils::millisecondsToTime(time));
 }
 
 py::list getTradingDates(ContextInfo& context, const std::string& stockCode, const std::string& startDate,
@@ -110,12 +113,6 @@ py::list getTradingDates(ContextInfo& context, const std::string& stockCode, con
     return result;
 }
 
-}  // namespace
-
-void bindContextCalendarMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_divid_factors", &getDividFactors);
-    cls.def("get_trading_dates", &getTradingDates, py::arg("strStockCode"), py::arg("strStartDate"),
-            py::arg("strEndDate"), py::arg("nCount"), py::arg("period"));
-}
+}  // namespace contextmethods
 
 }  // namespace se

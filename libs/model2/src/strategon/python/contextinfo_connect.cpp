@@ -4,7 +4,6 @@
 #include "python/barmessage.h"
 #include "python/contextinfo.h"
 #include "python/pyfunctab.h"
-#include "python/pyregistrars.h"
 #include "python/pythoncachedata.h"
 #include "quoter/BuySellData.h"
 #include "quoter/SgtHgtMoneyFlowInfoData.h"
@@ -87,6 +86,39 @@ py::dict holdingAtCurrentBar(ContextInfo& context, const std::string& text, int6
     return result;
 }
 
+}  // namespace
+
+template <class T>
+std::shared_ptr<T> ContextInfo::recordAtCurrentBar(const std::string& market, const std::string& code,
+                                                   int64_t periodMs) const {
+    const quoter::TSMetaInfo meta{market, requestCode(*this, market, code), RecordKind<T>::id, periodMs};
+    quoter::QuoterRecords records;
+    PythonCacheData::instance()->getMetaCacheData(meta, records, kCacheStart, kCacheEnd);
+    if (records.empty()) return nullptr;
+    int64_t probe = 0;
+    if (!bar_timetags.empty()) {
+        const int last = static_cast<int>(bar_timetags.size()) - 1;
+        probe = bar_timetags[std::min(std::max(current_bar.get(), 0), last)];
+    }
+    auto found = std::lower_bound(records.begin(), records.end(), probe,
+                                  [](const std::shared_ptr<quoter::QuoterBase>& record, int64_t time) {
+                                      return record->time < time;
+                                  });
+    if (found == records.end()) --found;
+    return std::dynamic_pointer_cast<T>(*found);
+}
+
+template std::shared_ptr<quoter::SgtHgtOwnShareStatistic>
+ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
+template std::shared_ptr<quoter::SgtHgtOwnSharesDetail>
+ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
+template std::shared_ptr<quoter::SgtHgtMoneyFlowInfoData>
+ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
+template std::shared_ptr<quoter::BuySellData>
+ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
+
+namespace contextmethods {
+
 py::dict getHktStatistics(ContextInfo& context, const std::string& text) {
     return holdingAtCurrentBar<quoter::SgtHgtOwnShareStatistic>(context, text, kDayMs, "2013");
 }
@@ -129,41 +161,6 @@ py::dict getNorthFinanceChange(ContextInfo& context, const std::string& period) 
     return result;
 }
 
-}  // namespace
-
-template <class T>
-std::shared_ptr<T> ContextInfo::recordAtCurrentBar(const std::string& market, const std::string& code,
-                                                   int64_t periodMs) const {
-    const quoter::TSMetaInfo meta{market, requestCode(*this, market, code), RecordKind<T>::id, periodMs};
-    quoter::QuoterRecords records;
-    PythonCacheData::instance()->getMetaCacheData(meta, records, kCacheStart, kCacheEnd);
-    if (records.empty()) return nullptr;
-    int64_t probe = 0;
-    if (!bar_timetags.empty()) {
-        const int last = static_cast<int>(bar_timetags.size()) - 1;
-        probe = bar_timetags[std::min(std::max(current_bar.get(), 0), last)];
-    }
-    auto found = std::lower_bound(records.begin(), records.end(), probe,
-                                  [](const std::shared_ptr<quoter::QuoterBase>& record, int64_t time) {
-                                      return record->time < time;
-                                  });
-    if (found == records.end()) --found;
-    return std::dynamic_pointer_cast<T>(*found);
-}
-
-template std::shared_ptr<quoter::SgtHgtOwnShareStatistic>
-ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
-template std::shared_ptr<quoter::SgtHgtOwnSharesDetail>
-ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
-template std::shared_ptr<quoter::SgtHgtMoneyFlowInfoData>
-ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
-template std::shared_ptr<quoter::BuySellData>
-ContextInfo::recordAtCurrentBar(const std::string&, const std::string&, int64_t) const;
-
-void bindContextConnectMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_hkt_statistics", &getHktStatistics);
-    cls.def("get_hkt_details", &getHktDetails);
-    cls.def("get_north_finance_change", &getNorthFinanceChange);
-}
+}  // namespace contextmethods
 
 }  // namespace se

@@ -1,7 +1,6 @@
 // The drawings a script records at the current bar (draw_text, draw_vertline, draw_icon,
 // draw_number) and where the bar loop stands (is_last_bar, is_new_bar).
 #include "python/contextinfo.h"
-#include "python/pyregistrars.h"
 
 #include <limits>
 #include <string>
@@ -83,17 +82,12 @@ void ContextInfo::drawNumber(bool condition, double price, double number, double
               noAxis);
 }
 
-void bindContextDrawingMethods(py::class_<ContextInfo>& cls) {
-    cls.def("draw_text", &ContextInfo::drawText, py::arg("condition"), py::arg("drawpos"), py::arg("text"),
-            py::arg("lineNumber"), py::arg("noasix") = 0);
-    cls.def("draw_vertline", &ContextInfo::drawVertline, py::arg("condition"), py::arg("price1"), py::arg("price2"),
-            py::arg("color"), py::arg("lineNumber"), py::arg("noaxis") = 0);
-    cls.def("draw_icon", &ContextInfo::drawIcon, py::arg("condition"), py::arg("postion"), py::arg("graphtype"),
-            py::arg("lineNumber"), py::arg("noasix") = 0);
-    cls.def("draw_number", &ContextInfo::drawNumber, py::arg("condition"), py::arg("price"), py::arg("number"),
-            py::arg("precision"), py::arg("lineNumber"), py::arg("noaxis") = 0);
-    cls.def("is_last_bar", [](const ContextInfo& context) { return context.last_bar != 0; });
-    cls.def("is_new_bar", [](const ContextInfo& context) { return context.new_bar; });
-}
+namespace contextmethods {
+
+bool isLastBar(const ContextInfo& context) { return context.last_bar != 0; }
+
+bool isNewBar(const ContextInfo& context) { return context.new_bar; }
+
+}  // namespace contextmethods
 
 }  // namespace se

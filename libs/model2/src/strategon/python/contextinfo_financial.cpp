@@ -5,7 +5,6 @@
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/pyfunctab.h"
-#include "python/pyregistrars.h"
 #include "python/pythoncachedata.h"
 #include "utils/DateTime.h"
 #include "utils/StringHelper.h"
@@ -181,14 +180,6 @@ py::dict ContextInfo::getFinancialTable(const py::list& fieldList, const py::lis
     if (last_bar != 0)
         if (PythonCacheData* const cache = PythonCacheData::instance()) cache->clearFinancialCache();
     return result;
-}
-
-void bindContextFinancialMethods(py::class_<ContextInfo>& cls) {
-    // Five texts and a bar index take the single value; two lists and four texts the table.
-    cls.def("get_financial_data", &ContextInfo::getFinancialValue);
-    cls.def("get_financial_data", &ContextInfo::getFinancialTable, py::arg("fieldList"), py::arg("stockList"),
-            py::arg("startDate"), py::arg("endDate"), py::arg("reportType"), py::arg("dataType"),
-            py::arg("rawData") = false);
 }
 
 }  // namespace se

@@ -6,7 +6,6 @@
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/metaidbyname.h"
-#include "python/pyregistrars.h"
 #include "python/pythoncachedata.h"
 #include "function/pyfunction.h"
 
@@ -117,26 +116,22 @@ py::dict ContextInfo::getHistoryData(int num, const std::string& frequency, cons
     return result;
 }
 
-void bindContextHistoryMethods(py::class_<ContextInfo>& cls) {
-    // An int (or no) divtype takes the first form, a text the second; a negative int or "follow" is
-    // the context's own dividend type.
-    cls.def(
-        "get_history_data",
-        [](ContextInfo& context, int num, const std::string& frequency, const std::string& field, int divtype,
-           bool skipPaused) {
-            const int code = divtype < 0 ? context.dividendTypeCode(context.dividend_type) : divtype;
-            return context.getHistoryData(num, frequency, field, code, skipPaused);
-        },
-        py::arg("num"), py::arg("frequency"), py::arg("field"), py::arg("divtype") = -1, py::arg("skip_paused") = true);
-    cls.def(
-        "get_history_data",
-        [](ContextInfo& context, int num, const std::string& frequency, const std::string& field,
-           const std::string& divtype, bool skipPaused) {
-            const int code = context.dividendTypeCode(divtype == "follow" ? context.dividend_type : divtype);
-            return context.getHistoryData(num, frequency, field, code, skipPaused);
-        },
-        py::arg("num"), py::arg("frequency"), py::arg("field"), py::arg("divtype") = "follow",
-        py::arg("skip_paused") = true);
+namespace contextmethods {
+
+// A negative divtype is the context's own dividend type.
+py::dict getHistoryDataByCode(ContextInfo& context, int num, const std::string& frequency, const std::string& field,
+                              int divtype, bool skipPaused) {
+    const int code = divtype < 0 ? context.dividendTypeCode(context.dividend_type) : divtype;
+    return context.getHistoryData(num, frequency, field, code, skipPaused);
 }
+
+// "follow" is the context's own dividend type.
+py::dict getHistoryDataByName(ContextInfo& context, int num, const std::string& frequency, const std::string& field,
+                              const std::string& divtype, bool skipPaused) {
+    const int code = context.dividendTypeCode(divtype == "follow" ? context.dividend_type : divtype);
+    return context.getHistoryData(num, frequency, field, code, skipPaused);
+}
+
+}  // namespace contextmethods
 
 }  // namespace se

@@ -5,7 +5,6 @@
 #include "function/pyfunction.h"
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
-#include "python/pyregistrars.h"
 
 #include <cmath>
 #include <cstdint>
@@ -199,6 +198,24 @@ const char* optionType(const std::string& name) {
     return "";
 }
 
+}  // namespace
+
+std::shared_ptr<CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
+                                                  const std::string& code) {
+    const auto subscriber = context.quote_subscriber.get();
+    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
+}
+
+int64_t wholeShares(double count) {
+    if (std::isnan(count)) return 0;
+    constexpr double kLimit = 9223372036854775807.0;  // 2^63
+    if (count >= kLimit) return std::numeric_limits<int64_t>::max();
+    if (count <= -kLimit) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(count);
+}
+
+namespace contextmethods {
+
 // ContextInfo.get_instrumentdetail("code.market"): the instrument's record; {} when the quote
 // subscriber does not know it (a code without market included). Its option type is set for
 // instruments of the stock-option markets only.
@@ -235,25 +252,6 @@ py::dict getOptionDetailData(const ContextInfo& context, const std::string& stoc
     return result;
 }
 
-}  // namespace
-
-std::shared_ptr<CInstrumentDetail> findInstrument(const ContextInfo& context, const std::string& market,
-                                                  const std::string& code) {
-    const auto subscriber = context.quote_subscriber.get();
-    return subscriber ? subscriber->getInstrumentDetail(market, code) : nullptr;
-}
-
-int64_t wholeShares(double count) {
-    if (std::isnan(count)) return 0;
-    constexpr double kLimit = 9223372036854775807.0;  // 2^63
-    if (count >= kLimit) return std::numeric_limits<int64_t>::max();
-    if (count <= -kLimit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(count);
-}
-
-void bindContextInstrumentMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_instrumentdetail", &getInstrumentDetail);
-    cls.def("get_option_detail_data", &getOptionDetailData);
-}
+}  // namespace contextmethods
 
 }  // namespace se

@@ -4,7 +4,6 @@
 #include "function/pyfunction.h"
 #include "python/contextinfo.h"
 #include "python/metaidbyname.h"
-#include "python/pyregistrars.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "quoter/QuoterDepthData.h"
@@ -93,6 +92,10 @@ py::object recordDict(const quoter::QuoterBase& record, int64_t periodMs) {
     return py::none();
 }
 
+}  // namespace
+
+namespace contextmethods {
+
 py::dict getLocalData(const ContextInfo& context, const std::string& stockCode, const std::string& startTime,
                       const std::string& endTime, const std::string& period, const std::string& dividendType,
                       int count) {
@@ -131,8 +134,6 @@ py::dict getLocalData(const ContextInfo& context, const std::string& stockCode, 
     return result;
 }
 
-}  // namespace
-
-void bindContextLocalDataMethods(py::class_<ContextInfo>& cls) { cls.def("get_local_data", &getLocalData); }
+}  // namespace contextmethods
 
 }  // namespace se

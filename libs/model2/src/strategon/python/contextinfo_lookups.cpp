@@ -5,7 +5,6 @@
 #include "function/pyfunction.h"
 #include "python/contextinfo.h"
 #include "python/pythoncachedata.h"
-#include "python/pyregistrars.h"
 #include "utils/Encoding.h"
 
 #include <pybind11/stl.h>
@@ -35,6 +34,56 @@ std::pair<std::string, std::string> splitAtFirstDot(const std::string& text) {
     if (dot == std::string::npos) return {text, text};
     return {text.substr(dot + 1), text.substr(0, dot)};
 }
+
+// The walk of a size class: a code goes to the first pick while the values before it stay within
+// a third of the class's sum, to the second while they stay within two thirds.
+void pickOfClass(const std::multimap<double, std::string>& entries, double sum, std::vector<std::string>& picks,
+                 size_t firstSlot) {
+    double before = 0.0;
+    for (const auto& entry : entries) {
+        if (before <= sum / 3)
+            picks[firstSlot] = entry.second;
+        else if (before <= 2 * sum / 3)
+            picks[firstSlot + 1] = entry.second;
+        before += entry.first;
+    }
+}
+
+size_t aShareCount(const ContextInfo& context) {
+    const auto subscriber = context.quote_subscriber.get();
+    if (!subscriber) return 0;
+    std::vector<std::string> members;
+    subscriber->getSectorStocks(kAShares, members, 0);
+    return members.size();
+}
+
+}  // namespace
+
+py::list ContextInfo::sectorStockList(const std::string& sectorName, int64_t date) const {
+    py::list result;
+    const auto subscriber = quote_subscriber.get();
+    if (!subscriber) return result;
+    std::set<std::string> members;
+    subscriber->getSectorStocksAt(sectorName, members, date);
+    for (const std::string& member : members) result.append(py::str(member));
+    return result;
+}
+
+py::list ContextInfo::industryStockList(const std::string& industryName) const {
+    py::list result;
+    const auto subscriber = quote_subscriber.get();
+    if (!subscriber) return result;
+    const auto industries = subscriber->getIndustryStocks();
+    const auto industry = industries.find(industryName);
+    if (industry == industries.end()) return result;
+    for (const std::string& member : industry->second) {
+        if (member.size() < 2) continue;  // no market letters to move
+        result.append(py::str(member.substr(2) + "." + member.substr(0, 2)));
+    }
+    return result;
+}
+
+namespace contextmethods {
 
 double getLastClose(const ContextInfo& context, const std::string& text) {
     const StockCode split = splitCodeText(text);
@@ -71,20 +120,6 @@ py::list getIndustry(const ContextInfo& context, const std::string& name, int64_
     return time > 0 ? py::list() : context.industryStockList(name);
 }
 
-// The walk of a size class: a code goes to the first pick while the values before it stay within
-// a third of the class's sum, to the second while they stay within two thirds.
-void pickOfClass(const std::multimap<double, std::string>& entries, double sum, std::vector<std::string>& picks,
-                 size_t firstSlot) {
-    double before = 0.0;
-    for (const auto& entry : entries) {
-        if (before <= sum / 3)
-            picks[firstSlot] = entry.second;
-        else if (before <= 2 * sum / 3)
-            picks[firstSlot + 1] = entry.second;
-        before += entry.first;
-    }
-}
-
 // The values classed in ascending order: class 1 while the values before stay below a tenth of
 // total, class 2 below three tenths, class 3 the rest. scaleScore holds the largest value of
 // classes 1 and 2, stock two picks of each class.
@@ -117,18 +152,12 @@ py::dict getScaleAndStock(const ContextInfo&, double total, const py::list& valu
     return result;
 }
 
-size_t aShareCount(const ContextInfo& context) {
-    const auto subscriber = context.quote_subscriber.get();
-    if (!subscriber) return 0;
-    std::vector<std::string> members;
-    subscriber->getSectorStocks(kAShares, members, 0);
-    return members.size();
-}
-
 // Each code's score: the mean over its four growth ranks of the share of the A-share market it
 // ranks above, in percent. A code without four ranks, and every code without bars or A-shares
-// (nothing to rank among), scores the integer 0.
-py::list getScaleAndRank(const ContextInfo& context, const std::vector<std::string>& codes) {
+// (nothing to rank among), scores the integer 0. An element that is no text raises the conversion
+// error.
+py::list getScaleAndRank(const ContextInfo& context, const py::list& codeList) {
+    const auto codes = codeList.cast<std::vector<std::string>>();
     py::list result;
     const double stocks = static_cast<double>(aShareCount(context));
     std::vector<std::vector<int>> ranks;
@@ -148,41 +177,6 @@ py::list getScaleAndRank(const ContextInfo& context, const std::vector<std::stri
     return result;
 }
 
-}  // namespace
-
-py::list ContextInfo::sectorStockList(const std::string& sectorName, int64_t date) const {
-    py::list result;
-    const auto subscriber = quote_subscriber.get();
-    if (!subscriber) return result;
-    std::set<std::string> members;
-    subscriber->getSectorStocksAt(sectorName, members, date);
-    for (const std::string& member : members) result.append(py::str(member));
-    return result;
-}
-
-py::list ContextInfo::industryStockList(const std::string& industryName) const {
-    py::list result;
-    const auto subscriber = quote_subscriber.get();
-    if (!subscriber) return result;
-    const auto industries = subscriber->getIndustryStocks();
-    const auto industry = industries.find(industryName);
-    if (industry == industries.end()) return result;
-    for (const std::string& member : industry->second) {
-        if (member.size() < 2) continue;  // no market letters to move
-        result.append(py::str(member.substr(2) + "." + member.substr(0, 2)));
-    }
-    return result;
-}
-
-void bindContextLookupMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_last_close", &getLastClose);
-    cls.def("get_last_volume", &getLastVolume);
-    cls.def("get_main_contract", &getMainContract);
-    cls.def("get_contract_expire_date", &getContractExpireDate);
-    cls.def("get_sector", &getSector);
-    cls.def("get_industry", &getIndustry);
-    cls.def("get_scale_and_stock", &getScaleAndStock);
-    cls.def("get_scale_and_rank", &getScaleAndRank);
-}
+}  // namespace contextmethods
 
 }  // namespace se

@@ -7,7 +7,6 @@
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/metaidbyname.h"
-#include "python/pyregistrars.h"
 #include "python/pythoncachedata.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -238,7 +237,5 @@ void ContextInfo::doGetMarketData(py::dict& out, const std::set<std::string>& st
         out[py::str(stock)] = stockDict;
     }
 }
-
-void bindContextMarketDataMethods(py::class_<ContextInfo>& cls) { cls.def("get_market_data", &ContextInfo::getMarketData); }
 
 }  // namespace se

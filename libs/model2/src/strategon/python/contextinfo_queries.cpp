@@ -8,7 +8,6 @@
 #include "motorlib/FormulaEnv.h"
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
-#include "python/pyregistrars.h"
 #include "utils/DateTime.h"
 #include "utils/Encoding.h"
 #include "utils/Log.h"
@@ -46,6 +45,79 @@ std::string marketOfCode(const ContextInfo& context, const std::string& code) {
 
 int multiplierOf(const Instrument& record) { return record ? record->getCatalogInt(kVolumeMultiple) : 0; }
 
+bool isTyped(int typeId, const StockCode& split) {
+    return utils::CSingletonT<kdservice::StockTypeCenter>::instance()->isTypedStock(typeId, split.market, split.code);
+}
+
+using ShareRead = double (CInstrumentDetail::*)() const;
+
+int64_t sharesOf(const Instrument& record, ShareRead read) { return record ? wholeShares(((*record).*read)()) : 0; }
+
+// Total shares try the market written in the text first; floating shares the market that holds
+// the bare code first.
+int64_t shareCount(const ContextInfo& context, const std::string& text, ShareRead read, bool writtenMarketFirst) {
+    if (text.empty()) return sharesOf(ownInstrument(context), read);
+    const StockCode split = splitCodeText(text);
+    const std::string key = split.code.empty() ? text : split.code;
+    const std::string first =
+        writtenMarketFirst && !split.code.empty() ? split.market : marketOfCode(context, key);
+    if (!first.empty()) {
+        if (const int64_t r = sharesOf(findInstrument(context, first, key), read)) return r;
+    }
+    if (!split.market.empty() && !split.code.empty()) return sharesOf(findInstrument(context, split.market, split.code), read);
+    return 0;
+}
+
+std::string nameOf(const Instrument& record) { return record ? record->InstrumentName : std::string(); }
+
+py::list textList(const std::vector<std::string>& texts) {
+    py::list result;
+    for (const std::string& text : texts) result.append(py::str(text));  // not UTF-8: the decoding error
+    return result;
+}
+
+// The products of a kind: the codes of the product keys "<code>_<kind>".
+py::list productsOfKind(const std::string& kind) {
+    std::vector<std::string> codes;
+    if (const auto helper = FormulaEnv::s_productHelper) {
+        for (const auto& entry : helper->getProductList()) {
+            const std::string& key = entry.first;
+            const size_t cut = key.find('_');
+            if (cut == std::string::npos || key.find('_', cut + 1) != std::string::npos) continue;
+            if (key.compare(cut + 1, std::string::npos, kind) == 0) codes.push_back(key.substr(0, cut));
+        }
+    }
+    return textList(codes);
+}
+
+// The time of a product query: the current bar's (0 while no bar runs) for index -1.
+int64_t productTime(const ContextInfo& context, int index) {
+    if (index != -1) return context.getBarTimetag(index);
+    const int bar = context.current_bar.get();
+    return bar == std::numeric_limits<int>::max() ? 0 : context.getBarTimetag(bar);
+}
+
+std::string productCode(const ContextInfo& context, std::string code) {
+    utils::safeGbk2Utf8(code);
+    return code.empty() ? context.stockcode : code;
+}
+
+double initShare(ProductHelper& helper, const std::string& code) {
+    const double share = helper.getProductInitShare(code);
+    return share < kInitShareFloor ? kDefaultInitShare : share;
+}
+
+}  // namespace
+
+StockCode splitCodeText(std::string text) {
+    utils::safeGbk2Utf8(text);
+    StockCode split;
+    splitStockCode(text, split.market, split.code);
+    return split;
+}
+
+namespace contextmethods {
+
 py::dict getSlippage(const ContextInfo& context) {
     py::dict result;
     result["slippage_type"] = context.trade_costs->slippage_type;
@@ -65,10 +137,6 @@ py::dict getCommission(const ContextInfo& context) {
     result["min_commission"] = costs.min_commission;
     result["margin_ratio"] = costs.margin_ratio;
     return result;
-}
-
-bool isTyped(int typeId, const StockCode& split) {
-    return utils::CSingletonT<kdservice::StockTypeCenter>::instance()->isTypedStock(typeId, split.market, split.code);
 }
 
 bool isStock(const ContextInfo&, const std::string& text) { return isTyped(100003, splitCodeText(text)); }
@@ -105,25 +173,6 @@ int getContractMultiplier(const ContextInfo& context, const std::string& text) {
     return last ? multiplierOf(last) : 1;
 }
 
-using ShareRead = double (CInstrumentDetail::*)() const;
-
-int64_t sharesOf(const Instrument& record, ShareRead read) { return record ? wholeShares(((*record).*read)()) : 0; }
-
-// Total shares try the market written in the text first; floating shares the market that holds
-// the bare code first.
-int64_t shareCount(const ContextInfo& context, const std::string& text, ShareRead read, bool writtenMarketFirst) {
-    if (text.empty()) return sharesOf(ownInstrument(context), read);
-    const StockCode split = splitCodeText(text);
-    const std::string key = split.code.empty() ? text : split.code;
-    const std::string first =
-        writtenMarketFirst && !split.code.empty() ? split.market : marketOfCode(context, key);
-    if (!first.empty()) {
-        if (const int64_t r = sharesOf(findInstrument(context, first, key), read)) return r;
-    }
-    if (!split.market.empty() && !split.code.empty()) return sharesOf(findInstrument(context, split.market, split.code), read);
-    return 0;
-}
-
 int64_t getTotalShare(const ContextInfo& context, const std::string& text) {
     return shareCount(context, text, &CInstrumentDetail::getTotalVolume, true);
 }
@@ -131,8 +180,6 @@ int64_t getTotalShare(const ContextInfo& context, const std::string& text) {
 int64_t getFloatCaps(const ContextInfo& context, const std::string& text) {
     return shareCount(context, text, &CInstrumentDetail::getFloatVolume, false);
 }
-
-std::string nameOf(const Instrument& record) { return record ? record->InstrumentName : std::string(); }
 
 std::string getStockName(const ContextInfo& context, const std::string& text) {
     if (text.empty()) return nameOf(ownInstrument(context));
@@ -170,26 +217,6 @@ double getWeightInIndex(const ContextInfo& context, const std::string& indexCode
     return subscriber->getIndexWeight(utils::toUpper(indexMarket + index), utils::toUpper(stockMarket + stock), 0);
 }
 
-py::list textList(const std::vector<std::string>& texts) {
-    py::list result;
-    for (const std::string& text : texts) result.append(py::str(text));  // not UTF-8: the decoding error
-    return result;
-}
-
-// The products of a kind: the codes of the product keys "<code>_<kind>".
-py::list productsOfKind(const std::string& kind) {
-    std::vector<std::string> codes;
-    if (const auto helper = FormulaEnv::s_productHelper) {
-        for (const auto& entry : helper->getProductList()) {
-            const std::string& key = entry.first;
-            const size_t cut = key.find('_');
-            if (cut == std::string::npos || key.find('_', cut + 1) != std::string::npos) continue;
-            if (key.compare(cut + 1, std::string::npos, kind) == 0) codes.push_back(key.substr(0, cut));
-        }
-    }
-    return textList(codes);
-}
-
 py::list getStockListInSector(const ContextInfo& context, const std::string& sector, int64_t time) {
     if (sector == "投中产品分析") return productsOfKind("1");
     if (sector == "投前产品分析") return productsOfKind("2");
@@ -217,23 +244,6 @@ double getRiskFreeRate(const ContextInfo& context, int index) {
     return subscriber->getRateAt("CGB10Y", context.getBarTimetag(index == -1 ? context.current_bar.get() : index));
 }
 
-// The time of a product query: the current bar's (0 while no bar runs) for index -1.
-int64_t productTime(const ContextInfo& context, int index) {
-    if (index != -1) return context.getBarTimetag(index);
-    const int bar = context.current_bar.get();
-    return bar == std::numeric_limits<int>::max() ? 0 : context.getBarTimetag(bar);
-}
-
-std::string productCode(const ContextInfo& context, std::string code) {
-    utils::safeGbk2Utf8(code);
-    return code.empty() ? context.stockcode : code;
-}
-
-double initShare(ProductHelper& helper, const std::string& code) {
-    const double share = helper.getProductInitShare(code);
-    return share < kInitShareFloor ? kDefaultInitShare : share;
-}
-
 double getProductShare(const ContextInfo& context, const std::string& text, int index) {
     const auto helper = FormulaEnv::s_productHelper;
     if (!helper) return 0.0;
@@ -256,6 +266,9 @@ double getNetValue(const ContextInfo& context, int index) {
     return context.do_back_test && context.back_test ? context.back_test->getNetValue(index) : 1.0;
 }
 
+// The back test's figures are not kept on the context: always empty.
+py::dict getBackTestIndex(const ContextInfo&) { return py::dict(); }
+
 // Reads the list as texts and creates no sector: the host offers no sector store to the context.
 void createSector(const ContextInfo& context, const std::string&, const py::list& stocks) {
     for (const py::handle item : stocks) {
@@ -268,36 +281,6 @@ void createSector(const ContextInfo& context, const std::string&, const py::list
     }
 }
 
-}  // namespace
-
-StockCode splitCodeText(std::string text) {
-    utils::safeGbk2Utf8(text);
-    StockCode split;
-    splitStockCode(text, split.market, split.code);
-    return split;
-}
-
-void bindContextQueryMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_slippage", &getSlippage);
-    cls.def("get_commission", &getCommission);
-    cls.def("is_stock", &isStock);
-    cls.def("is_fund", &isFund);
-    cls.def("is_future", &isFuture);
-    cls.def("get_contract_multiplier", &getContractMultiplier);
-    cls.def("get_total_share", &getTotalShare);
-    cls.def("get_float_caps", &getFloatCaps);
-    cls.def("get_stock_name", &getStockName);
-    cls.def("get_stock_type", &getStockType);
-    cls.def("get_weight_in_index", &getWeightInIndex);
-    cls.def("get_stock_list_in_sector", &getStockListInSector);
-    cls.def("get_date_location", &getDateLocation);
-    cls.def("get_risk_free_rate", &getRiskFreeRate);
-    cls.def("get_product_share", &getProductShare, py::arg("code"), py::arg("index") = -1);
-    cls.def("get_product_asset_value", &getProductAssetValue, py::arg("code"), py::arg("index") = -1);
-    cls.def("get_product_init_share", &getProductInitShare);
-    cls.def("get_net_value", &getNetValue);
-    cls.def("get_back_test_index", [](const ContextInfo&) { return py::dict(); });
-    cls.def("create_sector", &createSector);
-}
+}  // namespace contextmethods
 
 }  // namespace se

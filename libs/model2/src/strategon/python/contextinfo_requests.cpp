@@ -30,27 +30,6 @@ std::string requestCode(const ContextInfo& context, const std::string& market, c
 
 namespace {
 
-// The close of the bar of (market, code, period) that holds realTimetag, or the last valid close
-// before it; -1.0 when the series had to be requested and the request failed, 0.0 when no price
-// is known. An empty market or code is the context's own. A context on market "ED" requests
-// nothing and reads what the cache holds.
-double getClosePrice(ContextInfo& context, std::string market, std::string code, int64_t realTimetag, int64_t period,
-                     int dividType) {
-    utils::safeGbk2Utf8(market);
-    utils::safeGbk2Utf8(code);
-    if (market.empty()) market = context.market;
-    if (code.empty()) code = context.stockcode;
-    if (context.market != "ED" && context.requestData(market, code, {period, context.millisecondsToPeriod(period, -1)}))
-        return -1.0;
-    const std::string seriesCode = requestCode(context, market, code);
-    const PythonCacheData& cache = *PythonCacheData::instance();
-    double value = 0.0;
-    cache.getLastPrice(market, seriesCode, value, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
-    if (value == 0.0)
-        value = cache.getValidPrice(market, seriesCode, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
-    return value;
-}
-
 // The time of a tick as "YYYYMMDD hh:mm:ss", followed by "." and the milliseconds when there are
 // any ("20251219 09:30:00.50" for 50 ms).
 std::string tickTimeText(int64_t time) {
@@ -92,31 +71,6 @@ py::dict tickDict(const quoter::QuoterAllData& tick) {
     return dict;
 }
 
-// ContextInfo.get_full_tick: the latest tick of each "code.market" of the list (split at the last
-// "."), keyed as the cache keys it. An element without "." names a whole market, which wins over
-// the codes of that market; an empty list asks for the context's own instrument.
-py::dict getFullTick(const ContextInfo& context, const py::list& stocks) {
-    std::map<std::string, std::set<std::string>> markets;
-    std::set<std::string> wholeMarkets;
-    for (const py::handle element : stocks) {
-        const std::string stock = element.cast<std::string>();
-        std::string market, code;
-        if (splitCodeAtLastDot(stock, market, code))
-            markets[market].insert(code);
-        else
-            wholeMarkets.insert(stock);
-    }
-    for (const std::string& market : wholeMarkets) markets[market].clear();
-    if (stocks.empty()) markets[context.market].insert(context.stockcode);
-
-    std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> ticks;
-    PythonCacheData::instance()->getWholeQuoter(markets, ticks);
-    py::dict result;
-    for (const auto& tick : ticks)
-        if (tick.second) result[py::str(tick.first)] = tickDict(*tick.second);
-    return result;
-}
-
 }  // namespace
 
 bool ContextInfo::requestData(const std::string& market, const std::string& code,
@@ -154,11 +108,54 @@ bool ContextInfo::requestData(const std::string& market, const std::string& code
     return seq < 0;
 }
 
-void bindContextPriceMethods(py::class_<ContextInfo>& cls) {
-    constexpr int64_t kDailyPeriod = 86400000;
-    cls.def("get_close_price", &getClosePrice, py::arg("market"), py::arg("stockCode"), py::arg("realTimetag"),
-            py::arg("period") = kDailyPeriod, py::arg("dividType") = 0);
-    cls.def("get_full_tick", &getFullTick);
+namespace contextmethods {
+
+// The close of the bar of (market, code, period) that holds realTimetag, or the last valid close
+// before it; -1.0 when the series had to be requested and the request failed, 0.0 when no price
+// is known. An empty market or code is the context's own. A context on market "ED" requests
+// nothing and reads what the cache holds.
+double getClosePrice(ContextInfo& context, std::string market, std::string code, int64_t realTimetag, int64_t period,
+                     int dividType) {
+    utils::safeGbk2Utf8(market);
+    utils::safeGbk2Utf8(code);
+    if (market.empty()) market = context.market;
+    if (code.empty()) code = context.stockcode;
+    if (context.market != "ED" && context.requestData(market, code, {period, context.millisecondsToPeriod(period, -1)}))
+        return -1.0;
+    const std::string seriesCode = requestCode(context, market, code);
+    const PythonCacheData& cache = *PythonCacheData::instance();
+    double value = 0.0;
+    cache.getLastPrice(market, seriesCode, value, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
+    if (value == 0.0)
+        value = cache.getValidPrice(market, seriesCode, realTimetag, period, dividType, CACHEDATA_CLOSE, context.meta_id);
+    return value;
 }
+
+// ContextInfo.get_full_tick: the latest tick of each "code.market" of the list (split at the last
+// "."), keyed as the cache keys it. An element without "." names a whole market, which wins over
+// the codes of that market; an empty list asks for the context's own instrument.
+py::dict getFullTick(const ContextInfo& context, const py::list& stocks) {
+    std::map<std::string, std::set<std::string>> markets;
+    std::set<std::string> wholeMarkets;
+    for (const py::handle element : stocks) {
+        const std::string stock = element.cast<std::string>();
+        std::string market, code;
+        if (splitCodeAtLastDot(stock, market, code))
+            markets[market].insert(code);
+        else
+            wholeMarkets.insert(stock);
+    }
+    for (const std::string& market : wholeMarkets) markets[market].clear();
+    if (stocks.empty()) markets[context.market].insert(context.stockcode);
+
+    std::vector<std::pair<std::string, std::shared_ptr<quoter::QuoterAllData>>> ticks;
+    PythonCacheData::instance()->getWholeQuoter(markets, ticks);
+    py::dict result;
+    for (const auto& tick : ticks)
+        if (tick.second) result[py::str(tick.first)] = tickDict(*tick.second);
+    return result;
+}
+
+}  // namespace contextmethods
 
 }  // namespace se

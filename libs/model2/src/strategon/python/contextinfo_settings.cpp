@@ -5,7 +5,6 @@
 #include "python/barmessage.h"
 #include "python/contextinfo.h"
 #include "python/pyfunctab.h"
-#include "python/pyregistrars.h"
 #include "utils/Log.h"
 #include "utils/StringHelper.h"
 
@@ -36,6 +35,8 @@ void ContextInfo::setAccount(const std::string& accountId, const std::string& ac
     account_id = accountId;
     if (!accountType.empty()) account_types.insert({accountId, utils::toUpper(accountType)});
 }
+
+void ContextInfo::setAccount(const std::string& accountId) { setAccount(accountId, std::string()); }
 
 void ContextInfo::setSlippage(int type, double value) {
     trade_costs->slippage_type = type;
@@ -94,20 +95,6 @@ py::list ContextInfo::getUniverse() const {
 void ContextInfo::runTime(const std::string& funcName, const std::string& period, const std::string& startTime,
                           const std::string& market) {
     run_time_entries.push_back({funcName, period, startTime, market});
-}
-
-void bindContextSettingMethods(py::class_<ContextInfo>& cls) {
-    cls.def("set_account", &ContextInfo::setAccount, py::arg("accountId"), py::arg("accountType") = std::string());
-    cls.def("set_slippage", py::overload_cast<int, double>(&ContextInfo::setSlippage), py::arg("slippageType"),
-            py::arg("slippage"));
-    cls.def("set_slippage", py::overload_cast<double>(&ContextInfo::setSlippage), py::arg("slippage"));
-    cls.def("set_commission", py::overload_cast<int, const py::list&>(&ContextInfo::setCommission),
-            py::arg("commissionType"), py::arg("commissionList"));
-    cls.def("set_commission", py::overload_cast<int, double>(&ContextInfo::setCommission), py::arg("commissionType"),
-            py::arg("commission"));
-    cls.def("set_universe", &ContextInfo::set_universe, py::arg("stocklist"));
-    cls.def("get_universe", &ContextInfo::getUniverse);
-    cls.def("run_time", &ContextInfo::runTime);
 }
 
 }  // namespace se

@@ -11,7 +11,6 @@
 #include "python/barmessage.h"
 #include "python/contextinfo.h"
 #include "python/pyfunctab.h"
-#include "python/pyregistrars.h"
 #include "python/scriptguard.h"
 #include "utils/DateTime.h"
 #include "utils/StringHelper.h"
@@ -181,26 +180,6 @@ std::optional<ListFile> openListFile(const std::string& folder, const std::strin
     return ListFile{std::move(*content), extension == "txt"};
 }
 
-py::list loadStockList(const ContextInfo&, const std::string& folder, const std::string& fileName) {
-    py::list result;
-    const std::optional<ListFile> file = openListFile(folder, fileName, g_listRenames);
-    if (!file) return result;
-    const auto quotes = DataRequest::getIQuoteSub();
-    if (!quotes) return result;
-    for (const std::string& line : splitLines(file->content)) {
-        std::vector<std::string> fields = splitFields(line, ",");
-        if (file->txt && fields.size() < 2) fields = splitFields(line, " ");
-        for (const std::string& field : fields) {
-            if (field == "\r") continue;
-            if (knownInstrument(*quotes, field))
-                result.append(py::str(field));
-            else
-                report(kUnknownListCode + field);
-        }
-    }
-    return result;
-}
-
 // A quantity field: empty, or digits of a value of at most eight digits.
 bool validQuantity(const std::string& field) {
     uint64_t value = 0;
@@ -259,6 +238,30 @@ private:
     std::map<std::string, std::string> m_quantities;  // code field -> quantity text
 };
 
+}  // namespace
+
+namespace contextmethods {
+
+py::list loadStockList(const ContextInfo&, const std::string& folder, const std::string& fileName) {
+    py::list result;
+    const std::optional<ListFile> file = openListFile(folder, fileName, g_listRenames);
+    if (!file) return result;
+    const auto quotes = DataRequest::getIQuoteSub();
+    if (!quotes) return result;
+    for (const std::string& line : splitLines(file->content)) {
+        std::vector<std::string> fields = splitFields(line, ",");
+        if (file->txt && fields.size() < 2) fields = splitFields(line, " ");
+        for (const std::string& field : fields) {
+            if (field == "\r") continue;
+            if (knownInstrument(*quotes, field))
+                result.append(py::str(field));
+            else
+                report(kUnknownListCode + field);
+        }
+    }
+    return result;
+}
+
 py::dict loadStockVolumeList(const ContextInfo&, const std::string& folder, const std::string& fileName) {
     py::dict result;
     const std::optional<ListFile> file = openListFile(folder, fileName, g_volumeRenames);
@@ -271,11 +274,6 @@ py::dict loadStockVolumeList(const ContextInfo&, const std::string& folder, cons
     return result;
 }
 
-}  // namespace
-
-void bindContextStockListMethods(py::class_<ContextInfo>& cls) {
-    cls.def("load_stk_list", &loadStockList);
-    cls.def("load_stk_vol_list", &loadStockVolumeList);
-}
+}  // namespace contextmethods
 
 }  // namespace se

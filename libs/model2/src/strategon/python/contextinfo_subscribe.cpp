@@ -7,7 +7,6 @@
 #include "python/fetcheddataset.h"
 #include "python/metaidbyname.h"
 #include "python/owningstrategy.h"
-#include "python/pyregistrars.h"
 #include "python/strategon.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
@@ -92,7 +91,7 @@ bool ContextInfo::unsubscribeQuote(int64_t id) {
     return strategy->unsubscribeQuote(id);
 }
 
-namespace {
+namespace contextmethods {
 
 // ContextInfo.get_market_data2(fields, stockCodes, period, startTime, endTime, count, dividendType,
 // fillData, subscribe): the columns of each instrument; an empty object, which the binding raises
@@ -105,13 +104,6 @@ py::object getMarketData2(ContextInfo& context, py::list fields, py::list stockC
     return data.run(subscribe);
 }
 
-}  // namespace
-
-void bindContextSubscribeMethods(py::class_<ContextInfo>& cls) {
-    cls.def("subscribe_quote", &ContextInfo::subscribeQuote);
-    cls.def("subscribe_whole_quote", &ContextInfo::subscribeWholeQuote);
-    cls.def("unsubscribe_quote", &ContextInfo::unsubscribeQuote);
-    cls.def("get_market_data2", &getMarketData2);
-}
+}  // namespace contextmethods
 
 }  // namespace se

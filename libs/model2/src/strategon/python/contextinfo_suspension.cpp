@@ -7,7 +7,6 @@
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/pythoncachedata.h"
-#include "python/pyregistrars.h"
 #include "quoter/KLineData.h"
 #include "quoter/TimeSeq.h"
 #include "utils/Log.h"
@@ -122,11 +121,6 @@ double ContextInfo::turnOverRate(const std::string& text) {
     if (rates.empty()) PythonCacheData::instance()->loadTurnOverData(market, code, rates);
     const auto rate = rates.find(getBarTimetag(current_bar.get()));
     return rate == rates.end() ? kNone : rate->second;
-}
-
-void bindContextSuspensionMethods(py::class_<ContextInfo>& cls) {
-    cls.def("is_suspended_stock", &ContextInfo::isSuspendedStock);
-    cls.def("get_turn_over_rate", &ContextInfo::turnOverRate);
 }
 
 }  // namespace se

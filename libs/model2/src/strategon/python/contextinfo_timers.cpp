@@ -2,7 +2,6 @@
 #include "enginelog.h"
 #include "python/contextinfo.h"
 #include "python/owningstrategy.h"
-#include "python/pyregistrars.h"
 #include "python/strategon.h"
 #include "utils/Log.h"
 
@@ -39,13 +38,6 @@ bool ContextInfo::cancelScheduledRunByName(const std::string& name) {
         return false;
     }
     return strategy->cancelPyTimer(name);
-}
-
-void bindContextTimerMethods(py::class_<ContextInfo>& cls) {
-    cls.def("schedule_run", &ContextInfo::scheduleRun);
-    // An int argument picks the id form, so it is tried first.
-    cls.def("cancel_scheduled_run", &ContextInfo::cancelScheduledRunById);
-    cls.def("cancel_scheduled_run", &ContextInfo::cancelScheduledRunByName);
 }
 
 }  // namespace se

@@ -4,7 +4,6 @@
 #include "function/pyfunction.h"
 #include "motorlib/BarIndex.h"
 #include "python/contextinfo.h"
-#include "python/pyregistrars.h"
 #include "quoter/BuySellData.h"
 #include "utils/DateTime.h"
 
@@ -84,6 +83,29 @@ int64_t topListStart(const ContextInfo& context, const std::string& startText, i
     return context.bar_timetags[static_cast<size_t>(bar - count)];
 }
 
+// Market and code of a stock text; the context's own stock when either comes out empty.
+void stockOrOwn(const ContextInfo& context, const std::string& text, std::string& market, std::string& code) {
+    splitStockCode(text, market, code);
+    if (market.empty() || code.empty()) {
+        market = context.market;
+        code = context.stockcode;
+    }
+}
+
+// The buy and sell volume record of the stock at the current bar, of the strategy's period (days
+// for a tick strategy); empty when the request failed or the cache holds none.
+std::shared_ptr<quoter::BuySellData> buySellAtCurrentBar(ContextInfo& context, const std::string& text) {
+    std::string market, code;
+    stockOrOwn(context, text, market, code);
+    const int64_t periodMs = context.period_ms != 0 ? context.period_ms : kDayMs;
+    if (context.requestData(market, code, {periodMs, "4002"})) return nullptr;
+    return context.recordAtCurrentBar<quoter::BuySellData>(market, code, periodMs);
+}
+
+}  // namespace
+
+namespace contextmethods {
+
 py::dict getLonghubang(const ContextInfo& context, const py::list& stocks, const std::string& startText,
                        const std::string& endText, int count) {
     py::dict result;
@@ -113,30 +135,11 @@ py::dict noTopHolders(const ContextInfo&, const py::list&, const std::string&, c
     return py::dict();
 }
 
-// Market and code of a stock text; the context's own stock when either comes out empty.
-void stockOrOwn(const ContextInfo& context, const std::string& text, std::string& market, std::string& code) {
-    splitStockCode(text, market, code);
-    if (market.empty() || code.empty()) {
-        market = context.market;
-        code = context.stockcode;
-    }
-}
-
 int getOpenDate(const ContextInfo& context, const std::string& text) {
     std::string market, code;
     stockOrOwn(context, text, market, code);
     const auto record = findInstrument(context, market, code);
     return record ? record->OpenDate : 0;
-}
-
-// The buy and sell volume record of the stock at the current bar, of the strategy's period (days
-// for a tick strategy); empty when the request failed or the cache holds none.
-std::shared_ptr<quoter::BuySellData> buySellAtCurrentBar(ContextInfo& context, const std::string& text) {
-    std::string market, code;
-    stockOrOwn(context, text, market, code);
-    const int64_t periodMs = context.period_ms != 0 ? context.period_ms : kDayMs;
-    if (context.requestData(market, code, {periodMs, "4002"})) return nullptr;
-    return context.recordAtCurrentBar<quoter::BuySellData>(market, code, periodMs);
 }
 
 int64_t getBvol(ContextInfo& context, const std::string& text) {
@@ -149,15 +152,6 @@ int64_t getSvol(ContextInfo& context, const std::string& text) {
     return record ? record->sellVolume : 0;
 }
 
-}  // namespace
-
-void bindContextTopListMethods(py::class_<ContextInfo>& cls) {
-    cls.def("get_longhubang", &getLonghubang);
-    cls.def("get_top10_share_holder", &noTopHolders);
-    cls.def("get_holder_number", &noHolderData);
-    cls.def("get_open_date", &getOpenDate);
-    cls.def("get_bvol", &getBvol);
-    cls.def("get_svol", &getSvol);
-}
+}  // namespace contextmethods
 
 }  // namespace se

@@ -59,6 +59,14 @@ def raised(f, *args):
     return ''
 )";
 
+const char* const kSignatureHelperSource = R"(
+def signatures(f):
+    lines = [l for l in f.__doc__.split('\n') if l]
+    if len(lines) > 1 and lines[1] == 'Overloaded function.':
+        return [l.split('. ', 1)[1] for l in lines[2:]]
+    return lines[:1]
+)";
+
 se::RPCFormulaParam testRunParam(const std::string& requestId) {
     se::RPCFormulaParam param;
     param.m_strMarket = "SH";

@@ -40,6 +40,10 @@ int startEngineOnce();
 // when it raises none.
 extern const char* const kRaisedHelperSource;
 
+// Python source of signatures(f), for test scripts: the generated signature line of each overload
+// of a bound function, in registration order.
+extern const char* const kSignatureHelperSource;
+
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
 se::RPCFormulaParam testRunParam(const std::string& requestId);
 

@@ -56,17 +56,6 @@ protected:
         onWork([&] { context().history_universe = codes; });
     }
 
-    // Bars of the stock at the times, closing at 10, 11, ...
-    void store(const std::string& code, int64_t periodMs, const std::vector<int64_t>& times) {
-        quoter::QuoterRecords bars;
-        for (size_t i = 0; i < times.size(); ++i) {
-            auto bar = std::make_shared<quoter::KLineData>(times[i]);
-            bar->open = bar->high = bar->low = bar->close = 10.0 + static_cast<double>(i);
-            bars.push_back(bar);
-        }
-        m_quotes->store({"SH", code, 3001, periodMs}, bars);
-    }
-
     Values history(const std::string& arguments) { return eval<Values>("C.get_history_data(" + arguments + ")"); }
 };
 

@@ -6,6 +6,7 @@
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/strategon.h"
+#include "quoter/KLineData.h"
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
 
@@ -67,6 +68,17 @@ protected:
             context().request_start = 1;
             context().request_end = se::calendar::kCachedHistoryEnd;
         });
+    }
+
+    // Bars of the SH stock at the times, closing at 10, 11, ...
+    void store(const std::string& code, int64_t periodMs, const std::vector<int64_t>& times) {
+        quoter::QuoterRecords bars;
+        for (size_t i = 0; i < times.size(); ++i) {
+            auto bar = std::make_shared<quoter::KLineData>(times[i]);
+            bar->open = bar->high = bar->low = bar->close = 10.0 + static_cast<double>(i);
+            bars.push_back(bar);
+        }
+        m_quotes->store({"SH", code, 3001, periodMs}, bars);
     }
 
     std::string m_code;

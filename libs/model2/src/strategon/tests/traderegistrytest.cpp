@@ -87,14 +87,9 @@ const NamedCounts kDataFunctions = {
     {"_synctransactionfromexternal", 1},
 };
 
-// Python helpers: forms(f) the number of overloads of a bound function, signatures(f) their
-// generated signatures in registration order.
+// Python helpers: forms(f) the number of overloads of a bound function (after
+// kSignatureHelperSource).
 const char* const kRegistryHelpers = R"(
-def signatures(f):
-    lines = [l for l in f.__doc__.split('\n') if l]
-    if len(lines) > 1 and lines[1] == 'Overloaded function.':
-        return [l.split('. ', 1)[1] for l in lines[2:]]
-    return lines[:1]
 def forms(f):
     return len(signatures(f))
 class Other:
@@ -114,6 +109,7 @@ protected:
         return onWork<T>([&] {
             py::dict scope = py::module_::import("__main__").attr("__dict__").attr("copy")();
             py::exec(kRaisedHelperSource, scope);
+            py::exec(kSignatureHelperSource, scope);
             py::exec(kRegistryHelpers, scope);
             return py::eval(expression, scope).cast<T>();
         });
