@@ -122,7 +122,8 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("get_ordererror_callback_cache", &getOrderErrorCallbackCache);
     m.def("get_credit_account_callback_cache", &getCreditAccountCallbackCache);
     m.def("get_credit_opvolume_cache", &getCreditOpVolumeCache);
-    m.def("set_auto_trade_callback", &setAutoTradeCallback, py::arg("contextInfo"), py::arg("enable") = defaults.enable);
+    m.def("set_auto_trade_callback", &setAutoTradeCallback, py::arg("contextInfo"),
+          py::arg("enable") = defaults.enable);
     m.def("query_credit_account", &queryCreditAccount);
     m.def("set_basket", &setBasket);
     m.def("get_basket", &getBasket);
