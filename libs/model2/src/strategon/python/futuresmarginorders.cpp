@@ -53,19 +53,19 @@ constexpr bool kFirstFormOnly = true;
 
 }  // namespace
 
-void registerFuturesMarginOrderFunctions(py::module_& m) {
-    defineForms<FixedOperation<buy_close_tdayfirst, 8>>(m, "modelVolume");
-    defineForms<FixedOperation<buy_close_ydayfirst, 9>>(m, "modelVolume");
-    defineForms<FixedOperation<buy_open, 0>>(m, "modelVolume");
-    defineForms<FixedOperation<sell_close_tdayfirst, 6>>(m, "modelVolume");
-    defineForms<FixedOperation<sell_close_ydayfirst, 7>>(m, "modelVolume");
-    defineForms<FixedOperation<sell_open, 3>>(m, "modelVolume");
-    defineForms<FixedOperation<margincash_open, 27>>(m, "modelVolume");
-    defineForms<FixedOperation<margincash_close, 31>>(m, "modelVolume");
-    defineForms<DirectRefund<margincash_direct_refund, 32>>(m, "modelVolume", kFirstFormOnly);
-    defineForms<FixedOperation<marginsec_open, 28>>(m, "modelVolume");
-    defineForms<FixedOperation<marginsec_close, 29>>(m, "modelVolume");
-    defineForms<DirectRefund<marginsec_direct_refund, 30>>(m, "modelVolume", kFirstFormOnly);
+void registerFuturesMarginOrderFunctions(py::module_& m, const TradeDefaults& defaults) {
+    defineForms<FixedOperation<buy_close_tdayfirst, 8>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<buy_close_ydayfirst, 9>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<buy_open, 0>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<sell_close_tdayfirst, 6>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<sell_close_ydayfirst, 7>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<sell_open, 3>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<margincash_open, 27>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<margincash_close, 31>>(m, defaults, "modelVolume");
+    defineForms<DirectRefund<margincash_direct_refund, 32>>(m, defaults, "modelVolume", kFirstFormOnly);
+    defineForms<FixedOperation<marginsec_open, 28>>(m, defaults, "modelVolume");
+    defineForms<FixedOperation<marginsec_close, 29>>(m, defaults, "modelVolume");
+    defineForms<DirectRefund<marginsec_direct_refund, 30>>(m, defaults, "modelVolume", kFirstFormOnly);
 }
 
 }  // namespace se

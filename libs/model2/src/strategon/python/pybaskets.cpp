@@ -45,7 +45,7 @@ bool setBasket(const py::dict& basket) {
     return commander && commander->setBasket(setting);
 }
 
-py::dict getBasket(const std::string& name) {
+py::dict getBasket(std::string name) {
     py::dict result;
     const std::shared_ptr<TradeCommander> commander = getTradeCommander();
     if (!commander) return result;

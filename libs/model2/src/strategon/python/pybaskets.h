@@ -15,7 +15,7 @@ namespace se {
 bool setBasket(const pybind11::dict& basket);
 // The basket of that name as {"name", "stocks": [{"stock", "weight", "quantity", "optType"}]};
 // {} without a commander, or when the commander's basket has another name or no entries.
-pybind11::dict getBasket(const std::string& name);
+pybind11::dict getBasket(std::string name);
 // The host's rates for the account, by their keys in ascending order; {} without a commander.
 pybind11::dict getHktExchangeRate(const std::string& accountID, const std::string& accountType);
 

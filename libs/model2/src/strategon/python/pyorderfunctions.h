@@ -5,6 +5,7 @@
 // "python_work_thread" with the interpreter lock, inside the script's call; nothing is cached.
 #include "python/barmessage.h"
 #include "python/pypassorder.h"
+#include "python/tradedefaults.h"
 #include "utils/StringHelper.h"
 
 #include <pybind11/pybind11.h>
@@ -85,17 +86,20 @@ int styleForm(const std::string& orderCode, double quantity, const std::string& 
                         quickTrade);
 }
 
-// Registers the member's forms under its name; quantityName is its quantity keyword.
+// Registers the member's forms under its name; quantityName is its quantity keyword. Every form
+// takes the one accountID and quckTrade default objects of the registration.
 template <class Member>
-void defineForms(pybind11::module_& m, const char* quantityName, bool firstFormOnly = false) {
+void defineForms(pybind11::module_& m, const TradeDefaults& defaults, const char* quantityName,
+                 bool firstFormOnly = false) {
     namespace py = pybind11;
     m.def(Member::name, &latestForm<Member>, py::arg("orderCode"), py::arg(quantityName), py::arg("contextInfo"),
-          py::arg("accountID") = std::string(), py::arg("quckTrade") = 0);
+          py::arg("accountID") = defaults.accountID, py::arg("quckTrade") = defaults.quckTrade);
     if (firstFormOnly) return;
     m.def(Member::name, &styleForm<Member>, py::arg("orderCode"), py::arg(quantityName), py::arg("priceStyle"),
-          py::arg("contextInfo"), py::arg("accountID") = std::string(), py::arg("quckTrade") = 0);
+          py::arg("contextInfo"), py::arg("accountID") = defaults.accountID, py::arg("quckTrade") = defaults.quckTrade);
     m.def(Member::name, &Member::body, py::arg("orderCode"), py::arg(quantityName), py::arg("priceStyle"),
-          py::arg("price"), py::arg("contextInfo"), py::arg("accountID") = std::string(), py::arg("quckTrade") = 0);
+          py::arg("price"), py::arg("contextInfo"), py::arg("accountID") = defaults.accountID,
+          py::arg("quckTrade") = defaults.quckTrade);
 }
 
 }  // namespace orderhelper
@@ -106,9 +110,9 @@ void defineForms(pybind11::module_& m, const char* quantityName, bool firstFormO
 // The stock and collateral members (order_lots ... order_target_percent, credit_order_shares ...
 // credit_order_target_percent), the futures and margin members (buy_open ...
 // margincash_direct_refund) and the account-group hedge and basket functions, each in its forms.
-void registerStockOrderFunctions(pybind11::module_& m);
-void registerFuturesMarginOrderFunctions(pybind11::module_& m);
-void registerCreditOrderFunctions(pybind11::module_& m);
+void registerStockOrderFunctions(pybind11::module_& m, const TradeDefaults& defaults);
+void registerFuturesMarginOrderFunctions(pybind11::module_& m, const TradeDefaults& defaults);
+void registerCreditOrderFunctions(pybind11::module_& m, const TradeDefaults& defaults);
 void registerGroupOrderFunctions(pybind11::module_& m);
 
 }  // namespace se

@@ -12,8 +12,6 @@ namespace {
 
 using Text = const std::string&;
 
-constexpr int64_t kDailyPeriod = 86400000;
-
 // Each a dict made on the first call and handed out on every later one, so that a script sees what
 // it put there before. They are kept for the life of the process, as the interpreter is: released
 // by a static destructor, they would be released without the interpreter lock. "python_work_thread"
@@ -62,11 +60,11 @@ void registerBondPlaceholders(py::module_& m) {
     m.def("get_bond_ipodate", [](Text, Text) { return int64_t{-1}; });
 }
 
-void registerEdMarketDataFunctions(py::module_& m) {
+void registerEdMarketDataFunctions(py::module_& m, const TradeDefaults& defaults) {
     m.def("build_ed_market_data", &buildEdMarketData, py::arg("catalog"), py::arg("stockcode"), py::arg("timetags"),
-          py::arg("values"), py::arg("period") = kDailyPeriod);
+          py::arg("values"), py::arg("period") = defaults.period);
     m.def("delete_ed_market_data", [](Text, int64_t) { return true; }, py::arg("stockcode"),
-          py::arg("period") = kDailyPeriod);
+          py::arg("period") = defaults.period);
 }
 
 void registerInterestAndMarginPlaceholders(py::module_& m) {

@@ -21,7 +21,9 @@
 #include "python/pyswapstrategies.h"
 #include "python/pytaskcontrol.h"
 #include "python/pytradedetails.h"
+#include "python/tradedefaults.h"
 
+#include <cstdint>
 #include <string>
 
 namespace py = pybind11;
@@ -48,9 +50,12 @@ using ReleaseAll = bool (*)(Text, Text, Text, Text, py::object);
 using CreditOpVolumeOfCode = void (*)(Text, Text, int, int, double, int64_t, py::object);
 using CreditOpVolumeOfList = void (*)(Text, const py::list&, int, int, const py::list&, int64_t, py::object);
 
+constexpr int64_t kOneDayPeriod = 86400000;  // milliseconds
+
 }  // namespace
 
 void registerPyTradeFunctions(py::module_& m) {
+    const TradeDefaults defaults{py::str(""), py::int_(0), py::int_(kOneDayPeriod), py::bool_(true)};
     m.def("get_last_order_id", &getLastOrderId);
     m.def("get_last_order_id", [](Text accountID, Text accountType, Text dataType) {
         return getLastOrderId(accountID, accountType, dataType, std::string());
@@ -81,9 +86,9 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("get_ipo_data", [] { return getIpoData("ALL"); });
     m.def("get_new_purchase_limit", &getNewPurchaseLimit);
     m.def("get_DMA_whitelist", &getDMAWhitelist);
-    registerStockOrderFunctions(m);
-    registerFuturesMarginOrderFunctions(m);
-    registerCreditOrderFunctions(m);
+    registerStockOrderFunctions(m, defaults);
+    registerFuturesMarginOrderFunctions(m, defaults);
+    registerCreditOrderFunctions(m, defaults);
     registerGroupOrderFunctions(m);
     m.def("order", static_cast<int (*)(int, int, Text)>(&placeorder));
     m.def("order", static_cast<int (*)(int, int, Text, Text)>(&placeorder));
@@ -108,7 +113,7 @@ void registerPyTradeFunctions(py::module_& m) {
     registerBondPlaceholders(m);
     m.def("get_fut_class_name", &getFutClassName);
     m.def("get_contract_name", &getContractName);
-    registerEdMarketDataFunctions(m);
+    registerEdMarketDataFunctions(m, defaults);
     registerInterestAndMarginPlaceholders(m);
     m.def("get_order_callback_cache", &getOrderDetailCallbackCache);
     m.def("get_account_callback_cache", &getAccountDetailCallbackCache);
@@ -117,7 +122,8 @@ void registerPyTradeFunctions(py::module_& m) {
     m.def("get_ordererror_callback_cache", &getOrderErrorCallbackCache);
     m.def("get_credit_account_callback_cache", &getCreditAccountCallbackCache);
     m.def("get_credit_opvolume_cache", &getCreditOpVolumeCache);
-    m.def("set_auto_trade_callback", &setAutoTradeCallback, py::arg("contextInfo"), py::arg("enable") = true);
+    m.def("set_auto_trade_callback", &setAutoTradeCallback, py::arg("contextInfo"),
+          py::arg("enable") = defaults.enable);
     m.def("query_credit_account", &queryCreditAccount);
     m.def("set_basket", &setBasket);
     m.def("get_basket", &getBasket);

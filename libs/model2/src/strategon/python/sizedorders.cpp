@@ -215,22 +215,22 @@ KD_ORDER_FUNCTION_NAME(credit_order_target_percent);
 
 }  // namespace
 
-void registerStockOrderFunctions(py::module_& m) {
-    defineForms<Lots<kStock, order_lots>>(m, "modelVolume");
-    defineForms<Plain<kStock, order_value, kAmountOrder>>(m, "value");
-    defineForms<Percent<kStock, order_percent>>(m, "percent");
-    defineForms<TargetValue<kStock, order_target_value>>(m, "value");
-    defineForms<TargetPercent<kStock, order_target_percent>>(m, "percent");
-    defineForms<Plain<kStock, order_shares, kVolumeOrder>>(m, "modelVolume");
+void registerStockOrderFunctions(py::module_& m, const TradeDefaults& defaults) {
+    defineForms<Lots<kStock, order_lots>>(m, defaults, "modelVolume");
+    defineForms<Plain<kStock, order_value, kAmountOrder>>(m, defaults, "value");
+    defineForms<Percent<kStock, order_percent>>(m, defaults, "percent");
+    defineForms<TargetValue<kStock, order_target_value>>(m, defaults, "value");
+    defineForms<TargetPercent<kStock, order_target_percent>>(m, defaults, "percent");
+    defineForms<Plain<kStock, order_shares, kVolumeOrder>>(m, defaults, "modelVolume");
 }
 
-void registerCreditOrderFunctions(py::module_& m) {
-    defineForms<Plain<kCredit, credit_order_shares, kVolumeOrder>>(m, "modelVolume");
-    defineForms<Lots<kCredit, credit_order_lots>>(m, "modelVolume");
-    defineForms<Plain<kCredit, credit_order_value, kAmountOrder>>(m, "value");
-    defineForms<Percent<kCredit, credit_order_percent>>(m, "percent");
-    defineForms<TargetValue<kCredit, credit_order_target_value>>(m, "value");
-    defineForms<TargetPercent<kCredit, credit_order_target_percent>>(m, "percent");
+void registerCreditOrderFunctions(py::module_& m, const TradeDefaults& defaults) {
+    defineForms<Plain<kCredit, credit_order_shares, kVolumeOrder>>(m, defaults, "modelVolume");
+    defineForms<Lots<kCredit, credit_order_lots>>(m, defaults, "modelVolume");
+    defineForms<Plain<kCredit, credit_order_value, kAmountOrder>>(m, defaults, "value");
+    defineForms<Percent<kCredit, credit_order_percent>>(m, defaults, "percent");
+    defineForms<TargetValue<kCredit, credit_order_target_value>>(m, defaults, "value");
+    defineForms<TargetPercent<kCredit, credit_order_target_percent>>(m, defaults, "percent");
 }
 
 }  // namespace se

@@ -9,6 +9,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>  // the lists of names and counts
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,11 +91,21 @@ const NamedCounts kDataFunctions = {
     {"_synctransactionfromexternal", 1},
 };
 
-// Python helpers: forms(f) the number of overloads of a bound function (after
-// kSignatureHelperSource).
+// Python helpers (after kSignatureHelperSource): forms(f) the number of overloads of a bound
+// function. shown_signatures(f) is signatures(f), except for the functions that take credentials:
+// they check their own arguments, so that no message shows a value, and show their signature in
+// the TypeError of a call that does not fit.
 const char* const kRegistryHelpers = R"(
 def forms(f):
     return len(signatures(f))
+def shown_signatures(f):
+    found = signatures(f)
+    if found == [f.__name__ + '(*args, **kwargs) -> object']:
+        try:
+            f()
+        except TypeError as e:
+            return [str(e).split('The supported signature is ', 1)[1]]
+    return found
 class Other:
     request_id = 'unowned'
     barpos = 0
@@ -197,10 +211,128 @@ TEST_F(TRADE_REGISTRY_TEST, CallsPickTheirFormsOrRaise) {
         {"lambda: order_lots('C', 100.0, C, quickTrade=1)", kTypeError},
         {"margincash_direct_refund, 'C', 100.0, 'LATEST', C", kTypeError},
         {"group_hedge_order_buy_volume, 'a', 'b', 'c', 'd', 1.0, 2.0, 3.0, C", kTypeError},
+        {"passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, C", kTaken},
+        {"algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', {}, C", kTaken},
+        {"algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', [], C", kTypeError},
+        {"smart_algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 'VWAP', 0.1, 0, C", kTaken},
+        {"smart_algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 'VWAP', 0.1, 0, 1, 't', 'u', C", kTaken},
+        {"smart_algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 'VWAP', 0.1, 0, 1, 't', 'u', 0, C",
+         kTaken},
+        {"smart_algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 'VWAP', 't', 'u', {}, C", kTaken},
+        {"smart_algo_passorder, 1, 2, 'A', 'C', 5, 1.0, 100.0, 's', 0, 'u', 'VWAP', 0.1, 0, 1, 't', C", kTypeError},
+        {"get_last_order_id, 'A', 'STOCK', 'ORDER'", kTaken},
+        {"get_trade_detail_data, 'A', 'STOCK', 'ORDER'", kTaken},
+        {"query_credit_account, 'A', 2**31, C", kTaken},
+        {"query_credit_account, 'A', 2**63, C", kTypeError},
+        {"query_credit_opvolume, 'A', 'c', 1, 2, 1.0, 2**31, C", kTaken},
+        {"query_credit_opvolume, 'A', ['c'], 1, 2, [1.0], 2**31, C", kTaken},
+        {"query_credit_opvolume, 'A', ('c',), 1, 2, [1.0], 7, C", kTypeError},
+        {"query_credit_opvolume, 'A', 'c', 2**31, 2, 1.0, 7, C", kTypeError},
+        {"build_ed_market_data, 'k', 'c', [1], [2.0]", kTaken},
+        {"build_ed_market_data, 'k', 'c', [1], [2.0], 2**31", kTaken},
+        {"build_ed_market_data, 'k', 'c', (1,), [2.0]", kTypeError},
+        {"delete_ed_market_data, 'c', 2**31", kTaken},
+        {"get_bond_coupponrate, 2**31, 'a', 'b'", kTaken},
+        {"get_product_net_value, 1.0, C", kTypeError},
+        {"set_auto_trade_callback, C", kTaken},
+        {"lambda: order_lots('C', 100, C)", kTaken},
+        {"lambda: order_lots('C', 100.0, 'LATEST', C)", kTaken},
+        {"lambda: order_lots('C', 100.0, C, 'acct')", kTaken},
+        {"group_hedge_order_buy_volume, 'a', 'b', 'c', 'd', 1.0, 2.0, C", kTaken},
+        {"group_hedge_order_buy_volume, 'a', 'b', 'c', 'd', 1.0, 2.0, 'LATEST', C", kTaken},
+        {"order, 1, 2, ''", kTaken},
+        {"is_typed_stock, 1, 'SH', '600000'", kTaken},
+        {"get_DMA_whitelist, 'A', 'STOCK', 'x'", kTypeError},
+        {"lambda: get_DMA_whitelist('A', arg1='STOCK')", kTypeError},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval<bool>(std::string("(lambda C: raised(") + c.call + ") == 'TypeError')(Other())"), c.typeError)
             << c.call;
+}
+
+// The expected signatures of the trading forms, from the data file: one a line, '#' lines are
+// comments. The binding library prints 64-bit integers as int; their width shows in the calls
+// above, which give 2**31 to int and int64 parameters.
+std::vector<std::string> expectedTradeSignatures() {
+    const std::string path = std::string(KD_TEST_DATA_DIR) + "/trade_signatures.txt";
+    std::ifstream in(path);
+    EXPECT_TRUE(in.is_open()) << path;
+    std::vector<std::string> lines;
+    const std::regex int64Word("\\bint64\\b");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(std::regex_replace(line, int64Word, "int"));
+    return lines;
+}
+
+std::string nameOf(const std::string& signature) { return signature.substr(0, signature.find('(')); }
+
+// "<name> form <n>" of the i-th line: n counts the name's lines up to it.
+std::string formOf(const std::vector<std::string>& signatures, size_t i) {
+    const std::string name = nameOf(signatures[i]);
+    int form = 0;
+    for (size_t j = 0; j <= i; ++j) form += nameOf(signatures[j]) == name ? 1 : 0;
+    return name + " form " + std::to_string(form);
+}
+
+// Every form of every trading and query name, in __main__'s order of names and each name's order of
+// forms, shows the signature of the table.
+TEST_F(TRADE_REGISTRY_TEST, EveryTradingFormShowsItsSignature) {
+    const std::vector<std::string> expected = expectedTradeSignatures();
+    std::string names = "{";
+    for (const std::string& line : expected) names += "'" + nameOf(line) + "',";
+    const auto actual = eval<std::vector<std::string>>(
+        "[s for n, f in vars(__import__('__main__')).items() if n in " + names + "} for s in shown_signatures(f)]");
+    for (size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        if (i < expected.size() && i < actual.size() && expected[i] == actual[i]) continue;
+        ADD_FAILURE() << "first differing overload: " << formOf(i < expected.size() ? expected : actual, i)
+                      << "\n  expected: " << (i < expected.size() ? expected[i] : "(none)")
+                      << "\n  actual:   " << (i < actual.size() ? actual[i] : "(none)");
+        break;
+    }
+}
+
+// The default object of the keyword in each form of the names (null where a form lacks it), as
+// the binding library recorded it at registration.
+std::set<PyObject*> defaultObjectsOf(const std::vector<std::string>& names, const char* keyword) {
+    return onWork<std::set<PyObject*>>([&] {
+        std::set<PyObject*> objects;
+        const py::module_ main = py::module_::import("__main__");
+        for (const std::string& name : names) {
+            const py::object function = main.attr(name.c_str());
+            const auto capsule = py::reinterpret_borrow<py::capsule>(PyCFunction_GET_SELF(function.ptr()));
+            for (auto* form = capsule.get_pointer<py::detail::function_record>(); form; form = form->next) {
+                PyObject* object = nullptr;
+                for (const auto& argument : form->args)
+                    if (argument.name && std::string(argument.name) == keyword) object = argument.value.ptr();
+                objects.insert(object);
+            }
+        }
+        return objects;
+    });
+}
+
+// Each default is one object, made at registration and shared by every form that names it.
+TEST_F(TRADE_REGISTRY_TEST, EachDefaultIsOneObjectSharedByItsForms) {
+    const std::vector<std::string> orderHelpers = {
+        "order_lots", "order_value", "order_percent", "order_target_value", "order_target_percent", "order_shares",
+        "buy_close_tdayfirst", "buy_close_ydayfirst", "buy_open", "sell_close_tdayfirst", "sell_close_ydayfirst",
+        "sell_open", "margincash_open", "margincash_close", "margincash_direct_refund", "marginsec_open",
+        "marginsec_close", "marginsec_direct_refund", "credit_order_shares", "credit_order_lots",
+        "credit_order_value", "credit_order_percent", "credit_order_target_value", "credit_order_target_percent"};
+    const struct {
+        std::vector<std::string> names;
+        const char* keyword;
+    } cases[] = {
+        {orderHelpers, "accountID"},
+        {orderHelpers, "quckTrade"},
+        {{"build_ed_market_data", "delete_ed_market_data"}, "period"},
+        {{"set_auto_trade_callback"}, "enable"},
+    };
+    for (const auto& c : cases) {
+        const std::set<PyObject*> objects = defaultObjectsOf(c.names, c.keyword);
+        EXPECT_EQ(objects.size(), 1u) << c.keyword;
+        EXPECT_EQ(objects.count(nullptr), 0u) << c.keyword;
+    }
 }
 
 }  // namespace
