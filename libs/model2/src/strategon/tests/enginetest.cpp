@@ -7,6 +7,7 @@
 #include "runtimetree.h"
 
 #include <boost/asio/post.hpp>
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
@@ -58,6 +59,12 @@ def raised(f, *args):
         return type(e).__name__
     return ''
 )";
+
+pybind11::dict mainNamespaceWith(std::initializer_list<const char*> sources) {
+    pybind11::dict scope = pybind11::module_::import("__main__").attr("__dict__").attr("copy")();
+    for (const char* source : sources) pybind11::exec(source, scope);
+    return scope;
+}
 
 se::RPCFormulaParam testRunParam(const std::string& requestId) {
     se::RPCFormulaParam param;

@@ -6,9 +6,11 @@
 
 #include <Python.h>
 #include <boost/asio/io_service.hpp>
+#include <pybind11/pybind11.h>
 
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,10 @@ int startEngineOnce();
 // Python source of raised(f, *args), for test scripts: the name of the error the call raises, ''
 // when it raises none.
 extern const char* const kRaisedHelperSource;
+
+// A copy of __main__'s namespace with the definitions of the Python sources added, so that a test
+// looks at what registration put there without changing it. On "python_work_thread".
+pybind11::dict mainNamespaceWith(std::initializer_list<const char*> sources);
 
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
 se::RPCFormulaParam testRunParam(const std::string& requestId);
