@@ -154,10 +154,9 @@ int getMarketTime(const std::string& market) {
 }
 
 void syncTransactionFromExternal(const std::string& a, const std::string& b, const std::string& c,
-                                 const std::string& d, const py::list& documents) {
+                                 const std::string& d, std::vector<std::string> documents) {
     std::vector<bson::BSONObj> objects;
-    for (const py::handle& element : documents) {
-        const std::string bytes = element.cast<std::string>();
+    for (const std::string& bytes : documents) {
         if (bytes.size() < kEmptyDocumentSize) continue;
         objects.push_back(documentOf(bytes));
     }

@@ -26,6 +26,6 @@ int getMarketTime(const std::string& market);
 // raises ValueError for one whose length is not its own or that is not sound, before the host
 // sees any, and RuntimeError with the host's error text when it refuses them.
 void syncTransactionFromExternal(const std::string& a, const std::string& b, const std::string& c,
-                                 const std::string& d, const pybind11::list& documents);
+                                 const std::string& d, std::vector<std::string> documents);
 
 }  // namespace se

@@ -1,18 +1,9 @@
 // call_vba as a script calls it: formula runs of the formula library on the process's quote
 // subscriber, the cache of their output series and its erasure by the host.
+#include "callvbascripttest.h"
 #include "enginelog.h"
-#include "enginetest.h"
-#include "exprkit/FormulaDispatch.h"
 #include "function/callvba.h"
 #include "function/callvbacache.h"
-#include "loadedstrategies.h"
-#include "motorlib/DataRequest.h"
-#include "pythonenv.h"
-#include "python/strategon.h"
-#include "quoter/KLineData.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
-#include "utils/DateTime.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
@@ -32,63 +23,9 @@
 
 namespace {
 
-constexpr int64_t kDayMs = 86400000;
-constexpr int kBars = 6;
-const std::string kRequestId = "call_vba";
 const std::string kDailyKey = "MA.MA1_600000.SH_86400000_0";
 
-int64_t barTime(int i) { return utils::timeToMilliseconds(20250106, 0) + i * kDayMs; }
-
-quoter::QuoterRecords dailyCloses(const std::vector<double>& closes) {
-    quoter::QuoterRecords bars;
-    for (size_t i = 0; i < closes.size(); ++i) {
-        auto bar = std::make_shared<quoter::KLineData>(barTime(static_cast<int>(i)));
-        bar->close = closes[i];
-        bars.push_back(bar);
-    }
-    return bars;
-}
-
-int runs() { return se::FormulaDispatch::getInstance()->runCount(); }
-
-class CALL_VBA_TEST : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(startEngineOnce(), 0);
-        // MA: ma1 the average of 2 closes, ma2 of 3, found in the index tree under the name MA.
-        se::FormulaDispatch::getInstance()->addFormula({"MA", "formula_ma", {{"ma1", 2}, {"ma2", 3}}});
-    }
-
-    void SetUp() override {
-        m_strategy = m_strategies.load(testRunParam(kRequestId), kRaisedHelperSource, m_quotes);
-        m_quotes->store(quoter::TSMetaInfo{"SH", "600000", 3001, kDayMs}, dailyCloses({10, 12, 14, 16, 18, 20}));
-        se::DataRequest::setIQuoteSub(m_quotes);
-        onWork([&] {
-            se::ContextInfo& context = m_strategy->getContextInfo();
-            context.bar_timetags.clear();
-            for (int i = 0; i < kBars; ++i) context.bar_timetags.push_back(barTime(i));
-            context.time_tick_size.set(kBars);
-        });
-        setBar(2, false);
-    }
-    void TearDown() override {
-        se::DataRequest::setIQuoteSub(nullptr);
-        eraseCallVbaDataCache(kRequestId);
-    }
-
-    void setBar(int bar, bool last) {
-        onWork([&] {
-            se::ContextInfo& context = m_strategy->getContextInfo();
-            context.current_bar.set(bar);
-            context.last_bar = last ? 1 : 0;
-        });
-    }
-    double eval(const std::string& expression) { return evalInScript<double>(*m_strategy, expression); }
-
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
-};
+class CALL_VBA_TEST : public CallVbaScriptTest {};
 
 // A spec or code without a dot, or a context whose request id runs nothing, gives -1.0 without a
 // formula run.

@@ -7,6 +7,7 @@
 #include "runtimetree.h"
 
 #include <boost/asio/post.hpp>
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
@@ -66,6 +67,12 @@ def signatures(f):
         return [l.split('. ', 1)[1] for l in lines[2:]]
     return lines[:1]
 )";
+
+pybind11::dict mainNamespaceWith(std::initializer_list<const char*> sources) {
+    pybind11::dict scope = pybind11::module_::import("__main__").attr("__dict__").attr("copy")();
+    for (const char* source : sources) pybind11::exec(source, scope);
+    return scope;
+}
 
 se::RPCFormulaParam testRunParam(const std::string& requestId) {
     se::RPCFormulaParam param;

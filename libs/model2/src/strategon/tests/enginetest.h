@@ -6,9 +6,11 @@
 
 #include <Python.h>
 #include <boost/asio/io_service.hpp>
+#include <pybind11/pybind11.h>
 
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -43,6 +45,10 @@ extern const char* const kRaisedHelperSource;
 // Python source of signatures(f), for test scripts: the generated signature line of each overload
 // of a bound function, in registration order.
 extern const char* const kSignatureHelperSource;
+
+// A copy of __main__'s namespace with the definitions of the Python sources added, so that a test
+// looks at what registration put there without changing it. On "python_work_thread".
+pybind11::dict mainNamespaceWith(std::initializer_list<const char*> sources);
 
 // The parameters of a daily K-line run on 600000.SH, script "/strategies/<requestId>.py".
 se::RPCFormulaParam testRunParam(const std::string& requestId);

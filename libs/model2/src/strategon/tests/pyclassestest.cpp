@@ -305,8 +305,7 @@ protected:
     static T evaluate(const std::string& expression) {
         return onWork<T>([&] {
             try {
-                py::dict scope = py::module_::import("__main__").attr("__dict__").attr("copy")();
-                py::exec(kProbeScript, scope);
+                py::dict scope = mainNamespaceWith({kProbeScript});
                 scope["records"] = sampleRecords();
                 return py::eval(expression, scope).cast<T>();
             } catch (const py::error_already_set& error) {
