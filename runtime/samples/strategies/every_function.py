@@ -237,7 +237,9 @@ def data_calls(C, price):
         ('get_winner_chips', lambda: get_winner_chips(CODE, '', '20250110', price)),
         ('get_chips_price', lambda: get_chips_price(CODE, '', '20250110', 0.5)),
         ('get_smart_algo_param', lambda: get_smart_algo_param(['VWAP'])),
-        ('_synctransactionfromexternal', lambda: _synctransactionfromexternal(ACCOUNT, ACCOUNT_TYPE, '', '', [])),
+        # A script's namespace holds the public names of __main__ only.
+        ('_synctransactionfromexternal',
+         lambda: __main__._synctransactionfromexternal(ACCOUNT, ACCOUNT_TYPE, '', '', [])),
     ]
 
 
@@ -250,7 +252,7 @@ def context_calls(C, timetag):
         ('get_last_volume', lambda: C.get_last_volume(CODE)),
         ('get_sector', lambda: C.get_sector('000300.SH', timetag)),
         ('get_industry', lambda: C.get_industry('银行', timetag)),
-        ('get_scale_and_stock', lambda: C.get_scale_and_stock(0.5, [CODE, OTHER], [])),
+        ('get_scale_and_stock', lambda: C.get_scale_and_stock(1000.0, [600.0, 400.0], [CODE, OTHER])),
         ('get_scale_and_rank', lambda: C.get_scale_and_rank([CODE, OTHER])),
         ('get_slippage', lambda: C.get_slippage()),
         ('get_commission', lambda: C.get_commission()),
@@ -314,18 +316,23 @@ def context_calls(C, timetag):
         ('load_stk_list', lambda: C.load_stk_list(STOCK_LISTS, 'stocks.csv')),
         ('load_stk_vol_list', lambda: C.load_stk_vol_list(STOCK_LISTS, 'quantities.csv')),
         ('get_instrumentdetail', lambda: C.get_instrumentdetail(CODE)),
-        ('subscribe_quote', lambda: subscribed.append(C.subscribe_quote(CODE, '1d', 'none', reply('subscribe_quote')))),
-        ('subscribe_whole_quote', lambda: subscribed.append(C.subscribe_whole_quote(['SZ'], lambda quotes: None))),
+        ('subscribe_quote', lambda: kept(subscribed, C.subscribe_quote(CODE, '1d', 'none', lambda bars: None))),
+        ('subscribe_whole_quote', lambda: kept(subscribed, C.subscribe_whole_quote(['SZ'], lambda quotes: None))),
         ('unsubscribe_quote', lambda: [C.unsubscribe_quote(s) for s in subscribed]),
-        ('schedule_run', lambda: scheduled.append(C.schedule_run(on_scheduled, 0, 0, 1, 500, NAME))),
+        ('schedule_run', lambda: kept(scheduled, C.schedule_run(on_scheduled, 0, 0, 1, 500, NAME))),
         ('cancel_scheduled_run', lambda: [C.cancel_scheduled_run(s) for s in scheduled] + [C.cancel_scheduled_run(NAME)]),
     ]
     return [('ContextInfo.' + name, call) for name, call in calls]
 
 
 STOCK_LISTS = '../samples/stocklists'
-subscribed = []
-scheduled = []
+subscribed = []  # the subscription ids, which unsubscribe_quote ends
+scheduled = []  # the scheduled run's id, which cancel_scheduled_run cancels
+
+
+def kept(values, value):
+    values.append(value)
+    return value
 
 
 def registered(context_class):
