@@ -797,3 +797,39 @@ TEST(Hostsim, BankStrategyMovesFundsInAndIsRefusedBeyondTheBank) {
         EXPECT_EQ(occurrences(run.output, "6222000011112222"), 0u) << python << "\n" << run.output;
     }
 }
+
+// The every-function strategy calls each function registered in __main__ and each ContextInfo
+// method once with arguments of its signature, at the last history bar: every name it finds
+// registered gets exactly one line, none raises TypeError (a binding or call whose types differ
+// from the signature), and its orders reach the trade commander at the next bar.
+TEST(Hostsim, EveryFunctionStrategyCallsEachRegisteredNameOnce) {
+    const std::regex summary(R"(every_function: done: (\d+) functions and (\d+) ContextInfo methods registered, )"
+                             R"((\d+) called, \d+ raised, 0 not called\n)");
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy every_function.py");
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const std::string lines = linesBeginning(run.output, "every_function: ");
+        std::smatch counts;
+        ASSERT_TRUE(std::regex_search(lines, counts, summary)) << python << "\n" << lines;
+        // The trading and the data functions, and ContextInfo's methods.
+        EXPECT_EQ(counts[1], "184") << python;
+        EXPECT_EQ(counts[2], "72") << python;
+        EXPECT_EQ(counts[3], "256") << python;
+        std::map<std::string, int> calls;
+        std::istringstream stream(lines);
+        for (std::string line; std::getline(stream, line);) {
+            const std::string call = line.substr(std::string("every_function: ").size());
+            if (call.rfind("done: ", 0) == 0) continue;
+            ++calls[call.substr(0, call.find(' '))];
+            EXPECT_FALSE(contains(call, " TypeError: ")) << python << " " << call;
+        }
+        EXPECT_EQ(calls.size(), 256u) << python << "\n" << lines;
+        for (const auto& call : calls) EXPECT_EQ(call.second, 1) << python << " " << call.first;
+        for (const char* line : {"every_function: passorder ok: 0\n", "every_function: swap_income ok: 0\n",
+                                 "every_function: ContextInfo.get_stock_name ok: '浦发银行'\n"})
+            EXPECT_TRUE(contains(lines, line)) << python << " " << line << "\n" << lines;
+        EXPECT_TRUE(contains(run.output, "hostsim: trade commander: passOrder passorder account 'sample_account' "
+                                         "code SH600000 op 23 type 1101"))
+            << python << "\n" << run.output;
+    }
+}
