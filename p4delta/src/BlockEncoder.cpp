@@ -159,9 +159,7 @@ int32_t encodeBlock(BlockKind kind, const int64_t* values, int32_t count, float 
     layout::checkBlockCount(kind, count);
     Int64BlockBuilder builder;
     builder.start(scratch, static_cast<uint32_t>(count), delta != 0);
-    for (int32_t first = 0; first < count; first += 64) {
-        builder.add(values + first, static_cast<uint32_t>(count - first < 64 ? count - first : 64));
-    }
+    builder.addAll(values, static_cast<uint32_t>(count));
     return builder.finish(kind, ratio, out, length, scratch);
 }
 
@@ -180,11 +178,31 @@ void Int64BlockBuilder::start(BlockScratch& scratch, uint32_t count, bool delta)
     m_delta = delta;
 }
 
+void Int64BlockBuilder::add(const int64_t* chunk, uint32_t entries) {
+    if (m_delta) {
+        addChunk<true>(chunk, entries);
+    } else {
+        addChunk<false>(chunk, entries);
+    }
+}
+
+void Int64BlockBuilder::addAll(const int64_t* values, uint32_t count) {
+    for (uint32_t first = 0; first < count; first += 64) {
+        const uint32_t entries = count - first < 64 ? count - first : 64;
+        if (m_delta) {
+            addChunk<true>(values + first, entries);
+        } else {
+            addChunk<false>(values + first, entries);
+        }
+    }
+}
+
 // Each chunk's magnitudes go first into a buffer in the first-level cache, then into the scratch:
 // as 32-bit values while every magnitude so far fits in 32 bits (small steps of times and
 // volumes: half the bytes written here and read by the packer), else as 64-bit values, the narrow
 // ones so far widened once.
-void Int64BlockBuilder::add(const int64_t* chunk, uint32_t entries) {
+template <bool Delta>
+inline void Int64BlockBuilder::addChunk(const int64_t* chunk, uint32_t entries) {
     const auto* bits = reinterpret_cast<const uint64_t*>(chunk);
     const uint32_t first = m_added;
     if (first == 0 && entries > 0) {
@@ -192,9 +210,7 @@ void Int64BlockBuilder::add(const int64_t* chunk, uint32_t entries) {
     }
     uint64_t magnitudes[64];
     uint64_t chunkOr = 0;
-    const uint64_t chunkNegatives =
-        m_delta ? chunkMagnitudes<true>(bits, first == 0, entries, magnitudes, chunkOr)
-                : chunkMagnitudes<false>(bits, first == 0, entries, magnitudes, chunkOr);
+    const uint64_t chunkNegatives = chunkMagnitudes<Delta>(bits, first == 0, entries, magnitudes, chunkOr);
     // A set sign bit marks a non-negative value.
     m_signWords[first / 64] = ~chunkNegatives & lowMask<uint64_t>(entries);
     m_negatives |= chunkNegatives;

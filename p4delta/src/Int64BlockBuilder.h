@@ -19,6 +19,8 @@ public:
     // The next `entries` values: 64 for every chunk but the last. When the chunk does not start
     // the block and the block is delta-coded, chunk[-1] is read as the value before it.
     void add(const int64_t* chunk, uint32_t entries);
+    // Every value of the block at once (the count it was started with).
+    void addAll(const int64_t* values, uint32_t count);
     // Writes the block as a block of `kind` (Int64 or Int64Wide) once every value was added, as
     // encodeInt64Block and encodeInt64BlockWide do; `packScratch` holds the split into normals and
     // exceptions and may be shared between builders (or be the builder's own scratch).
@@ -28,6 +30,9 @@ public:
     uint32_t count() const { return m_count; }
 
 private:
+    template <bool Delta>
+    void addChunk(const int64_t* chunk, uint32_t entries);
+
     BlockScratch* m_scratch = nullptr;
     widths::Histogram<uint64_t> m_histogram;
     uint64_t* m_signWords = nullptr;
