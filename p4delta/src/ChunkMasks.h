@@ -87,10 +87,11 @@ inline void narrowLanes(const uint64_t* from, uint32_t entries, uint32_t* to) {
 }
 
 // For j from `from` (at least 1 when a delta chunk starts the block) to entries - 1: the magnitude
-// of d = chunk[j] - chunk[j - 1] (Delta; chunk[-1] is read when from is 0) or of chunk[j] into magnitudes[j], ORed into `chunkOr`;
-// returns the top bits of the d, bit j for value j.
+// of d = values[first + j] - values[first + j - 1] (Delta) or of values[first + j] into
+// magnitudes[j], ORed into `chunkOr`; returns the top bits of the d, bit j for value j.
 template <bool Delta, typename U>
-inline uint64_t storeMagnitudes(const U* chunk, uint32_t from, uint32_t entries, U* magnitudes, U& chunkOr) {
+inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, uint32_t entries, U* magnitudes,
+                                U& chunkOr) {
     constexpr uint32_t kTop = sizeof(U) * 8 - 1;
     uint64_t bits = 0;
     U any = 0;
@@ -104,12 +105,12 @@ inline uint64_t storeMagnitudes(const U* chunk, uint32_t from, uint32_t entries,
     // at the same offset in their pages, and wait for those stores (measured: it pays for 64-bit
     // lanes, not for 32-bit ones).
     constexpr bool kCarryPrevious = sizeof(U) == 8;
-    __m128i previous = j < entries && Delta ? broadcastLane((chunk + j)[-1]) : _mm_setzero_si128();
+    __m128i previous = j < entries && Delta ? broadcastLane(values[first + j - 1]) : _mm_setzero_si128();
 #else
     constexpr bool kCarryPrevious = false;
 #endif
     for (; j + kLanes <= entries; j += kLanes) {
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + j));
         if (Delta && kCarryPrevious) {
 #ifdef __SSSE3__
             const __m128i current = d;
@@ -117,7 +118,7 @@ inline uint64_t storeMagnitudes(const U* chunk, uint32_t from, uint32_t entries,
             previous = current;
 #endif
         } else if (Delta) {
-            d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j - 1)), U{});
+            d = subLanes(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + (first + j - 1))), U{});
         }
         const __m128i negative = negativeLanes(d, U{});
         const __m128i m = subLanes(_mm_xor_si128(d, negative), negative, U{});
@@ -132,7 +133,7 @@ inline uint64_t storeMagnitudes(const U* chunk, uint32_t from, uint32_t entries,
     }
 #endif
     for (; j < entries; ++j) {
-        const U d = Delta ? static_cast<U>(chunk[j] - (chunk + j)[-1]) : chunk[j];
+        const U d = Delta ? static_cast<U>(values[first + j] - values[first + j - 1]) : values[first + j];
         const U negative = d >> kTop;
         const U m = (d ^ (U{0} - negative)) + negative;
         magnitudes[j] = m;

@@ -11,26 +11,17 @@ constexpr float kExceptionRatio = 0.2f;
 // Encodes `values` as a block of `kind` into the scratch (grown to the block bound; the encoders
 // write every byte of the block they report, so it needs no zeroing between blocks) and appends
 // it under `key`. encode(values, count, out, length) is the block function of the kind.
-// encode(block, length) writes a block of count values into block.
-template <typename Encode>
-void appendEncoded(std::vector<uint8_t>& scratch, bson::BSONObjBuilder& out, std::string_view key, BlockKind kind,
-                   size_t values, Encode encode) {
-    const int32_t count = blockCountOf(kind, values);
+template <typename T, typename Encode>
+void appendBlock(std::vector<uint8_t>& scratch, BlockScratch& blockScratch, bson::BSONObjBuilder& out,
+                 std::string_view key, BlockKind kind, const std::vector<T>& values, Encode encode) {
+    const int32_t count = blockCountOf(kind, values.size());
     const size_t bound = blockBound(kind, count);
     if (scratch.size() < bound) {
         scratch.resize(bound);
     }
     int32_t length = 0;
-    encode(count, scratch.data(), &length);
+    encode(values.data(), count, scratch.data(), &length, blockScratch);
     out.appendBinData(key, length, bson::BinDataGeneral, scratch.data());
-}
-
-template <typename T, typename Encode>
-void appendBlock(std::vector<uint8_t>& scratch, BlockScratch& blockScratch, bson::BSONObjBuilder& out,
-                 std::string_view key, BlockKind kind, const std::vector<T>& values, Encode encode) {
-    appendEncoded(scratch, out, key, kind, values.size(), [&](int32_t count, uint8_t* block, int32_t* length) {
-        encode(values.data(), count, block, length, blockScratch);
-    });
 }
 
 }  // namespace
@@ -65,13 +56,6 @@ void ColumnBlockWriter::int32DeltaBlock(bson::BSONObjBuilder& out, std::string_v
                 [](const int32_t* v, int32_t n, uint8_t* block, int32_t* length, BlockScratch& blockScratch) {
                     encodeInt32DeltaBlock(v, n, kExceptionRatio, block, length, blockScratch);
                 });
-}
-
-void ColumnBlockWriter::int64Block(bson::BSONObjBuilder& out, std::string_view key, Int64BlockBuilder& builder) {
-    appendEncoded(m_scratch, out, key, BlockKind::Int64, builder.count(),
-                  [&](int32_t /*count*/, uint8_t* block, int32_t* length) {
-                      builder.finish(BlockKind::Int64, kExceptionRatio, block, length, m_blockScratch);
-                  });
 }
 
 }  // namespace p4delta

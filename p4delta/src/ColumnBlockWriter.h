@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Int64BlockBuilder.h"
 #include "bson/bson.hpp"
 #include "p4delta/BlockScratch.h"
 
@@ -34,9 +33,6 @@ public:
                         const std::vector<int64_t>& values, bool delta);
     void int32DeltaBlock(bson::BSONObjBuilder& out, std::string_view key,
                          const std::vector<int32_t>& values);
-    // The int64 block `builder` was given every value of; its normals and exceptions are split in
-    // this writer's scratch.
-    void int64Block(bson::BSONObjBuilder& out, std::string_view key, Int64BlockBuilder& builder);
 
 private:
     std::vector<uint8_t> m_scratch;

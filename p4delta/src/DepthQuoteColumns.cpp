@@ -29,9 +29,9 @@ bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::
     NumberedColumns<kColumns> c(n, kStepColumn, 2 * kLevels);
     const double tick = options.priceTick;
     const double unit = std::pow(10.0, -options.pricePrecision);
+    size_t j = 0;
     forEachRecord<quoter::QuoterDepthData>(
         records, "quoter::QuoterDepthData", [&](const quoter::QuoterDepthData& r) {
-            const auto s = c.nextRecord();
             // The client reads this volume as 32 bits: the high half is lost here, and the
             // average price is taken over the low half. Column 39 carries the rest of the amount
             // over the full volume.
@@ -39,41 +39,42 @@ bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::
             const int64_t average = volume32 > 0 ? unitsOf64(r.amount / volume32, tick) : 0;
             const auto covered = static_cast<int64_t>(static_cast<uint64_t>(average) *
                                                       static_cast<uint64_t>(r.volume));
-            s[0] = secondsOf(r.time);
-            s[1] = 0;
-            s[2] = unitsOf64(r.lastPrice, tick);
-            s[3] = volume32;
-            s[4] = average;
-            s[5] = r.openInt;
-            s[6] = unitsOf64(r.lastSettlementPrice, tick);
-            s[7] = r.transactionNum;
-            s[8] = rounded64(r.pe * 100);
-            s[9] = unitsOf64(r.pe, tick);
-            s[10] = unitsOf64(r.open, tick);
-            s[11] = unitsOf64(r.high, tick);
-            s[12] = unitsOf64(r.low, tick);
-            s[13] = unitsOf64(r.settlementPrice, tick);
-            s[14] = unitsOf64(r.lastClose, tick);
+            c[0][j] = secondsOf(r.time);
+            c[1][j] = 0;
+            c[2][j] = unitsOf64(r.lastPrice, tick);
+            c[3][j] = volume32;
+            c[4][j] = average;
+            c[5][j] = r.openInt;
+            c[6][j] = unitsOf64(r.lastSettlementPrice, tick);
+            c[7][j] = r.transactionNum;
+            c[8][j] = rounded64(r.pe * 100);
+            c[9][j] = unitsOf64(r.pe, tick);
+            c[10][j] = unitsOf64(r.open, tick);
+            c[11][j] = unitsOf64(r.high, tick);
+            c[12][j] = unitsOf64(r.low, tick);
+            c[13][j] = unitsOf64(r.settlementPrice, tick);
+            c[14][j] = unitsOf64(r.lastClose, tick);
             for (size_t k = 0; k < kLevels; ++k) {
-                s[15 + 2 * k] = r.bidVol[k];
-                s[16 + 2 * k] = r.askVol[k];
+                c[15 + 2 * k][j] = r.bidVol[k];
+                c[16 + 2 * k][j] = r.askVol[k];
             }
-            int64_t* steps = s.wide();
+            int64_t* steps = c.wideSlots(j);
             priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
-            s[36] = r.stockStatus;
+            c[36][j] = r.stockStatus;
             // pvolume in two halves: the low one unsigned, the high one signed, so that
             // high * 2^32 + low gives the 64-bit value back.
-            s[37] = static_cast<uint32_t>(r.pvolume);
-            s[38] = r.pvolume >> 32;
-            s[39] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
+            c[37][j] = static_cast<uint32_t>(r.pvolume);
+            c[38][j] = r.pvolume >> 32;
+            c[39][j] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
                                                static_cast<double>(covered));
-            s[40] = unitsOf64(r.extra1, tick);
-            s[41] = r.extra3;
-            s[42] = unitsOf64(r.extra2, tick);
-            s[43] = unitsOf64(r.extra4, unit);
-            s[44] = unitsOf64(r.pe, unit);
-            s[45] = r.extraVolume;
-            s[46] = unitsOf64(r.extra5, tick);
+            c[40][j] = unitsOf64(r.extra1, tick);
+            c[41][j] = r.extra3;
+            c[42][j] = unitsOf64(r.extra2, tick);
+            c[43][j] = unitsOf64(r.extra4, unit);
+            c[44][j] = unitsOf64(r.pe, unit);
+            c[45][j] = r.extraVolume;
+            c[46][j] = unitsOf64(r.extra5, tick);
+            ++j;
         });
 
     // This kind is always zlib-compressed, whatever compressType says; "T" still reports it.

@@ -24,28 +24,29 @@ bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::strin
     const size_t n = countRecords(records);
     NumberedColumns<kColumns> c(n, kShapeColumn, 3);
     const double tick = options.priceTick;
+    size_t j = 0;
     forEachRecord<quoter::KLineData>(records, "quoter::KLineData", [&](const quoter::KLineData& r) {
-        const auto s = c.nextRecord();
         const double volume = static_cast<double>(r.volume);
         const int64_t average = r.volume == 0 ? 0 : unitsOf64(r.amount / volume, tick);
-        s[0] = secondsOf(r.time);
-        s[1] = 0;
-        s[2] = unitsOf64(r.low, tick);
-        int64_t* shape = s.wide();
+        c[0][j] = secondsOf(r.time);
+        c[1][j] = 0;
+        c[2][j] = unitsOf64(r.low, tick);
+        int64_t* shape = c.wideSlots(j);
         shape[0] = unitsOf64(r.open - r.low, tick);
         shape[1] = unitsOf64(r.high - r.low, tick);
         shape[2] = unitsOf64(r.close - r.low, tick);
-        s[4] = rounded64(volume);
-        s[5] = average;
-        s[6] = rounded64(static_cast<double>(r.openInterest));
-        s[7] = unitsOf64(r.settlementPrice, tick);
+        c[4][j] = rounded64(volume);
+        c[5][j] = average;
+        c[6][j] = rounded64(static_cast<double>(r.openInterest));
+        c[7][j] = unitsOf64(r.settlementPrice, tick);
         // The part of the amount the average price does not cover, rounded as a whole.
-        s[8] =
+        c[8][j] =
             r.volume == 0 ? 0 : rounded64(r.amount / tick - static_cast<double>(average) * volume);
-        s[9] = unitsOf64(r.preClose - r.low, tick);
-        s[10] = r.suspendFlag;
-        s[11] = unitsOf64(r.extra1, tick);
-        s[12] = unitsOf64(r.extra2, tick);
+        c[9][j] = unitsOf64(r.preClose - r.low, tick);
+        c[10][j] = r.suspendFlag;
+        c[11][j] = unitsOf64(r.extra1, tick);
+        c[12][j] = unitsOf64(r.extra2, tick);
+        ++j;
     });
 
     return c.wrap(options, EnvelopeForm::BlocksFirst);

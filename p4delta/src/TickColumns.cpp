@@ -29,9 +29,9 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
     NumberedColumns<kColumns> c(n, kStepColumn, 2 * kLevels);
     const double tick = options.priceTick;
     const double unit = std::pow(10.0, -options.pricePrecision);
+    size_t j = 0;
     forEachRecord<quoter::QuoterAllData>(
         records, "quoter::QuoterAllData", [&](const quoter::QuoterAllData& r) {
-            const auto s = c.nextRecord();
             // The client reads the tick's volume as 32 bits: the high half is lost here, and the
             // average price is taken over the low half.
             const int32_t volume32 = low32(r.volume);
@@ -45,41 +45,42 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
             int64_t units[std::size(fine)];
             unitsOf64(fine, unit, units);
             const int64_t average = ticks[1];
-            s[0] = secondsOf(r.time);
-            s[1] = 0;
-            s[2] = ticks[0];
-            s[3] = volume32;
-            s[4] = average;
-            s[5] = r.openInt;
-            s[6] = ticks[2];
-            s[7] = r.transactionNum;
-            s[8] = rounded64(r.pe * 100);
-            s[9] = ticks[3];
-            s[10] = ticks[4];
-            s[11] = ticks[5];
-            s[12] = ticks[6];
-            s[13] = isUnsetPrice(r.settlementPrice) ? 0 : ticks[7];
-            s[14] = ticks[8];
+            c[0][j] = secondsOf(r.time);
+            c[1][j] = 0;
+            c[2][j] = ticks[0];
+            c[3][j] = volume32;
+            c[4][j] = average;
+            c[5][j] = r.openInt;
+            c[6][j] = ticks[2];
+            c[7][j] = r.transactionNum;
+            c[8][j] = rounded64(r.pe * 100);
+            c[9][j] = ticks[3];
+            c[10][j] = ticks[4];
+            c[11][j] = ticks[5];
+            c[12][j] = ticks[6];
+            c[13][j] = isUnsetPrice(r.settlementPrice) ? 0 : ticks[7];
+            c[14][j] = ticks[8];
             for (size_t k = 0; k < kLevels; ++k) {
-                s[15 + 2 * k] = r.bidVol[k];
-                s[16 + 2 * k] = r.askVol[k];
+                c[15 + 2 * k][j] = r.bidVol[k];
+                c[16 + 2 * k][j] = r.askVol[k];
             }
-            int64_t* steps = s.wide();
+            int64_t* steps = c.wideSlots(j);
             priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
-            s[26] = millisRemainderOf(r.time);
+            c[26][j] = millisRemainderOf(r.time);
             // Rounded amount first, then the part the average price does not cover (full volume).
-            s[27] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
+            c[27][j] = saturatingCast<int64_t>(roundHalfAway(r.amount / tick) -
                                                static_cast<double>(average) *
                                                    static_cast<double>(r.volume));
-            s[28] = ticks[9];
-            s[29] = r.extra3;
-            s[30] = ticks[10];
-            s[31] = units[0];
-            s[32] = units[1];
-            s[33] = r.pvolume;
-            s[34] = r.stockStatus;
-            s[35] = r.extraVolume;
-            s[36] = ticks[11];
+            c[28][j] = ticks[9];
+            c[29][j] = r.extra3;
+            c[30][j] = ticks[10];
+            c[31][j] = units[0];
+            c[32][j] = units[1];
+            c[33][j] = r.pvolume;
+            c[34][j] = r.stockStatus;
+            c[35][j] = r.extraVolume;
+            c[36][j] = ticks[11];
+            ++j;
         });
 
     return c.wrap(options, EnvelopeForm::BlocksFirst);
