@@ -10,10 +10,10 @@
 #include "quoter/QuoterAllData.h"
 #include "quoter/QuoterDepthData.h"
 
-// The tick, K-line and snapshot encoders keep their column arrays from one series to the next
-// without clearing them: a slot an encoder leaves unwritten for some record would carry a value
-// of the series before. Each case encodes a busy series (every field set) and then a shorter quiet one (every
-// field 0) on one thread, and compares the quiet series' bytes with those of a fresh thread.
+// The tick, K-line and snapshot encoders keep their column arrays and scratch from one series to
+// the next on a thread: nothing of a series may reach the next. Each case encodes a busy series
+// (every field set) and then a shorter quiet one (every field 0) on one thread, and compares the
+// quiet series' bytes with those of a fresh thread.
 namespace p4delta {
 namespace {
 

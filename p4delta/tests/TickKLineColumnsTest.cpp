@@ -171,9 +171,9 @@ TEST(TickColumnsEdges, UnrepresentablePricesSaturate) {
     EXPECT_EQ(columns.at("10"), std::vector<int64_t>{INT64_MIN});
 }
 
-// A series of many records is encoded a few records at a time: every column must read back as its
-// records' values and be the very block the block encoder writes for those values, across the
-// pieces, with a partial last piece and with values past 32 bits arriving mid-series.
+// Every column of a series of many records reads back as its records' values and is the very block
+// the block encoder writes for those values: counts around the 64-value chunks, and values past
+// 32 bits arriving mid-series.
 TEST(TickColumnsEdges, LongSeriesAreTheBlocksOfTheirWholeColumns) {
     for (const size_t count : {size_t{64}, size_t{65}, size_t{1000}}) {
         SCOPED_TRACE(count);
