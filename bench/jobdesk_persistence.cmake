@@ -3,5 +3,7 @@
 if(TARGET jobdesk AND TARGET hostservices)
   kd_add_bench(jobdesk_persistence_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobdesk_persistence_bench.cpp
     LIBS jobdesk hostservices net)
-  target_include_directories(jobdesk_persistence_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/utils/tests)
+  # The saving desk of the task library's crash test and the temporary-folder helper.
+  target_include_directories(jobdesk_persistence_bench PRIVATE
+    ${CMAKE_SOURCE_DIR}/libs/traderbase/base_mini/task_mini/tests ${CMAKE_SOURCE_DIR}/platform/utils/tests)
 endif()

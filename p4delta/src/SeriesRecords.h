@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -19,12 +20,14 @@ inline size_t countRecords(const quoter::QuoterRecords& records) {
     return n;
 }
 
-// Asks for the cache lines of an object of class Record at `object` (a hint: no address faults).
+// Asks for every cache line an object of class Record at `object` touches, the one holding its
+// last byte too: an object need not start a line (a hint: no address faults).
 template <class Record>
 inline void prefetchObject(const void* object) {
-    const auto* bytes = static_cast<const char*>(object);
-    for (size_t line = 0; line < sizeof(Record); line += 64) {
-        __builtin_prefetch(bytes + line);
+    constexpr uintptr_t kLine = 64;
+    const auto start = reinterpret_cast<uintptr_t>(object);
+    for (uintptr_t line = start & ~(kLine - 1); line < start + sizeof(Record); line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ColumnReading.h"
+#include "p4delta/BlockEncoder.h"
 #include "p4delta/BlockError.h"
+#include "p4delta/BlockKind.h"
 #include "p4delta/ColumnEncoders.h"
 #include "p4delta/QuoteColumns.h"
 #include "quoter/KLineData.h"
@@ -167,6 +169,51 @@ TEST(TickColumnsEdges, UnrepresentablePricesSaturate) {
         encodeTickColumns("SH", "600000", {t}, options), BlockKind::Int64);
     EXPECT_EQ(columns.at("2"), std::vector<int64_t>{INT64_MAX});
     EXPECT_EQ(columns.at("10"), std::vector<int64_t>{INT64_MIN});
+}
+
+// Every column of a series of many records reads back as its records' values and is the very block
+// the block encoder writes for those values: counts around the 64-value chunks, and values past
+// 32 bits arriving mid-series.
+TEST(TickColumnsEdges, LongSeriesAreTheBlocksOfTheirWholeColumns) {
+    for (const size_t count : {size_t{64}, size_t{65}, size_t{1000}}) {
+        SCOPED_TRACE(count);
+        quoter::QuoterRecords records;
+        std::vector<int64_t> seconds, volumes, pvolumes, bidVolumes;
+        for (size_t i = 0; i < count; ++i) {
+            auto t = busyTick();
+            t->time = 1700000000000 + 3000 * static_cast<int64_t>(i);
+            t->lastPrice = 10.0 + static_cast<double>(i % 17) * 0.01;
+            t->volume = 1000 + 37 * static_cast<int64_t>(i);
+            t->pvolume = i > count / 2 ? (int64_t{5} << 40) + static_cast<int64_t>(i) : static_cast<int64_t>(i % 9);
+            t->bidVol[0] = i % 3 == 0 ? -static_cast<int64_t>(i) : static_cast<int64_t>(i * i);
+            seconds.push_back(t->time / 1000);
+            volumes.push_back(t->volume);
+            pvolumes.push_back(t->pvolume);
+            bidVolumes.push_back(t->bidVol[0]);
+            records.push_back(t);
+        }
+        ColumnOptions options;
+        options.priceTick = 0.01;
+        const bson::BSONObj inner = inflateColumns(encodeTickColumns("SH", "600000", records, options));
+        const Columns columns = testing::blockColumnsOf(inner, BlockKind::Int64);
+        EXPECT_EQ(columns.at("0"), seconds);
+        EXPECT_EQ(columns.at("3"), volumes);
+        EXPECT_EQ(columns.at("33"), pvolumes);
+        EXPECT_EQ(columns.at("15"), bidVolumes);
+        ASSERT_EQ(columns.at("25").size(), 10 * count);
+        for (const auto& [key, values] : columns) {
+            int length = 0;
+            const char* stored = inner[key].binData(length);
+            std::vector<uint8_t> block(blockBound(BlockKind::Int64, static_cast<int32_t>(values.size())));
+            int32_t written = 0;
+            ASSERT_EQ(encodeInt64Block(values.data(), static_cast<int32_t>(values.size()), 0.2f, block.data(),
+                                       &written, isDeltaCoded(inner[key]) ? 1 : 0),
+                      0);
+            EXPECT_EQ(std::string(stored, static_cast<size_t>(length)),
+                      std::string(block.begin(), block.begin() + written))
+                << "column " << key;
+        }
+    }
 }
 
 TEST(TickColumnsEdges, EmptySeriesIsTheEmptyDocument) {

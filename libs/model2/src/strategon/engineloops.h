@@ -7,7 +7,8 @@
 //   g_outputLoop   "python_output_thread"   the flush timers of script output
 // With one thread per loop, the work posted to a loop runs one item at a time in posting order.
 // The loops exist from the library's load on and keep running (a work guard each) until the
-// process ends; nothing stops them.
+// process exits: then they stop, their threads end after the task each is running, and what is
+// still queued is never run.
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/post.hpp>
 
@@ -30,8 +31,10 @@ namespace se {
 // Starts the four threads in the order work, trade, callback, output. Each names itself with
 // utils::setThreadName before it runs its loop, and the call returns only when all four carry their
 // names and g_workThreadId is set. A thread that cannot be started ends the call with
-// boost::thread_resource_error; the threads started before keep running. The threads are detached:
-// they run until the process ends. Call once per process.
+// boost::thread_resource_error; the threads started before keep running. The threads run until the
+// process exits; the exit stops the loops and waits up to 2 seconds for the tasks they are running
+// before it destroys the static objects made before this call (log4cxx's among them). Call once per
+// process.
 void startEngineThreads();
 
 // Runs the loop on the calling thread until it stops. A handler that throws does not end the

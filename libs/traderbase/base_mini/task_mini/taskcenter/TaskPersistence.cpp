@@ -52,7 +52,8 @@ bool decode(IData& record, const std::string& key, const bson::BSONObj& document
 persist::CPersistService& TaskCenter::store() { return m_pStore ? *m_pStore : *persist::CPersistService::instance(); }
 
 void TaskCenter::saveAll() {
-    // Two runs at once could write an older state of a task or order after a newer one.
+    // One run at a time: a run that returned while another still held records it had taken from
+    // the queue would let its caller's flush miss them.
     std::lock_guard<std::mutex> oneRun(m_saveAllMutex);
     std::map<std::string, boost::shared_ptr<TaskImp>> tasks;
     {

@@ -20,6 +20,8 @@ namespace kdservice {
 class InspectableTaskCenter : public TaskCenter {
 public:
     using TaskCenter::TaskCenter;
+    using TaskCenter::m_pendingTasks;
+    using TaskCenter::m_pendingTaskMutex;
     using TaskCenter::m_pendingOrders;
     using TaskCenter::m_pendingOrderMutex;
     using TaskCenter::m_saveTimer;

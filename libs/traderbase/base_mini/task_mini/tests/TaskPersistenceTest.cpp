@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <regex>
@@ -236,6 +238,31 @@ TEST_F(TaskPersistence, TheLastQueuedStateOfAnOrderIsStored) {
     EXPECT_EQ(60, written.m_nDealtVolume);
     std::lock_guard<std::recursive_mutex> lock(m_centre->m_pendingOrderMutex);
     EXPECT_TRUE(m_centre->m_pendingOrders.empty());
+}
+
+// The host's save and the timer's may start at once. A save that meets another one running waits
+// for it, so when it returns everything queued before it is written, also what the other one took
+// from the queue; here the first save waits for the task's record lock, which the test holds.
+TEST_F(TaskPersistence, ASaveThatMeetsAnotherOneRunningReturnsAfterIt) {
+    const auto detail = detailOf(8, TASK_STATUS_RUNNING);
+    queue(detail, {});  // no order: the second save would take it and wait at the same lock
+    std::future<void> first;
+    std::future<void> second;
+    {
+        IData::Lock held(*detail);
+        first = std::async(std::launch::async, [this] { m_centre->saveAll(); });
+        ASSERT_TRUE(waitFor([this] {
+            std::lock_guard<std::recursive_mutex> lock(m_centre->m_pendingTaskMutex);
+            return m_centre->m_pendingTasks.empty();
+        })) << "the first save took the queue";
+        second = std::async(std::launch::async, [this] { m_centre->saveAll(); });
+        EXPECT_EQ(std::future_status::timeout, second.wait_for(std::chrono::milliseconds(200)))
+            << "the second save returned while the first still held the task queued before it";
+    }
+    first.get();
+    second.get();
+    ASSERT_TRUE(m_store->flush());
+    EXPECT_EQ(1u, stored().count(taskKey(8)));
 }
 
 TEST_F(TaskPersistence, ARestoreWithoutTradingDayRestoresNothingAndArmsNoTimer) {

@@ -4,136 +4,55 @@
 // "check <database> <cycle>" restores the tasks in a new centre and exits 0 when every task and
 // order carries that cycle or a later one, every stored value decodes and SQLite finds the file
 // sound; otherwise it prints what is wrong and exits 1. Both run in the runtime tree's bin folder.
-#include "taskcenter/TaskCenter.h"
-#include "taskimp/TaskImp.h"
-
-#include "HostServices.h"
-#include "SampleQuoteFeed.h"
-
-#include "persist/PersistService.h"
-#include "tbfunc/TraderCenter.h"
-
-#include <boost/asio/io_service.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/make_shared.hpp>
+#include "SavingDesk.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kdservice {
 namespace {
 
-const std::string DAY = "20250102";
-constexpr int GROUP = 3;
+using saving::SavingDesk;
+
 constexpr int TASKS = 20;
 constexpr int ORDERS_PER_TASK = 2;
 
-boost::shared_ptr<CAccountInfo> account() {
-    auto info = boost::make_shared<CAccountInfo>();
-    info->m_nBrokerType = 2;
-    info->m_strBrokerID = "sample_broker";
-    info->m_strAccountId = "sample_account";
-    return info;
+// A desk whose primitive quotes the sample feed of 600000.SH.
+std::shared_ptr<host::SampleQuoteFeed> sampleFeed() {
+    std::string error;
+    const auto feed = host::SampleQuoteFeed::load("../samples", "SH", "600000", error);
+    if (!feed) throw std::runtime_error(error);
+    return feed;
 }
-
-boost::shared_ptr<CZuOrderTag> tagOf(int taskId, int requestId) {
-    auto tag = boost::make_shared<CZuOrderTag>();
-    tag->m_nGroupId = GROUP;
-    tag->m_nTaskId = taskId;
-    tag->m_strTradingDay = DAY;
-    tag->m_strSessionTag = "S";
-    tag->m_nRequestId = requestId;
-    return tag;
-}
-
-boost::shared_ptr<CTaskDetail> detailOf(int taskId) {
-    auto detail = boost::make_shared<CTaskDetail>();
-    detail->m_nTaskId = taskId;
-    detail->m_nGroupId = GROUP;
-    detail->m_eStatus = TASK_STATUS_RUNNING;
-    detail->m_bTaskIdFromTag = true;
-    detail->m_pOrderTag = tagOf(taskId, INT_MAX);
-    auto param = boost::make_shared<CCodeOrderParam>();
-    param->m_strMarket = "SH";
-    param->m_strCode = "600000";
-    param->m_nVolume = 1000000000;
-    param->m_accountInfo = account();
-    param->m_bAutoRun = true;
-    detail->m_params.push_back(param);
-    return detail;
-}
-
-boost::shared_ptr<COrderInfo> orderOf(int taskId, int requestId) {
-    auto order = boost::make_shared<COrderInfo>();
-    order->m_accountInfo = account();
-    order->m_strMarket = "SH";
-    order->m_strCode = "600000";
-    order->m_nVolume = 1000000000;
-    order->m_zuTag = tagOf(taskId, requestId);
-    return order;
-}
-
-// The host stand-ins a task needs, and the centre over the database.
-struct Host {
-    explicit Host(const std::string& database)
-        : store(persist::PersistSettings{database, 2000, 100}), strand(boost::make_shared<Strand>(loop)) {
-        std::string error;
-        const auto feed = host::SampleQuoteFeed::load("../samples", "SH", "600000", error);
-        if (!feed) throw std::runtime_error(error);
-        const auto locator = TraderCenter::instance();
-        locator->setDataCenter(boost::make_shared<host::HostDataCenter>());
-        locator->setPrimitive(boost::make_shared<host::HostPrimitive>(feed, std::make_shared<host::BrokerCounter>()));
-        centre = boost::make_shared<TaskCenter>(strand, &store);
-        centre->setMaxTradingDay(DAY);
-        locator->setTaskCenter(centre);
-    }
-    // The centre must go before the loop its timer lives on.
-    ~Host() {
-        const auto locator = TraderCenter::instance();
-        locator->setTaskCenter(nullptr);
-        locator->setPrimitive(nullptr);
-        locator->setDataCenter(nullptr);
-    }
-    using Strand = boost::asio::io_service::strand;
-    persist::CPersistService store;
-    boost::asio::io_service loop;  // never run: nothing here waits
-    boost::shared_ptr<Strand> strand;
-    boost::shared_ptr<TaskCenter> centre;
-};
 
 int write(const std::string& database, int firstCycle) {
-    Host host(database);
-    std::vector<boost::shared_ptr<TaskImp>> tasks;
-    std::vector<std::vector<boost::shared_ptr<COrderInfo>>> orders;
-    for (int id = 1; id <= TASKS; ++id) {
-        const auto detail = detailOf(id);
-        tasks.push_back(boost::make_shared<TaskImp>(host.strand, detail));
-        orders.emplace_back();
-        for (int request = 1; request <= ORDERS_PER_TASK; ++request) orders.back().push_back(orderOf(id, request));
-    }
+    SavingDesk desk(database, sampleFeed());
+    const auto tasks = desk.runningTasks(TASKS, ORDERS_PER_TASK);
     for (int cycle = firstCycle;; ++cycle) {
-        for (size_t i = 0; i < tasks.size(); ++i) {
+        for (const auto& saved : tasks) {
             {
-                const auto detail = tasks[i]->getTaskDetail();
+                const auto detail = saved.task->getTaskDetail();
                 IData::Lock lock(*detail);
                 detail->m_strMsg = std::to_string(cycle);
             }
-            host.centre->saveTask(tasks[i]);
-            for (const auto& order : orders[i]) {
+            desk.centre->saveTask(saved.task);
+            for (const auto& order : saved.orders) {
                 {
                     IData::Lock lock(*order);
                     order->m_nDealtVolume = cycle;
                 }
-                host.centre->saveTaskOrder(tasks[i], order);
+                desk.centre->saveTaskOrder(saved.task, order);
             }
         }
-        host.centre->saveAll();
-        if (!host.store.flush()) return 1;
+        desk.centre->saveAll();
+        if (!desk.store.flush()) return 1;
         std::printf("%d\n", cycle);
         std::fflush(stdout);
     }
@@ -160,10 +79,10 @@ int check(const std::string& database, int cycle) {
         ++faults;
     };
     {
-        Host host(database);
-        host.centre->load({}, DAY);
+        SavingDesk desk(database, sampleFeed());
+        desk.centre->load({}, saving::DAY);
         for (int id = 1; id <= TASKS; ++id) {
-            const auto task = host.centre->getTaskById(GROUP, id);
+            const auto task = desk.centre->getTaskById(saving::GROUP, id);
             if (!task) {
                 fault("task " + std::to_string(id) + " missing");
                 continue;
@@ -178,7 +97,7 @@ int check(const std::string& database, int cycle) {
                     fault("an order of task " + std::to_string(id) + " at cycle " + std::to_string(order->m_nDealtVolume));
         }
         std::map<std::string, bson::BSONObj> records;
-        if (!host.store.readAllData("ZuTradeData", ".*", records)) fault("the store cannot be read");
+        if (!desk.store.readAllData("ZuTradeData", ".*", records)) fault("the store cannot be read");
         for (const auto& record : records) {
             try {
                 if (record.first.find("ordersinfo_only") != std::string::npos) COrderInfo().bsonValueFromObj(record.second);
@@ -187,7 +106,6 @@ int check(const std::string& database, int cycle) {
                 fault(record.first + " does not decode: " + error.errorMsg());
             }
         }
-        host.centre->clear();
     }
     const std::string integrity = integrityOf(database);
     if (integrity != "ok") fault("integrity_check: " + integrity);

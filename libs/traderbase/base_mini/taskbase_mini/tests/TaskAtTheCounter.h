@@ -67,6 +67,15 @@ protected:
         EXPECT_TRUE(waitFor([this] { return !reports().empty() && reports().back()->m_eStatus == TASK_STATUS_RUNNING; }));
         return task;
     }
+    // A buy of 600000.SH for the rich account at the upper limit, which the counter fills whole.
+    boost::shared_ptr<CCodeOrderParam> upperLimitBuy(int64_t volume) {
+        auto param = orderParam("SH", "600000", volume);
+        param->m_accountInfo = sampleAccount("rich_account");
+        param->m_eOperationType = OPT_BUY;
+        param->m_ePriceType = PRTP_FIX;
+        param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+        return param;
+    }
     // Runs fn on the engine's strand and waits for it.
     void onEngine(const std::function<void()>& fn) {
         std::promise<void> done;

@@ -219,11 +219,7 @@ TEST_F(TaskAtTheCounter, ARestoredTaskCatchesUpWithWhatTheCounterFilledWhileItWa
 // The orders placed whole and at the last price reach the counter from a running task and are
 // accepted there; a paused task refuses them at once.
 TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
-    auto param = orderParam("SH", "600000", 50000);
-    param->m_accountInfo = sampleAccount("rich_account");
-    param->m_eOperationType = OPT_BUY;
-    param->m_ePriceType = PRTP_FIX;
-    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+    const auto param = upperLimitBuy(50000);
     const auto task = runningTask(param);
     nextQuote();
     OrderMap orders;
@@ -254,11 +250,7 @@ TEST_F(TaskAtTheCounter, WholeAndLastPriceOrdersAreAcceptedAtTheCounter) {
 // and the rest; the counter, which refuses any larger order, accepts each of them.
 TEST_F(TaskAtTheCounter, AnOrdinaryBuyAboveTheLargestOrderGoesOutInOrdersTheCounterAccepts) {
     limitLargestOrder(20000);
-    auto param = orderParam("SH", "600000", 50000);
-    param->m_accountInfo = sampleAccount("rich_account");
-    param->m_eOperationType = OPT_BUY;
-    param->m_ePriceType = PRTP_FIX;
-    param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
+    const auto param = upperLimitBuy(50000);
     const auto task = runningTask(param);
     nextQuote();
     OrderMap orders;
@@ -318,12 +310,8 @@ protected:
 
     // A buy of 600000.SH at the upper limit, so that every slice fills.
     boost::shared_ptr<CCodeOrderParam> slicedBuy(int64_t volume) {
-        auto param = orderParam("SH", "600000", volume);
-        param->m_accountInfo = sampleAccount("rich_account");
+        auto param = upperLimitBuy(volume);
         param->m_eOrderType = EOrderType(1);
-        param->m_eOperationType = OPT_BUY;
-        param->m_ePriceType = PRTP_FIX;
-        param->m_dPrice = m_feed->instrument()->m_dUpStopPrice;
         return param;
     }
 
