@@ -9,6 +9,8 @@
 #include <pythread.h>
 #include <boost/thread/thread.hpp>
 
+#include <signal.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -24,6 +26,16 @@ struct GuardedLoop {
     boost::asio::io_service loop;
     boost::asio::io_service::work guard{loop};
 };
+
+// Python 3.6 gives the thread that initialises it an alternate signal stack from its own heap, and
+// the address sanitizer unmaps a thread's alternate stack as the thread ends, which fails on heap
+// memory: a loop thread drops its alternate stack once it has left its loop (it handles no signal
+// after that).
+void dropAlternateSignalStack() {
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    sigaltstack(&none, nullptr);
+}
 
 // Made on the heap and never freed: the tasks still queued at exit stay there, never run nor
 // destroyed (a strategy timer's would log from its destructor).
@@ -48,6 +60,7 @@ public:
             utils::setThreadName(name);
             named->set_value();
             se::runLoopKeepingOn(loop, name);
+            dropAlternateSignalStack();
             ended->set_value();
         });
         m_threads.push_back(std::move(started));
