@@ -11,13 +11,19 @@ function(kd_add_test name)
   if(NOT KD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  # RESOURCE_LOCK: a name the test program's cases hold while they run, so that no two cases that
+  # share something outside the process (a log file of the runtime tree) run at once.
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} kd_runtime_files)
+  set(T_LOCK)
+  if(T_RESOURCE_LOCK)
+    set(T_LOCK RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${KD_RUNTIME_DIR}/bin
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "KD_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_LOCK})
 endfunction()
