@@ -8,6 +8,7 @@
 #include "BitSource.h"
 #include "BlockLayout.h"
 #include "FlagExpand.h"
+#include "WideExpand.h"
 #include "p4delta/BlockError.h"
 #include "utils/KDError.h"
 
@@ -118,16 +119,35 @@ void readFlags(const BlockShape& shape, const uint8_t* streams, const uint8_t* e
     }
 }
 
-// Unpacks `count` values of one stream into `values`, with 4 spare entries past them: the
-// merge reads the next four values of a stream at any point. A width of 0 reads zeros.
+// Unpacks `count` values of `width` bits (0 < width) from bit `bitOffset` of [streams, end) into out.
+template <typename U>
+void unpackValues(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
+                  U* out) {
+    uint64_t done = 0;
+#ifdef KD_P4DELTA_AVX512
+    if constexpr (sizeof(U) == 4) {
+        if (width == 1) {
+            done = wide::unpackWidth1(streams, end, bitOffset, count, out);
+        }
+    }
+#endif
+    bulk::unpack(streams, end, bitOffset + done * width, width, count - done, out + done);
+}
+
+// Entries kept readable past the values of a stream: the merge reads up to one vector (at most
+// sixteen values) of a stream past its cursor at any point.
+constexpr uint64_t kSpareEntries = 16;
+
+// Unpacks `count` values of one stream into `values`, with kSpareEntries past them. A width of 0
+// reads zeros.
 template <typename U>
 void readStream(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
                 std::vector<U>& values) {
-    values.resize(count + 4);
+    values.resize(count + kSpareEntries);
     if (width == 0) {
         std::fill(values.begin(), values.end(), U{0});
     } else {
-        bulk::unpack(streams, end, bitOffset, width, count, values.data());
+        unpackValues(streams, end, bitOffset, width, count, values.data());
     }
 }
 
@@ -141,7 +161,7 @@ public:
     NormalWindow(const uint8_t* streams, const uint8_t* end, uint64_t bitOffset, uint32_t width, uint64_t count,
                  std::vector<U>& buffer)
         : m_pStreams(streams), m_pEnd(end), m_nBit(bitOffset), m_nWidth(width), m_nCount(count) {
-        buffer.resize(kWindow + 4);  // the merge reads the next four values at any point
+        buffer.resize(kWindow + kSpareEntries);
         m_pBuffer = buffer.data();
         m_pFill = m_pBuffer;
     }
@@ -153,6 +173,12 @@ public:
         return static_cast<uint64_t>(m_pFill - cursor) >= want || m_nUnpacked == m_nCount;
     }
 
+    // The words of `perWord` entries that can be merged from `cursor` on before the window may run
+    // dry (each takes at most `perWord` normal values); all of them once the stream is unpacked.
+    uint64_t wordsAhead(const U* cursor, uint64_t perWord) const {
+        return m_nUnpacked == m_nCount ? ~uint64_t{0} / 128 : static_cast<uint64_t>(m_pFill - cursor) / perWord;
+    }
+
     // `cursor` (a position in the window) or where its values moved to, with at least `want`
     // (at most 64) values from there on, or all the stream has left.
     const U* ensure(const U* cursor, uint64_t want) {
@@ -162,7 +188,7 @@ public:
         const auto kept = static_cast<uint64_t>(m_pFill - cursor);
         std::memmove(m_pBuffer, cursor, kept * sizeof(U));
         const uint64_t take = std::min(kWindow - kept, m_nCount - m_nUnpacked);
-        bulk::unpack(m_pStreams, m_pEnd, m_nBit + m_nUnpacked * m_nWidth, m_nWidth, take, m_pBuffer + kept);
+        unpackValues(m_pStreams, m_pEnd, m_nBit + m_nUnpacked * m_nWidth, m_nWidth, take, m_pBuffer + kept);
         m_nUnpacked += take;
         m_pFill = m_pBuffer + kept + take;
         return m_pBuffer;
@@ -183,7 +209,7 @@ public:
         if (delta) {
             bulk::unpackSum(m_pStreams, m_pEnd, bit, m_nWidth, rest, target + kept, running);
         } else if (rest > 0) {
-            bulk::unpack(m_pStreams, m_pEnd, bit, m_nWidth, rest, target + kept);
+            unpackValues(m_pStreams, m_pEnd, bit, m_nWidth, rest, target + kept);
             running = target[kept + rest - 1];
         }
         m_nUnpacked += rest;
@@ -205,7 +231,7 @@ private:
     const U* m_pFill = nullptr;
 };
 
-#ifdef __SSSE3__
+#if defined(__SSSE3__) && !defined(KD_P4DELTA_AVX512)
 inline __m128i broadcast(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 inline __m128i broadcast(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
 
@@ -262,6 +288,61 @@ uint64_t mergeLanes(const BlockShape& shape, const std::vector<uint64_t>& flagWo
 }
 #endif
 
+#ifdef KD_P4DELTA_AVX512
+// As mergeLanes, sixteen int32 (eight int64) entries per step, and the words between two refills of
+// the window in one run without a call (a call would send the running sum through memory).
+template <uint32_t F, typename U>
+P4DELTA_WIDE_TARGET uint64_t mergeWide(const BlockShape& shape, const uint64_t* flagWords, bool delta,
+                                       NormalWindow<U>& window, const U*& normalsAt, const U*& exceptionsAt,
+                                       U& running, U* out) {
+    constexpr uint64_t kPerWord = 64 / F;
+    constexpr uint32_t kLanes = wide::kLanes<U>;
+    constexpr uint32_t kGroupBits = kLanes * F;
+    const uint64_t whole = shape.count & ~uint64_t{kLanes - 1};
+    // The cursors in registers: the stores to out could alias the callers' copies.
+    const U* normals = normalsAt;
+    const U* exceptions = exceptionsAt;
+    __m512i carry = wide::broadcast(running);
+    for (uint64_t firstEntry = 0; firstEntry < whole;) {
+        const uint64_t entries = std::min(kPerWord, whole - firstEntry);
+        if (F == 1 && flagWords[firstEntry / kPerWord] == ~uint64_t{0} && !window.holds(normals, entries)) {
+            // Every entry normal and none negative, and the window has run dry: the values straight
+            // from the stream, summed as they are unpacked.
+            running = wide::firstLane<U>(carry);
+            normals = window.place(normals, entries, delta, running, out + firstEntry);
+            carry = wide::broadcast(running);
+            firstEntry += entries;
+            continue;
+        }
+        normals = window.ensure(normals, entries);
+        const uint64_t runStart = firstEntry;
+        // The window holds this word's normals; it may hold fewer than a whole word's worth past them.
+        const uint64_t words = std::max<uint64_t>(1, window.wordsAhead(normals, kPerWord));
+        const uint64_t runEnd = std::min(whole, firstEntry + words * kPerWord);
+        for (; firstEntry < runEnd; firstEntry += kPerWord) {
+            uint64_t rest = flagWords[firstEntry / kPerWord];
+            U* target = out + firstEntry;
+            const uint64_t wordEntries = std::min(kPerWord, whole - firstEntry);
+            for (uint32_t j = 0; j < wordEntries; j += kLanes, rest >>= kGroupBits) {
+                const auto bits = static_cast<uint32_t>(rest) & lowMask<uint32_t>(kGroupBits);
+                _mm512_storeu_si512(target + j, wide::laneValues(wide::laneMasks<F, U>(bits), normals, exceptions));
+            }
+        }
+        if (delta) {
+            // The sums in a second pass over the run, still in the first-level cache: fused into the
+            // merge, the long chain of each vector's expansion and sum stalls the merge.
+            wide::runningSums(out + runStart, runEnd - runStart, carry);
+        }
+    }
+    if (whole > 0) {
+        running = out[whole - 1];
+    }
+    normalsAt = normals;
+    exceptionsAt = exceptions;
+    return whole;
+}
+#endif
+
 // Places the values by their flags, applies the signs and, for a delta block, the running sum
 // from `first` (the first stored magnitude does not count: the header holds the first value).
 template <uint32_t F, typename T>
@@ -285,7 +366,10 @@ void mergeStreams(const BlockShape& shape, const DecodeScratch<std::make_unsigne
         running = static_cast<U>(static_cast<U>(first) - signedValue((flag & 1) ? normals[0] : exceptions[0], flag));
     }
     uint64_t placed = 0;
-#ifdef __SSSE3__
+#if defined(KD_P4DELTA_AVX512)
+    placed = mergeWide<F>(shape, scratch.flagWords.data(), delta, window, normals, exceptions, running,
+                          reinterpret_cast<U*>(out));
+#elif defined(__SSSE3__)
     placed = mergeLanes<F>(shape, scratch.flagWords, delta, window, normals, exceptions, running,
                            reinterpret_cast<U*>(out));
 #endif

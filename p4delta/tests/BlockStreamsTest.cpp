@@ -185,9 +185,9 @@ std::vector<int64_t> valuesWithOutliers(const Variant& v, size_t count, double s
 TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
     std::mt19937_64 rng(80);
     for (const Variant& v : kVariants) {
-        // Around the groups of four, the flag words and the decoder's window of 2048 normals.
-        for (const size_t count :
-             {1u, 3u, 4u, 5u, 8u, 31u, 32u, 33u, 36u, 63u, 64u, 65u, 127u, 128u, 130u, 257u, 1000u, 5001u}) {
+        // Around the groups of four and sixteen, the flag words and the decoder's window of 2048 normals.
+        for (const size_t count : {1u, 3u, 4u, 5u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 36u, 48u, 63u, 64u, 65u, 127u,
+                                   128u, 130u, 257u, 1000u, 5001u}) {
             for (const double share : {0.0, 0.02, 0.1, 0.19, 0.5, 1.0}) {
                 for (const bool signs : {false, true}) {
                     SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
@@ -198,6 +198,40 @@ TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
                     ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
                 }
             }
+        }
+    }
+}
+
+// A price in ticks that mostly stands still or moves by one tick, now and then by two or three:
+// normal magnitudes of one bit, signed, with exceptions among them.
+std::vector<int64_t> priceWalk(size_t count, std::mt19937_64& rng) {
+    std::discrete_distribution<int> step({2, 6, 30, 100, 30, 6, 2});  // -3..+3 ticks
+    std::vector<int64_t> values(count);
+    int64_t price = 123400;
+    for (int64_t& value : values) {
+        price += step(rng) - 3;
+        value = price;
+    }
+    return values;
+}
+
+TEST(BlockStreams, PriceWalksDecodeAcrossTheWindowsRefills) {
+    std::mt19937_64 rng(82);
+    for (const Variant& v : kVariants) {
+        if (!v.delta) {
+            continue;
+        }
+        std::vector<size_t> counts = {17, 3 * 2048 + 35, 100000};
+        // Every count from just below the window's size to a few flag words past it: the window is
+        // refilled at every point of the last whole word and of the values after it.
+        for (size_t count = 2000; count <= 2300; ++count) {
+            counts.push_back(count);
+        }
+        for (const size_t count : counts) {
+            SCOPED_TRACE(std::string(testing::kindName(v.kind)) + ", " + std::to_string(count) + " values");
+            const std::vector<int64_t> values = priceWalk(count, rng);
+            const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+            ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
         }
     }
 }
