@@ -9,6 +9,7 @@
 #ifdef __SSSE3__
 #include <tmmintrin.h>
 #endif
+#include "WideSplit.h"
 
 // 64-bit masks over a chunk of at most 64 values, bit j for value j, and the chunk's magnitudes
 // with their sign mask; four (two) values of 32 (64) bits per vector step where the machine has
@@ -92,6 +93,11 @@ inline void narrowLanes(const uint64_t* from, uint32_t entries, uint32_t* to) {
 template <bool Delta, typename U>
 inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, uint32_t entries, U* magnitudes,
                                 U& chunkOr) {
+#ifdef KD_P4DELTA_AVX512
+    if constexpr (sizeof(U) == 4) {
+        return wide::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
+    }
+#endif
     constexpr uint32_t kTop = sizeof(U) * 8 - 1;
     uint64_t bits = 0;
     U any = 0;

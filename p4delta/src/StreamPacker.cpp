@@ -8,6 +8,7 @@
 #include "BlockLayout.h"
 #include "ChunkMasks.h"
 #include "StreamPacking.h"
+#include "p4delta/BlockScratch.h"
 
 #ifdef __SSSE3__
 #include <tmmintrin.h>
@@ -28,7 +29,7 @@ inline uint64_t spreadBits(uint32_t x) {
 }
 
 // Appends the values of a chunk to the normals (bit j of `fits` set) and the exceptions; each
-// array may be written 4 entries past its end.
+// array may be written BlockScratch::kSpare entries past its end.
 template <typename U>
 inline void appendSplit(const U* magnitudes, uint32_t entries, uint64_t fits, U* normals, uint32_t& normalsAt,
                         U* exceptions, uint32_t& exceptionsAt) {
@@ -105,7 +106,11 @@ inline void appendSplitLanes(const U* magnitudes, uint32_t entries, uint64_t fit
 template <>
 inline void appendSplit<uint32_t>(const uint32_t* magnitudes, uint32_t entries, uint64_t fits, uint32_t* normals,
                                   uint32_t& normalsAt, uint32_t* exceptions, uint32_t& exceptionsAt) {
+#ifdef KD_P4DELTA_AVX512
+    wide::appendSplit(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
+#else
     appendSplitLanes(magnitudes, entries, fits, normals, normalsAt, exceptions, exceptionsAt);
+#endif
 }
 
 template <>
@@ -185,8 +190,8 @@ int32_t packFromSignBytes(const U* magnitudes, const uint8_t* signs, uint32_t co
     for (uint32_t i = 0; i < count; ++i) {
         signWords[i / 64] |= uint64_t{signs[i] != 0} << (i % 64);
     }
-    std::vector<U> normals(count + 4);
-    std::vector<U> exceptions(count + 4);
+    std::vector<U> normals(count + BlockScratch::kSpare);
+    std::vector<U> exceptions(count + BlockScratch::kSpare);
     packBlockStreams(PackInput<U>{magnitudes, signWords.data(), count, normals.data(), exceptions.data()}, signFlag,
                      streams, normalWidth, exceptionWidth, normalCount, length);
     return 0;

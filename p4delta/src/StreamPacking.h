@@ -5,7 +5,7 @@ namespace p4delta {
 
 // What the stream packer reads of a block: its magnitudes, one word of sign bits per 64 values
 // (bit i % 64 of word i / 64 is 1 for a non-negative value, 0 past the count) and two scratch
-// arrays of count + 4 entries for the split into normals and exceptions.
+// arrays of count + BlockScratch::kSpare entries for the split into normals and exceptions.
 template <typename U>
 struct PackInput {
     const U* magnitudes;

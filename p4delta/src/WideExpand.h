@@ -1,23 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#ifdef KD_P4DELTA_AVX512
-#include <immintrin.h>
+#include "WideTarget.h"
 
+#ifdef KD_P4DELTA_AVX512
 #include "p4delta/LittleEndian.h"
 
-// Merging sixteen int32 (eight int64) entries per step where the build machine has AVX-512 (F, BW) and
-// BMI2: the flag bits of the entries, gathered into lane masks, expand the next normal and the next
-// exception values into their lanes. Only the functions marked P4DELTA_WIDE(_TARGET) are built for these
-// instructions; the rest of the codec keeps the machine's baseline, so nothing else changes code.
-#define P4DELTA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,bmi2,popcnt")))
-#define P4DELTA_WIDE P4DELTA_WIDE_TARGET __attribute__((always_inline)) inline
-
+// Merging sixteen int32 (eight int64) entries per step where the build machine has AVX-512: the
+// flag bits of the entries, gathered into lane masks, expand the next normal and the next exception
+// values into their lanes.
 namespace p4delta {
 namespace wide {
-
-template <typename U>
-constexpr uint32_t kLanes = 64 / sizeof(U);
 
 // The lanes' flag bits (F per entry: normal, then sign) as the mask of the normal lanes and the
 // mask of the negative ones (a clear sign bit marks a negative value).

@@ -10,13 +10,15 @@ namespace p4delta {
 // so the blocks of a series allocate once. One thread at a time.
 class BlockScratch {
 public:
-    // Arrays 0 (magnitudes), 1 (normals) and 2 (exceptions) of at least count + 4 entries: the
-    // split stores four values at a time.
+    // Entries past the count of each array: the split stores a vector of up to sixteen values at a time.
+    static constexpr size_t kSpare = 16;
+
+    // Arrays 0 (magnitudes), 1 (normals) and 2 (exceptions) of at least count + kSpare entries.
     template <typename U>
     U* values(int which, size_t count) {
         std::vector<U>& array = arrays<U>()[which];
-        if (array.size() < count + 4) {
-            array.resize(count + 4);
+        if (array.size() < count + kSpare) {
+            array.resize(count + kSpare);
         }
         return array.data();
     }

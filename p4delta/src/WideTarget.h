@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+#ifdef KD_P4DELTA_AVX512
+#include <immintrin.h>
+
+// The codec's functions for machines with AVX-512 (F, BW) and BMI2, where the build machine has
+// them: only the functions marked P4DELTA_WIDE(_TARGET) are built for these instructions; the rest
+// of the codec keeps the machine's baseline, so nothing else changes code.
+#define P4DELTA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,bmi2,popcnt")))
+#define P4DELTA_WIDE P4DELTA_WIDE_TARGET __attribute__((always_inline)) inline
+
+namespace p4delta {
+namespace wide {
+
+// Values of U to a 512-bit vector.
+template <typename U>
+constexpr uint32_t kLanes = 64 / sizeof(U);
+
+}  // namespace wide
+}  // namespace p4delta
+#endif
