@@ -7,6 +7,7 @@
 
 #include "BlockLayout.h"
 #include "ChunkMasks.h"
+#include "ConstantStreams.h"
 #include "StreamPacking.h"
 #include "WidthHistogram.h"
 #include "p4delta/BlockKind.h"
@@ -152,6 +153,23 @@ int32_t packPrepared(const Prepared<U>& prepared, bool signFlag, float ratio, ui
     return 0;
 }
 
+// As packPrepared for `count` values all equal to `value`: their differences are 0, otherwise
+// each is its own magnitude and sign. Returns whether the stored values are negative.
+template <typename T>
+bool packConstant(T value, uint32_t count, bool delta, float ratio, uint8_t* streams,
+                  layout::CountsAndWidths& fields, int32_t* packed) {
+    using U = std::make_unsigned_t<T>;
+    const bool negative = !delta && value < 0;
+    const U magnitude = delta ? U{0} : negative ? U{0} - static_cast<U>(value) : static_cast<U>(value);
+    const constant::Widths widths = constant::widthsOf(magnitude, ratio);
+    *packed = static_cast<int32_t>(constant::packStreams(magnitude, negative, count, widths.normal, streams));
+    fields.count = count;
+    fields.normalCount = count;
+    fields.normalWidth = widths.normal;
+    fields.exceptionWidth = widths.exception;
+    return negative;
+}
+
 // The scratch of the encoders called without one: one per thread.
 BlockScratch& threadScratch() {
     thread_local BlockScratch scratch;
@@ -173,13 +191,20 @@ int32_t encodeBlock(BlockKind kind, const T* values, int32_t count, float ratio,
 
     layout::CountsAndWidths fields;
     int32_t packed = 0;
-    const auto prepared = prepare(values, static_cast<uint32_t>(count), delta != 0, scratch);
-    const int32_t rc = packPrepared(prepared, prepared.anyNegative, ratio, out + headerSize, fields, &packed);
-    if (rc != 0) {
-        return rc;
+    bool anyNegative = false;
+    if (ratio >= 0.0f && ratio <= 1.0f && constant::allEqual(values, static_cast<uint32_t>(count))) {
+        anyNegative = packConstant(values[0], static_cast<uint32_t>(count), delta != 0, ratio, out + headerSize,
+                                   fields, &packed);
+    } else {
+        const auto prepared = prepare(values, static_cast<uint32_t>(count), delta != 0, scratch);
+        const int32_t rc = packPrepared(prepared, prepared.anyNegative, ratio, out + headerSize, fields, &packed);
+        if (rc != 0) {
+            return rc;
+        }
+        anyNegative = prepared.anyNegative;
     }
     fields.flags = static_cast<uint8_t>((delta ? layout::kDeltaFlagBit : 0) |
-                                        (prepared.anyNegative ? layout::kSignFlagBit : 0));
+                                        (anyNegative ? layout::kSignFlagBit : 0));
 
     const int64_t first = values[0];
     const uint32_t trailerAt = headerSize + static_cast<uint32_t>(packed) - layout::kZeroedTail;

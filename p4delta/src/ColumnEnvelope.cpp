@@ -32,13 +32,18 @@ void compressInner(const bson::BSONObj& inner, const ColumnOptions& options, Env
 
 }  // namespace
 
+void appendTickAndPrecision(bson::BSONObjBuilder& out, const ColumnOptions& options) {
+    out.append("PT", options.priceTick);
+    out.append("CP", static_cast<int>(options.pricePrecision));
+}
+
 bson::BSONObj wrapColumns(const bson::BSONObj& inner, const ColumnOptions& options,
-                          EnvelopeForm form) {
+                          EnvelopeForm form, EnvelopeEnd end) {
     const ThreadLease<std::vector<char>> lease;
     std::vector<char>& compressed = *lease;
     compressInner(inner, options, form, compressed);
     const int size = static_cast<int>(compressed.size());
-    bson::BSONObjBuilder outer(size + 60);
+    bson::BSONObjBuilder outer(size + 80);
     switch (form) {
         case EnvelopeForm::BlocksFirst:
         case EnvelopeForm::ZlibBlocksFirst:
@@ -58,6 +63,9 @@ bson::BSONObj wrapColumns(const bson::BSONObj& inner, const ColumnOptions& optio
     outer.append("HIS", options.his);
     outer.append("DV", options.dv);
     outer.append("DT", static_cast<long long>(options.recordCount));
+    if (end == EnvelopeEnd::TickAndPrecision) {
+        appendTickAndPrecision(outer, options);
+    }
     return outer.obj();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ColumnValues.h"
 #include "NumberedColumns.h"
+#include "NumberedEncoders.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
 #include "p4delta/ColumnEncoders.h"
@@ -19,9 +20,7 @@ constexpr size_t kLevels = 10;
 
 }  // namespace
 
-bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::string& /*code*/,
-                                      const quoter::QuoterRecords& records,
-                                      const ColumnOptions& options) {
+bson::BSONObj depthQuoteColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -78,7 +77,12 @@ bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::
         });
 
     // This kind is always zlib-compressed, whatever compressType says; "T" still reports it.
-    return c.wrap(options, EnvelopeForm::ZlibBlocksFirst);
+    return c.wrap(options, EnvelopeForm::ZlibBlocksFirst, end);
+}
+
+bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::string& /*code*/,
+                                const quoter::QuoterRecords& records, const ColumnOptions& options) {
+    return depthQuoteColumns(records, options, EnvelopeEnd::Counts);
 }
 
 }  // namespace p4delta

@@ -3,6 +3,7 @@
 
 #include "ColumnValues.h"
 #include "NumberedColumns.h"
+#include "NumberedEncoders.h"
 #include "SeriesRecords.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/KLineData.h"
@@ -15,9 +16,7 @@ constexpr size_t kShapeColumn = 3;  // open, high and close above the low, a pla
 
 }  // namespace
 
-bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::string& /*code*/,
-                                 const quoter::QuoterRecords& records,
-                                 const ColumnOptions& options) {
+bson::BSONObj klineColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -49,7 +48,12 @@ bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::strin
         ++j;
     });
 
-    return c.wrap(options, EnvelopeForm::BlocksFirst);
+    return c.wrap(options, EnvelopeForm::BlocksFirst, end);
+}
+
+bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::string& /*code*/,
+                                const quoter::QuoterRecords& records, const ColumnOptions& options) {
+    return klineColumns(records, options, EnvelopeEnd::Counts);
 }
 
 }  // namespace p4delta

@@ -34,14 +34,14 @@ public:
     // The wideValues slots of record j in the wide column.
     int64_t* wideSlots(size_t j) { return &m_buffers->columns[m_wideColumn][m_wideValues * j]; }
 
-    // The inner document, compressed and wrapped as `form`.
-    bson::BSONObj wrap(const ColumnOptions& options, EnvelopeForm form) const {
+    // The inner document, compressed and wrapped as `form`, ending as `end`.
+    bson::BSONObj wrap(const ColumnOptions& options, EnvelopeForm form, EnvelopeEnd end) const {
         bson::BSONObjBuilder inner(m_buffers->inner, initialDocumentSize(m_records * (K - 1 + m_wideValues)));
         inner.append("L", static_cast<int>(m_records));
         for (size_t k = 0; k < K; ++k) {
             m_buffers->blocks.int64Block(inner, std::to_string(k), m_buffers->columns[k], k != m_wideColumn);
         }
-        return wrapColumns(inner.done(), options, form);
+        return wrapColumns(inner.done(), options, form, end);
     }
 
 private:

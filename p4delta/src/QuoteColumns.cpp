@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NumberedEncoders.h"
 #include "p4delta/ColumnEncoders.h"
 #include "p4delta/GenericColumns.h"
 #include "quoter/QuoterBsonRaw.h"
@@ -34,8 +35,7 @@ bson::BSONObj withTickAndPrecision(const bson::BSONObj& encoded, const ColumnOpt
     for (bson::BSONObjIterator it(encoded); it.more();) {
         final.append(it.next());
     }
-    final.append("PT", options.priceTick);
-    final.append("CP", static_cast<int>(options.pricePrecision));
+    appendTickAndPrecision(final, options);
     return final.obj();
 }
 
@@ -58,11 +58,25 @@ using ColumnEncoder = bson::BSONObj (*)(const std::string& market, const std::st
                                         const quoter::QuoterRecords& records,
                                         const ColumnOptions& options);
 
-// The encoders of the kinds whose result ends with "PT" and "CP" and that take (market, code,
-// records, options); null for every other kind.
+using NumberedEncoder = bson::BSONObj (*)(const quoter::QuoterRecords& records, const ColumnOptions& options,
+                                          EnvelopeEnd end);
+
+// The numbered-column encoders, which end their own envelope with "PT" and "CP"; null for every
+// other kind.
+NumberedEncoder numberedEncoderOf(int32_t metaId) {
+    switch (metaId) {
+        case 1010: return depthQuoteColumns;
+        case 3000: return tickColumns;
+        case 3001:
+        case 4011: return klineColumns;
+        default: return nullptr;
+    }
+}
+
+// The other encoders of the kinds whose result ends with "PT" and "CP" and that take (market,
+// code, records, options); null for every other kind.
 ColumnEncoder columnEncoderOf(int32_t metaId) {
     switch (metaId) {
-        case 1010: return encodeDepthQuoteColumns;
         case 1011: return encodeQuoteAuxColumns;
         case 1801: return encodeTransactionColumns;
         case 1802: return encodeOrderColumns;
@@ -78,9 +92,6 @@ ColumnEncoder columnEncoderOf(int32_t metaId) {
         case 2026: return encodeKind2026Columns;
         case 2032: return encodeKind2032Columns;
         case 2033: return encodeKind2033Columns;
-        case 3000: return encodeTickColumns;
-        case 3001:
-        case 4011: return encodeKLineColumns;
         case 3006: return encodeMoneyFlowColumns;
         case 3010:
         case 3011: return encodeKind3010Columns;
@@ -104,6 +115,11 @@ bson::BSONObj encodeQuoteColumns(const std::string& market, const std::string& c
     }
     if (metaId == 4002) {
         return encodeKind4002Columns(market, code, records, options);
+    }
+    if (const NumberedEncoder encoder = numberedEncoderOf(metaId)) {
+        // A series without any slot is the encoder's empty document, then "PT" and "CP".
+        return records.empty() ? withTickAndPrecision(encoder(records, options, EnvelopeEnd::Counts), options)
+                               : encoder(records, options, EnvelopeEnd::TickAndPrecision);
     }
     if (const ColumnEncoder encoder = columnEncoderOf(metaId)) {
         return withTickAndPrecision(encoder(market, code, records, options), options);

@@ -5,6 +5,7 @@
 
 #include "ColumnValues.h"
 #include "NumberedColumns.h"
+#include "NumberedEncoders.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
 #include "p4delta/ColumnEncoders.h"
@@ -19,9 +20,7 @@ constexpr size_t kLevels = 5;
 
 }  // namespace
 
-bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,
-                                const quoter::QuoterRecords& records,
-                                const ColumnOptions& options) {
+bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -83,7 +82,12 @@ bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string
             ++j;
         });
 
-    return c.wrap(options, EnvelopeForm::BlocksFirst);
+    return c.wrap(options, EnvelopeForm::BlocksFirst, end);
+}
+
+bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,
+                                const quoter::QuoterRecords& records, const ColumnOptions& options) {
+    return tickColumns(records, options, EnvelopeEnd::Counts);
 }
 
 }  // namespace p4delta

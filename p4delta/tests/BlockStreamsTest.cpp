@@ -59,16 +59,30 @@ Stored storedOf(const Variant& v, const std::vector<int64_t>& values) {
     return s;
 }
 
-// The three streams written one value at a time with writeBits.
-std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s) {
+// The widths and normal count the width choice gives for the stored magnitudes.
+struct Widths {
+    int32_t normal = 0;
+    int32_t exception = 0;
+    int32_t normalCount = 0;
+};
+
+Widths widthsOf(const Variant& v, const Stored& s, float ratio) {
     const auto count = static_cast<uint32_t>(s.magnitudes.size());
-    int32_t w1 = 0, w2 = 0, n = 0;
+    Widths w;
     if (holdsInt32(v.kind)) {
         const std::vector<uint32_t> narrow(s.magnitudes.begin(), s.magnitudes.end());
-        chooseWidth32(narrow.data(), count, 0.2f, &w1, &w2, &n);
+        chooseWidth32(narrow.data(), count, ratio, &w.normal, &w.exception, &w.normalCount);
     } else {
-        chooseWidth64(s.magnitudes.data(), count, 0.2f, &w1, &w2, &n);
+        chooseWidth64(s.magnitudes.data(), count, ratio, &w.normal, &w.exception, &w.normalCount);
     }
+    return w;
+}
+
+// The three streams written one value at a time with writeBits.
+std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s, float ratio = 0.2f) {
+    const auto count = static_cast<uint32_t>(s.magnitudes.size());
+    const Widths widths = widthsOf(v, s, ratio);
+    const int32_t w1 = widths.normal, w2 = widths.exception, n = widths.normalCount;
     const uint32_t flagBits = v.kind == BlockKind::Int32Delta || s.anyNegative ? 2 : 1;
     const uint64_t bits = uint64_t{flagBits} * count + uint64_t(w1) * n + uint64_t(w2) * (count - n);
     std::vector<uint8_t> streams((bits + 7) / 8 + 8, 0);
@@ -89,6 +103,47 @@ std::vector<uint8_t> referenceStreams(const Variant& v, const Stored& s) {
     }
     streams.resize((bits + 7) / 8);
     return streams;
+}
+
+void appendLittle(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A whole block as the layout defines it: header, the value-by-value streams, then the 8 zeroed
+// tail bytes, which the int32 and int64 blocks fill with the first value and the wide block cuts
+// to 4.
+std::vector<uint8_t> referenceBlock(const Variant& v, const std::vector<int64_t>& values, float ratio) {
+    const Stored s = storedOf(v, values);
+    const Widths w = widthsOf(v, s, ratio);
+    const auto count = static_cast<uint32_t>(values.size());
+    const auto first = static_cast<uint64_t>(values[0]);
+    std::vector<uint8_t> block;
+    if (v.kind == BlockKind::Int32Delta) {
+        for (const int32_t field : {w.normalCount, w.normal, w.exception, static_cast<int32_t>(count)}) {
+            appendLittle(block, static_cast<uint32_t>(field), 4);
+        }
+        appendLittle(block, first, 4);
+    } else {
+        appendLittle(block, first, v.kind == BlockKind::Int64Wide ? 8 : 4);
+        const auto n = static_cast<uint32_t>(w.normalCount);
+        appendLittle(block, count >> 4, 2);
+        appendLittle(block, n >> 4, 2);
+        block.push_back(static_cast<uint8_t>((count & 0xF) << 4 | (n & 0xF)));
+        block.push_back(static_cast<uint8_t>(w.normal));
+        block.push_back(static_cast<uint8_t>(w.exception));
+        block.push_back(static_cast<uint8_t>((v.delta ? 2 : 0) | (s.anyNegative ? 1 : 0)));
+    }
+    const std::vector<uint8_t> streams = referenceStreams(v, s, ratio);
+    block.insert(block.end(), streams.begin(), streams.end());
+    switch (v.kind) {
+        case BlockKind::Int32:
+        case BlockKind::Int64: appendLittle(block, first, 8); break;
+        case BlockKind::Int64Wide: appendLittle(block, 0, 4); break;
+        case BlockKind::Int32Delta: appendLittle(block, 0, 8); break;
+    }
+    return block;
 }
 
 // Magnitudes of at most `bits` bits, signed at random, with a wide outlier every `period` values
@@ -123,6 +178,35 @@ TEST(BlockStreams, MatchValueByValueWriter) {
                     EXPECT_EQ(std::vector<uint8_t>(block.begin() + v.headerSize,
                                                    block.begin() + v.headerSize + expected.size()),
                               expected);
+                }
+            }
+        }
+    }
+}
+
+// A column of one value throughout (unset fields, constant prices): the whole block, byte for
+// byte, over lengths around the flag words, at the width choice's ratios, for values whose
+// magnitude takes 1 bit, 31-32 bits or all 64.
+TEST(BlockStreams, ConstantColumnsAreWholeBlocksOfTheLayout) {
+    const int64_t kValues[] = {0,         1,          -1,         5,         -6,        INT32_MAX,
+                               INT32_MIN, int64_t{1} << 40, -(int64_t{1} << 40), INT64_MAX, INT64_MIN};
+    for (const Variant& v : kVariants) {
+        for (const size_t count : {1u, 2u, 63u, 64u, 65u, 129u, 4800u, 65535u}) {
+            for (const int64_t value : kValues) {
+                if (holdsInt32(v.kind) && (value < INT32_MIN || value > INT32_MAX)) {
+                    continue;
+                }
+                for (const float ratio : {0.2f, 0.0f, 1.0f}) {
+                    if (ratio != 0.2f && count > 4800) {
+                        continue;
+                    }
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " times " + std::to_string(value) + ", ratio " +
+                                 std::to_string(ratio));
+                    const std::vector<int64_t> values(count, value);
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta, ratio);
+                    EXPECT_EQ(block, referenceBlock(v, values, ratio));
+                    EXPECT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
                 }
             }
         }

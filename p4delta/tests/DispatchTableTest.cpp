@@ -7,6 +7,7 @@
 #include "ColumnReading.h"
 #include "p4delta/BlockError.h"
 #include "p4delta/CP4FieldData.h"
+#include "p4delta/ColumnEncoders.h"
 #include "p4delta/QuoteColumns.h"
 #include "quoter/BsonPayloadData.h"
 #include "quoter/BuySellData.h"
@@ -228,6 +229,44 @@ TEST(DispatchTable, EveryKindGivesAnEnvelopeThatDecodes) {
             EXPECT_EQ(decodeBlockColumn(kind.blocks, first).size(), 2u) << first.fieldName();
         } else {
             EXPECT_FALSE(inner.isEmpty());
+        }
+    }
+}
+
+// The tick, K-line and depth kinds end their own envelope with "PT" and "CP": the very bytes of
+// their encoder's document with those two appended, under options other than the defaults.
+TEST(DispatchTable, NumberedKindsAreTheirEncodersDocumentThenTickAndPrecision) {
+    using Encoder = bson::BSONObj (*)(const std::string&, const std::string&, const quoter::QuoterRecords&,
+                                      const ColumnOptions&);
+    const std::pair<int32_t, Encoder> numbered[] = {
+        {1010, encodeDepthQuoteColumns}, {3000, encodeTickColumns}, {3001, encodeKLineColumns}, {4011, encodeKLineColumns}};
+    const auto kinds = allKinds();
+    for (const auto& [metaId, encoder] : numbered) {
+        const Kind* kind = nullptr;
+        for (const Kind& k : kinds) {
+            kind = k.metaId == metaId ? &k : kind;
+        }
+        ASSERT_NE(kind, nullptr) << metaId;
+        for (const int32_t compressType : {0, 1}) {
+            SCOPED_TRACE("metaId " + std::to_string(metaId) + ", type " + std::to_string(compressType));
+            const quoter::QuoterRecords records = {kind->make(1700000000000), nullptr, kind->make(1700000003000)};
+            ColumnOptions options;
+            options.priceTick = 0.05;
+            options.pricePrecision = 3;
+            options.compressType = compressType;
+            options.his = 7;
+            options.dv = 1;
+            const bson::BSONObj result = encodeQuoteColumns("SH", "600000", metaId, records, options);
+            // The options as the dispatcher left them (record count, and the tick of 4011).
+            bson::BSONObjBuilder expected;
+            const bson::BSONObj encoded = encoder("SH", "600000", records, options);
+            for (bson::BSONObjIterator it(encoded); it.more();) {
+                expected.append(it.next());
+            }
+            expected.append("PT", options.priceTick);
+            expected.append("CP", 3);
+            const bson::BSONObj wanted = expected.obj();
+            EXPECT_EQ(std::string(result.objdata(), result.objsize()), std::string(wanted.objdata(), wanted.objsize()));
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "Adler32.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -43,26 +45,29 @@ private:
     int m_nWindowBits = 0;
 };
 
-bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level, int windowBits) {
+// Deflates into out after `prefix` bytes of room and leaves `suffix` bytes of room after the
+// stream: out's size is prefix + the stream + suffix.
+bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level, int windowBits, size_t prefix,
+                size_t suffix) {
     out.clear();
     if (level < -1 || level > 9 || (data == nullptr && size > 0)) return false;
     thread_local ThreadDeflater deflater;
     z_stream* const acquired = deflater.acquire(level, windowBits);
     if (acquired == nullptr) return false;
     z_stream& stream = *acquired;
-    out.resize(deflateBound(&stream, static_cast<uLong>(size)));
+    out.resize(prefix + deflateBound(&stream, static_cast<uLong>(size)) + suffix);
     // zlib counts in 32-bit units: feed and drain in pieces below that limit.
     constexpr size_t kPiece = std::numeric_limits<uInt>::max();
     const auto* in = static_cast<const Bytef*>(data);
     size_t inDone = 0;
-    size_t outDone = 0;
+    size_t outDone = prefix;
     int result = Z_OK;
     while (result == Z_OK) {
-        if (outDone == out.size()) out.resize(out.size() * 2 + 64);
+        if (outDone + suffix == out.size()) out.resize(out.size() * 2 + 64);
         stream.next_in = const_cast<Bytef*>(in + inDone);
         stream.avail_in = static_cast<uInt>(std::min(size - inDone, kPiece));
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + outDone);
-        stream.avail_out = static_cast<uInt>(std::min(out.size() - outDone, kPiece));
+        stream.avail_out = static_cast<uInt>(std::min(out.size() - suffix - outDone, kPiece));
         const uInt inOffered = stream.avail_in;
         const uInt outOffered = stream.avail_out;
         const bool lastPiece = size - inDone == inOffered;
@@ -74,7 +79,33 @@ bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level
         out.clear();
         return false;
     }
-    out.resize(outDone);
+    out.resize(outDone + suffix);
+    return true;
+}
+
+// The two header bytes zlib writes before a stream of window 2^15 at `level` with the default
+// strategy and no dictionary: method and window, the level's class, and the check bits.
+unsigned zlibHeader(int level) {
+    const int effective = level == Z_DEFAULT_COMPRESSION ? 6 : level;
+    const unsigned levelClass = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + ((kZlibWindowBits - 8) << 4)) << 8 | levelClass << 6;
+    return header + 31 - header % 31;
+}
+
+// A zlib stream as zlib writes it: the deflate stream itself raw, framed here by the header and
+// the Adler-32 of the input, which is computed on vectors instead of by zlib's scalar loop.
+bool zlibStream(const void* data, size_t size, std::vector<char>& out, int level) {
+    constexpr size_t kHeader = 2;
+    constexpr size_t kTrailer = 4;
+    if (!deflateAll(data, size, out, level, -kZlibWindowBits, kHeader, kTrailer)) return false;
+    const unsigned header = zlibHeader(level);
+    out[0] = static_cast<char>(header >> 8);
+    out[1] = static_cast<char>(header & 0xFF);
+    const uint32_t check = adler::checksum(data, size);
+    char* trailer = out.data() + out.size() - kTrailer;
+    for (size_t i = 0; i < kTrailer; ++i) {
+        trailer[i] = static_cast<char>(check >> (8 * (kTrailer - 1 - i)));
+    }
     return true;
 }
 
@@ -83,9 +114,9 @@ bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level
 bool compressData(const void* data, size_t size, std::vector<char>& out, int level, int type) {
     switch (type) {
         case COMPRESS_ZLIB:
-            return deflateAll(data, size, out, level, kZlibWindowBits);
+            return zlibStream(data, size, out, level);
         case COMPRESS_GZIP:
-            return deflateAll(data, size, out, level, kGzipWindowBits);
+            return deflateAll(data, size, out, level, kGzipWindowBits, 0, 0);
         default:
             out.clear();
             return false;

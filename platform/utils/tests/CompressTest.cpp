@@ -65,6 +65,39 @@ TEST(Compress, ZlibCompressIsTypeZero) {
     EXPECT_LT(a.size(), input.size());
 }
 
+// The zlib type is the very stream zlib's compress2 writes (window 2^15, memory level 8, default
+// strategy): header, body and the Adler-32 trailer, also for inputs whose checksum sums run
+// longest before a reduction (all 0xFF) and lengths around the checksum's 32-byte steps and its
+// 5,536-byte reductions.
+TEST(Compress, ZlibTypeIsTheStreamOfCompress2) {
+    std::string random(300000, '\0');
+    uint32_t x = 99;
+    for (char& c : random) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } inputs[] = {{"text", sample(300000)}, {"random", random}, {"0xFF", std::string(300000, '\xFF')},
+                  {"zeros", std::string(300000, '\0')}};
+    for (const auto& input : inputs) {
+        for (size_t size : {0, 1, 31, 32, 33, 5535, 5536, 5537, 5552, 11073, 65536, 300000}) {
+            for (int level = -1; level <= 9; ++level) {
+                uLongf expectedSize = compressBound(static_cast<uLong>(size));
+                std::vector<char> expected(expectedSize);
+                ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(expected.data()), &expectedSize,
+                                    reinterpret_cast<const Bytef*>(input.bytes.data()), static_cast<uLong>(size), level),
+                          Z_OK);
+                expected.resize(expectedSize);
+                std::vector<char> out;
+                ASSERT_TRUE(utils::compressData(input.bytes.data(), size, out, level, utils::COMPRESS_ZLIB));
+                EXPECT_EQ(out, expected) << input.name << ", " << size << " bytes, level " << level;
+            }
+        }
+    }
+}
+
 TEST(Compress, RefusalsLeaveOutEmpty) {
     const std::string input = "abc";
     for (auto args : {std::pair<int, int>{-1, 2}, {-1, -1}, {10, 0}, {-2, 1}}) {

@@ -1,0 +1,17 @@
+#pragma once
+#include "ColumnEnvelope.h"
+#include "bson/bson.hpp"
+#include "p4delta/ColumnOptions.h"
+#include "quoter/QuoterBase.h"
+
+// The encoders of the numbered-column kinds (encodeTickColumns, encodeKLineColumns and
+// encodeDepthQuoteColumns) with the end of their envelope chosen: the dispatcher has them end it
+// with "PT" and "CP" instead of copying the whole document to append those. A series without
+// any slot gives the empty document whatever `end` says.
+namespace p4delta {
+
+bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end);
+bson::BSONObj klineColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end);
+bson::BSONObj depthQuoteColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end);
+
+}  // namespace p4delta
