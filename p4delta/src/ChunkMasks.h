@@ -94,10 +94,8 @@ template <bool Delta, typename U>
 inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, uint32_t entries, U* magnitudes,
                                 U& chunkOr) {
 #ifdef KD_P4DELTA_AVX512
-    if constexpr (sizeof(U) == 4) {
-        return wide::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
-    }
-#endif
+    return wide::storeMagnitudes<Delta>(values, first, from, entries, magnitudes, chunkOr);
+#else
     constexpr uint32_t kTop = sizeof(U) * 8 - 1;
     uint64_t bits = 0;
     U any = 0;
@@ -148,6 +146,7 @@ inline uint64_t storeMagnitudes(const U* values, uint32_t first, uint32_t from, 
     }
     chunkOr |= any;
     return bits;
+#endif
 }
 
 }  // namespace masks
