@@ -19,6 +19,7 @@
 #include "p4delta/BlockDecoder.h"
 #include "p4delta/BlockEncoder.h"
 #include "p4delta/BlockKind.h"
+#include "PriceWalk.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ constexpr float kRatio = 0.2f;
 // Last prices in ticks: a random walk that mostly stands still or moves by a tick or two.
 std::vector<int32_t> priceTicks(size_t n) {
     std::mt19937 rng(1);
-    std::discrete_distribution<int> step({2, 6, 30, 100, 30, 6, 2});  // -3..+3 ticks
-    std::vector<int32_t> v(n);
-    int32_t price = 123400;
-    for (int32_t& x : v) {
-        price += step(rng) - 3;
-        x = price;
-    }
-    return v;
+    return p4delta::testing::priceWalk<int32_t>(n, rng);
 }
 
 // Cumulative traded volume: small trades, now and then a block trade a hundred times larger.

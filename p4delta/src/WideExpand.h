@@ -50,34 +50,31 @@ P4DELTA_WIDE U firstLane(__m512i v) {
 P4DELTA_WIDE __m512i broadcast(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 P4DELTA_WIDE __m512i broadcast(uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
 
-// The signed (not yet summed) values of one vector of entries; advances the normal and exception
-// cursors past the values taken. Each cursor may read one vector (64 bytes) past it.
-template <uint32_t F>
-P4DELTA_WIDE __m512i laneValues(LaneMasks<F> m, const uint32_t*& normals, const uint32_t*& exceptions) {
-    const auto normal = static_cast<__mmask16>(m.normal);
-    __m512i v = _mm512_maskz_expand_epi32(normal, loadVector(normals));
-    v = _mm512_mask_expand_epi32(v, static_cast<__mmask16>(~normal), loadVector(exceptions));
-    const auto taken = static_cast<uint32_t>(_mm_popcnt_u32(m.normal));
-    normals += taken;
-    exceptions += 16 - taken;
-    if constexpr (F == 2) {
-        v = _mm512_mask_sub_epi32(v, static_cast<__mmask16>(m.negative), _mm512_setzero_si512(), v);
-    }
-    return v;
+// The lane operations of laneValues for 32- and 64-bit entries.
+P4DELTA_WIDE __m512i expandLanes(__m512i into, uint32_t lanes, __m512i v, uint32_t) {
+    return _mm512_mask_expand_epi32(into, static_cast<__mmask16>(lanes), v);
+}
+P4DELTA_WIDE __m512i expandLanes(__m512i into, uint32_t lanes, __m512i v, uint64_t) {
+    return _mm512_mask_expand_epi64(into, static_cast<__mmask8>(lanes), v);
+}
+P4DELTA_WIDE __m512i negateLanes(__m512i v, uint32_t lanes, uint32_t) {
+    return _mm512_mask_sub_epi32(v, static_cast<__mmask16>(lanes), _mm512_setzero_si512(), v);
+}
+P4DELTA_WIDE __m512i negateLanes(__m512i v, uint32_t lanes, uint64_t) {
+    return _mm512_mask_sub_epi64(v, static_cast<__mmask8>(lanes), _mm512_setzero_si512(), v);
 }
 
-template <uint32_t F>
-P4DELTA_WIDE __m512i laneValues(LaneMasks<F> m, const uint64_t*& normals, const uint64_t*& exceptions) {
-    const auto normal = static_cast<__mmask8>(m.normal);
-    __m512i v = _mm512_maskz_expand_epi64(normal, loadVector(normals));
-    v = _mm512_mask_expand_epi64(v, static_cast<__mmask8>(~normal), loadVector(exceptions));
+// The signed (not yet summed) values of one vector of entries; advances the normal and exception
+// cursors past the values taken. Each cursor may read one vector (64 bytes) past it.
+template <uint32_t F, typename U>
+P4DELTA_WIDE __m512i laneValues(LaneMasks<F> m, const U*& normals, const U*& exceptions) {
+    constexpr uint32_t kAll = (1u << kLanes<U>) - 1;
+    __m512i v = expandLanes(_mm512_setzero_si512(), m.normal, loadVector(normals), U{});
+    v = expandLanes(v, ~m.normal & kAll, loadVector(exceptions), U{});
     const auto taken = static_cast<uint32_t>(_mm_popcnt_u32(m.normal));
     normals += taken;
-    exceptions += 8 - taken;
-    if constexpr (F == 2) {
-        v = _mm512_mask_sub_epi64(v, static_cast<__mmask8>(m.negative), _mm512_setzero_si512(), v);
-    }
-    return v;
+    exceptions += kLanes<U> - taken;
+    return F == 2 ? negateLanes(v, m.negative, U{}) : v;
 }
 
 // Each lane plus the lanes below it and `carry` (the previous sum in every lane); `carry` becomes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BlockCodec.h"
+#include "PriceWalk.h"
 #include "p4delta/BitWriter.h"
 #include "p4delta/BlockDecoder.h"
 #include "p4delta/BlockEncoder.h"
@@ -286,19 +287,6 @@ TEST(BlockStreams, DecodersPlaceEveryValueAtEveryExceptionShare) {
     }
 }
 
-// A price in ticks that mostly stands still or moves by one tick, now and then by two or three:
-// normal magnitudes of one bit, signed, with exceptions among them.
-std::vector<int64_t> priceWalk(size_t count, std::mt19937_64& rng) {
-    std::discrete_distribution<int> step({2, 6, 30, 100, 30, 6, 2});  // -3..+3 ticks
-    std::vector<int64_t> values(count);
-    int64_t price = 123400;
-    for (int64_t& value : values) {
-        price += step(rng) - 3;
-        value = price;
-    }
-    return values;
-}
-
 TEST(BlockStreams, PriceWalksDecodeAcrossTheWindowsRefills) {
     std::mt19937_64 rng(82);
     for (const Variant& v : kVariants) {
@@ -313,7 +301,7 @@ TEST(BlockStreams, PriceWalksDecodeAcrossTheWindowsRefills) {
         }
         for (const size_t count : counts) {
             SCOPED_TRACE(std::string(testing::kindName(v.kind)) + ", " + std::to_string(count) + " values");
-            const std::vector<int64_t> values = priceWalk(count, rng);
+            const std::vector<int64_t> values = testing::priceWalk<int64_t>(count, rng);
             const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
             ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
         }
