@@ -121,6 +121,13 @@ public:
     // subscription, taken before its callback runs; 0 before any was. Any thread.
     double lastDeliveredClose(const std::string& market, const std::string& code) const;
 
+    // From holdRealtime() until releaseRealtime(), subscriptions deliver their history and keep
+    // their realtime records back; the first of those follows the release by one realtime
+    // interval. So a host can let realtime bars come only once its history run is done, as they
+    // come in a live market.
+    void holdRealtime() { m_deliveries.hold(); }
+    void releaseRealtime() { m_deliveries.release(); }
+
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
     // Waits until every subscription has delivered all its records; false when the limit passes first.

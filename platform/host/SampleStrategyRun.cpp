@@ -32,7 +32,7 @@ struct SampleStrategyRun::Shared {
     int64_t lastBarTime = 0;  // of the main series
     mutable std::mutex lock;  // all below, and writes to echo
     std::condition_variable changed;
-    bool lastBarHandled = false;
+    int64_t latestResultTime = 0;  // the latest bar time a result reached
     std::string output;
     std::string firstError;  // the first error output of the engine: why the run failed
 
@@ -43,8 +43,8 @@ struct SampleStrategyRun::Shared {
         echo->flush();
     }
     void resultReached(int64_t barTime) {
-        if (barTime != lastBarTime) return;
-        lastBarHandled = true;
+        if (barTime <= latestResultTime) return;
+        latestResultTime = barTime;
         changed.notify_all();
     }
 };
@@ -113,11 +113,16 @@ bool SampleStrategyRun::start(std::string& error) {
 }
 
 bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::string& error) {
+    return waitForBar(m_shared->lastBarTime, limit, error);
+}
+
+bool SampleStrategyRun::waitForBar(int64_t barTime, std::chrono::milliseconds limit, std::string& error) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_shared->lock);
-            if (m_shared->changed.wait_for(lock, kPollInterval, [&] { return m_shared->lastBarHandled; })) return true;
+            if (m_shared->changed.wait_for(lock, kPollInterval, [&] { return m_shared->latestResultTime >= barTime; }))
+                return true;
         }
         // Outside the lock, which the result callbacks take on the engine's threads.
         int position = 0, total = 0;
@@ -135,7 +140,8 @@ bool SampleStrategyRun::waitForLastBar(std::chrono::milliseconds limit, std::str
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = "the results did not reach the last bar (bar time " + barTimeText(m_shared->lastBarTime) +
+            error = std::string("the results did not reach the ") +
+                    (barTime == m_shared->lastBarTime ? "last bar" : "bar") + " (bar time " + barTimeText(barTime) +
                     ") within " + std::to_string(limit.count()) + " ms; the strategy ran " + std::to_string(position) +
                     " of " + std::to_string(total) + " bars";
             return false;

@@ -7,6 +7,7 @@
 #include "motorlib/IFormula.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,6 +35,9 @@ public:
     // the engine gives as -1, as it does once the script failed to load, to initialise or to run a
     // bar; the error then carries the first error output the engine sent.
     bool waitForLastBar(std::chrono::milliseconds limit, std::string& error);
+    // The same for the bar of the given time of the main series: a result that reaches that bar or
+    // a later one.
+    bool waitForBar(int64_t barTime, std::chrono::milliseconds limit, std::string& error);
     // Unsubscribes the strategy, lets go of it and waits until the engine has let go of it too,
     // which it does once the stop clean-up has run and the data subscriptions are cancelled.
     // False when the limit passes first.

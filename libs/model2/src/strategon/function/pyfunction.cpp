@@ -93,6 +93,14 @@ int daysInMonth(int year, int month) {
     return (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
 }
 
+// CODE.MARKET split at the dot at index dot; false for npos.
+bool splitAt(const std::string& stockCode, size_t dot, std::string& market, std::string& code) {
+    if (dot == std::string::npos) return false;
+    code = stockCode.substr(0, dot);
+    market = stockCode.substr(dot + 1);
+    return true;
+}
+
 }  // namespace
 
 std::string exchangeToMarketCode(const std::string& exchange) {
@@ -132,11 +140,11 @@ bool splitStockCode(const std::string& stockCode, std::string& market, std::stri
 }
 
 bool splitCodeAtLastDot(const std::string& stockCode, std::string& market, std::string& code) {
-    const size_t last = stockCode.rfind('.');
-    if (last == std::string::npos) return false;
-    code = stockCode.substr(0, last);
-    market = stockCode.substr(last + 1);
-    return true;
+    return splitAt(stockCode, stockCode.rfind('.'), market, code);
+}
+
+bool splitCodeAtFirstDot(const std::string& stockCode, std::string& market, std::string& code) {
+    return splitAt(stockCode, stockCode.find('.'), market, code);
 }
 
 bool timeTextToMilliseconds(const std::string& text, bool endOfDay, int64_t& ms) {

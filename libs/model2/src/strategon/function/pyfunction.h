@@ -27,6 +27,10 @@ bool splitStockCode(const std::string& stockCode, std::string& market, std::stri
 // Splits at the last dot, whatever the markets: code before it, market after it. False without a dot.
 bool splitCodeAtLastDot(const std::string& stockCode, std::string& market, std::string& code);
 
+// Splits at the first dot: code before it, market (with any further dot) after it. False without a
+// dot; true can leave a part empty ("600000.", ".SH").
+bool splitCodeAtFirstDot(const std::string& stockCode, std::string& market, std::string& code);
+
 // Epoch ms of a date text YYYYMMDD (00:00:00, or 23:59:59.999 with endOfDay) or a date and time
 // text YYYYMMDDhhmmss, in UTC+8. Fields out of range are clamped: the year to 1900-2100, the month
 // to 1-12, the day to the month's length (day 0 is the 1st), the hour to 0-24 (24 is the next

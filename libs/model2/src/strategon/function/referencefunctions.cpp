@@ -28,13 +28,9 @@ constexpr double kTolerance = 1e-5;
 // The platform under which the host primitive answers quote queries of the data source.
 constexpr int kHostQuotePlatform = 10000;
 
-// CODE.MARKET split at the first dot; false without one or with nothing after it.
-bool splitAtFirstDot(const std::string& text, std::string& code, std::string& market) {
-    const size_t dot = text.find('.');
-    if (dot == std::string::npos || dot + 1 == text.size()) return false;
-    code = text.substr(0, dot);
-    market = text.substr(dot + 1);
-    return true;
+// An ETF's CODE.MARKET split at the first dot; false without one or with nothing after it.
+bool splitEtfCode(const std::string& text, std::string& code, std::string& market) {
+    return splitCodeAtFirstDot(text, market, code) && !market.empty();
 }
 
 py::dict componentDict(const kdservice::ETFComponent& component) {
@@ -109,7 +105,7 @@ bson::BSONObj documentOf(const std::string& bytes) {
 
 py::dict getEtfInfo(const std::string& etfCode) {
     std::string code, market;
-    if (!splitAtFirstDot(etfCode, code, market)) return py::dict();
+    if (!splitEtfCode(etfCode, code, market)) return py::dict();
     for (const auto& etf : DataCenter::instance().getETFDetailStockList())
         if (etf && etf->etfExchID == market && etf->etfCode == code) return etfDict(*etf);
     return py::dict();
@@ -117,7 +113,7 @@ py::dict getEtfInfo(const std::string& etfCode) {
 
 double getEtfIopv(const std::string& etfCode) {
     std::string code, market;
-    if (!splitAtFirstDot(etfCode, code, market)) return 0.0;
+    if (!splitEtfCode(etfCode, code, market)) return 0.0;
     const double hostValue = hostIopv(market, code);
     if (holdsValue(hostValue)) return hostValue;
     const auto quote = kolm::getQuoter(market, code);

@@ -52,10 +52,9 @@ struct RecordKind<quoter::BuySellData> {
 // Market and code of a stock text split at its first dot (the market keeps any further dot), the
 // code as the quote source requests it; false when either comes out empty.
 bool connectStock(const ContextInfo& context, const std::string& text, std::string& market, std::string& code) {
-    const size_t dot = text.find('.');
-    if (dot == std::string::npos) return false;
-    market = text.substr(dot + 1);
-    code = requestCode(context, market, text.substr(0, dot));
+    std::string plainCode;
+    if (!splitCodeAtFirstDot(text, market, plainCode)) return false;
+    code = requestCode(context, market, plainCode);
     return !market.empty() && !code.empty();
 }
 

@@ -29,10 +29,10 @@ constexpr int kExpireDate = 2033;
 const char* const kAShares = "沪深A股";
 
 // Market and code at the first dot; a text without one is both.
-std::pair<std::string, std::string> splitAtFirstDot(const std::string& text) {
-    const size_t dot = text.find('.');
-    if (dot == std::string::npos) return {text, text};
-    return {text.substr(dot + 1), text.substr(0, dot)};
+std::pair<std::string, std::string> marketAndCodeOf(const std::string& text) {
+    std::pair<std::string, std::string> split{text, text};
+    splitCodeAtFirstDot(text, split.first, split.second);
+    return split;
 }
 
 // The walk of a size class: a code goes to the first pick while the values before it stay within
@@ -99,14 +99,14 @@ int64_t getLastVolume(const ContextInfo& context, const std::string& text) {
 }
 
 std::string getMainContract(const ContextInfo& context, const std::string& text) {
-    auto split = splitAtFirstDot(text);
+    auto split = marketAndCodeOf(text);
     if (split.first.empty() || split.second.empty()) split = {context.market, context.stockcode};
     const auto subscriber = context.quote_subscriber.get();
     return subscriber ? subscriber->getMainContract(split.first, split.second) : std::string();
 }
 
 int getContractExpireDate(const ContextInfo& context, const std::string& text) {
-    const auto split = splitAtFirstDot(text);
+    const auto split = marketAndCodeOf(text);
     const Instrument record = findInstrument(context, split.first, split.second);
     return record ? record->getCatalogInt(kExpireDate) : 0;
 }

@@ -1,12 +1,7 @@
 // The per-bar values a script reads of its run: the trade curve and the result records of a bar's
 // group result, the product net value of a bar and the month of the current bar.
 #include "enginelog.h"
-#include "enginetest.h"
-#include "loadedstrategies.h"
-#include "motorlib/DataRequest.h"
-#include "python/strategon.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
@@ -36,14 +31,11 @@ se::RPCBuyAndSellInfo record(const std::string& code) {
     return r;
 }
 
-class BACKTEST_RESULTS_TEST : public ::testing::Test {
+class BACKTEST_RESULTS_TEST : public ScriptTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
     void SetUp() override {
-        m_previousQuotes = se::DataRequest::getIQuoteSub();
-        se::DataRequest::setIQuoteSub(m_quotes);
-        m_strategy = m_strategies.load(testRunParam("backtest_results"), std::string(kRaisedHelperSource) + kScript,
-                                       m_quotes);
+        useQuotesForProcess();
+        loadStrategy("backtest_results", kScript);
         onWork([&] {
             se::ContextInfo& context = m_strategy->getContextInfo();
             context.bar_timetags = {barTime(0), barTime(1), barTime(2)};
@@ -65,18 +57,8 @@ protected:
         access().groupResults()[barTime(2)] = curveOnly;
         access().productNetValues() = {{barTime(0), 1.5}, {barTime(2), 0.0}};
     }
-    void TearDown() override { se::DataRequest::setIQuoteSub(m_previousQuotes); }
 
     se::StrategonTestAccess access() { return se::StrategonTestAccess(*m_strategy); }
-    template <class T>
-    T eval(const std::string& expression) {
-        return evalInScript<T>(*m_strategy, expression);
-    }
-
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    std::shared_ptr<quoter::IQuoteSub> m_previousQuotes;
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
 };
 
 TEST_F(BACKTEST_RESULTS_TEST, TradeCurveAndNetValueOfABar) {

@@ -1,14 +1,9 @@
 // Baskets, Hong Kong connect exchange rates, income-swap strategies and DMA white lists a script
 // passes to and reads from its trade commander.
 #include "enginelog.h"
-#include "enginetest.h"
-#include "loadedstrategies.h"
-#include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
-#include "python/strategon.h"
 #include "recordingcommander.h"
-#include "recordingquotesub.h"
-#include "strategontestaccess.h"
+#include "scripttest.h"
 #include "utils/Log.h"
 #include "utils/LogCapture.h"
 
@@ -38,30 +33,16 @@ std::string describe(const se::CBasketStockData& entry) {
            std::to_string(entry.m_nTriggerType);
 }
 
-class BASKETS_TEST : public ::testing::Test {
+class BASKETS_TEST : public ScriptTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
     void SetUp() override {
         se::FormulaEnv::s_tradeCommander = m_commander;
-        m_previousQuotes = se::DataRequest::getIQuoteSub();
-        se::DataRequest::setIQuoteSub(m_quotes);
-        m_strategy = m_strategies.load(testRunParam("baskets"), std::string(kRaisedHelperSource) + kScript, m_quotes);
+        useQuotesForProcess();
+        loadStrategy("baskets", kScript);
     }
-    void TearDown() override {
-        se::FormulaEnv::s_tradeCommander.reset();
-        se::DataRequest::setIQuoteSub(m_previousQuotes);
-    }
-
-    template <class T>
-    T eval(const std::string& expression) {
-        return evalInScript<T>(*m_strategy, expression);
-    }
+    void TearDown() override { se::FormulaEnv::s_tradeCommander.reset(); }
 
     std::shared_ptr<RecordingCommander> m_commander = std::make_shared<RecordingCommander>();
-    std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
-    std::shared_ptr<quoter::IQuoteSub> m_previousQuotes;
-    LoadedStrategies m_strategies;
-    std::shared_ptr<se::Strategon> m_strategy;
 };
 
 TEST_F(BASKETS_TEST, SetBasketSendsTheCompleteEntries) {

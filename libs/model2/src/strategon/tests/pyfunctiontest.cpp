@@ -66,21 +66,31 @@ TEST_F(CODE_TEST, ExchangesMapToMarketCodes) {
     for (const auto& c : cases) EXPECT_EQ(se::exchangeToMarketCode(c.first), c.second) << c.first;
 }
 
-// The plain split never asks whether a part is an overseas market.
-TEST_F(CODE_TEST, SplitAtLastDotIgnoresMarkets) {
+// The plain splits never ask whether a part is an overseas market. At the first dot the market
+// keeps the dots after it; an empty part still splits.
+TEST_F(CODE_TEST, PlainSplitsIgnoreMarkets) {
+    using Split = bool (*)(const std::string&, std::string&, std::string&);
+    const Split last = se::splitCodeAtLastDot;
+    const Split first = se::splitCodeAtFirstDot;
     const struct {
+        Split split;
         const char* text;
         bool splits;
         const char* market;
         const char* code;
-    } cases[] = {{"600000.SH", true, "SH", "600000"}, {"A.B.C", true, "C", "A.B"},   {"WP.ABC", true, "ABC", "WP"},
-                 {"CL.2306.WP.NYMEX", true, "NYMEX", "CL.2306.WP"}, {".SH", true, "SH", ""},
-                 {"600000", false, "-", "-"}};
+    } cases[] = {{last, "600000.SH", true, "SH", "600000"}, {last, "A.B.C", true, "C", "A.B"},
+                 {last, "WP.ABC", true, "ABC", "WP"}, {last, "CL.2306.WP.NYMEX", true, "NYMEX", "CL.2306.WP"},
+                 {last, ".SH", true, "SH", ""}, {last, "600000", false, "-", "-"},
+                 {first, "600000.SH", true, "SH", "600000"}, {first, "A.B.C", true, "B.C", "A"},
+                 {first, "CL.2306.WP.NYMEX", true, "2306.WP.NYMEX", "CL"}, {first, ".SH", true, "SH", ""},
+                 {first, "600000.", true, "", "600000"}, {first, "600000", false, "-", "-"},
+                 {first, "", false, "-", "-"}};
     for (const auto& c : cases) {
+        const std::string which = std::string(c.split == first ? "first dot: " : "last dot: ") + c.text;
         std::string market = "-", code = "-";
-        EXPECT_EQ(se::splitCodeAtLastDot(c.text, market, code), c.splits) << c.text;
-        EXPECT_EQ(market, c.market) << c.text;
-        EXPECT_EQ(code, c.code) << c.text;
+        EXPECT_EQ(c.split(c.text, market, code), c.splits) << which;
+        EXPECT_EQ(market, c.market) << which;
+        EXPECT_EQ(code, c.code) << which;
     }
 }
 

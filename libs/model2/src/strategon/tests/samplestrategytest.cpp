@@ -217,9 +217,20 @@ TEST_F(SAMPLE_STRATEGY_TEST, CacheModeStrategyDrainsItsOrderDealAndCreditReply) 
     param.m_bTradeFuncEnabled = true;
     std::shared_ptr<se::Strategon> strategy = createTestStrategy(param);
     ASSERT_TRUE(strategy);
+    const host::SampleSeries& series =
+        samples.series.at(quoter::TSMetaInfo{param.m_strMarket, param.m_strCode, 3001, param.m_nPeriod});
+    ASSERT_GT(series.historyCount, 0u);
+    ASSERT_LT(series.historyCount, series.bars.size());
     host::SampleStrategyRun run(strategy, quotes, nullptr);
     std::string error;
+    // The last history bar's order goes out with the first realtime bar run after it. Realtime
+    // bars merged before the history has run are run with it, as history, and would leave that
+    // order waiting for a bar the samples do not have: they come once the history has run, as
+    // in a live market.
+    quotes->holdRealtime();
     ASSERT_TRUE(run.start(error)) << error;
+    ASSERT_TRUE(run.waitForBar(series.bars[series.historyCount - 1]->time, kRunLimit, error)) << error;
+    quotes->releaseRealtime();
     ASSERT_TRUE(run.waitForLastBar(kRunLimit, error)) << error;
     const auto answers = [&] {
         std::string text;

@@ -1,8 +1,10 @@
 #pragma once
 // Fixtures of the tests that read through one loaded strategy's script: the engine brought up once
-// per process and the shared recording quote subscriber as the strategy's quote source.
+// per process and the shared recording quote subscriber as the strategy's quote source (and, when a
+// test asks, as the process's one).
 #include "enginetest.h"
 #include "loadedstrategies.h"
+#include "motorlib/DataRequest.h"
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "python/strategon.h"
@@ -14,17 +16,29 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ScriptTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    // Puts back the process's quote subscriber that useQuotesForProcess replaced.
+    ~ScriptTest() override {
+        if (m_replacedQuotes) se::DataRequest::setIQuoteSub(*m_replacedQuotes);
+    }
 
     // Loads the strategy of testRunParam(requestId) (daily bars of 600000.SH) whose script holds
-    // the raised() helper, on m_quotes.
-    void loadStrategy(const std::string& requestId) {
-        m_strategy = m_strategies.load(testRunParam(requestId), kRaisedHelperSource, m_quotes);
+    // the raised() helper followed by extraSource, on m_quotes.
+    void loadStrategy(const std::string& requestId, const std::string& extraSource = std::string()) {
+        m_strategy = m_strategies.load(testRunParam(requestId), kRaisedHelperSource + extraSource, m_quotes);
+    }
+
+    // Makes m_quotes the process's quote subscriber, which the engine's cache and new contexts read,
+    // until the test ends.
+    void useQuotesForProcess() {
+        if (!m_replacedQuotes) m_replacedQuotes = se::DataRequest::getIQuoteSub();
+        se::DataRequest::setIQuoteSub(m_quotes);
     }
 
     template <class T>
@@ -37,6 +51,9 @@ protected:
     std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();
     LoadedStrategies m_strategies;
     std::shared_ptr<se::Strategon> m_strategy;
+
+private:
+    std::optional<std::shared_ptr<quoter::IQuoteSub>> m_replacedQuotes;
 };
 
 // A daily strategy over the five SH trading days from Monday 2025-12-15, answered from the series

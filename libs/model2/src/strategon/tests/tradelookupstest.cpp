@@ -2,7 +2,6 @@
 // and the instrument helpers that answer from the quote source and the type classifier.
 #include "PaperTradeCommander.h"
 #include "corerecs/InstrumentDetail.h"
-#include "motorlib/DataRequest.h"
 #include "motorlib/FormulaEnv.h"
 #include "scripttest.h"
 #include "utils/DateTime.h"
@@ -33,19 +32,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(types().parse(kTypes).isSuccess());
         se::FormulaEnv::s_tradeCommander = m_commander;
-        m_previousQuotes = se::DataRequest::getIQuoteSub();
-        se::DataRequest::setIQuoteSub(m_quotes);
+        useQuotesForProcess();
         loadStrategy("trade_lookups");
     }
     void TearDown() override {
         se::FormulaEnv::s_tradeCommander.reset();
-        se::DataRequest::setIQuoteSub(m_previousQuotes);
         ASSERT_TRUE(types().parse("").isSuccess());
     }
     static kdservice::StockTypeCenter& types() { return *utils::CSingletonT<kdservice::StockTypeCenter>::instance(); }
 
     std::shared_ptr<se::PaperTradeCommander> m_commander = std::make_shared<se::PaperTradeCommander>();
-    std::shared_ptr<quoter::IQuoteSub> m_previousQuotes;
 };
 
 TEST_F(TRADE_LOOKUPS_TEST, AccountListsAskTheirAccountTypeAndGiveRecordCopies) {
