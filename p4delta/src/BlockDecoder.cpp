@@ -174,7 +174,8 @@ public:
     }
 
     // The words of `perWord` entries that can be merged from `cursor` on before the window may run
-    // dry (each takes at most `perWord` normal values); all of them once the stream is unpacked.
+    // dry (each takes at most `perWord` normal values); once the stream is unpacked, a count past any
+    // block's that still multiplies by a word's entries without overflow.
     uint64_t wordsAhead(const U* cursor, uint64_t perWord) const {
         return m_nUnpacked == m_nCount ? ~uint64_t{0} / 128 : static_cast<uint64_t>(m_pFill - cursor) / perWord;
     }

@@ -81,7 +81,7 @@ bson::BSONObj depthQuoteColumns(const quoter::QuoterRecords& records, const Colu
 }
 
 bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::string& /*code*/,
-                                const quoter::QuoterRecords& records, const ColumnOptions& options) {
+                                      const quoter::QuoterRecords& records, const ColumnOptions& options) {
     return depthQuoteColumns(records, options, EnvelopeEnd::Counts);
 }
 

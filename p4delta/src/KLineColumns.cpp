@@ -52,7 +52,7 @@ bson::BSONObj klineColumns(const quoter::QuoterRecords& records, const ColumnOpt
 }
 
 bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::string& /*code*/,
-                                const quoter::QuoterRecords& records, const ColumnOptions& options) {
+                                 const quoter::QuoterRecords& records, const ColumnOptions& options) {
     return klineColumns(records, options, EnvelopeEnd::Counts);
 }
 

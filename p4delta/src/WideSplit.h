@@ -6,8 +6,8 @@
 #ifdef KD_P4DELTA_AVX512
 // The encoder's passes over a chunk of at most 64 values where the build machine has AVX-512: the
 // magnitudes and signs of the values or of their steps (sixteen int32 or eight int64 per step), and
-// the split of 32-bit magnitudes into the normal and the exception streams (sixteen per step). Masked loads take the chunk's last
-// partial vector, so nothing is read past the chunk's arrays.
+// the split of 32-bit magnitudes into the normal and the exception streams (sixteen per step).
+// Masked loads take the chunk's last partial vector, so nothing is read past the chunk's arrays.
 namespace p4delta {
 namespace wide {
 
@@ -20,7 +20,8 @@ P4DELTA_WIDE uint32_t entryLanes(uint32_t first, uint32_t entries) {
 
 // The OR of the 64-bit halves of v's 128-bit lanes, in the low 64 bits.
 P4DELTA_WIDE __m128i orOfHalves(__m512i v) {
-    const __m256i half = _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xf, v, 0), _mm512_maskz_extracti64x4_epi64(0xf, v, 1));
+    const __m256i half =
+        _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xf, v, 0), _mm512_maskz_extracti64x4_epi64(0xf, v, 1));
     const __m128i quarter = _mm_or_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
     return _mm_or_si128(quarter, _mm_shuffle_epi32(quarter, _MM_SHUFFLE(1, 0, 3, 2)));
 }
@@ -33,10 +34,18 @@ P4DELTA_WIDE uint32_t orOfLanes(__m512i v, uint32_t) {
 P4DELTA_WIDE uint64_t orOfLanes(__m512i v, uint64_t) { return static_cast<uint64_t>(_mm_cvtsi128_si64(orOfHalves(v))); }
 
 // The lane operations of storeMagnitudes for 32- and 64-bit values.
-P4DELTA_WIDE __m512i loadLanes(uint32_t lanes, const uint32_t* p) { return _mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), p); }
-P4DELTA_WIDE __m512i loadLanes(uint32_t lanes, const uint64_t* p) { return _mm512_maskz_loadu_epi64(static_cast<__mmask8>(lanes), p); }
-P4DELTA_WIDE void storeLanes(uint32_t* p, uint32_t lanes, __m512i v) { _mm512_mask_storeu_epi32(p, static_cast<__mmask16>(lanes), v); }
-P4DELTA_WIDE void storeLanes(uint64_t* p, uint32_t lanes, __m512i v) { _mm512_mask_storeu_epi64(p, static_cast<__mmask8>(lanes), v); }
+P4DELTA_WIDE __m512i loadLanes(uint32_t lanes, const uint32_t* p) {
+    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), p);
+}
+P4DELTA_WIDE __m512i loadLanes(uint32_t lanes, const uint64_t* p) {
+    return _mm512_maskz_loadu_epi64(static_cast<__mmask8>(lanes), p);
+}
+P4DELTA_WIDE void storeLanes(uint32_t* p, uint32_t lanes, __m512i v) {
+    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>(lanes), v);
+}
+P4DELTA_WIDE void storeLanes(uint64_t* p, uint32_t lanes, __m512i v) {
+    _mm512_mask_storeu_epi64(p, static_cast<__mmask8>(lanes), v);
+}
 P4DELTA_WIDE __m512i broadcastLane(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 P4DELTA_WIDE __m512i broadcastLane(uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
 // Each lane minus the lane before it, lane 0 minus the last lane of `previous`.
@@ -102,7 +111,8 @@ P4DELTA_WIDE_TARGET inline void appendSplit(const uint32_t* magnitudes, uint32_t
                                             uint32_t& exceptionsAt) {
     for (uint32_t j = 0; j < entries; j += 16) {
         const auto lanes = static_cast<__mmask16>(entryLanes<uint32_t>(j, entries));
-        const __m512i v = lanes == 0xffff ? _mm512_loadu_si512(magnitudes + j) : _mm512_maskz_loadu_epi32(lanes, magnitudes + j);
+        const __m512i v =
+            lanes == 0xffff ? _mm512_loadu_si512(magnitudes + j) : _mm512_maskz_loadu_epi32(lanes, magnitudes + j);
         const auto normal = static_cast<__mmask16>((fits >> j) & lanes);
         const auto exception = static_cast<__mmask16>(~normal & lanes);
         // Compressed in registers and stored whole: some machines run the compressing store to
