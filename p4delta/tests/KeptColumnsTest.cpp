@@ -26,21 +26,28 @@ void fillVolumes(int64_t (&volumes)[N], int64_t from) {
     for (size_t k = 0; k < N; ++k) volumes[k] = from + static_cast<int64_t>(k);
 }
 
+// The fields a tick and a depth snapshot share, all set (the volumes from volumeBase on).
+template <class Quote>
+void fillBusyQuote(Quote& q, int i, int64_t volumeBase) {
+    q.lastPrice = q.open = q.high = q.low = q.lastClose = 20.0 + i * 0.01;
+    q.amount = 98765.4 + i;
+    q.volume = q.pvolume = q.extraVolume = volumeBase + 5000 + i;
+    q.stockStatus = q.openInt = 7;
+    q.transactionNum = 300 + i;
+    q.lastSettlementPrice = q.settlementPrice = 19.5;
+    q.pe = 33.3;
+    fillPrices(q.bidPrice, 19.9, -0.02);
+    fillPrices(q.askPrice, 20.1, 0.03);
+    fillVolumes(q.bidVol, 100 + i);
+    fillVolumes(q.askVol, 200 + i);
+    q.extra1 = q.extra2 = q.extra4 = 1.25;
+    q.extra3 = 9;
+}
+
 std::shared_ptr<quoter::QuoterBase> busyTick(int64_t time, int i) {
     auto t = std::make_shared<quoter::QuoterAllData>(time);
-    t->lastPrice = t->open = t->high = t->low = t->lastClose = 20.0 + i * 0.01;
-    t->amount = 98765.4 + i;
-    t->volume = t->pvolume = t->extraVolume = 5000 + i;
-    t->stockStatus = t->openInt = 7;
-    t->transactionNum = 300 + i;
-    t->lastSettlementPrice = t->settlementPrice = 19.5;
-    t->pe = 33.3;
-    fillPrices(t->bidPrice, 19.9, -0.02);
-    fillPrices(t->askPrice, 20.1, 0.03);
-    fillVolumes(t->bidVol, 100 + i);
-    fillVolumes(t->askVol, 200 + i);
-    t->extra1 = t->extra2 = t->extra4 = t->extra6 = 1.25;
-    t->extra3 = 9;
+    fillBusyQuote(*t, i, 0);
+    t->extra6 = 1.25;
     return t;
 }
 
@@ -61,19 +68,8 @@ std::shared_ptr<quoter::QuoterBase> busyBar(int64_t time, int i) {
 
 std::shared_ptr<quoter::QuoterBase> busySnapshot(int64_t time, int i) {
     auto s = std::make_shared<quoter::QuoterDepthData>(time);
-    s->lastPrice = s->open = s->high = s->low = s->lastClose = 20.0 + i * 0.01;
-    s->amount = 98765.4 + i;
-    s->volume = s->pvolume = s->extraVolume = (int64_t{3} << 32) + 5000 + i;
-    s->openInt = s->stockStatus = 7;
-    s->transactionNum = 300 + i;
-    s->lastSettlementPrice = s->settlementPrice = 19.5;
-    s->pe = 33.3;
-    fillPrices(s->bidPrice, 19.9, -0.02);
-    fillPrices(s->askPrice, 20.1, 0.03);
-    fillVolumes(s->bidVol, 100 + i);
-    fillVolumes(s->askVol, 200 + i);
-    s->extra1 = s->extra2 = s->extra4 = s->extra5 = 1.25;
-    s->extra3 = 9;
+    fillBusyQuote(*s, i, int64_t{3} << 32);
+    s->extra5 = 1.25;
     return s;
 }
 

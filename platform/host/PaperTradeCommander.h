@@ -353,6 +353,8 @@ private:
     se::CAccountDetail accountRecord(const host::CounterAccount& account) const;
     // The key of the next kept order or deal: later records sort after earlier ones.
     std::string nextRecordKey();
+    // The lists of an account (its type in any case), or null; the caller holds m_lock.
+    const AccountLists* listsOf(const std::string& accountID, const std::string& accountType) const;
     // Appends shared copies of the account's list that member picks; false without lists.
     template <class Record>
     bool appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,

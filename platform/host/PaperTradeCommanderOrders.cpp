@@ -402,12 +402,18 @@ void PaperTradeCommander::setAccountLists(const std::string& accountID, const st
     m_accountLists[{accountID, utils::toUpper(accountType)}] = lists;
 }
 
+const PaperTradeCommander::AccountLists* PaperTradeCommander::listsOf(const std::string& accountID,
+                                                                    const std::string& accountType) const {
+    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
+    return found == m_accountLists.end() ? nullptr : &found->second;
+}
+
 template <class Record>
 bool PaperTradeCommander::appendListOf(std::vector<Record> AccountLists::*member, const std::string& accountID,
                                        const std::string& accountType, std::vector<boost::shared_ptr<Record>>& out) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
-    return appendShared(found == m_accountLists.end() ? nullptr : &(found->second.*member), out);
+    const AccountLists* lists = listsOf(accountID, accountType);
+    return appendShared(lists ? &(lists->*member) : nullptr, out);
 }
 
 bool PaperTradeCommander::getCStkCompacts(const std::string& accountID, const std::string& accountType,
@@ -438,9 +444,9 @@ bool PaperTradeCommander::getCLockPosition(const std::string& accountID, const s
 bool PaperTradeCommander::getDMAWhitelistInfo(const std::string& accountID, const std::string& accountType,
                                               std::map<std::string, boost::shared_ptr<se::DMAWhitelistInfo>>& out) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const auto found = m_accountLists.find({accountID, utils::toUpper(accountType)});
-    if (found == m_accountLists.end()) return false;
-    for (const auto& [key, entry] : found->second.dmaWhitelist) out[key] = shared(entry);
+    const AccountLists* lists = listsOf(accountID, accountType);
+    if (!lists) return false;
+    for (const auto& [key, entry] : lists->dmaWhitelist) out[key] = shared(entry);
     return true;
 }
 

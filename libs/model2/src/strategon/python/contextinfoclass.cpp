@@ -1,6 +1,7 @@
 // The script's ContextInfo class. Methods and attributes are added in one fixed sequence: it is the
 // order of the class __dict__ and the order in which a name's overloads are tried.
 #include "python/contextinfo.h"
+#include "python/markethelpers.h"
 #include "python/pyregistrars.h"
 
 #include <pybind11/stl.h>  // get_market_data's List[str] parameters
@@ -19,7 +20,7 @@ void registerContextInfoClass(pybind11::module_& m) {
     const py::arg_v tradingDatesPeriod = arg("period") = "1d";
     const py::arg_v financialRawData = arg("rawData") = false;
     const py::arg_v closePriceDividType = arg("dividType") = 0;
-    const py::arg_v closePricePeriod = arg("period") = 86400000;
+    const py::arg_v closePricePeriod = arg("period") = calendar::kDayMs;
     const py::arg_v numberNoAxis = arg("noaxis") = 0;
     const py::arg_v iconNoAxis = arg("noasix") = 0;
     const py::arg_v vertlineNoAxis = arg("noaxis") = 0;

@@ -5,6 +5,7 @@
 #include "python/strategon.h"
 #include "utils/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -35,10 +36,14 @@ std::string passorderKey(int opType, int orderType, const std::string& accountID
         return std::snprintf(out, size, "%d_%d_%s_%s_%d_%f_%s_%d_%d", opType, orderType, accountID.c_str(),
                              orderCode.c_str(), prType, modelVolume, strategyName.c_str(), quickTrade, line);
     };
-    const size_t wholeLength = static_cast<size_t>(format(nullptr, 0));
+    // Formatted once on the stack; again, to its whole length, only for a longer key asked whole.
+    char buffer[256];
+    static_assert(kCutKeyLength < sizeof buffer, "a cut key fits the buffer");
+    const size_t wholeLength = static_cast<size_t>(format(buffer, sizeof buffer));
+    if (length == OrderKeyLength::Cut) return std::string(buffer, std::min(wholeLength, kCutKeyLength));
+    if (wholeLength < sizeof buffer) return std::string(buffer, wholeLength);
     std::string key(wholeLength, '\0');
     format(key.data(), wholeLength + 1);
-    if (length == OrderKeyLength::Cut && key.size() > kCutKeyLength) key.resize(kCutKeyLength);
     return key;
 }
 

@@ -1,5 +1,6 @@
 // The trading module functions of __main__, in their order of registration; the forms of one name
 // are tried in the order they are registered.
+#include "python/markethelpers.h"
 #include "python/placeorder.h"
 #include "python/pyaccountlists.h"
 #include "python/pybaskets.h"
@@ -50,12 +51,10 @@ using ReleaseAll = bool (*)(Text, Text, Text, Text, py::object);
 using CreditOpVolumeOfCode = void (*)(Text, Text, int, int, double, int64_t, py::object);
 using CreditOpVolumeOfList = void (*)(Text, const py::list&, int, int, const py::list&, int64_t, py::object);
 
-constexpr int64_t kOneDayPeriod = 86400000;  // milliseconds
-
 }  // namespace
 
 void registerPyTradeFunctions(py::module_& m) {
-    const TradeDefaults defaults{py::str(""), py::int_(0), py::int_(kOneDayPeriod), py::bool_(true)};
+    const TradeDefaults defaults{py::str(""), py::int_(0), py::int_(calendar::kDayMs), py::bool_(true)};
     m.def("get_last_order_id", &getLastOrderId);
     m.def("get_last_order_id", [](Text accountID, Text accountType, Text dataType) {
         return getLastOrderId(accountID, accountType, dataType, std::string());

@@ -121,11 +121,8 @@ protected:
     template <class T>
     static T eval(const std::string& expression) {
         return onWork<T>([&] {
-            py::dict scope = py::module_::import("__main__").attr("__dict__").attr("copy")();
-            py::exec(kRaisedHelperSource, scope);
-            py::exec(kSignatureHelperSource, scope);
-            py::exec(kRegistryHelpers, scope);
-            return py::eval(expression, scope).cast<T>();
+            return py::eval(expression, mainNamespaceWith({kRaisedHelperSource, kSignatureHelperSource, kRegistryHelpers}))
+                .cast<T>();
         });
     }
 };
