@@ -144,7 +144,9 @@ TEST_F(TaskCentre, ClearPausesTheTasksAndEmptiesTheRegistry) {
     EXPECT_EQ(1, m_centre->getAlgoTaskId()) << "the counter restarts";
     EXPECT_EQ("20251219" + KEY_SPLITTER + "tasks", m_centre->getTaskTag()) << "the day stays";
     release.set_value();
-    ASSERT_TRUE(waitFor([&] { return task->status() == TASK_STATUS_PAUSED; }));
+    // The status turns before the text is written: the pause has ended once the strand has passed it.
+    settle();
+    EXPECT_EQ(TASK_STATUS_PAUSED, task->status());
     EXPECT_EQ("重新加载暂停任务", task->getTaskDetail()->m_strMsg);
 }
 
