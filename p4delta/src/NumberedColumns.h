@@ -17,16 +17,17 @@ namespace p4delta {
 // The layout of the tick, K-line and snapshot encoders: K int64 columns keyed "0", "1", ... in
 // order, each of one value per record, except one "wide" column of several values per record;
 // the inner document {"L": records, "0": block, ...} with every block delta-coded but the wide
-// one. The columns start sized and zeroed for the series, so filling them allocates nothing; they,
-// the block writer's scratch and the inner document's memory are the thread's, kept from one
-// series to the next.
+// one. The columns start sized for the series, so filling them allocates nothing; they, the block
+// writer's scratch and the inner document's memory are the thread's, kept from one series to the
+// next. They are not cleared in between (a day of ticks is some 2 MB to zero): the fill writes
+// every slot of every record.
 template <size_t K>
 class NumberedColumns {
 public:
     NumberedColumns(size_t records, size_t wideColumn, size_t wideValues)
         : m_records(records), m_wideColumn(wideColumn), m_wideValues(wideValues) {
         for (size_t k = 0; k < K; ++k) {
-            m_buffers->columns[k].assign(k == wideColumn ? wideValues * records : records, 0);
+            m_buffers->columns[k].resize(k == wideColumn ? wideValues * records : records);
         }
     }
 

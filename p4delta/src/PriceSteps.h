@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ColumnValues.h"
+#include "WideUnits.h"
 
 namespace p4delta {
 
@@ -16,6 +17,11 @@ namespace p4delta {
 template <size_t Levels>
 void priceSteps(const double (&bids)[Levels], const int64_t (&bidVolumes)[Levels], const double (&asks)[Levels],
                 const int64_t (&askVolumes)[Levels], double last, double tick, int64_t* steps) {
+#ifdef KD_P4DELTA_AVX512
+    if (wide::priceSteps(bids, bidVolumes, asks, askVolumes, Levels, last, tick, steps)) {
+        return;
+    }
+#endif
     double differences[2 * Levels];
     int64_t units[2 * Levels];
     for (size_t k = 0; k < Levels; ++k) {

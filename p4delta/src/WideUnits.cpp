@@ -1,0 +1,69 @@
+#include "WideUnits.h"
+
+#ifdef KD_P4DELTA_AVX512
+#include "ColumnValues.h"
+
+namespace p4delta {
+namespace wide {
+namespace {
+
+// The lanes of the values first .. count - 1, at most eight.
+P4DELTA_WIDE __mmask8 lanesFrom(size_t first, size_t count) {
+    return static_cast<__mmask8>(count - first >= 8 ? 0xff : (1u << (count - first)) - 1);
+}
+
+// The units of the values of `lanes` into `units`: by the reciprocal, else value by value.
+P4DELTA_WIDE void unitsOrEach(__m512d values, __mmask8 lanes, const UnitsByReciprocal& by, double divisor,
+                              __m512i& units) {
+    if (unitsOfLanes(values, lanes, by, units)) {
+        return;
+    }
+    double each[8];
+    int64_t eachUnits[8] = {};
+    _mm512_storeu_pd(each, values);
+    for (size_t k = 0; k < 8; ++k) {
+        if (lanes & (1u << k)) eachUnits[k] = p4delta::unitsOf64(each[k], divisor);
+    }
+    units = _mm512_loadu_si512(eachUnits);
+}
+
+// The steps of one side's levels first .. first + 7 (those of `lanes`) into steps + first: for bids
+// the price above minus the price, for asks the price minus the one above; 0 for an empty level.
+P4DELTA_WIDE void sideSteps(const double* prices, const int64_t* volumes, size_t first, __mmask8 lanes,
+                            double last, bool bids, const UnitsByReciprocal& by, double tick, int64_t* steps) {
+    const __m512d price = _mm512_maskz_loadu_pd(lanes, prices + first);
+    // The level above each: the last price above level 0, else the recorded price one level up.
+    const __m512d above =
+        first == 0 ? _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(price),
+                                                                    _mm512_castpd_si512(_mm512_set1_pd(last)), 7))
+                   : _mm512_maskz_loadu_pd(lanes, prices + first - 1);
+    const __m512d difference = bids ? _mm512_sub_pd(above, price) : _mm512_sub_pd(price, above);
+    __m512i units;
+    unitsOrEach(difference, lanes, by, tick, units);
+    const __mmask8 noPrice =
+        _mm512_cmp_pd_mask(_mm512_abs_pd(price), _mm512_set1_pd(0.00001), _CMP_LE_OS);
+    const __mmask8 noVolume = _mm512_cmpeq_epi64_mask(_mm512_maskz_loadu_epi64(lanes, volumes + first),
+                                                      _mm512_setzero_si512());
+    _mm512_mask_storeu_epi64(steps + first, lanes, _mm512_maskz_mov_epi64(~(noPrice & noVolume), units));
+}
+
+}  // namespace
+
+P4DELTA_WIDE_TARGET bool priceSteps(const double* bids, const int64_t* bidVolumes, const double* asks,
+                                    const int64_t* askVolumes, size_t levels, double last, double tick,
+                                    int64_t* steps) {
+    UnitsByReciprocal by;
+    if (!reciprocalOf(tick, by)) {
+        return false;
+    }
+    for (size_t first = 0; first < levels; first += 8) {
+        const __mmask8 lanes = lanesFrom(first, levels);
+        sideSteps(bids, bidVolumes, first, lanes, last, true, by, tick, steps);
+        sideSteps(asks, askVolumes, first, lanes, last, false, by, tick, steps + levels);
+    }
+    return true;
+}
+
+}  // namespace wide
+}  // namespace p4delta
+#endif
