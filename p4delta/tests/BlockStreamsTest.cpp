@@ -214,6 +214,31 @@ TEST(BlockStreams, ConstantColumnsAreWholeBlocksOfTheLayout) {
     }
 }
 
+// A column of one value but for one entry, at every lane and chunk edge, differing from the rest in
+// its lowest or its highest bit only: no constant block, and it decodes as it was.
+TEST(BlockStreams, OneDifferingEntryMakesNoConstantColumn) {
+    for (const Variant& v : kVariants) {
+        const int64_t high = holdsInt32(v.kind) ? int64_t{1} << 30 : int64_t{1} << 62;
+        for (const size_t count : {2u, 9u, 17u, 64u, 65u, 130u, 4800u}) {
+            for (const size_t at : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{63},
+                                    size_t{64}, size_t{65}, count - 1}) {
+                if (at >= count) {
+                    continue;
+                }
+                for (const int64_t difference : {int64_t{1}, high}) {
+                    SCOPED_TRACE(std::string(testing::kindName(v.kind)) + (v.delta ? " delta, " : " plain, ") +
+                                 std::to_string(count) + " values, entry " + std::to_string(at) + " differs by " +
+                                 std::to_string(difference));
+                    std::vector<int64_t> values(count, 5);
+                    values[at] ^= difference;
+                    const std::vector<uint8_t> block = encodeAs(v.kind, values, v.delta);
+                    ASSERT_EQ(decodeBlock(v.kind, block.data(), block.size()), values);
+                }
+            }
+        }
+    }
+}
+
 TEST(BlockStreams, Int64MagnitudesPastThirtyTwoBitsFromAnyChunkOn) {
     std::mt19937_64 rng(82);
     for (const Variant& v : kVariants) {
