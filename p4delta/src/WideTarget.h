@@ -4,10 +4,10 @@
 #ifdef KD_P4DELTA_AVX512
 #include <immintrin.h>
 
-// The codec's functions for machines with AVX-512 (F, BW, DQ) and BMI2, where the build machine has
+// The codec's functions for machines with AVX-512 (F, BW, CD, DQ) and BMI2, where the build machine has
 // them: only the functions marked P4DELTA_WIDE(_TARGET) are built for these instructions; the rest
 // of the codec keeps the machine's baseline, so nothing else changes code.
-#define P4DELTA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,bmi2,popcnt")))
+#define P4DELTA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,bmi2,popcnt")))
 #define P4DELTA_WIDE P4DELTA_WIDE_TARGET __attribute__((always_inline)) inline
 
 namespace p4delta {

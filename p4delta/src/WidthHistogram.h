@@ -2,9 +2,58 @@
 #include <cstdint>
 
 #include "BitLength.h"
+#include "WideTarget.h"
 
 namespace p4delta {
 namespace widths {
+
+#ifdef KD_P4DELTA_AVX512
+// The bit lengths of the magnitudes of `lanes` (lanes = 64 / sizeof(U) from p) as bytes in the low
+// lanes of the result; 1 for the others.
+P4DELTA_WIDE __m128i lengthBytes(const uint64_t* p, uint32_t lanes) {
+    const __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi64(static_cast<__mmask8>(lanes), p), _mm512_set1_epi64(1));
+    return _mm512_maskz_cvtepi64_epi8(0xff, _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_lzcnt_epi64(v)));
+}
+P4DELTA_WIDE __m128i lengthBytes(const uint32_t* p, uint32_t lanes) {
+    const __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), p), _mm512_set1_epi32(1));
+    return _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_sub_epi32(_mm512_set1_epi32(32), _mm512_lzcnt_epi32(v)));
+}
+
+// The lanes of a vector of U from entry j of a chunk of `entries`.
+template <typename U>
+P4DELTA_WIDE uint32_t chunkLanes(uint32_t j, uint32_t entries) {
+    constexpr uint32_t kLanes = 64 / sizeof(U);
+    return j >= entries ? 0 : entries - j >= kLanes ? (1u << kLanes) - 1 : (1u << (entries - j)) - 1;
+}
+
+// For a chunk of at most 64 magnitudes whose largest length is `longest`: shorter[w] gains the
+// number of magnitudes of length <= w, for w below longest. The 64 lengths go to the bytes of one
+// vector, and each w is one comparison of them all.
+template <typename U>
+P4DELTA_WIDE_TARGET void countShorter(const U* magnitudes, uint32_t entries, uint32_t longest, uint32_t* shorter) {
+    __m128i quarters[4];
+    if constexpr (sizeof(U) == 8) {
+        for (uint32_t q = 0; q < 4; ++q) {
+            const uint32_t j = 16 * q;
+            quarters[q] = _mm_unpacklo_epi64(lengthBytes(magnitudes + j, chunkLanes<U>(j, entries)),
+                                             lengthBytes(magnitudes + j + 8, chunkLanes<U>(j + 8, entries)));
+        }
+    } else {
+        for (uint32_t q = 0; q < 4; ++q) {
+            quarters[q] = lengthBytes(magnitudes + 16 * q, chunkLanes<U>(16 * q, entries));
+        }
+    }
+    const __m256i low = _mm256_inserti128_si256(_mm256_zextsi128_si256(quarters[0]), quarters[1], 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_zextsi128_si256(quarters[2]), quarters[3], 1);
+    const __m512i all =
+        _mm512_maskz_inserti64x4(0xff, _mm512_maskz_inserti64x4(0xff, _mm512_setzero_si512(), low, 0), high, 1);
+    const __mmask64 valid = entries >= 64 ? ~__mmask64{0} : (__mmask64{1} << entries) - 1;
+    for (uint32_t w = 1; w < longest; ++w) {
+        shorter[w] += static_cast<uint32_t>(
+            __builtin_popcountll(_mm512_mask_cmple_epu8_mask(valid, all, _mm512_set1_epi8(static_cast<char>(w)))));
+    }
+}
+#endif
 
 // How many magnitudes have a bit length of at most w, for every w, gathered a chunk at a time.
 // The lengths at or above the chunk's largest one count the whole chunk at once. When the chunk's
@@ -31,6 +80,11 @@ struct Histogram {
     void addChunk(const U* magnitudes, const Narrow* narrow, uint32_t entries, U chunkOr) {
         all |= chunkOr;
         const uint32_t longest = bitLength(chunkOr);
+#ifdef KD_P4DELTA_AVX512
+        (void)narrow;
+        chunks[longest] += entries;
+        countShorter(magnitudes, entries, longest, shorter);
+#else
         if (longest > kComparePasses + 1) {
             uint32_t j = 0;
             for (; j + kLanes <= entries; j += kLanes) {
@@ -52,6 +106,7 @@ struct Histogram {
             }
             shorter[w] += fits;
         }
+#endif
     }
 };
 
