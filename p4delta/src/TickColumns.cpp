@@ -8,6 +8,7 @@
 #include "NumberedEncoders.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
+#include "WideTarget.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/QuoterAllData.h"
 
@@ -18,9 +19,9 @@ constexpr size_t kColumns = 37;
 constexpr size_t kStepColumn = 25;  // ten price steps per record, a plain block
 constexpr size_t kLevels = 5;
 
-}  // namespace
-
-bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
+// The encoder built for the wide instructions where the machine has them.
+P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj tickColumnsOf(const quoter::QuoterRecords& records,
+                                                       const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -83,6 +84,12 @@ bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOpti
         });
 
     return c.wrap(options, EnvelopeForm::BlocksFirst, end);
+}
+
+}  // namespace
+
+bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
+    return tickColumnsOf(records, options, end);
 }
 
 bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,

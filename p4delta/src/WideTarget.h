@@ -19,4 +19,10 @@ constexpr uint32_t kLanes = 64 / sizeof(U);
 
 }  // namespace wide
 }  // namespace p4delta
+
+// A whole function built for these instructions, the code it inlines too: the record loops of the
+// column encoders, whose double conversions take the three-operand forms (fewer register copies).
+#define P4DELTA_WIDE_WHERE_PRESENT P4DELTA_WIDE_TARGET
+#else
+#define P4DELTA_WIDE_WHERE_PRESENT
 #endif
