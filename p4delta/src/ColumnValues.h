@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #ifdef __SSE4_1__
@@ -90,6 +91,17 @@ inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[
         out[i] = unitsOf64(values[i], divisor);
     }
 }
+
+// A double's bits in an int64 slot, for a column whose values are converted after the record loop.
+inline int64_t bitsOf(double x) {
+    int64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The slots hold doubles (as bitsOf writes them): each becomes unitsOf64(that double, divisor), in
+// place. A whole column at a time, so that the conversion runs over contiguous values.
+void unitsInPlace(int64_t* slots, size_t count, double divisor);
 
 // A time in milliseconds as whole seconds, truncated toward zero.
 inline int64_t secondsOf(int64_t millis) { return millis / 1000; }

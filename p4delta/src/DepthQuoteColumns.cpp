@@ -58,8 +58,7 @@ P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj depthQuoteColumnsOf(const quoter::Quote
                 c[15 + 2 * k][j] = r.bidVol[k];
                 c[16 + 2 * k][j] = r.askVol[k];
             }
-            int64_t* steps = c.wideSlots(j);
-            priceSteps(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, tick, steps);
+            priceStepDifferences(r.bidPrice, r.bidVol, r.askPrice, r.askVol, r.lastPrice, c.wideSlots(j));
             c[36][j] = r.stockStatus;
             // pvolume in two halves: the low one unsigned, the high one signed, so that
             // high * 2^32 + low gives the 64-bit value back.
@@ -77,6 +76,7 @@ P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj depthQuoteColumnsOf(const quoter::Quote
             ++j;
         });
 
+    unitsInPlace(c[kStepColumn].data(), 2 * kLevels * n, tick);  // the price steps in ticks
     // This kind is always zlib-compressed, whatever compressType says; "T" still reports it.
     return c.wrap(options, EnvelopeForm::ZlibBlocksFirst, end);
 }

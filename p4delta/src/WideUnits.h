@@ -54,11 +54,14 @@ P4DELTA_WIDE bool unitsOfLanes(__m512d values, __mmask8 lanes, const UnitsByReci
     return true;
 }
 
-// The price steps of priceSteps, bids then asks into steps[0 .. 2 * levels), eight levels of a side
-// a step. False, with nothing written, where the tick's reciprocal does not serve.
-P4DELTA_WIDE_TARGET bool priceSteps(const double* bids, const int64_t* bidVolumes, const double* asks,
-                                    const int64_t* askVolumes, size_t levels, double last, double tick,
-                                    int64_t* steps);
+// unitsInPlace eight slots a step. False, with nothing changed, where the divisor's reciprocal does
+// not serve.
+P4DELTA_WIDE_TARGET bool unitsInPlace(int64_t* slots, size_t count, double divisor);
+
+// The differences of priceStepDifferences, eight levels of a side a step.
+P4DELTA_WIDE_TARGET void priceStepDifferences(const double* bids, const int64_t* bidVolumes, const double* asks,
+                                              const int64_t* askVolumes, size_t levels, double last,
+                                              int64_t* slots);
 
 }  // namespace wide
 }  // namespace p4delta

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "ColumnValues.h"
 
@@ -59,6 +60,26 @@ TEST(ColumnValues, ManyAtOnceMatchEachAloneAtHalfUnits) {
             unitsOf64(values, tick, together);
             for (size_t i = 0; i < kCount; ++i) {
                 ASSERT_EQ(together[i], unitsOf64(values[i], tick)) << values[i] << " / " << tick;
+            }
+        }
+    }
+}
+
+// A column of doubles converted in place, over lengths around the vector and piece sizes: the
+// special values above between half units and whole ticks.
+TEST(ColumnValues, AColumnInPlaceMatchesEachAlone) {
+    constexpr size_t kSpecials = sizeof(kValues) / sizeof(kValues[0]);
+    for (const double tick : {0.01, 0.005, 1.0 / 3, 1e-310}) {
+        for (const size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{16}, size_t{17}, size_t{1001}}) {
+            std::vector<double> values(count);
+            for (size_t i = 0; i < count; ++i) {
+                values[i] = i % 3 == 0 ? kValues[(i / 3) % kSpecials] : (static_cast<double>(i) + 0.5 * (i % 2)) * tick;
+            }
+            std::vector<int64_t> slots(count);
+            for (size_t i = 0; i < count; ++i) slots[i] = bitsOf(values[i]);
+            unitsInPlace(slots.data(), count, tick);
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(slots[i], unitsOf64(values[i], tick)) << values[i] << " / " << tick << " at " << i;
             }
         }
     }

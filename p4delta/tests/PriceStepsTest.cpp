@@ -1,6 +1,6 @@
-// The price steps of a depth snapshot, several levels at a time, against the steps taken level by
-// level: the difference to the level above, its units of the tick rounded half away from zero, and
-// 0 for a level with neither price nor volume.
+// The price steps of a depth snapshot, several levels at a time and converted in place, against the
+// steps taken level by level: the difference to the level above, its units of the tick rounded half
+// away from zero, and 0 for a level with neither price nor volume.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -28,7 +28,8 @@ struct Book {
 template <size_t Levels>
 void expectStepsOneByOne(const Book<Levels>& book, double tick) {
     int64_t steps[2 * Levels];
-    priceSteps(book.bids, book.bidVolumes, book.asks, book.askVolumes, book.last, tick, steps);
+    priceStepDifferences(book.bids, book.bidVolumes, book.asks, book.askVolumes, book.last, steps);
+    unitsInPlace(steps, 2 * Levels, tick);
     for (size_t k = 0; k < Levels; ++k) {
         const double bidAbove = k == 0 ? book.last : book.bids[k - 1];
         const double askAbove = k == 0 ? book.last : book.asks[k - 1];
