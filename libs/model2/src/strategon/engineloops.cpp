@@ -2,6 +2,7 @@
 
 #include "enginelog.h"
 #include "errortext.h"
+#include "utils/Clock.h"
 #include "utils/Log.h"
 #include "utils/ThreadName.h"
 
@@ -93,8 +94,10 @@ private:
     std::vector<Started> m_threads;
 };
 
-// Makes the logging objects the loop threads use before the threads exist, so that they outlive them.
-void prepareLogging() {
+// Makes the static objects the loop threads use (the loggers, and the clock that timers read)
+// before the threads exist, so that they outlive them.
+void prepareWhatTheLoopsUse() {
+    utils::clockSource();
     se::engineLogger();
     se::outputLogger();
     for (const int level : {utils::LOG_DEBUG, utils::LOG_INFO, utils::LOG_WARN, utils::LOG_ERROR})
@@ -126,7 +129,7 @@ void runLoopKeepingOn(boost::asio::io_service& loop, const std::string& name) {
 }
 
 void startEngineThreads() {
-    prepareLogging();
+    prepareWhatTheLoopsUse();
     static LoopThreads threads;
     threads.start(g_workLoop, "python_work_thread");
     threads.start(g_tradeLoop, "python_trade_thread");

@@ -125,7 +125,7 @@ TEST_F(BAR_LOOP_TEST, ScriptFunctionsRunInTheirOrderAndStopReleasesTheScript) {
         EXPECT_EQ(module.attr("calls").attr("count")("handlebar").cast<int>(), 3);
         module = py::object();
     });
-    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.messages().empty());
 }
 
 TEST_F(BAR_LOOP_TEST, ScriptWithoutFunctionsRunsThroughEveryStep) {
@@ -137,7 +137,7 @@ TEST_F(BAR_LOOP_TEST, ScriptWithoutFunctionsRunsThroughEveryStep) {
     onWork([&] { strategy.run(0, 0, 1); });
     onWork([&] { strategy.stop(); });
     EXPECT_FALSE(finished());
-    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.messages().empty());
 }
 
 TEST_F(BAR_LOOP_TEST, RaisingInitReturnsOneFinishesAndLogsWithoutMessage) {
@@ -152,7 +152,7 @@ TEST_F(BAR_LOOP_TEST, RaisingInitReturnsOneFinishesAndLogsWithoutMessage) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, utils::LOG_ERROR);
     EXPECT_NE(lines[0].text.find("bad init"), std::string::npos);
-    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.messages().empty());
     EXPECT_EQ(calls(), std::vector<std::string>{"before_init"});
 }
 
@@ -180,9 +180,9 @@ def after_init(C):
 )");
     EXPECT_EQ(onWork<int>([&] { return strategy.afterInit(); }), 1);
     EXPECT_TRUE(finished());
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0].first, 23);
-    EXPECT_EQ(m_host.messages[0].second.rfind("ImportError: white_module_check_error:refused_mod\n", 0), 0u);
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0].first, 23);
+    EXPECT_EQ(m_host.messages()[0].second.rfind("ImportError: white_module_check_error:refused_mod\n", 0), 0u);
     onWork([] {
         py::dict modules = py::reinterpret_borrow<py::dict>(PySys_GetObject("modules"));
         EXPECT_TRUE(modules.contains("refused_mod"));
@@ -192,7 +192,7 @@ def after_init(C):
     });
     se::StrategonTestAccess(strategy).outputRedirect()->tryFlush();
     bool errorOutput = false;
-    for (const auto& block : m_host.output)
+    for (const auto& block : m_host.output())
         errorOutput |= block.first == 2 && block.second.find("white_module_check_error:refused_mod") != std::string::npos;
     EXPECT_TRUE(errorOutput);
 }
@@ -236,9 +236,9 @@ def handlebar(C):
     EXPECT_FALSE(finished());
     EXPECT_EQ(onWork<int>([&] { return strategy.runBar(3); }), -1262);
     EXPECT_TRUE(finished());
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0].first, 23);
-    EXPECT_EQ(m_host.messages[0].second.rfind("RuntimeError: bar four", 0), 0u);
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0].first, 23);
+    EXPECT_EQ(m_host.messages()[0].second.rfind("RuntimeError: bar four", 0), 0u);
 
     // Within a run the next bars still run and the run completes.
     onWork([&] { strategy.run(4, 0, 9); });
@@ -363,9 +363,9 @@ TEST_F(BAR_LOOP_TEST, BackTestIsNotResumedByUpdatesOrRealtimeRecords) {
 TEST_F(BAR_LOOP_TEST, RaisingStopIsReportedAndTheScriptIsReleased) {
     se::Strategon& strategy = loaded("stop_fail_1", "def stop(C):\n    raise KeyError('gone')\n");
     onWork([&] { strategy.stop(); });
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0].first, 23);
-    EXPECT_NE(m_host.messages[0].second.find("gone"), std::string::npos);
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0].first, 23);
+    EXPECT_NE(m_host.messages()[0].second.find("gone"), std::string::npos);
     se::StrategonTestAccess access(strategy);
     onWork([&] {
         EXPECT_FALSE(access.module());

@@ -205,7 +205,7 @@ TEST_F(DATA_REQUEST_TEST, RunOfAnUnreadableScriptFailsAndTellsTheHost) {
         const std::string requestId = synchronous ? "unreadable_sync_1" : "unreadable_1";
         const std::string missing = m_scripts.path() + "/" + requestId + "_absent.py";
         auto run = strategy(requestId, kBarScript, [&](se::RPCFormulaParam& p) { p.m_strFilePath = missing; });
-        m_host.messages.clear();
+        m_host.clearMessages();
         if (synchronous) {
             EXPECT_FALSE(run->runFormulaSync(m_start, m_end, 0, ""));
         } else {
@@ -216,10 +216,11 @@ TEST_F(DATA_REQUEST_TEST, RunOfAnUnreadableScriptFailsAndTellsTheHost) {
         run->getProgress(position, total);
         EXPECT_EQ(position, -1);
         const std::string message = "open " + missing + " failed!";
-        ASSERT_EQ(m_host.messages.size(), 1u);
-        EXPECT_EQ(m_host.messages[0], std::make_pair(23, message));
-        EXPECT_NE(std::find(m_host.output.begin(), m_host.output.end(), std::make_pair(static_cast<int>(se::STD_DATA_ERROR), message)),
-                  m_host.output.end());
+        ASSERT_EQ(m_host.messages().size(), 1u);
+        EXPECT_EQ(m_host.messages()[0], std::make_pair(23, message));
+        const HostRecord::Lines output = m_host.output();
+        EXPECT_NE(std::find(output.begin(), output.end(), std::make_pair(static_cast<int>(se::STD_DATA_ERROR), message)),
+                  output.end());
         EXPECT_EQ(m_quotes->queries(), 0);
     }
 }

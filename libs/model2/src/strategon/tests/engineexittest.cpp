@@ -1,9 +1,11 @@
 // What the process's exit does to the engine's loops: they stop, and their threads end before the
-// static objects made before the engine started are destroyed (log4cxx's among them), so a task
-// that ends during the exit, such as a strategy timer released on its loop, logs into a live logger.
+// static objects made before the engine started are destroyed (log4cxx's and the clock among
+// them), so a task that ends during the exit, such as a strategy timer released on its loop, logs
+// into a live logger and reads a live clock.
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
+#include "utils/Clock.h"
 #include "utils/Log.h"
 
 #include <boost/asio/post.hpp>
@@ -55,6 +57,22 @@ struct ExitWitness {
     std::exit(0);
 }
 
+// Runs in a death-test child: starts the loops and exits while a work-loop task reads the clock,
+// which timers do. Nothing may have read the clock before the engine started: a clock first made
+// afterwards would be destroyed at the exit before the loops stop.
+[[noreturn]] void exitWhileALoopReadsTheClock() {
+    se::startEngineThreads();
+    std::promise<void> running;
+    boost::asio::post(g_workLoop, [&running] {
+        utils::clockSource();  // read once before the exit begins, as a timer of a strategy would
+        running.set_value();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) utils::clockSource()->nowMs();
+    });
+    running.get_future().wait();
+    std::exit(0);
+}
+
 // The library's load starts the market-data cache's threads: a forked copy of this process could
 // keep a lock one of them holds, so each child starts the program afresh.
 class EXIT_DEATH_TEST : public ::testing::Test {
@@ -64,6 +82,10 @@ protected:
 
 TEST_F(EXIT_DEATH_TEST, LoopThreadsEndBeforeTheStaticObjectsMadeBeforeThemGo) {
     EXPECT_EXIT(exitWhileALoopIsBusy(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EXIT_DEATH_TEST, TheClockOutlivesTheLoopsThatReadIt) {
+    EXPECT_EXIT(exitWhileALoopReadsTheClock(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

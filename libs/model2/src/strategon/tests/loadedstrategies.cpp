@@ -22,9 +22,9 @@ std::shared_ptr<se::Strategon> LoadedStrategies::load(const se::RPCFormulaParam&
 }
 
 LoadedStrategies::Lines LoadedStrategies::messages() {
-    return onWork<Lines>([this] { return m_host.messages; });
+    return onWork<Lines>([this] { return m_host.messages(); });
 }
 
 LoadedStrategies::Lines LoadedStrategies::output() {
-    return onWork<Lines>([this] { return m_host.output; });
+    return onWork<Lines>([this] { return m_host.output(); });
 }

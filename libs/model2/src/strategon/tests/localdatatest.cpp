@@ -395,7 +395,7 @@ protected:
         EXPECT_TRUE(exists("stk.csv"));
         EXPECT_TRUE(exists("vol.csv"));
         const Lines refused(4, {kMessage, "文件不存在或路径有错\n"});
-        EXPECT_EQ(onWork<Lines>([&] { return m_host.messages; }), refused);
+        EXPECT_EQ(onWork<Lines>([&] { return m_host.messages(); }), refused);
         EXPECT_FALSE(log.matching("file I/O check, " + m_folder + "/stk.csv").empty());
     }
 

@@ -484,8 +484,8 @@ TEST_F(PASSORDER_TEST, AlgoPassorderSendsTheParameterTextOfItsDictionary) {
         EXPECT_EQ(calls.back().extraId, -1);
         EXPECT_EQ(calls.back().strategyName, "N_&&&_U_&&&_F");
     }
-    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
-    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages(); });
+    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output(); });
     EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(23, std::string(
                                                                                  "algo_passorder param input error"))),
               static_cast<long>(refused));
@@ -605,13 +605,13 @@ TEST_F(PASSORDER_TEST, SmartAlgoPassorderRefusesBadPriceTypesWindowsAndValues) {
     for (const bool backTest : {false, true}) {
         if (backTest) onWork([&] { strategy.setBackTest(m_backTest); });
         for (const auto& c : cases) {
-            onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+            onWork([&] { m_host.clearMessages(); m_host.clearOutput(); });
             EXPECT_EQ(evalInScript<int>(strategy, std::string("smart(C, 23, 1101, '', '600000.SH', ") + c.arguments +
                                                       ")"),
                       -1)
                 << c.arguments;
-            const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
-            const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+            const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages(); });
+            const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output(); });
             EXPECT_EQ(messages, (std::vector<std::pair<int, std::string>>{{23, c.text}})) << c.arguments;
             EXPECT_EQ(output, (std::vector<std::pair<int, std::string>>{
                                   {2, std::string("smart_algo_passorder error:") + c.text}}))
@@ -697,8 +697,8 @@ TEST_F(PASSORDER_TEST, OptionCombinationsAreSentAndReported) {
                                                       ", 1, 'A', 'S', 'x', C)"))
             << legs;
     EXPECT_EQ(m_commander->orderCalls().size(), 4u);
-    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
-    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output; });
+    const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages(); });
+    const auto output = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.output(); });
     const std::string sizeText = "make_option_combination failed, optionList size invalid";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(23, sizeText)), 2);
     EXPECT_EQ(std::count(output.begin(), output.end(),
@@ -962,7 +962,7 @@ TEST_F(PASSORDER_TEST, TradingFunctionsWriteTheirDiagnosticLines) {
     };
     for (const Case& c : cases) {
         se::Strategon& strategy = *strategies[static_cast<size_t>(c.run)];
-        onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+        onWork([&] { m_host.clearMessages(); m_host.clearOutput(); });
         if (c.withoutCommander) se::FormulaEnv::s_tradeCommander.reset();
         utils::ScopedLogCapture log(se::engineLogger());
         std::string result;
@@ -1004,8 +1004,8 @@ TEST_F(PASSORDER_TEST, TradingFunctionsWriteTheirDiagnosticLines) {
         for (const std::string& fragment : c.absent)
             for (const utils::CapturedLine& line : lines)
                 EXPECT_EQ(line.text.find(fragment), std::string::npos) << c.call << ": " << line.text;
-        EXPECT_EQ(onWork<Sent>([&] { return m_host.messages; }), c.messages) << c.call;
-        EXPECT_EQ(onWork<Sent>([&] { return m_host.output; }), c.output) << c.call;
+        EXPECT_EQ(onWork<Sent>([&] { return m_host.messages(); }), c.messages) << c.call;
+        EXPECT_EQ(onWork<Sent>([&] { return m_host.output(); }), c.output) << c.call;
         se::FormulaEnv::s_tradeCommander = m_commander;
     }
 }

@@ -445,8 +445,8 @@ def handlebar(C):
     EXPECT_FALSE(c.series_color_given.at("close"));
 
     // The refused name is reported once, at bar 0.
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0], (std::pair<int, std::string>{23, "a,b: 系统约定输出变量名不能包含','!"}));
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0], (std::pair<int, std::string>{23, "a,b: 系统约定输出变量名不能包含','!"}));
 
     using Seen = std::tuple<int, int, int64_t, int64_t, int64_t>;
     std::vector<Seen> seen;

@@ -117,7 +117,7 @@ TEST_F(SAMPLE_STRATEGY_TEST, PrintsEveryBarOfItsSeriesAndItsStopReleasesTheSubsc
             << output;
         EXPECT_NE(output.find("sample strategy: stop\n"), std::string::npos) << output;
         expectEveryBarPrinted(output, bars);
-        EXPECT_TRUE(host.messages.empty()) << host.messages.front().second;
+        EXPECT_TRUE(host.messages().empty()) << host.messages().front().second;
     }
 }
 

@@ -258,9 +258,9 @@ def after_init(C):
     import refused_mod
 )");
     EXPECT_EQ(onWork<int>([&] { return strategy->afterInit(); }), 1);
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0].second.rfind("PermissionError: module refused_mod is on the black list\n", 0), 0u)
-        << m_host.messages[0].second;
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0].second.rfind("PermissionError: module refused_mod is on the black list\n", 0), 0u)
+        << m_host.messages()[0].second;
     EXPECT_EQ(eval(*strategy, "'refused_mod.sub' in sys.modules, 'refused_module_other' in sys.modules"),
               "(False, True)");
 }
@@ -271,8 +271,8 @@ TEST_F(SCRIPT_GUARD_TEST, AGuardThatCannotBeInstalledFailsTheLoad) {
     onWork([] { py::module_::import("sys").attr("meta_path") = py::tuple(py::module_::import("sys").attr("meta_path")); });
     utils::ScopedLogCapture log(se::engineLogger());
     loaded("broken_1", "x = 1\n", -1);
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0], std::make_pair(23, std::string("the script guard cannot be installed: sys.meta_path is not a list")));
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0], std::make_pair(23, std::string("the script guard cannot be installed: sys.meta_path is not a list")));
     const auto errors = log.matching("[strategon] module inject failed: sys.meta_path is not a list");
     ASSERT_EQ(errors.size(), 2u);  // at the construction and at the load
     EXPECT_EQ(errors[0].level, utils::LOG_ERROR);

@@ -73,7 +73,7 @@ TEST_F(SCRIPT_LOAD_TEST, MissingFileReturns544AndChangesNothing) {
     se::StrategonTestAccess access(*strategy);
     EXPECT_EQ(access.moduleName(), "");
     EXPECT_EQ(attributeRepr(*strategy, "__name__"), "<missing>");
-    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.messages().empty());
     int position = 0, total = 0;
     strategy->getProgress(position, total);
     EXPECT_NE(position, -1);  // not finished
@@ -222,9 +222,9 @@ TEST_F(SCRIPT_LOAD_TEST, SyntaxErrorIsReportedToLogHostAndOutput) {
     const std::string path = m_scripts.write("broken.py", "x = 1\ny = = 2\n");
     EXPECT_EQ(load(*strategy, path), -1);
 
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_EQ(m_host.messages[0].first, 23);
-    const std::string message = m_host.messages[0].second;
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_EQ(m_host.messages()[0].first, 23);
+    const std::string message = m_host.messages()[0].second;
     EXPECT_NE(message.find("SyntaxError"), std::string::npos) << message;
     const auto warned = log.matching("[strategon] loadFile broken pyerror! msg: " + message);
     ASSERT_EQ(warned.size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(SCRIPT_LOAD_TEST, SyntaxErrorIsReportedToLogHostAndOutput) {
     // between them the trace shows the author the file, the line and the caret.
     int copies = 0;
     std::string trace;
-    for (const auto& block : m_host.output) {
+    for (const auto& block : m_host.output()) {
         EXPECT_EQ(block.first, se::STD_DATA_ERROR);
         if (block.second == message) ++copies;
         else trace += block.second;
@@ -254,10 +254,10 @@ TEST_F(SCRIPT_LOAD_TEST, RunTimeErrorSendsItsStackTraceToTheOutput) {
     utils::ScopedLogCapture log(se::engineLogger());
     const std::string path = m_scripts.write("raise.py", "def fail():\n    raise ValueError('bad value')\nfail()\n");
     EXPECT_EQ(load(*strategy, path), -1);
-    ASSERT_EQ(m_host.messages.size(), 1u);
-    EXPECT_NE(m_host.messages[0].second.find("bad value"), std::string::npos);
+    ASSERT_EQ(m_host.messages().size(), 1u);
+    EXPECT_NE(m_host.messages()[0].second.find("bad value"), std::string::npos);
     bool traced = false;
-    for (const auto& block : m_host.output)
+    for (const auto& block : m_host.output())
         traced = traced || (block.second.find("Traceback") != std::string::npos &&
                             block.second.find("File \"" + path + "\", line 2, in fail") != std::string::npos);
     EXPECT_TRUE(traced);
@@ -278,11 +278,11 @@ TEST_F(SCRIPT_LOAD_TEST, UnreadableBytesFailTheLoadWithAClearError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_host.messages.clear();
+        m_host.clearMessages();
         auto strategy = makeStrategy(std::string("bytes_") + c.name);
         EXPECT_EQ(load(*strategy, m_scripts.write(std::string(c.name) + ".py", c.script)), -1);
-        ASSERT_EQ(m_host.messages.size(), 1u);
-        EXPECT_NE(m_host.messages[0].second.find(c.fragment), std::string::npos) << m_host.messages[0].second;
+        ASSERT_EQ(m_host.messages().size(), 1u);
+        EXPECT_NE(m_host.messages()[0].second.find(c.fragment), std::string::npos) << m_host.messages()[0].second;
     }
 }
 

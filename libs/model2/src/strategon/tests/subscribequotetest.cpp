@@ -147,7 +147,7 @@ protected:
         drainLoop(g_workLoop);
     }
     std::vector<std::pair<int, std::string>> messages() {
-        return onWork<std::vector<std::pair<int, std::string>>>([this] { return m_host.messages; });
+        return onWork<std::vector<std::pair<int, std::string>>>([this] { return m_host.messages(); });
     }
 
     std::shared_ptr<RecordingQuoteSub> m_quotes = std::make_shared<RecordingQuoteSub>();

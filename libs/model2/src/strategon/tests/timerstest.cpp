@@ -82,13 +82,13 @@ protected:
         return calls(strategy).size() == count;
     }
     std::vector<std::pair<int, std::string>> messages() {
-        return onWork<std::vector<std::pair<int, std::string>>>([this] { return m_host.messages; });
+        return onWork<std::vector<std::pair<int, std::string>>>([this] { return m_host.messages(); });
     }
     std::string outputText() {
         drainLoop(g_outputLoop);
         return onWork<std::string>([this] {
             std::string text;
-            for (const auto& block : m_host.output) text += block.second;
+            for (const auto& block : m_host.output()) text += block.second;
             return text;
         });
     }

@@ -132,7 +132,7 @@ protected:
     std::string errorOutput() {
         return onWork<std::string>([this] {
             std::string text;
-            for (const auto& block : m_host.output)
+            for (const auto& block : m_host.output())
                 if (block.first == se::STD_DATA_ERROR) text += block.second;
             return text;
         });
@@ -363,10 +363,10 @@ TEST_F(TRADE_PUSH_TEST, ScriptCreditVolumeQueriesCheckTheirListsBeforeSending) {
         {"query_credit_opvolume('A', [], 0, 0, [], 5, C)", "", 0},
     };
     for (const Case& c : cases) {
-        onWork([&] { m_host.messages.clear(); m_host.output.clear(); });
+        onWork([&] { m_host.clearMessages(); m_host.clearOutput(); });
         execInScript(*strategy, c.call);
         delivered();
-        const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages; });
+        const auto messages = onWork<std::vector<std::pair<int, std::string>>>([&] { return m_host.messages(); });
         const auto reply = evalInScript<Drained>(
             *strategy, "(lambda r: (r[0], ['%d %d' % (i[0], len(i[1])) for i in r[1][1:]]))(drain(C, "
                        "'get_credit_opvolume_cache'))");

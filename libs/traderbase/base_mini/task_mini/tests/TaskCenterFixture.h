@@ -79,10 +79,12 @@ protected:
         return m_centre->createTask("", tagOf(groupId, orderType, taskId < 0 ? INT_MAX : taskId), params,
                                     ESCRIPT_RUN_TYPE(0), taskId >= 0);
     }
-    // Runs the operation on the task and waits until the task is in the status.
+    // Runs the operation on the task and checks the status it left. The status turns before the
+    // operation's text, save, report and logic calls are done: the wait is for the strand to pass it.
     void operate(const boost::shared_ptr<TaskImp>& task, int operation, int status) {
         task->dispatch(opRecord(operation, "u"));
-        ASSERT_TRUE(waitFor([&] { return task->status() == status; }));
+        settle();
+        ASSERT_EQ(status, task->status());
     }
 
     boost::shared_ptr<InspectableTaskCenter> m_centre;  // made once the engine runs

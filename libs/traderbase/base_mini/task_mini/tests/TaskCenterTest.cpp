@@ -128,8 +128,7 @@ TEST_F(TaskCentre, ClearPausesTheTasksAndEmptiesTheRegistry) {
     m_centre->setMaxTradingDay("20251219");
     const auto task = create(3, 0);
     ASSERT_TRUE(task);
-    task->dispatch(opRecord(TASK_OP_RUN, "u"));
-    ASSERT_TRUE(waitFor([&] { return task->status() == TASK_STATUS_RUNNING; }));
+    operate(task, TASK_OP_RUN, TASK_STATUS_RUNNING);
     // The strand waits while the registry is looked at: the paused task saves itself afterwards.
     std::promise<void> release;
     auto released = release.get_future().share();

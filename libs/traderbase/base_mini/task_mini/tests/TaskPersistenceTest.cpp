@@ -112,10 +112,22 @@ protected:
         return orderRecordKey(DAY + KEY_SPLITTER + "ordersinfo_only", sampleAccount()->getKey(), taskId,
                               orderOf(taskId, requestId)->m_zuTag);
     }
-    // Runs the test's loop for a while of real time (the test clock moves only when told to).
+    // Runs what is ready on the test's loop, then the loop for a while of real time, in which a
+    // timer due on the test clock (which moves only when told to) may fire.
     void pump() {
         m_loop.restart();
+        m_loop.poll();
         m_loop.run_for(std::chrono::milliseconds(30));
+    }
+    // Runs the test's loop until the save timer has started that many saves; false after 10 s of
+    // real time. A fixed while of real time is not enough on a loaded machine.
+    bool pumpUntilSaves(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_saver->saveRuns.load() < count && std::chrono::steady_clock::now() < deadline) {
+            m_loop.restart();
+            m_loop.run_one_for(std::chrono::milliseconds(10));
+        }
+        return m_saver->saveRuns.load() >= count;
     }
 
     TempFolder m_folder;
@@ -393,9 +405,11 @@ TEST_F(TaskPersistence, TwoRestoresLeaveOneSaveEveryThreeSeconds) {
     pump();
     EXPECT_EQ(0, m_saver->saveRuns.load());
     clock.clock().advance(1);
-    pump();
+    ASSERT_TRUE(pumpUntilSaves(1));
+    pump();  // a second timer chain would save now too
     EXPECT_EQ(1, m_saver->saveRuns.load());
     clock.clock().advance(3000);
+    ASSERT_TRUE(pumpUntilSaves(2));
     pump();
     EXPECT_EQ(2, m_saver->saveRuns.load());
     EXPECT_EQ(1u, stored().count(taskKey(12))) << "the timer's save wrote the restored task";
