@@ -19,19 +19,15 @@ namespace constant {
 // allEqual on 512-bit vectors: the lanes past the end take the first value.
 template <typename T>
 P4DELTA_WIDE_TARGET bool allEqualWide(const T* values, uint32_t count) {
-    constexpr uint32_t kLanes = 64 / sizeof(T);
     const __m512i first = sizeof(T) == 8 ? _mm512_set1_epi64(static_cast<long long>(values[0]))
                                          : _mm512_set1_epi32(static_cast<int>(values[0]));
     for (uint32_t at = 0; at < count; at += 64) {
         const uint32_t end = count - at < 64 ? count : at + 64;
         __m512i differ = _mm512_setzero_si512();
-        for (uint32_t i = at; i < end; i += kLanes) {
-            const uint32_t left = end - i;
-            const __m512i v =
-                sizeof(T) == 8
-                    ? _mm512_mask_loadu_epi64(first, static_cast<__mmask8>(left >= 8 ? 0xff : (1u << left) - 1), values + i)
-                    : _mm512_mask_loadu_epi32(first, static_cast<__mmask16>(left >= 16 ? 0xffff : (1u << left) - 1),
-                                              values + i);
+        for (uint32_t i = at; i < end; i += wide::kLanes<T>) {
+            const uint32_t lanes = wide::entryLanes<T>(i, end);
+            const __m512i v = sizeof(T) == 8 ? _mm512_mask_loadu_epi64(first, static_cast<__mmask8>(lanes), values + i)
+                                             : _mm512_mask_loadu_epi32(first, static_cast<__mmask16>(lanes), values + i);
             differ = _mm512_or_si512(differ, _mm512_xor_si512(v, first));
         }
         if (_mm512_test_epi64_mask(differ, differ) != 0) {

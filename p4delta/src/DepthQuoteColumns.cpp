@@ -8,7 +8,6 @@
 #include "NumberedEncoders.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
-#include "WideTarget.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/QuoterDepthData.h"
 
@@ -19,9 +18,10 @@ constexpr size_t kColumns = 47;
 constexpr size_t kStepColumn = 35;  // ten bid and ten ask steps per record, a plain block
 constexpr size_t kLevels = 10;
 
-// The encoder built for the wide instructions where the machine has them.
-P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj depthQuoteColumnsOf(const quoter::QuoterRecords& records,
-                                                             const ColumnOptions& options, EnvelopeEnd end) {
+}  // namespace
+
+P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj depthQuoteColumns(const quoter::QuoterRecords& records,
+                                                           const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -79,12 +79,6 @@ P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj depthQuoteColumnsOf(const quoter::Quote
     unitsInPlace(c[kStepColumn].data(), 2 * kLevels * n, tick);  // the price steps in ticks
     // This kind is always zlib-compressed, whatever compressType says; "T" still reports it.
     return c.wrap(options, EnvelopeForm::ZlibBlocksFirst, end);
-}
-
-}  // namespace
-
-bson::BSONObj depthQuoteColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
-    return depthQuoteColumnsOf(records, options, end);
 }
 
 bson::BSONObj encodeDepthQuoteColumns(const std::string& /*market*/, const std::string& /*code*/,

@@ -5,7 +5,6 @@
 #include "NumberedColumns.h"
 #include "NumberedEncoders.h"
 #include "SeriesRecords.h"
-#include "WideTarget.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/KLineData.h"
 
@@ -15,9 +14,10 @@ namespace {
 constexpr size_t kColumns = 13;
 constexpr size_t kShapeColumn = 3;  // open, high and close above the low, a plain block
 
-// The encoder built for the wide instructions where the machine has them.
-P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj klineColumnsOf(const quoter::QuoterRecords& records,
-                                                        const ColumnOptions& options, EnvelopeEnd end) {
+}  // namespace
+
+P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj klineColumns(const quoter::QuoterRecords& records,
+                                                      const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -50,12 +50,6 @@ P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj klineColumnsOf(const quoter::QuoterReco
     });
 
     return c.wrap(options, EnvelopeForm::BlocksFirst, end);
-}
-
-}  // namespace
-
-bson::BSONObj klineColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
-    return klineColumnsOf(records, options, end);
 }
 
 bson::BSONObj encodeKLineColumns(const std::string& /*market*/, const std::string& /*code*/,

@@ -7,7 +7,6 @@
 #include "NumberedEncoders.h"
 #include "PriceSteps.h"
 #include "SeriesRecords.h"
-#include "WideTarget.h"
 #include "p4delta/ColumnEncoders.h"
 #include "quoter/QuoterAllData.h"
 
@@ -22,9 +21,10 @@ constexpr size_t kLevels = 5;
 constexpr size_t kPriceColumns[] = {2, 6, 9, 10, 11, 12, 13, 14, 28, 30, 36};
 constexpr size_t kFineColumns[] = {31, 32};
 
-// The encoder built for the wide instructions where the machine has them.
-P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj tickColumnsOf(const quoter::QuoterRecords& records,
-                                                       const ColumnOptions& options, EnvelopeEnd end) {
+}  // namespace
+
+P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj tickColumns(const quoter::QuoterRecords& records,
+                                                     const ColumnOptions& options, EnvelopeEnd end) {
     if (records.empty()) {
         return bson::BSONObj();
     }
@@ -85,12 +85,6 @@ P4DELTA_WIDE_WHERE_PRESENT bson::BSONObj tickColumnsOf(const quoter::QuoterRecor
     }
 
     return c.wrap(options, EnvelopeForm::BlocksFirst, end);
-}
-
-}  // namespace
-
-bson::BSONObj tickColumns(const quoter::QuoterRecords& records, const ColumnOptions& options, EnvelopeEnd end) {
-    return tickColumnsOf(records, options, end);
 }
 
 bson::BSONObj encodeTickColumns(const std::string& /*market*/, const std::string& /*code*/,

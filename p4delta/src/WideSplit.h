@@ -11,13 +11,6 @@
 namespace p4delta {
 namespace wide {
 
-// The lanes of a vector of U that hold entries first .. entries - 1 of a chunk, from lane `first` on.
-template <typename U>
-P4DELTA_WIDE uint32_t entryLanes(uint32_t first, uint32_t entries) {
-    const uint32_t left = entries - first;
-    return left >= kLanes<U> ? (1u << kLanes<U>) - 1 : (1u << left) - 1;
-}
-
 // The OR of the 64-bit halves of v's 128-bit lanes, in the low 64 bits.
 P4DELTA_WIDE __m128i orOfHalves(__m512i v) {
     const __m256i half =

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #ifdef KD_P4DELTA_AVX512
@@ -16,6 +17,17 @@ namespace wide {
 // Values of U to a 512-bit vector.
 template <typename U>
 constexpr uint32_t kLanes = 64 / sizeof(U);
+
+// The lanes of a vector of U that hold entries first .. entries - 1, from lane 0 on: none where
+// first is at or past the end.
+template <typename U>
+P4DELTA_WIDE uint32_t entryLanes(size_t first, size_t entries) {
+    if (first >= entries) {
+        return 0;
+    }
+    const size_t left = entries - first;
+    return left >= kLanes<U> ? (1u << kLanes<U>) - 1 : (1u << left) - 1;
+}
 
 }  // namespace wide
 }  // namespace p4delta

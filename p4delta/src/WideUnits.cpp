@@ -7,11 +7,6 @@ namespace p4delta {
 namespace wide {
 namespace {
 
-// The lanes of the values first .. count - 1, at most eight.
-P4DELTA_WIDE __mmask8 lanesFrom(size_t first, size_t count) {
-    return static_cast<__mmask8>(count - first >= 8 ? 0xff : (1u << (count - first)) - 1);
-}
-
 // The units of the values of `lanes` into `units`: by the reciprocal, else value by value.
 P4DELTA_WIDE void unitsOrEach(__m512d values, __mmask8 lanes, const UnitsByReciprocal& by, double divisor,
                               __m512i& units) {
@@ -54,7 +49,7 @@ P4DELTA_WIDE_TARGET bool unitsInPlace(int64_t* slots, size_t count, double divis
         return false;
     }
     for (size_t first = 0; first < count; first += 8) {
-        const __mmask8 lanes = lanesFrom(first, count);
+        const auto lanes = static_cast<__mmask8>(entryLanes<double>(first, count));
         __m512i units;
         unitsOrEach(_mm512_castsi512_pd(_mm512_maskz_loadu_epi64(lanes, slots + first)), lanes, by, divisor, units);
         _mm512_mask_storeu_epi64(slots + first, lanes, units);
@@ -66,7 +61,7 @@ P4DELTA_WIDE_TARGET void priceStepDifferences(const double* bids, const int64_t*
                                               const int64_t* askVolumes, size_t levels, double last,
                                               int64_t* slots) {
     for (size_t first = 0; first < levels; first += 8) {
-        const __mmask8 lanes = lanesFrom(first, levels);
+        const auto lanes = static_cast<__mmask8>(entryLanes<double>(first, levels));
         sideDifferences(bids, bidVolumes, first, lanes, last, true, slots);
         sideDifferences(asks, askVolumes, first, lanes, last, false, slots + levels);
     }

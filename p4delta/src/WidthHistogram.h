@@ -19,13 +19,6 @@ P4DELTA_WIDE __m128i lengthBytes(const uint32_t* p, uint32_t lanes) {
     return _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_sub_epi32(_mm512_set1_epi32(32), _mm512_lzcnt_epi32(v)));
 }
 
-// The lanes of a vector of U from entry j of a chunk of `entries`.
-template <typename U>
-P4DELTA_WIDE uint32_t chunkLanes(uint32_t j, uint32_t entries) {
-    constexpr uint32_t kLanes = 64 / sizeof(U);
-    return j >= entries ? 0 : entries - j >= kLanes ? (1u << kLanes) - 1 : (1u << (entries - j)) - 1;
-}
-
 // For a chunk of at most 64 magnitudes whose largest length is `longest`: shorter[w] gains the
 // number of magnitudes of length <= w, for w below longest. The 64 lengths go to the bytes of one
 // vector, and each w is one comparison of them all.
@@ -35,12 +28,12 @@ P4DELTA_WIDE_TARGET void countShorter(const U* magnitudes, uint32_t entries, uin
     if constexpr (sizeof(U) == 8) {
         for (uint32_t q = 0; q < 4; ++q) {
             const uint32_t j = 16 * q;
-            quarters[q] = _mm_unpacklo_epi64(lengthBytes(magnitudes + j, chunkLanes<U>(j, entries)),
-                                             lengthBytes(magnitudes + j + 8, chunkLanes<U>(j + 8, entries)));
+            quarters[q] = _mm_unpacklo_epi64(lengthBytes(magnitudes + j, wide::entryLanes<U>(j, entries)),
+                                             lengthBytes(magnitudes + j + 8, wide::entryLanes<U>(j + 8, entries)));
         }
     } else {
         for (uint32_t q = 0; q < 4; ++q) {
-            quarters[q] = lengthBytes(magnitudes + 16 * q, chunkLanes<U>(16 * q, entries));
+            quarters[q] = lengthBytes(magnitudes + 16 * q, wide::entryLanes<U>(16 * q, entries));
         }
     }
     const __m256i low = _mm256_inserti128_si256(_mm256_zextsi128_si256(quarters[0]), quarters[1], 1);
