@@ -24,9 +24,11 @@ std::mutex& sourceMutex() {
     return m;
 }
 
+// Never destroyed: threads that run on while the process exits (loop threads, detached workers)
+// still read the clock, and a static first made after they started would be destroyed before them.
 std::shared_ptr<IClockSource>& currentSource() {
-    static std::shared_ptr<IClockSource> source = std::make_shared<SystemClock>();
-    return source;
+    static auto* const source = new std::shared_ptr<IClockSource>(std::make_shared<SystemClock>());
+    return *source;
 }
 
 }  // namespace

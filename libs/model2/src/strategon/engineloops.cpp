@@ -2,7 +2,6 @@
 
 #include "enginelog.h"
 #include "errortext.h"
-#include "utils/Clock.h"
 #include "utils/Log.h"
 #include "utils/ThreadName.h"
 
@@ -94,10 +93,9 @@ private:
     std::vector<Started> m_threads;
 };
 
-// Makes the static objects the loop threads use (the loggers, and the clock that timers read)
-// before the threads exist, so that they outlive them.
+// Makes the static objects the loop threads use (the loggers) before the threads exist, so that
+// they outlive them. The clock that timers read is never destroyed.
 void prepareWhatTheLoopsUse() {
-    utils::clockSource();
     se::engineLogger();
     se::outputLogger();
     for (const int level : {utils::LOG_DEBUG, utils::LOG_INFO, utils::LOG_WARN, utils::LOG_ERROR})

@@ -1,7 +1,7 @@
 // What the process's exit does to the engine's loops: they stop, and their threads end before the
-// static objects made before the engine started are destroyed (log4cxx's and the clock among
-// them), so a task that ends during the exit, such as a strategy timer released on its loop, logs
-// into a live logger and reads a live clock.
+// static objects made before the engine started are destroyed (log4cxx's among them), so a task
+// that ends during the exit, such as a strategy timer released on its loop, logs into a live
+// logger and reads a live clock.
 #include "enginelog.h"
 #include "enginetest.h"
 #include "engineloops.h"
@@ -58,8 +58,7 @@ struct ExitWitness {
 }
 
 // Runs in a death-test child: starts the loops and exits while a work-loop task reads the clock,
-// which timers do. Nothing may have read the clock before the engine started: a clock first made
-// afterwards would be destroyed at the exit before the loops stop.
+// which timers do. Nothing has read the clock before the engine started, so the task makes it.
 [[noreturn]] void exitWhileALoopReadsTheClock() {
     se::startEngineThreads();
     std::promise<void> running;
