@@ -47,6 +47,15 @@ inline int32_t unitsOf32(double value, double divisor, bool* saturated = nullptr
     return saturatingCast<int32_t>(roundHalfAway(value / divisor), saturated);
 }
 
+// For the vector conversions (the array form below, and WideUnits.h): whether they may divide by
+// multiplying with the reciprocal of divisor (a normal double, far from overflow), and how far from
+// every half unit, times |q| + 1, such a quotient q must lie to round as the quotient does.
+inline bool reciprocalServes(double divisor) {
+    const double magnitude = std::fabs(divisor);
+    return magnitude >= 0x1p-1000 && magnitude <= 0x1p1000;
+}
+constexpr double kHalfUnitMargin = 0x1p-50;
+
 // out[i] = unitsOf64(values[i], divisor) for every i, with the same results. Where the machine
 // has SSE4.1, two values per step by the reciprocal: q = x * (1 / divisor) lies within 3.01 ulp of
 // the rounded quotient x / divisor, so where q is further than 2^-50 (|q| + 1) from every half
@@ -57,12 +66,11 @@ template <size_t N>
 inline void unitsOf64(const double (&values)[N], double divisor, int64_t (&out)[N]) {
     size_t i = 0;
 #ifdef __SSE4_1__
-    const double magnitude = std::fabs(divisor);
-    if (magnitude >= 0x1p-1000 && magnitude <= 0x1p1000) {
+    if (reciprocalServes(divisor)) {
         const __m128d reciprocal = _mm_set1_pd(1.0 / divisor);
         const __m128d half = _mm_set1_pd(0.5);
         const __m128d one = _mm_set1_pd(1.0);
-        const __m128d margin = _mm_set1_pd(0x1p-50);
+        const __m128d margin = _mm_set1_pd(kHalfUnitMargin);
         const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
         // Unrolled, and each pair from two scalars: the values are mostly just computed, and a
         // 16-byte load of two of them from memory would wait for their two stores to complete.

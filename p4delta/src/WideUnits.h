@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ColumnValues.h"
 #include "WideTarget.h"
 
 #ifdef KD_P4DELTA_AVX512
@@ -21,14 +22,13 @@ struct UnitsByReciprocal {
 
 // Whether the reciprocal of divisor serves (a normal double, far from overflow), and its constants.
 P4DELTA_WIDE bool reciprocalOf(double divisor, UnitsByReciprocal& by) {
-    const double magnitude = divisor < 0 ? -divisor : divisor;
-    if (!(magnitude >= 0x1p-1000 && magnitude <= 0x1p1000)) {
+    if (!reciprocalServes(divisor)) {
         return false;
     }
     by.reciprocal = _mm512_set1_pd(1.0 / divisor);
     by.half = _mm512_set1_pd(0.5);
     by.one = _mm512_set1_pd(1.0);
-    by.margin = _mm512_set1_pd(0x1p-50);
+    by.margin = _mm512_set1_pd(kHalfUnitMargin);
     return true;
 }
 

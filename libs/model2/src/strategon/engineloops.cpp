@@ -93,9 +93,8 @@ private:
     std::vector<Started> m_threads;
 };
 
-// Makes the static objects the loop threads use (the loggers) before the threads exist, so that
-// they outlive them. The clock that timers read is never destroyed.
-void prepareWhatTheLoopsUse() {
+// Makes the logging objects the loop threads use before the threads exist, so that they outlive them.
+void prepareLogging() {
     se::engineLogger();
     se::outputLogger();
     for (const int level : {utils::LOG_DEBUG, utils::LOG_INFO, utils::LOG_WARN, utils::LOG_ERROR})
@@ -127,7 +126,7 @@ void runLoopKeepingOn(boost::asio::io_service& loop, const std::string& name) {
 }
 
 void startEngineThreads() {
-    prepareWhatTheLoopsUse();
+    prepareLogging();
     static LoopThreads threads;
     threads.start(g_workLoop, "python_work_thread");
     threads.start(g_tradeLoop, "python_trade_thread");
