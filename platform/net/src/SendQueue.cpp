@@ -6,8 +6,11 @@
 namespace net {
 
 bool SendQueue::admits(std::size_t size) const {
-    if (m_packets.empty()) return size <= kLargestPacket;
-    return size <= m_nLimit - m_nWaitingBytes;
+    if (size > kLargestPacket) return false;
+    // With nothing waiting behind the packet being written, any frame may wait there, whatever
+    // the limit: that write may be done already, its completion not yet seen.
+    if (m_packets.size() <= 1) return true;
+    return m_nWaitingBytes + size <= m_nLimit;
 }
 
 bool SendQueue::push(SharedPacket packet) {

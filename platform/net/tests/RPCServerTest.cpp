@@ -457,6 +457,38 @@ TEST_F(RPCServerTest, LargestReplyReachesTheClient) {
     EXPECT_TRUE(lostReasons().empty());
 }
 
+// A client that asks for an answer and, before reading it, for the largest: both come, in order.
+// The first answer is more than the socket takes at once, so its rest is still being written when
+// the largest is sent: the largest is queued behind it, over the limit.
+TEST_F(RPCServerTest, ALargestReplyBehindAnotherOneStillBeingWrittenReachesTheClient) {
+    settings.m_nThreads = 1;  // the first answer's write cannot complete while "largest" runs
+    startServer();
+    bson::BSONObjBuilder fillerBuilder;
+    fillerBuilder.append("filler", std::string(32 << 20, 'f'));
+    const bson::BSONObj filler = fillerBuilder.obj();
+    registerFunc("filler", [&filler](const bson::BSONObj&, long long seq,
+                                     const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
+        sendRPCResponse(filler, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
+        return bson::BSONObj();
+    });
+    const Bytes resultBytes = test::sizedDocument(134348741);  // the reply is within 34 bytes of the largest
+    const bson::BSONObj result = bson::BSONObj::borrow(resultBytes.data(), resultBytes.size());
+    registerFunc("largest", [&result](const bson::BSONObj&, long long seq,
+                                      const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
+        sendRPCResponse(result, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
+        return bson::BSONObj();
+    });
+    boost::asio::ip::tcp::socket client = rawConnection();
+    Bytes requests = test::frame(FRAME_REQUEST, 1, test::requestDocument("ping", 0));
+    test::append(requests, test::frame(FRAME_REQUEST, 2, test::requestDocument("largest", 0)));
+    boost::asio::write(client, boost::asio::buffer(requests));
+    EXPECT_EQ(decodeFrameHeader(readFrame(client).data()).seq, 1);
+    const Bytes largest = readFrame(client);
+    EXPECT_EQ(decodeFrameHeader(largest.data()).seq, 2);
+    EXPECT_EQ(largest.size(), kFrameHeaderSize + resultBytes.size() + 25);
+    EXPECT_TRUE(lostReasons().empty());
+}
+
 TEST_F(RPCServerTest, ThousandConcurrentConnectionsAreServed) {
     constexpr std::size_t kConnections = 1000;
     // Both ends of every connection live in this process; the soft limit may be raised to the hard one.

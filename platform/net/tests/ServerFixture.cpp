@@ -13,7 +13,6 @@ void ServerFixture::TearDown() {
 }
 
 void ServerFixture::startServer(bool idleLimit) {
-    settings.m_nThreads = 4;
     m_engine.init(settings);
     m_server = m_engine.createRPCServer("", "test");
     registerFunc("onConnected", [this](const bson::BSONObj&, long long, const boost::shared_ptr<NetConnection>& connection,

@@ -16,9 +16,11 @@ namespace net {
 typedef boost::shared_ptr<const std::vector<unsigned char>> SharedPacket;
 
 // The unsent packets of one connection, oldest first; the oldest may be partly written. The
-// limit bounds the bytes that wait behind the oldest packet. An empty queue takes one packet up
-// to the largest frame whatever the limit, which is below the largest document plus its header:
-// every valid reply can go out. Not thread-safe: its connection calls it under its lock.
+// limit bounds the bytes that wait behind the oldest packet, except that a queue with nothing
+// waiting behind its oldest takes one packet up to the largest frame whatever the limit (which is
+// below the largest document plus its header): every valid reply can go out, and a reader that
+// stops reading holds at most the packet being written, one more frame and the limit. Not
+// thread-safe: its connection calls it under its lock.
 class SendQueue {
 public:
     // A frame header and the largest document.
@@ -47,7 +49,7 @@ private:
     const std::size_t m_nLimit;
     std::deque<SharedPacket> m_packets;
     std::size_t m_nFrontWritten = 0;  // bytes of the oldest packet already written
-    std::size_t m_nWaitingBytes = 0;  // bytes of the packets behind the oldest, at most m_nLimit
+    std::size_t m_nWaitingBytes = 0;  // bytes of the packets behind the oldest
 };
 
 }  // namespace net

@@ -36,7 +36,7 @@
 //     send heartbeats to stay);
 //   - more unsent bytes waiting behind the frame being written to a reader than the send-queue
 //     limit (a reader that keeps up never meets it; a frame up to the largest document always
-//     goes out on a connection with nothing queued).
+//     goes out when nothing waits behind the frame being written).
 #include <cstddef>
 #include <cstdint>
 
