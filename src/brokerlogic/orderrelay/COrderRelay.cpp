@@ -1,6 +1,7 @@
 #include "COrderRelay.h"
 
 #include "PortSetting.h"
+#include "RelayLoadLog.h"
 #include "RelayLog.h"
 #include "net/NetConnection.h"
 #include "net/RPCEngine.h"
@@ -25,13 +26,13 @@ const char* const kMarketTimeScript = "../luaScripts/MarketTime.lua";
 const char* const kStrandName = "order_relay";
 
 // The relay loads any library, leaves [common] of the module configuration alone, keeps an item
-// without module for a failed load and writes the load's lines to its own logger.
+// without module for a failed load and writes the load's lines in its own texts.
 LoaderOptions relayLoaderOptions() {
     LoaderOptions options;
     options.refuseDisabledLibrary = false;
     options.writeCommonMode = false;
     options.keepFailedItem = true;
-    options.logger = relayLogger();
+    options.log = relayLoadLog();
     return options;
 }
 

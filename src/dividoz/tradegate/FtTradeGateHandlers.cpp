@@ -4,6 +4,8 @@
 
 #include "utils/Log.h"
 
+#include <boost/weak_ptr.hpp>
+
 #include <fmt/format.h>
 
 namespace broker {
@@ -29,8 +31,15 @@ bool refuse(const char* function, long long seq, utils::KDError& error, const st
 void CFtTradeGateServer::post(const StrandPtr& strand, const boost::shared_ptr<TModuleItem>& item, const char* function,
                               const std::string& accountKey, const bson::BSONObj& document, long long seq,
                               const ConnectionPtr& conn) {
-    strand->post([item, name = std::string(function), accountKey, document, seq, conn]() {
-        ModuleLoader::doRequest(item, name, accountKey, document, seq, conn);
+    // Weakly held: a call left queued on the stopped engine would otherwise keep the module, and
+    // through it the engine's loop, and the connection past the gateway's loop it runs on. A call
+    // whose module or client is gone is dropped: nobody is left to answer or to hear the answer.
+    const boost::weak_ptr<TModuleItem> target = item;
+    const boost::weak_ptr<net::NetConnection> client = conn;
+    strand->post([target, name = std::string(function), accountKey, document, seq, client]() {
+        const boost::shared_ptr<TModuleItem> module = target.lock();
+        const ConnectionPtr connection = client.lock();
+        if (module && connection) ModuleLoader::doRequest(module, name, accountKey, document, seq, connection);
     });
 }
 

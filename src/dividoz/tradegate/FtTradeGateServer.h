@@ -76,7 +76,7 @@ private:
     // the refusal in error (module not loaded, or no login of the account on this connection).
     boost::shared_ptr<TModuleItem> moduleFor(const AccountParts& account, const ConnectionPtr& conn,
                                              utils::KDError& error) const;
-    // Posts the module call on the strand.
+    // Posts the module call on the strand; the call holds the item and the connection weakly.
     static void post(const StrandPtr& strand, const boost::shared_ptr<TModuleItem>& item, const char* function,
                      const std::string& accountKey, const bson::BSONObj& document, long long seq,
                      const ConnectionPtr& conn);

@@ -33,16 +33,23 @@ public:
     // The program's market-status documents; callable from any thread.
     typedef boost::function<std::vector<bson::BSONObj>()> StatusGetter;
 
+    // The virtual operations keep the slot order every broker module library is built with: a
+    // module built against another copy of this interface calls the same operation from each
+    // slot. Never reorder them, and never add one between them.
     virtual ~IBrokerModule() = default;
 
     // True when the module is ready to take requests; false makes the program drop it.
     virtual bool init(const boost::shared_ptr<utils::Configuration>& configuration) = 0;
+    // A slot of an operation neither program calls; does nothing.
+    virtual void unusedSlot3() {}
     // function names the broker function; accountKey is "<platform id>_<broker id>_<account id>".
     virtual void request(const std::string& function, const std::string& accountKey, const bson::BSONObj& params,
                          long long seq, const boost::shared_ptr<net::NetConnection>& connection) = 0;
     // A client connection of the program was lost.
     virtual void onError(const bson::BSONObj& error, const std::string& moduleKey, long long seq,
                          const boost::shared_ptr<net::NetConnection>& connection) = 0;
+    // A slot of an operation neither program calls; does nothing.
+    virtual void unusedSlot6() {}
     // A market-status document of the program.
     virtual void pushData(const bson::BSONObj& document) = 0;
     // The module's own server, not started yet: the module registers what it needs on it here.

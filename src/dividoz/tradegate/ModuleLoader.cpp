@@ -54,7 +54,7 @@ ModuleLoader::ModuleLoader(net::RPCEngine& engine, boost::weak_ptr<const IStatus
     : m_engine(engine),
       m_statusSource(std::move(statusSource)),
       m_options(std::move(options)),
-      m_logger(m_options.logger ? m_options.logger : g_KDStdLogger) {}
+      m_log(m_options.log ? m_options.log : gateLoadLog()) {}
 
 boost::shared_ptr<TModuleItem> ModuleLoader::loadModule(const std::string& moduleKey, std::string* failure) {
     boost::unique_lock<boost::shared_mutex> lock(m_moduleLock);
@@ -96,18 +96,19 @@ boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey, 
     // Settings that do not parse stay empty, and the checks below end the load.
     const auto settings = parsedSettings(script.getConfig("getBrokerConfig", configurationKey), parsed);
 
-    KD_LOG_INFO(m_logger, ">>> loading broker modules...");
+    m_log->loading();
     const std::string folder = settings->read("broker", "module_path");
-    KD_LOG_INFO(m_logger, "==: [broker] module path: {0}", folder);
+    m_log->modulePath(folder);
     const std::string listValue = settings->read("modules", "broker_modules_list");
-    KD_LOG_INFO(m_logger, "==: [broker] module list: {0}", listValue);
+    m_log->moduleList(listValue);
     if (folder.empty() || listValue.empty()) {
         failure = "module path or list is empty, check the configuration file";
         return {};
     }
+    m_log->loadingModule(listValue);
 
     const std::string confFile = settings->read(listValue, "conf_file");
-    KD_LOG_INFO(m_logger, "==: [broker] module configure file: {0}", confFile);
+    m_log->configureFile(listValue, confFile);
     boost::shared_ptr<utils::Configuration> moduleSettings = settings;
     if (!confFile.empty()) {
         moduleSettings =
@@ -124,7 +125,7 @@ boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey, 
     std::string libraryName;
     getModuleName(libraryName, listValue);
     if (m_options.refuseDisabledLibrary && libraryName == kDisabledLibrary) {
-        KD_LOG_INFO(m_logger, ">>> disabled load module {0}", libraryName);
+        m_log->disabled(libraryName);
         failure = "module " + libraryName + " is disabled";
         return {};
     }
@@ -132,10 +133,9 @@ boost::shared_ptr<TModuleItem> ModuleLoader::load(const std::string& moduleKey, 
     errno = 0;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loaderError = library ? nullptr : dlerror();
-    KD_LOG_INFO(m_logger, ">>> load module last error {0}", library ? 0 : errno);
+    m_log->lastError(library ? 0 : errno);
     if (!library) {
-        KD_LOG_INFO(m_logger, ">>> load module {0}: {1}", path, loaderError ? loaderError : "");
-        KD_LOG_INFO(m_logger, ">>> load module {0} errror", libraryName);
+        m_log->loadFailed(libraryName, path + ": " + (loaderError ? loaderError : ""));
         failure = "failed to load module lib dynamically";
         return {};
     }
@@ -147,14 +147,15 @@ boost::shared_ptr<TModuleItem> ModuleLoader::createModule(
     const boost::shared_ptr<utils::Configuration>& moduleSettings, std::string& failure) {
     const auto factory = reinterpret_cast<ModuleFactory>(dlsym(library, "createBrokerModuleInstance"));
     boost::shared_ptr<IBrokerModule> module;
+    std::string factoryError;
     try {
         if (factory) module.reset(factory());
     } catch (...) {
-        KD_LOG_INFO(m_logger, ">>> createBrokerModuleInstance {0}: {1}", libraryName, currentErrorText());
+        factoryError = currentErrorText();
     }
     // A factory that gives no object is as good as none.
     if (!module) {
-        KD_LOG_INFO(m_logger, ">>> createBrokerModuleInstance {0} errror", libraryName);
+        m_log->noFactory(libraryName, factoryError);
         failure = "failed to get broker instance";
         return {};
     }
@@ -162,7 +163,7 @@ boost::shared_ptr<TModuleItem> ModuleLoader::createModule(
         module->setRPCEngine(&m_engine);
         if (m_options.writeCommonMode) moduleSettings->write("common", "mode", 2);
         if (!module->init(moduleSettings)) {
-            KD_LOG_INFO(m_logger, ">>> {0} init error", libraryName);
+            m_log->initFailed(libraryName, "");
             failure = "init error";
             return {};
         }
@@ -178,12 +179,12 @@ boost::shared_ptr<TModuleItem> ModuleLoader::createModule(
         auto item = boost::make_shared<TModuleItem>(module);
         item->loop = m_engine.getIoServicePtr();
         server->start(true);
-        KD_LOG_INFO(m_logger, ">>> load module {0} SUCCEED", libraryName);
+        m_log->succeeded(libraryName);
         return item;
     } catch (...) {
         // Nothing of a load may throw into the login handler: the module is dropped instead.
         const std::string text = currentErrorText();
-        KD_LOG_INFO(m_logger, ">>> {0} init error: {1}", libraryName, text);
+        m_log->initFailed(libraryName, text);
         failure = "init error: " + text;
         return {};
     }

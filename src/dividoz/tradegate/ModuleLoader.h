@@ -9,6 +9,7 @@
 // and is loaded again, from the script on, by its next loadModule. Entries are never removed,
 // libraries never unloaded.
 #include "IStatusSource.h"
+#include "ModuleLoadLog.h"
 #include "TModuleItem.h"
 
 #include <bson/bson.hpp>
@@ -16,10 +17,10 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/shared_mutex.hpp>
 #include <boost/weak_ptr.hpp>
-#include <log4cxx/logger.h>
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +44,8 @@ struct LoaderOptions {
     bool writeCommonMode = true;
     // A failed load stores an item without module (the relay) instead of an empty entry.
     bool keepFailedItem = false;
-    // The logger of the load's lines; g_KDStdLogger when empty.
-    log4cxx::LoggerPtr logger;
+    // The load's lines; the gateway's (gateLoadLog) when empty.
+    std::shared_ptr<const ModuleLoadLog> log;
 };
 
 class ModuleLoader {
@@ -60,7 +61,8 @@ public:
     ModuleLoader& operator=(const ModuleLoader&) = delete;
 
     // The stored item, loading the module first when the key has none; an empty handle when the
-    // load fails, with the reason in *failure when given. Every step is logged (INFO); nothing throws.
+    // load fails, with the reason in *failure when given. Every step is logged (the options' log);
+    // nothing throws.
     boost::shared_ptr<TModuleItem> loadModule(const std::string& moduleKey, std::string* failure = nullptr);
     // The stored handle (empty, or without module, after a failed load), or an empty handle for a
     // key never loaded.
@@ -95,7 +97,7 @@ private:
     net::RPCEngine& m_engine;
     const boost::weak_ptr<const IStatusSource> m_statusSource;
     const LoaderOptions m_options;
-    const log4cxx::LoggerPtr m_logger;
+    const std::shared_ptr<const ModuleLoadLog> m_log;
     std::atomic<int> m_nTextConversion{0};
 
     mutable boost::shared_mutex m_moduleLock;  // guards m_modules

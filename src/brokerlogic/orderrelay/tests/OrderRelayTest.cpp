@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -245,6 +246,46 @@ TEST_F(OrderRelayTest, AFailedLoadIsAnsweredWithItsReasonAndTheNextLoginTriesAga
     writeConfig();
     EXPECT_EQ(moduleAnswer(login("7", "4", "u1")).getField("accountKey").str(), "7_4_u1");
     EXPECT_EQ(moduleAnswer(trade("order", account("7", "4", "u1"))).getField("function").str(), "order");
+}
+
+// The loader writes the relay's own texts, as far as each load gets.
+TEST_F(OrderRelayTest, ALoadWritesTheRelaysOwnLinesWhetherItSucceedsOrFails) {
+    startRelay();
+    connect();
+    const auto opening = [](const std::string& listValue) {
+        return std::vector<std::string>{">>> loading broker modules...",
+                                        "==: [broker] module path: ../modules",
+                                        "==: [broker] module list: " + listValue,
+                                        "------------- loading module [" + listValue + "] -------------",
+                                        "",
+                                        "==: [" + listValue + "] module configure file: "};
+    };
+    struct Case {
+        const char* why;
+        const char* broker;
+        const char* listValue;
+        std::vector<std::string> ending;
+    } cases[] = {
+        {"loads", "9999", "probemodule_x",
+         {">>> load module last error [0]", "", ">>> load module [probemodule] SUCCEED"}},
+        {"the library does not load", "2", "absent_x",
+         {">>> load module last error [n]", ">>> load module [absent] errror"}},
+        {"no factory object", "3", "nullfactory_x",
+         {">>> load module last error [0]", ">>> createBrokerModuleInstance [nullfactory] errror"}},
+        {"init fails", "4", "probemodule_x", {">>> load module last error [0]", ">>> [probemodule] init erro"}},
+    };
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture capture(broker::relayLogger());
+        login("7", c.broker, "u1");
+        std::vector<std::string> written;
+        for (const auto& line : capture.lines())
+            if (line.level == utils::LOG_INFO && line.logger == "KDStdFile")
+                written.push_back(std::regex_replace(line.text, std::regex(R"(last error \[[1-9][0-9]*\])"),
+                                                     "last error [n]"));
+        std::vector<std::string> expected = opening(c.listValue);
+        expected.insert(expected.end(), c.ending.begin(), c.ending.end());
+        EXPECT_EQ(written, expected) << c.why;
+    }
 }
 
 TEST_F(OrderRelayTest, AModuleThatThrowsIsAnsweredAndOnlyItsTextIsConverted) {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -322,6 +323,40 @@ TEST_F(GateServerTest, ALoginCountsOnlyOnItsOwnConnectionAndOnlyWhileItLasts) {
     const bson::BSONObj refused = other.call("orderV2", fromjson(order), kCallMs);
     EXPECT_EQ(refused.getField("params").Obj().getField("error").Obj().getField("ErrorID").numberInt(), 10004)
         << refused.jsonString();
+}
+
+// A module call left queued on the stopped engine holds neither the client's connection, which
+// goes once the client closes it, nor the module, which goes with the server object.
+TEST_F(GateServerTest, ACallLeftQueuedOnTheStoppedEngineHoldsNeitherTheConnectionNorTheModule) {
+    startServer();
+    std::promise<boost::weak_ptr<net::NetConnection>> gateEnd;
+    broker::CFtTradeGateServer* const gate = m_server.get();
+    m_server->m_rpcServer->getRequestProcessor()->registerFunc(
+        "onConnected", [gate, &gateEnd](const bson::BSONObj& params, long long seq,
+                                        const boost::shared_ptr<net::NetConnection>& conn, const bson::BSONObj&) {
+            gateEnd.set_value(conn);
+            return gate->do_onConnected(params, seq, conn);
+        });
+    connect();
+    const boost::weak_ptr<net::NetConnection> connection = gateEnd.get_future().get();
+    login("123");
+
+    m_engine.stop();
+    utils::ScopedLogCapture capture(g_KDStdLogger);
+    const std::string order = R"({"req": {"m_strAccountKey": "A____7____9999____B____123", "m_nMarket": 3,
+        "m_orderRef": {"_typeId": 20201}, "m_orderDirection": {"_typeId": 20202}}})";
+    EXPECT_THROW(m_client->call("orderV2", fromjson(order), 1), utils::KDError) << "the module cannot answer";
+    // Answered at once by the gateway: the order before it on the connection has been posted.
+    params("queryData", R"({"req": {"m_nDataType": 16000, "account": {"m_nPlatformID": 7, "m_strBrokerID": "9999",
+        "m_strAccountID": "123"}}})");
+    m_client.reset();
+    ASSERT_EQ(waitFor(capture, "Client lost ").size(), 1u);
+    for (int i = 0; i < 2000 && !connection.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(connection.expired());
+
+    m_server->shutdown();
+    m_server.reset();
+    EXPECT_EQ(capture.matching("probe destroyed").size(), 1u);
 }
 
 }  // namespace

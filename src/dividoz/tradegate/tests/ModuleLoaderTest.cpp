@@ -153,16 +153,15 @@ TEST_F(ModuleLoaderTest, TheDemoBrokerLoadsWithTheCallsInOrderAndIsKeptForLaterL
     EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
 }
 
-// The relay's loader: any library name is tried, [common] is left alone, a failed key keeps an
-// item without module until a load succeeds, and the lines go to the logger of the options.
+// The relay's loader: any library name is tried, [common] is left alone, and a failed key keeps
+// an item without module until a load succeeds. (Its lines: the relay's tests.)
 TEST_F(ModuleLoaderTest, TheRelayOptionsChangeOnlyWhatTheyName) {
     broker::LoaderOptions options;
     options.refuseDisabledLibrary = false;
     options.writeCommonMode = false;
     options.keepFailedItem = true;
-    options.logger = log4cxx::Logger::getLogger("ModuleLoaderTest.relay");
     broker::ModuleLoader loader(m_engine, m_status, options);
-    utils::ScopedLogCapture capture(options.logger);
+    utils::ScopedLogCapture capture(g_KDStdLogger);
 
     writeConfig("RiDizizi_x", "");
     std::string failure;
@@ -200,7 +199,7 @@ TEST_F(ModuleLoaderTest, FailedLoadsLeaveAnEmptyEntryWithTheirLogLines) {
         {"demobroker", {">>> load module last error ", ">>> load module ../modules/.so: ", ">>> load module  errror"},
          "SUCCEED"},
         {"absent_x", {">>> load module ../modules/absent.so: ", ">>> load module absent errror"}, "SUCCEED"},
-        {"probemodule_x", {">>> probemodule init error"}, "SUCCEED"},
+        {"probemodule_x", {">>> probemodule init error", "probe destroyed"}, "SUCCEED"},
     };
     for (const auto& c : cases) {
         writeConfig(c.listValue, "[probe]\ninit=0\n");

@@ -2,7 +2,8 @@
 // "status" answers {"count": <documents of the status getter>}, "throw" throws, "throwText" throws
 // its params' "text", anything else answers what it received: {"function", "accountKey", "params",
 // "onGateStrand": whether it runs on the engine's strand "trade_gate"}. onError and pushData write
-// an INFO line (g_KDStdLogger) with what they got and whether they run on the module's loop.
+// an INFO line (g_KDStdLogger) with what they got and whether they run on the module's loop; the
+// destructor writes "probe destroyed".
 // Built a second time with KD_PROBE_NULL_FACTORY, whose factory gives nothing.
 #include "IBrokerModule.h"
 #include "net/RPCEngine.h"
@@ -17,6 +18,8 @@ namespace {
 
 class ProbeModule final : public broker::IBrokerModule {
 public:
+    ~ProbeModule() override { KD_LOG_INFO(g_KDStdLogger, "probe destroyed"); }
+
     bool init(const boost::shared_ptr<utils::Configuration>& configuration) override {
         return configuration->readInt("probe", "init", 1) != 0;
     }
