@@ -1,6 +1,7 @@
 #include "net/RPCClient.h"
 
 #include "ClientCore.h"
+#include "CloseOnExec.h"
 #include "TcpConnection.h"
 #include "net/NetError.h"
 #include "net/NetPackageAlloc.h"
@@ -43,7 +44,8 @@ void RPCClient::connect(const std::string& host, unsigned short port) {
     const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
     if (error) throw utils::KDError(NET_BAD_ADDRESS, "\"" + host + "\" is not an IP address");
     boost::asio::ip::tcp::socket socket(m_loop);
-    if (socket.connect({address, port}, error))
+    const boost::asio::ip::tcp::endpoint endpoint(address, port);
+    if (!openCloseOnExec(socket, endpoint.protocol(), error) || socket.connect(endpoint, error))
         throw utils::KDError(NET_CONNECT_FAILED,
                              "cannot connect to " + host + ":" + std::to_string(port) + ": " + error.message());
     const boost::shared_ptr<TcpConnection> connection =

@@ -1,5 +1,6 @@
 #include "RPCListener.h"
 
+#include "CloseOnExec.h"
 #include "NetLog.h"
 #include "net/NetError.h"
 #include "net/RPCRequestProcessor.h"
@@ -24,15 +25,23 @@ boost::asio::ip::address parseAddress(const std::string& host) {
     return address;
 }
 
-// Opens, binds and listens; false with `error` set when any step fails.
+// Opens (non-blocking: connections are taken when it is readable), binds and listens; false with
+// `error` set when any step fails.
 bool listenAt(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::endpoint& endpoint,
               bool reuseAddress, boost::system::error_code& error) {
     boost::system::error_code ignored;
     acceptor.close(ignored);
-    if (acceptor.open(endpoint.protocol(), error)) return false;
+    if (!openCloseOnExec(acceptor, endpoint.protocol(), error)) return false;
+    if (acceptor.non_blocking(true, error)) return false;
     if (reuseAddress && acceptor.set_option(boost::asio::socket_base::reuse_address(true), error)) return false;
     if (acceptor.bind(endpoint, error)) return false;
     return !acceptor.listen(boost::asio::socket_base::max_listen_connections, error);
+}
+
+// A wake-up that found no connection to take: the peer gave up, or the call was interrupted.
+bool nothingToAccept(const boost::system::error_code& error) {
+    return error == boost::asio::error::would_block || error == boost::asio::error::try_again ||
+           error == boost::asio::error::connection_aborted || error == boost::asio::error::interrupted;
 }
 
 }  // namespace
@@ -86,25 +95,32 @@ void RPCListener::waitForConnectionsLost() {
     m_connectionsLost.wait(lock, [this] { return m_connections.empty(); });
 }
 
+// Boost.Asio's accept makes sockets that a started process would inherit: the listener waits
+// until the acceptor is readable and takes the connection itself, close-on-exec.
 void RPCListener::acceptLocked() {
-    m_acceptor.async_accept(
-        [self = shared_from_this()](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
-            self->onAccepted(error, std::move(socket));
-        });
+    m_acceptor.async_wait(boost::asio::ip::tcp::acceptor::wait_read,
+                          [self = shared_from_this()](const boost::system::error_code& error) { self->onAcceptable(error); });
 }
 
-void RPCListener::onAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+void RPCListener::onAcceptable(const boost::system::error_code& waitError) {
     boost::shared_ptr<TcpConnection> connection;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopped) return;
+        boost::system::error_code error = waitError;
+        boost::asio::ip::tcp::socket socket(m_acceptor.get_executor());
+        if (!error) acceptCloseOnExec(m_acceptor, socket, error);
+        if (nothingToAccept(error)) {
+            acceptLocked();
+            return;
+        }
         if (error) {
             // Out of descriptors, for one: wait a little rather than spin on a listener that stays ready.
             KD_LOG_WARN(netLogger(), "server \"{0}\" failed to accept a connection: {1}", m_strName, error.message());
             m_retryTimer.expires_after(kAcceptRetry);
-            m_retryTimer.async_wait([self = shared_from_this()](const boost::system::error_code& waitError) {
+            m_retryTimer.async_wait([self = shared_from_this()](const boost::system::error_code& retryError) {
                 std::lock_guard<std::mutex> retryLock(self->m_mutex);
-                if (!waitError && !self->m_bStopped) self->acceptLocked();
+                if (!retryError && !self->m_bStopped) self->acceptLocked();
             });
             return;
         }

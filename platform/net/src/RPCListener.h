@@ -48,7 +48,7 @@ public:
 
 private:
     void acceptLocked();
-    void onAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket);
+    void onAcceptable(const boost::system::error_code& error);
     void sweepLocked();
     void onSweep(const boost::system::error_code& error);
 

@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -487,6 +490,37 @@ TEST_F(RPCServerTest, ALargestReplyBehindAnotherOneStillBeingWrittenReachesTheCl
     EXPECT_EQ(decodeFrameHeader(largest.data()).seq, 2);
     EXPECT_EQ(largest.size(), kFrameHeaderSize + resultBytes.size() + 25);
     EXPECT_TRUE(lostReasons().empty());
+}
+
+// The "socket:[inode]" targets of this process's descriptors.
+std::set<std::string> socketsOf(const std::string& fdFolder) {
+    std::set<std::string> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:", 0) == 0) sockets.insert(target);
+    }
+    return sockets;
+}
+
+// A process started while the server listens and a client is connected inherits none of the
+// listener's, the accepted connection's or the client's sockets.
+TEST_F(RPCServerTest, AStartedProcessInheritsNoSocketOfTheLayer) {
+    startServer();
+    RPCClient client;
+    client.connect("127.0.0.1", port());
+    ASSERT_TRUE(waitForEvents(1, 0));
+    const std::set<std::string> ours = socketsOf("/proc/self/fd");
+    ASSERT_GE(ours.size(), 3u);
+
+    FILE* child = popen("ls -l /proc/self/fd", "r");
+    ASSERT_NE(child, nullptr);
+    std::string listing;
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, child)) > 0;) listing.append(buffer, got);
+    ASSERT_EQ(pclose(child), 0) << listing;
+    ASSERT_NE(listing.find("/proc"), std::string::npos) << "the child listed its descriptors: " << listing;
+    for (const std::string& socket : ours) EXPECT_EQ(listing.find(socket), std::string::npos) << socket << "\n" << listing;
 }
 
 TEST_F(RPCServerTest, ThousandConcurrentConnectionsAreServed) {
