@@ -20,6 +20,9 @@ from tickhub_client import Int64  # noqa: E402
 
 ACCOUNT = "100001"  # the demo account of runtime/config/config.lua
 PASSWORD = "demo-100001"
+ACCOUNT_KEY = "2____7____9999____0____"  # the account id follows
+# Long enough that an order is still working when its cancel comes.
+FILL_DELAY_MS = 3000
 
 
 class Client:
@@ -39,11 +42,27 @@ class Client:
 
 
 def order(account, volume, price=10.0):
-    return {"m_strAccountKey": "2____7____9999____0____" + account, "m_nMarket": 3,
+    return {"m_strAccountKey": ACCOUNT_KEY + account, "m_nMarket": 3,
             "m_strInstrumentID": "rb2410", "m_nOffsetFlag": 48, "m_nOrderPriceType": 50,
             "m_nVolume": Int64(volume), "m_dPrice": price,
             "m_orderRef": {"_typeId": 20201, "m_nOrderRef": Int64(7)},
             "m_orderDirection": {"_typeId": 20202, "m_nDirection": 48, "m_nHedgeFlag": 49}}
+
+
+def query(client, kind):
+    return client.call("queryData", {"m_nDataType": kind, "account": {"m_nPlatformID": 7, "m_strBrokerID": "9999",
+                                                                      "m_strAccountID": ACCOUNT}})
+
+
+def slow_fills(tree):
+    config = os.path.join(tree, "config", "config.lua")
+    with open(config, encoding="utf-8") as file:
+        text = file.read()
+    check('{"fill_delay_ms", 200}' in text, "the demo broker's fill delay is in " + config)
+    # The copy's file may be a link into the build tree: replace it, never write through it.
+    os.remove(config)
+    with open(config, "w", encoding="utf-8") as file:
+        file.write(text.replace('{"fill_delay_ms", 200}', '{"fill_delay_ms", %d}' % FILL_DELAY_MS))
 
 
 def check(condition, what):
@@ -90,9 +109,21 @@ def drive(tree):
 
     accepted = client.call("orderV2", order(ACCOUNT, 1))
     check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
+    working = client.call("orderV2", order(ACCOUNT, 2))["params"]["OrderSysID"]
+    cancelled = client.call("cancelV2", {"m_strAccountKey": ACCOUNT_KEY + ACCOUNT, "m_nMarket": 3,
+                                         "m_nOrderRef": Int64(7), "m_strOrderSysID": working})
+    check(cancelled["status"] == 0 and cancelled["params"]["OrderSysID"] == working,
+          "cancel of a working order: %r" % cancelled)
     fill = client.wait_push()
     check(fill["method"] == "onDeal" and fill["params"]["OrderSysID"] == accepted["params"]["OrderSysID"]
-          and fill["params"]["TradeVolume"] == 1, "fill push: %r" % fill)
+          and fill["params"]["TradeVolume"] == 1, "fill push of the order not cancelled: %r" % fill)
+
+    orders = query(client, 16282)
+    check(orders["status"] == 0 and [(o["OrderSysID"], o["Status"]) for o in orders["params"]["content"]]
+          == [(accepted["params"]["OrderSysID"], "filled"), (working, "cancelled")], "order query: %r" % orders)
+    positions = query(client, 16281)
+    check(positions["status"] == 0 and {p["InstrumentID"]: p["Volume"] for p in positions["params"]["content"]}
+          == {"rb2410": 11}, "position query after the fill: %r" % positions)
 
     beyond = client.call("orderV2", order(ACCOUNT, 10 ** 9))
     check(beyond["status"] == 1 and beyond["params"]["error"] == "not enough funds",
@@ -107,7 +138,7 @@ def drive(tree):
 
 
 def main(runtime):
-    run_in_copy(runtime, "tradegate", drive)
+    run_in_copy(runtime, "tradegate", drive, slow_fills)
 
 
 if __name__ == "__main__":
