@@ -251,7 +251,11 @@ TEST_F(OrderRelayTest, AFailedLoadIsAnsweredWithItsReasonAndTheNextLoginTriesAga
 // The loader writes the relay's own texts, as far as each load gets.
 TEST_F(OrderRelayTest, ALoadWritesTheRelaysOwnLinesWhetherItSucceedsOrFails) {
     startRelay();
-    connect();
+    {
+        utils::ScopedLogCapture connected(broker::relayLogger());
+        connect();
+        ASSERT_EQ(waitFor(connected, "Client connected").size(), 1u) << "its line comes before the loads' lines";
+    }
     const auto opening = [](const std::string& listValue) {
         return std::vector<std::string>{">>> loading broker modules...",
                                         "==: [broker] module path: ../modules",
