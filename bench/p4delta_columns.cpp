@@ -1,18 +1,26 @@
 // Encoding of whole cached series through p4delta::encodeQuoteColumns, as a requestFromCache
 // answer costs it: one trading day of one instrument as 3-second five-level ticks (4,800 records)
-// and as 1-minute K-lines (240 bars). Counters: records per second (items_per_second) and bytes
-// of the returned document per record (bytes_per_record).
+// and as 1-minute K-lines (240 bars). Counters: records per second (items_per_second), bytes of
+// the returned document per record (bytes_per_record), and how many times faster than zlib's
+// compress2 at the same level utils::zlibCompress compresses the same inner document, timed in the
+// same run (of_compress2). The inner document's size and CRC-32 are printed once per series.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "p4delta/ColumnDecoder.h"
 #include "p4delta/QuoteColumns.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
+#include "utils/Compress.h"
 
 namespace {
 
@@ -108,6 +116,53 @@ quoter::QuoterRecords klineDay() {
     return records;
 }
 
+constexpr int kLevel = -1;  // the level the encoders compress at
+
+bson::BSONObj innerOf(int32_t metaId, const quoter::QuoterRecords& records) {
+    p4delta::ColumnOptions options;
+    return p4delta::inflateColumns(p4delta::encodeQuoteColumns("SH", "600000", metaId, records, options));
+}
+
+size_t compress2Bytes(const bson::BSONObj& inner, std::vector<Bytef>& out) {
+    uLongf size = compressBound(static_cast<uLong>(inner.objsize()));
+    out.resize(size);
+    compress2(out.data(), &size, reinterpret_cast<const Bytef*>(inner.objdata()), static_cast<uLong>(inner.objsize()),
+              kLevel);
+    return size;
+}
+
+// The median time of compress2 over that of utils::zlibCompress on the inner document, the two
+// timed in turn.
+double ofCompress2(const bson::BSONObj& inner) {
+    std::vector<double> ratios;
+    std::vector<Bytef> zlibOut;
+    std::vector<char> out;
+    for (int round = 0; round < 7; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(compress2Bytes(inner, zlibOut));
+        const auto middle = std::chrono::steady_clock::now();
+        utils::zlibCompress(inner.objdata(), inner.objsize(), out, kLevel);
+        benchmark::DoNotOptimize(out.data());
+        const auto end = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(middle - start).count() /
+                         std::chrono::duration<double>(end - middle).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + 3, ratios.end());
+    return ratios[3];
+}
+
+// What the series compresses: the inner document's size and CRC-32 (the same in any build whose
+// columns are the same), and the compressed sizes of both compressors.
+void describeInner(const char* name, const bson::BSONObj& inner) {
+    const auto* bytes = reinterpret_cast<const Bytef*>(inner.objdata());
+    std::vector<Bytef> zlibOut;
+    std::vector<char> out;
+    utils::zlibCompress(inner.objdata(), inner.objsize(), out, kLevel);
+    std::fprintf(stderr, "%s: inner document %d bytes, CRC-32 %08lx; compressed %zu bytes, compress2 %zu bytes\n",
+                 name, inner.objsize(), crc32(0, bytes, static_cast<uInt>(inner.objsize())), out.size(),
+                 compress2Bytes(inner, zlibOut));
+}
+
 void encodeSeries(benchmark::State& state, int32_t metaId, const quoter::QuoterRecords& records) {
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -120,11 +175,14 @@ void encodeSeries(benchmark::State& state, int32_t metaId, const quoter::QuoterR
     const auto n = static_cast<int64_t>(records.size());
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["bytes_per_record"] = static_cast<double>(bytes) / static_cast<double>(n);
+    state.counters["of_compress2"] = ofCompress2(innerOf(metaId, records));
 }
 
 const bool kRegistered = [] {
     const auto ticks = std::make_shared<quoter::QuoterRecords>(tickDay());
     const auto bars = std::make_shared<quoter::QuoterRecords>(klineDay());
+    describeInner("tick_3s_day", innerOf(3000, *ticks));
+    describeInner("kline_1m_day", innerOf(3001, *bars));
     benchmark::RegisterBenchmark("EncodeQuoteColumns/tick_3s_day/3000",
                                  [=](benchmark::State& s) { encodeSeries(s, 3000, *ticks); });
     benchmark::RegisterBenchmark("EncodeQuoteColumns/kline_1m_day/3001",

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   pybind11-dev liblua5.2-dev lua5.2 libluabind-dev
   libboost-dev libboost-thread-dev libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
-  liblog4cxx-dev libbson-dev libfmt-dev libsqlite3-dev zlib1g-dev tzdata
+  liblog4cxx-dev libbson-dev libfmt-dev libsqlite3-dev zlib1g-dev libdeflate-dev tzdata
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
 )
 

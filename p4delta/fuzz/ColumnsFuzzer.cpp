@@ -3,7 +3,8 @@
 //   bit 0 = 0: the remaining bytes as the container's input document; an accepted document must
 //              give an envelope whose columns decode again (or come back unchanged).
 //   bit 0 = 1: the remaining bytes as a container's inner document, compressed and wrapped as an
-//              envelope; the decoder must refuse it or read it, never crash.
+//              envelope (bit 1 = 1: wrapped as they are, as the compressed bytes); the decoder
+//              must refuse it or read it, never crash.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -40,9 +41,11 @@ void encodeAndDecode(const uint8_t* data, size_t size) {
     }
 }
 
-void decodeWrapped(const uint8_t* data, size_t size) {
+void decodeWrapped(const uint8_t* data, size_t size, bool compress) {
     std::vector<char> compressed;
-    if (!utils::zlibCompress(data, size, compressed, -1)) {
+    if (!compress) {
+        compressed.assign(data, data + size);
+    } else if (!utils::zlibCompress(data, size, compressed, -1)) {
         return;
     }
     bson::BSONObjBuilder envelope;
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((data[0] & 1) == 0) {
         encodeAndDecode(data + 1, size - 1);
     } else {
-        decodeWrapped(data + 1, size - 1);
+        decodeWrapped(data + 1, size - 1, (data[0] & 2) == 0);
     }
     return 0;
 }

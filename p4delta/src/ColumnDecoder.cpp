@@ -1,12 +1,11 @@
 #include "p4delta/ColumnDecoder.h"
 
-#include <zlib.h>
-
 #include <string>
 
 #include "p4delta/BlockDecoder.h"
 #include "p4delta/BlockError.h"
 #include "p4delta/CP4FieldData.h"
+#include "utils/Compress.h"
 #include "utils/KDError.h"
 
 namespace p4delta {
@@ -23,30 +22,15 @@ const uint8_t* binDataOf(const bson::BSONElement& element, int& length) {
 
 // Inflates a zlib stream or a gzip member (told apart by its header) of at most kMaxObjectSize
 // bytes.
-std::string inflateBytes(const uint8_t* data, int length) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-        refuse("inflate cannot start");
-    }
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(length);
-    std::string out;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (out.size() >= static_cast<size_t>(bson::kMaxObjectSize)) {
-            inflateEnd(&stream);
+std::vector<char> inflateBytes(const uint8_t* data, int length) {
+    std::vector<char> out;
+    switch (utils::inflateData(data, static_cast<size_t>(length), out, bson::kMaxObjectSize)) {
+        case utils::EInflateResult::Done:
+            break;
+        case utils::EInflateResult::TooLarge:
             refuse("inflated columns exceed " + std::to_string(bson::kMaxObjectSize) + " bytes");
-        }
-        const size_t done = out.size();
-        out.resize(done + 64 * 1024);
-        stream.next_out = reinterpret_cast<Bytef*>(&out[done]);
-        stream.avail_out = static_cast<uInt>(out.size() - done);
-        rc = inflate(&stream, Z_NO_FLUSH);
-        out.resize(out.size() - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    if (rc != Z_STREAM_END) {
-        refuse("compressed columns do not inflate (zlib " + std::to_string(rc) + ")");
+        case utils::EInflateResult::Malformed:
+            refuse("compressed columns do not inflate");
     }
     return out;
 }
@@ -75,7 +59,7 @@ bson::BSONObj inflateColumns(const bson::BSONObj& envelope) {
     }
     int length = 0;
     const uint8_t* data = binDataOf(packed, length);
-    const std::string bytes = inflateBytes(data, length);
+    const std::vector<char> bytes = inflateBytes(data, length);
     try {
         const bson::BSONObj inner(bytes.data(), bytes.size());
         if (static_cast<size_t>(inner.objsize()) != bytes.size()) {

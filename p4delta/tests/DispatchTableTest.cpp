@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -308,6 +309,48 @@ TEST(DispatchTable, FailedCompressionIsAnErrorForEveryKind) {
             ADD_FAILURE() << "sent columns it could not compress";
         } catch (const utils::KDError& e) {
             EXPECT_EQ(e.errorID(), kErrorCompress) << e.errorMsg();
+        }
+    }
+}
+
+// The inner document as a peer's zlib reads the envelope's compressed bytes: uncompress for a zlib
+// stream, inflate with gzip's window bits for a gzip member.
+std::string zlibInflated(const bson::BSONObj& envelope, size_t expectedSize) {
+    const bson::BSONElement packed = envelope.hasField("B") ? envelope.getField("B") : envelope.getField("Z");
+    int length = 0;
+    const auto* data = reinterpret_cast<const Bytef*>(packed.binData(length));
+    std::string out(expectedSize + 1, '\0');  // room for one byte too many
+    uLongf outSize = static_cast<uLongf>(out.size());
+    if (length >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+        z_stream stream{};
+        EXPECT_EQ(inflateInit2(&stream, 31), Z_OK);
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        stream.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+        outSize = stream.total_out;
+        inflateEnd(&stream);
+    } else {
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&out[0]), &outSize, data, static_cast<uLong>(length)), Z_OK);
+    }
+    out.resize(outSize);
+    return out;
+}
+
+// Every kind's compressed columns, of either type, read back with zlib to the very inner document.
+TEST(DispatchTable, ZlibReadsTheCompressedColumnsOfEveryKind) {
+    for (const Kind& kind : allKinds()) {
+        for (const int32_t compressType : {0, 1}) {
+            SCOPED_TRACE("metaId " + std::to_string(kind.metaId) + ", type " + std::to_string(compressType));
+            ColumnOptions options;
+            options.compressType = compressType;
+            const bson::BSONObj result =
+                encodeQuoteColumns("SH", "600000", kind.metaId, {kind.make(1700000000000), kind.make(1700000003000)},
+                                   options);
+            const bson::BSONObj inner = inflateColumns(result);
+            EXPECT_EQ(zlibInflated(result, static_cast<size_t>(inner.objsize())),
+                      std::string(inner.objdata(), static_cast<size_t>(inner.objsize())));
         }
     }
 }

@@ -1,112 +1,76 @@
 #include "utils/Compress.h"
 
-#include <zlib.h>
-
-#include "Adler32.h"
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace utils {
 namespace {
 
-constexpr int kZlibWindowBits = 15;
-constexpr int kGzipWindowBits = 15 + 16;  // zlib writes a gzip header and trailer for these
+constexpr int kDefaultLevel = 6;  // the level zlib reads -1 as
 
-// The deflate state of the calling thread, made for one level and window and reset between
-// documents: zlib's window and hash tables (some 270 KB) are allocated once per thread, not once
-// per document. A reset stream writes the bytes a fresh one writes.
-class ThreadDeflater {
+// The compressor of the calling thread, made for one level and kept while the thread asks for it:
+// libdeflate's match finder and its tables are allocated once per thread and level, not once per
+// document.
+class ThreadCompressor {
 public:
-    ~ThreadDeflater() { end(); }
-    // The stream for level and windowBits, reset; null when zlib cannot make one.
-    z_stream* acquire(int level, int windowBits) {
-        if (m_bReady && m_nLevel == level && m_nWindowBits == windowBits) {
-            if (deflateReset(&m_stream) == Z_OK) return &m_stream;
+    ThreadCompressor() = default;
+    ThreadCompressor(const ThreadCompressor&) = delete;
+    ThreadCompressor& operator=(const ThreadCompressor&) = delete;
+    ~ThreadCompressor() { libdeflate_free_compressor(m_compressor); }
+
+    // The compressor of level (0 to 9); null when libdeflate cannot make one.
+    libdeflate_compressor* acquire(int level) {
+        if (m_compressor == nullptr || m_nLevel != level) {
+            libdeflate_free_compressor(m_compressor);
+            m_compressor = libdeflate_alloc_compressor(level);
+            m_nLevel = level;
         }
-        end();
-        m_stream = z_stream{};
-        if (deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
-        m_bReady = true;
-        m_nLevel = level;
-        m_nWindowBits = windowBits;
-        return &m_stream;
+        return m_compressor;
     }
 
 private:
-    void end() {
-        if (m_bReady) deflateEnd(&m_stream);
-        m_bReady = false;
-    }
-
-    z_stream m_stream{};
-    bool m_bReady = false;
+    libdeflate_compressor* m_compressor = nullptr;
     int m_nLevel = 0;
-    int m_nWindowBits = 0;
 };
 
-// Deflates into out after `prefix` bytes of room and leaves `suffix` bytes of room after the
-// stream: out's size is prefix + the stream + suffix.
-bool deflateAll(const void* data, size_t size, std::vector<char>& out, int level, int windowBits, size_t prefix,
-                size_t suffix) {
-    out.clear();
-    if (level < -1 || level > 9 || (data == nullptr && size > 0)) return false;
-    thread_local ThreadDeflater deflater;
-    z_stream* const acquired = deflater.acquire(level, windowBits);
-    if (acquired == nullptr) return false;
-    z_stream& stream = *acquired;
-    out.resize(prefix + deflateBound(&stream, static_cast<uLong>(size)) + suffix);
-    // zlib counts in 32-bit units: feed and drain in pieces below that limit.
-    constexpr size_t kPiece = std::numeric_limits<uInt>::max();
-    const auto* in = static_cast<const Bytef*>(data);
-    size_t inDone = 0;
-    size_t outDone = prefix;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (outDone + suffix == out.size()) out.resize(out.size() * 2 + 64);
-        stream.next_in = const_cast<Bytef*>(in + inDone);
-        stream.avail_in = static_cast<uInt>(std::min(size - inDone, kPiece));
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + outDone);
-        stream.avail_out = static_cast<uInt>(std::min(out.size() - suffix - outDone, kPiece));
-        const uInt inOffered = stream.avail_in;
-        const uInt outOffered = stream.avail_out;
-        const bool lastPiece = size - inDone == inOffered;
-        result = deflate(&stream, lastPiece ? Z_FINISH : Z_NO_FLUSH);
-        inDone += inOffered - stream.avail_in;
-        outDone += outOffered - stream.avail_out;
-    }
-    if (result != Z_STREAM_END) {
+// The decompressor of the calling thread; null when libdeflate cannot make one.
+libdeflate_decompressor* threadDecompressor() {
+    struct Owner {
+        Owner() : decompressor(libdeflate_alloc_decompressor()) {}
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+        ~Owner() { libdeflate_free_decompressor(decompressor); }
+        libdeflate_decompressor* const decompressor;
+    };
+    thread_local Owner owner;
+    return owner.decompressor;
+}
+
+bool compressWhole(const void* data, size_t size, std::vector<char>& out, int level, bool gzip) {
+    if (level < -1 || level > 9 || (data == nullptr && size > 0)) {
         out.clear();
         return false;
     }
-    out.resize(outDone + suffix);
-    return true;
-}
-
-// The two header bytes zlib writes before a stream of window 2^15 at `level` with the default
-// strategy and no dictionary: method and window, the level's class, and the check bits.
-unsigned zlibHeader(int level) {
-    const int effective = level == Z_DEFAULT_COMPRESSION ? 6 : level;
-    const unsigned levelClass = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
-    unsigned header = (Z_DEFLATED + ((kZlibWindowBits - 8) << 4)) << 8 | levelClass << 6;
-    return header + 31 - header % 31;
-}
-
-// A zlib stream as zlib writes it: the deflate stream itself raw, framed here by the header and
-// the Adler-32 of the input, which is computed on vectors instead of by zlib's scalar loop.
-bool zlibStream(const void* data, size_t size, std::vector<char>& out, int level) {
-    constexpr size_t kHeader = 2;
-    constexpr size_t kTrailer = 4;
-    if (!deflateAll(data, size, out, level, -kZlibWindowBits, kHeader, kTrailer)) return false;
-    const unsigned header = zlibHeader(level);
-    out[0] = static_cast<char>(header >> 8);
-    out[1] = static_cast<char>(header & 0xFF);
-    const uint32_t check = adler::checksum(data, size);
-    char* trailer = out.data() + out.size() - kTrailer;
-    for (size_t i = 0; i < kTrailer; ++i) {
-        trailer[i] = static_cast<char>(check >> (8 * (kTrailer - 1 - i)));
+    thread_local ThreadCompressor compressor;
+    libdeflate_compressor* const c = compressor.acquire(level == -1 ? kDefaultLevel : level);
+    if (c == nullptr) {
+        out.clear();
+        return false;
     }
-    return true;
+    const char empty = 0;
+    const void* const in = size == 0 ? &empty : data;
+    // Grown from its present size, so a buffer kept between documents is not filled again.
+    out.resize(gzip ? libdeflate_gzip_compress_bound(c, size) : libdeflate_zlib_compress_bound(c, size));
+    const size_t written = gzip ? libdeflate_gzip_compress(c, in, size, out.data(), out.size())
+                                : libdeflate_zlib_compress(c, in, size, out.data(), out.size());
+    out.resize(written);
+    return written > 0;
+}
+
+bool isGzip(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
 }
 
 }  // namespace
@@ -114,9 +78,9 @@ bool zlibStream(const void* data, size_t size, std::vector<char>& out, int level
 bool compressData(const void* data, size_t size, std::vector<char>& out, int level, int type) {
     switch (type) {
         case COMPRESS_ZLIB:
-            return zlibStream(data, size, out, level);
+            return compressWhole(data, size, out, level, false);
         case COMPRESS_GZIP:
-            return deflateAll(data, size, out, level, kGzipWindowBits, 0, 0);
+            return compressWhole(data, size, out, level, true);
         default:
             out.clear();
             return false;
@@ -125,6 +89,33 @@ bool compressData(const void* data, size_t size, std::vector<char>& out, int lev
 
 bool zlibCompress(const void* data, size_t size, std::vector<char>& out, int level) {
     return compressData(data, size, out, level, COMPRESS_ZLIB);
+}
+
+EInflateResult inflateData(const void* data, size_t size, std::vector<char>& out, size_t maxSize) {
+    out.clear();
+    libdeflate_decompressor* const d = threadDecompressor();
+    if (d == nullptr || (data == nullptr && size > 0)) return EInflateResult::Malformed;
+    const bool gzip = isGzip(data, size);
+    // libdeflate inflates into a buffer of a size given beforehand: start at four times the
+    // stream and grow fourfold up to maxSize while the stream holds more.
+    constexpr size_t kFirstRoom = 64 * 1024;
+    size_t room = std::min(maxSize, std::max(kFirstRoom, size * 4));
+    for (;;) {
+        out.resize(room);
+        size_t written = 0;
+        const libdeflate_result result =
+            gzip ? libdeflate_gzip_decompress(d, data, size, out.data(), room, &written)
+                 : libdeflate_zlib_decompress(d, data, size, out.data(), room, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out.resize(written);
+            return EInflateResult::Done;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxSize) {
+            out.clear();
+            return result == LIBDEFLATE_INSUFFICIENT_SPACE ? EInflateResult::TooLarge : EInflateResult::Malformed;
+        }
+        room = room > maxSize / 4 ? maxSize : room * 4;
+    }
 }
 
 }  // namespace utils
