@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -46,7 +46,7 @@ namespace {
 constexpr std::chrono::milliseconds kSnapshotInterval{250};
 // The group under which the road's tasks are made.
 constexpr int kTaskGroup = 1;
-// The price types of the slices: the latest price of the quote, or the task's own fixed price.
+// The price type of slices at the latest price of the quote (PRTP_FIX is that of a fixed price).
 constexpr int kLatestPrice = 5;
 
 std::string statusWord(int status) {
@@ -64,8 +64,9 @@ std::string statusWord(int status) {
 }
 
 std::string kindOfOrderType(int orderType) {
-    return orderType == kdservice::ORDER_TYPE_TWAP ? "twap" : orderType == kdservice::ORDER_TYPE_ALGORITHM ? "algorithmic"
-                                                                                                          : "other";
+    return orderType == kdservice::ORDER_TYPE_TWAP        ? "twap"
+           : orderType == kdservice::ORDER_TYPE_ALGORITHM ? "algorithmic"
+                                                          : "other";
 }
 
 std::string money(double value) {
@@ -94,7 +95,7 @@ public:
         m_primitive = boost::make_shared<HostPrimitive>(m_feed, m_counter);
         m_primitive->openAccounts(sample);
         m_primitive->setPushes(m_dataCenter->pushes());
-        for (const auto& account : sample.accounts) m_accounts[account.account.id] = accountInfo(account);
+        for (const auto& account : sample.accounts) m_accountIds.push_back(account.account.id);
         // The host's clock is the market's: the time of the bar published last.
         utils::setClockSource(m_clock);
         m_feed->moveClock(m_clock);
@@ -108,9 +109,11 @@ public:
         locator->setCalculatorMgr(utils::CManualSingletonT<kdservice::CAccountCalculatorMgr>::instance());
         m_centre = boost::make_shared<kdservice::TaskCenter>();
         locator->setTaskCenter(m_centre);
-        m_dataCenter->setTaskReportObserver([this](const boost::shared_ptr<kdservice::IData>& report) { onReport(report); });
-        m_subscriptions.push_back(m_dataCenter->subscribeData(
-            kdservice::COrderDetailV2::TYPE_ID, [this](boost::shared_ptr<kdservice::IData> push) { onOrderState(push); }));
+        m_dataCenter->setTaskReportObserver(
+            [this](const boost::shared_ptr<kdservice::IData>& report) { onReport(report); });
+        m_subscriptions.push_back(
+            m_dataCenter->subscribeData(kdservice::COrderDetailV2::TYPE_ID,
+                                        [this](boost::shared_ptr<kdservice::IData> push) { onOrderState(push); }));
         m_subscriptions.push_back(m_dataCenter->subscribeData(
             kdservice::CDealDetailV2::TYPE_ID, [this](boost::shared_ptr<kdservice::IData> push) { onDeal(push); }));
         m_subscriptions.push_back(m_dataCenter->subscribeData(
@@ -123,7 +126,8 @@ public:
     ~TaskHost() {
         m_primitive->waitUntilReplied();
         const auto tasks = m_centre->getTasks();
-        if (std::any_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->status() <= kdservice::TASK_STATUS_PAUSED; })) {
+        const auto live = [](const auto& task) { return task->status() <= kdservice::TASK_STATUS_PAUSED; };
+        if (std::any_of(tasks.begin(), tasks.end(), live)) {
             m_centre->clear();
             settle();  // the pauses of clear
             settle();  // their reports
@@ -154,8 +158,7 @@ public:
 
     // The account of the counter sample under its id; empty when the sample has none.
     boost::shared_ptr<kdservice::CAccountInfo> account(const std::string& id) const {
-        const auto found = m_accounts.find(id);
-        return found == m_accounts.end() ? nullptr : found->second;
+        return m_primitive->openedAccount(id);
     }
 
     // The calculator's orderable volume of the task's account, instrument, side and price.
@@ -223,19 +226,12 @@ public:
     std::string now() const {
         const int64_t seconds = (m_clock->nowMs() / 1000 + 8 * 3600) % 86400;
         char text[16];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
+                      int(seconds % 60));
         return text;
     }
 
 private:
-    static boost::shared_ptr<kdservice::CAccountInfo> accountInfo(const SampleCounterAccount& sample) {
-        auto info = boost::make_shared<kdservice::CAccountInfo>();
-        info->m_nBrokerType = sample.brokerType;
-        info->m_nPlatformID = sample.platformId;
-        info->m_strBrokerID = sample.brokerId;
-        info->m_strAccountId = sample.account.id;
-        return info;
-    }
     static std::string taskOf(const boost::shared_ptr<kdservice::CTaskTag>& tag) {
         return tag ? "task " + std::to_string(tag->m_nTaskId) : std::string("a task");
     }
@@ -266,9 +262,10 @@ private:
     void onOrderState(const boost::shared_ptr<kdservice::IData>& record) {
         const auto state = boost::dynamic_pointer_cast<kdservice::COrderDetailV2>(record);
         if (!state || state->m_eOrderStatus != kdservice::ENTRUST_STATUS_50) return;
-        std::string line = now() + " " + taskOf(state->m_taskTag) + " slice sent: order " + state->m_strOrderSysID + " ";
-        for (const auto& entry : m_accounts)
-            for (const auto& order : m_counter->orders(entry.first))
+        std::string line =
+            now() + " " + taskOf(state->m_taskTag) + " slice sent: order " + state->m_strOrderSysID + " ";
+        for (const auto& id : m_accountIds)
+            for (const auto& order : m_counter->orders(id))
                 if (order.orderSysId == state->m_strOrderSysID)
                     line += std::string(order.request.side == OrderSide::Buy ? "buy " : "sell ") +
                             std::to_string(order.request.volume) + " " + order.request.instrumentId + "." +
@@ -294,7 +291,7 @@ private:
     const std::shared_ptr<BrokerCounter> m_counter = std::make_shared<BrokerCounter>();
     const boost::shared_ptr<HostDataCenter> m_dataCenter = boost::make_shared<HostDataCenter>();
     boost::shared_ptr<HostPrimitive> m_primitive;
-    std::map<std::string, boost::shared_ptr<kdservice::CAccountInfo>> m_accounts;  // by id
+    std::vector<std::string> m_accountIds;  // of the counter sample
     boost::shared_ptr<kdservice::TaskCenter> m_centre;
     std::vector<kdservice::IDataCenter::SubscriptionHandle> m_subscriptions;
     std::mutex m_statusMutex;
@@ -303,7 +300,8 @@ private:
 
 std::string describeTask(const SampleTask& task) {
     return task.kind + " " + (task.buy ? "buy " : "sell ") + std::to_string(task.volume) + " " + task.code + "." +
-           task.market + (task.price > 0 ? " at " + money(task.price) : " at the latest price") + " for " + task.account;
+           task.market + (task.price > 0 ? " at " + money(task.price) : " at the latest price") + " for " +
+           task.account;
 }
 
 // Runs the tasks until each has ended; true when every one completed.
@@ -335,8 +333,7 @@ bool runTasks(TaskHost& host, const std::vector<SampleTask>& tasks, Console& con
         console.line("task road: orderable volume after, " + describeTask(tasks[i]) + ": " + host.orderable(tasks[i]));
         console.line("task road: task " + std::to_string(detail->m_nTaskId) + " final status " +
                      statusWord(running[i]->status()) + ", dealt " + std::to_string(detail->m_nBusinessNum) + " of " +
-                     std::to_string(tasks[i].volume) + " in " + std::to_string(detail->m_vOrders.size()) +
-                     " order(s)");
+                     std::to_string(tasks[i].volume) + " in " + std::to_string(detail->m_vOrders.size()) + " order(s)");
         completed = completed && running[i]->status() == kdservice::TASK_STATUS_COMPLETED;
     }
     return completed;
