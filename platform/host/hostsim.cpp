@@ -100,7 +100,7 @@ struct Options {
     bool restore = false;
 };
 
-// False for a command line of other words, or an option without its value.
+// False for a command line of other words, an option without its value, or --restore without --task.
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
