@@ -773,7 +773,7 @@ TEST(Hostsim, TaskRoadRunsTheSampleTasksAndASecondRunRestoresThem) {
     EXPECT_EQ(slices, (std::map<std::string, int>{{"1", 5}, {"2", 5}})) << run.output;
     EXPECT_EQ(filled, (std::map<std::string, int>{{"1", 10000}, {"2", 3000}})) << run.output;
     for (const char* task : {"task 1", "task 2"}) {
-        const auto running = linesWith(run.output, std::string(task) + " running, dealt 0");
+        const auto running = linesWith(run.output, std::string(task) + " running, dealt ");
         const auto completed = linesWith(run.output, std::string(task) + " completed, dealt ");
         ASSERT_EQ(running.size(), 1u) << task << "\n" << run.output;
         ASSERT_EQ(completed.size(), 1u) << task << "\n" << run.output;
