@@ -95,6 +95,12 @@ void HostPrimitive::openAccounts(const CounterSample& sample) {
     }
 }
 
+boost::shared_ptr<kdservice::CAccountInfo> HostPrimitive::openedAccount(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(id);
+    return found == m_accounts.end() ? nullptr : found->second;
+}
+
 void HostPrimitive::order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                           const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,
                           bool) {

@@ -66,6 +66,8 @@ public:
     // Gives the counter the sample's instruments and accounts, and replaces the data centre's data
     // of each account by its identity, its funds and its positions.
     void openAccounts(const CounterSample& sample);
+    // The account opened under that id, as orders name it; empty when none is.
+    boost::shared_ptr<kdservice::CAccountInfo> openedAccount(const std::string& id) const;
 
     void order(const boost::shared_ptr<kdservice::CAccountInfo>& account,
                const boost::shared_ptr<kdservice::COrderInfo>& order, const ReplyCallback& callback, bool,

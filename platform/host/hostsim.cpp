@@ -16,9 +16,13 @@
 //
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
 //   hostsim --quote-server [--verbose]
+//   hostsim --task [FILE] [--restore] [--verbose]
 //
 //   --quote-server  instead of the above, hosts the quote server for the Python client with the
 //                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
+//   --task       instead of the above, runs the tasks of FILE ("../samples/tasks/tasks.txt" when not
+//                given) through the task centre at the broker counter and saves them (TaskRoad.h);
+//                with --restore, restores the saved tasks and lists them instead
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the working directory, else one of the
 //                sample strategies by its file name)
@@ -45,6 +49,7 @@
 #include "SampleStrategyRun.h"
 #include "SampleWholeQuotes.h"
 #include "ScriptKeyStore.h"
+#include "TaskRoad.h"
 #include "feedwell/DataCenter.h"
 #include "feedwell/QuoteSource.h"
 #include "motorlib/DataRequest.h"
@@ -81,6 +86,7 @@ constexpr std::chrono::milliseconds kReleaseLimit{std::chrono::seconds(10)};
 
 const char kUsage[] = "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n";
 const char kQuoteServerUsage[] = "       hostsim --quote-server [--verbose]\n";
+const char kTaskUsage[] = "       hostsim --task [FILE] [--restore] [--verbose]\n";
 
 struct Options {
     std::string python = "3.12";
@@ -89,9 +95,12 @@ struct Options {
     int fileIO = 3;
     bool verbose = false;
     bool quoteServer = false;
+    bool task = false;
+    std::string taskFile;  // as given; the sample task file when empty
+    bool restore = false;
 };
 
-// False for a command line of other words, or an option without its value.
+// False for a command line of other words, an option without its value, or --restore without --task.
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -109,11 +118,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.verbose = true;
         } else if (word == "--quote-server") {
             options.quoteServer = true;
+        } else if (word == "--task") {
+            options.task = true;
+            if (hasValue && std::string(argv[i + 1]).rfind("--", 0) != 0) options.taskFile = argv[++i];
+        } else if (word == "--restore") {
+            options.restore = true;
         } else {
             return false;
         }
     }
-    return true;
+    return options.task || !options.restore;
 }
 
 // A strategy engine build: its library file and the Python home it was built against.
@@ -398,7 +412,7 @@ int main(int argc, char** argv) {
     Options options;
     options.strategy = sampleStrategyFile(folder);
     if (!parseOptions(argc, argv, options)) {
-        std::cerr << kUsage << kQuoteServerUsage;
+        std::cerr << kUsage << kQuoteServerUsage << kTaskUsage;
         return 2;
     }
     const Engine* chosen = nullptr;
@@ -429,6 +443,12 @@ int main(int argc, char** argv) {
                   << " has no console appender; --verbose changes nothing\n";
     }
     if (options.quoteServer) return host::runQuoteServer(samplesFolder(folder).string());
+    if (options.task) {
+        const std::string taskFile = options.taskFile.empty()
+                                         ? (samplesFolder(folder) / "tasks" / "tasks.txt").string()
+                                         : utils::FileHelper::resolvedPath(options.taskFile);
+        return host::runTaskRoad(samplesFolder(folder).string(), taskFile, options.restore);
+    }
     se::DataRequest::setMessageHandler(
         [](int code, const std::string& text) { std::cout << "message " << code << ": " << text << "\n"; });
     // The terminal wires the trading libraries' service locator before any of them runs.

@@ -694,16 +694,18 @@ TEST(Hostsim, PythonClassesStrategyPrintsTheRegisteredClasses) {
 }
 
 TEST(Hostsim, CommandLineItDoesNotUnderstand) {
+    const std::string usage =
+        "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
+        "       hostsim --quote-server [--verbose]\n"
+        "       hostsim --task [FILE] [--restore] [--verbose]\n";
     const struct {
         const char* arguments;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"--strategy", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
-                      "       hostsim --quote-server [--verbose]\n"},
-        {"--quiet", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
-                      "       hostsim --quote-server [--verbose]\n"},
-        {"--file-io 0", "usage: hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]\n"
-                      "       hostsim --quote-server [--verbose]\n"},
+        {"--strategy", usage},
+        {"--quiet", usage},
+        {"--file-io 0", usage},
+        {"--restore", usage},  // without --task
         {"--python 2.7", "hostsim: no strategy engine for Python 2.7; choose 3.12 or 3.6\n"},
     };
     for (const auto& c : cases) {
@@ -722,6 +724,84 @@ TEST(Hostsim, QuoteServerServesUntilItsInputEnds) {
     EXPECT_TRUE(contains(run.output, "\nhostsim: the quote server stopped\n")) << run.output;
     EXPECT_FALSE(contains(run.output, "loaded ")) << run.output;
     EXPECT_FALSE(contains(run.output, "initEnv")) << run.output;
+}
+
+// The lines of the output that hold the text.
+std::vector<std::string> linesWith(const std::string& output, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// The task road runs the sample tasks through the task centre at the broker counter: the
+// algorithmic buy of 10,000 in five slices of 2,000 at 10.50 and the time-weighted sell of 3,000 in
+// five even slices at 10.00, each slice sent, filled on the next bar and printed with the bar time,
+// the calculator's orderable volumes before and after, both tasks completed and saved; a second run
+// restores and lists them. A broken task file ends the run with its line and reason.
+TEST(Hostsim, TaskRoadRunsTheSampleTasksAndASecondRunRestoresThem) {
+    const HostsimRun run = runHostsim("--task");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"task road: services data centre wired, instrument centre wired, primitive wired, task centre wired, "
+          "calculator manager wired\n",
+          "task road: account sample_account funds 200000.00\n",
+          // 200000 over 10.50 in whole lots; the position the sell may take.
+          "task road: orderable volume before, algorithmic buy 10000 600000.SH at 10.50 for sample_account: 19000\n",
+          "task road: orderable volume before, twap sell 3000 600000.SH at 10.00 for sample_account: 5000\n",
+          "task road: task 1 is the algorithmic buy 10000 600000.SH at 10.50 for sample_account\n",
+          "task road: task 2 is the twap sell 3000 600000.SH at 10.00 for sample_account\n",
+          // 5000 held, 10000 bought, 3000 sold.
+          "task road: orderable volume after, twap sell 3000 600000.SH at 10.00 for sample_account: 12000\n",
+          "task road: task 1 final status completed, dealt 10000 of 10000 in 5 order(s)\n",
+          "task road: task 2 final status completed, dealt 3000 of 3000 in 5 order(s)\n"})
+        EXPECT_EQ(occurrences(run.output, line), 1u) << line << "\n" << run.output;
+    const std::regex slice("\\d\\d:\\d\\d:00 task ([12]) slice sent: order \\d+ (buy 2000 600000.SH at 10.50|sell 600 600000.SH at 10.00)");
+    const std::regex fill("\\d\\d:\\d\\d:00 task ([12]) fill: order \\d+ (\\d+) at 10\\.\\d\\d");
+    std::map<std::string, int> slices, filled;
+    for (const auto& line : linesWith(run.output, " slice sent: ")) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, slice)) << line;
+        ++slices[match[1]];
+    }
+    for (const auto& line : linesWith(run.output, " fill: ")) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, fill)) << line;
+        filled[match[1]] += std::stoi(match[2]);
+    }
+    EXPECT_EQ(slices, (std::map<std::string, int>{{"1", 5}, {"2", 5}})) << run.output;
+    EXPECT_EQ(filled, (std::map<std::string, int>{{"1", 10000}, {"2", 3000}})) << run.output;
+    for (const char* task : {"task 1", "task 2"}) {
+        const auto running = linesWith(run.output, std::string(task) + " running, dealt ");
+        const auto completed = linesWith(run.output, std::string(task) + " completed, dealt ");
+        ASSERT_EQ(running.size(), 1u) << task << "\n" << run.output;
+        ASSERT_EQ(completed.size(), 1u) << task << "\n" << run.output;
+        EXPECT_LT(run.output.find(running[0]), run.output.find(completed[0])) << task;
+    }
+    const auto orderableAfter = linesWith(run.output, "orderable volume after, algorithmic buy");
+    ASSERT_EQ(orderableAfter.size(), 1u) << run.output;
+    EXPECT_TRUE(std::regex_search(orderableAfter[0], std::regex(": 1[0-9]{4}$"))) << orderableAfter[0];
+    const auto saved = linesWith(run.output, "task road: 2 task(s) of 20251219 saved in ");
+    ASSERT_EQ(saved.size(), 1u) << run.output;
+    EXPECT_TRUE(contains(saved[0], "/users/persist.db")) << saved[0];
+    EXPECT_FALSE(contains(run.output, "initEnv")) << "the road loads no strategy engine";
+
+    const HostsimRun restored = runHostsim("--task --restore");
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    for (const char* line : {"task road: 2 task(s) of 20251219 restored\n",
+                             "task road: restored task 1 algorithmic buy 10000 600000.SH, completed, dealt 10000 in 5 order(s)\n",
+                             "task road: restored task 2 twap sell 3000 600000.SH, completed, dealt 3000 in 5 order(s)\n"})
+        EXPECT_EQ(occurrences(restored.output, line), 1u) << line << "\n" << restored.output;
+    EXPECT_TRUE(linesWith(restored.output, " slice sent: ").empty()) << restored.output;
+
+    TempFolder folder;
+    const std::string broken = folder.write("tasks.txt", "task twap buy SH 600000 100\n");
+    const HostsimRun refused = runHostsim("--task " + broken);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_TRUE(contains(refused.output, "task road: " + broken +
+                                             " line 1: a task comes after the account line it trades for\n"))
+        << refused.output;
 }
 
 // The reference-data sample strategy prints the listing date of 600000.SH and its buy and sell

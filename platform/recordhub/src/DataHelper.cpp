@@ -87,7 +87,9 @@ bool DataHelper::isQuotationRepurchase(EOperationType operation) { return inRang
 
 bool DataHelper::isAlgoTradePlatform(int platform) { return platform == 1; }
 
-bool DataHelper::isAlgoOrderType(int orderType) { return orderType == ORDER_TYPE_ALGORITHM; }
+bool DataHelper::isAlgoOrderType(int orderType) {
+    return orderType == ORDER_TYPE_ALGORITHM || orderType == ORDER_TYPE_RANDOM || orderType == ORDER_TYPE_TWAP;
+}
 
 bool DataHelper::isNewRulesBond(const std::string& market, const std::string& code, EOperationType,
                                 EBondTradeType bondTradeType) {

@@ -93,9 +93,11 @@ KD_ENUM(EFutureTradeType, KD_ITEMS_EFutureTradeType)
 #define KD_ITEMS_ESideFlag(I) I(SIDE_FLAG_48, 48) I(SIDE_FLAG_49, 49) I(SIDE_FLAG_50, 50)
 KD_ENUM(ESideFlag, KD_ITEMS_ESideFlag)
 
-// The kind of order a tag belongs to.
+// The kind of order a tag belongs to. 1, 2 and 3 are the sliced kinds: algorithmic slices, random-volume
+// slices and time-weighted (TWAP) slices.
 #define KD_ITEMS_EOrderType(I)                                                                 \
-    I(ORDER_TYPE_ORDINARY, 0) I(ORDER_TYPE_ALGORITHM, 1) I(ORDER_TYPE_4, 4) I(ORDER_TYPE_8, 8) \
+    I(ORDER_TYPE_ORDINARY, 0) I(ORDER_TYPE_ALGORITHM, 1) I(ORDER_TYPE_RANDOM, 2) I(ORDER_TYPE_TWAP, 3)  \
+    I(ORDER_TYPE_4, 4) I(ORDER_TYPE_8, 8)                                                      \
     I(ORDER_TYPE_13, 13) I(ORDER_TYPE_17, 17) I(ORDER_TYPE_18, 18) I(ORDER_TYPE_26, 26)        \
     I(ORDER_TYPE_109, 109)
 KD_ENUM(EOrderType, KD_ITEMS_EOrderType)

@@ -41,8 +41,9 @@ public:
     static bool isAlgoTradePlatform(int platform);
 
     // A tag's order type whose task places its volume slice by slice through the algorithmic
-    // trade driver: order type 1 (ORDER_TYPE_ALGORITHM), the only type the task centre gives a
-    // driver. Such a task's orders are kept as records of their own, even once it is finished.
+    // trade driver, which the task centre gives it (also on restore): algorithmic (1), random-volume
+    // (2) and time-weighted (3) slices. Such a task's orders are kept as records of their own, even
+    // once it is finished.
     static bool isAlgoOrderType(int orderType);
 
     // A bond order under the new matching rules: a bond trade category (bondTradeType not 0) of

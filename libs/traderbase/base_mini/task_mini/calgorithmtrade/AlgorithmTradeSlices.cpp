@@ -87,6 +87,7 @@ void CAlgorithmTrade::init(const boost::shared_ptr<CCodeOrderParamList>& params)
         return;
     }
     m_param = params->m_params.front();
+    if (const auto& tag = task->getTaskDetail()->m_pOrderTag) m_nOrderType = tag->m_nOrderType;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (m_mapOrders.empty()) {
@@ -169,7 +170,10 @@ void CAlgorithmTrade::onTimer() {
 
 bool CAlgorithmTrade::startConditionsHold() const {
     const auto& param = *m_param;
-    if (param.m_eTriggerType != 0 && m_price) {
+    if (param.m_eTriggerType != 0) {
+        // A trigger is judged on a quote: a fixed-price task, which may slice without one, waits
+        // for its first quote.
+        if (!m_price) return false;
         const double last = m_price->m_dLastPrice;
         if (isAbsentValue(last) || isZeroPrice(m_price->m_dOpenPrice)) return false;
         if (param.m_eTriggerType == TRIGGER_RISEN_TO && param.m_dTriggerPrice - last > PRICE_TOLERANCE) return false;
@@ -238,9 +242,7 @@ void CAlgorithmTrade::runSlice(const boost::shared_ptr<TaskImp>& task) {
     if (!handOver)
         for (const auto& entry : m_vecOperations)
             if (entry.m_nVolume > 0) withVolumeLeft.push_back(entry);
-    const std::string message =
-        CCommonTradeFunc::algorithmTrade(m_param, m_mapOrders, m_price, task, orderCallback(), result, order,
-                                         handOver ? m_vecOperations : withVolumeLeft, 0, m_prePrice);
+    const std::string message = slice(task, result, order, handOver ? m_vecOperations : withVolumeLeft);
     if (handOver && m_param->m_accountInfo->m_nBrokerType != BROKER_TYPE_KEEPS_OPERATIONS) m_vecOperations.clear();
     if (order) {
         bool tagged = false;
@@ -258,6 +260,24 @@ void CAlgorithmTrade::runSlice(const boost::shared_ptr<TaskImp>& task) {
         task->setCompleted(true, "任务结束, " + message);
     else if (!message.empty())
         task->reportRunningStatus(message);
+}
+
+std::string CAlgorithmTrade::slice(const boost::shared_ptr<TaskImp>& task, int& result,
+                                   boost::shared_ptr<COrderInfo>& order, std::vector<SOperation>& operations) {
+    const int draw = std::uniform_int_distribution<int>(0, INT_MAX)(m_random);
+    switch (m_nOrderType) {
+        case ORDER_TYPE_RANDOM:
+            return CCommonTradeFunc::randomTrade(m_param, m_mapOrders, m_price, task, orderCallback(), result, order,
+                                                 draw, operations);
+        // The split ends when the task has its volume, which completes the task: it is never
+        // finished here.
+        case ORDER_TYPE_TWAP:
+            return CCommonTradeFunc::twapTrade(m_param, m_mapOrders, m_price, task, orderCallback(), result, order,
+                                               draw, false);
+        default:
+            return CCommonTradeFunc::algorithmTrade(m_param, m_mapOrders, m_price, task, orderCallback(), result,
+                                                    order, operations, 0, m_prePrice);
+    }
 }
 
 void CAlgorithmTrade::onPriceData(const boost::shared_ptr<CPriceData>& quote) {

@@ -1,6 +1,7 @@
 #pragma once
 // The algorithmic trade driver of a task: it places the task's target volume of one instrument in
-// slices on a repeating timer (each slice is CCommonTradeFunc::algorithmTrade), holds the first
+// slices on a repeating timer (each slice is CCommonTradeFunc::algorithmTrade, or randomTrade or
+// twapTrade for a task tagged with those sliced order types), holds the first
 // slice back until the valid-time window opens, a trigger price or a tick volume allows it, ends
 // the task when the window is over or the slice function says so, and follows every order after
 // it was sent: replies and updates, completion, junk and fatal errors, a cancel watch per working
@@ -15,6 +16,7 @@
 #include "basetask/OrderCallback.h"
 
 #include "corerecs/PriceData.h"
+#include "corerecs/TradeCodes.h"
 #include "utils/KDError.h"
 
 #include <boost/enable_shared_from_this.hpp>
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 
 namespace kdservice {
@@ -67,6 +70,9 @@ private:
     bool startConditionsHold() const;
     void reportHeldBack(const boost::shared_ptr<TaskImp>& task);
     void runSlice(const boost::shared_ptr<TaskImp>& task);
+    // One slice by the slicer of the task's order type, under m_mutex.
+    std::string slice(const boost::shared_ptr<TaskImp>& task, int& result, boost::shared_ptr<COrderInfo>& order,
+                      std::vector<SOperation>& operations);
     // The order's effect on its operation, under m_mutex.
     void recalculate(const boost::shared_ptr<COrderInfo>& order);
     // The cancel watch and the re-dispatch of an update without error, under m_mutex.
@@ -93,6 +99,8 @@ private:
     std::vector<SOperation> m_vecOperations;
     std::map<int, std::map<int, utils::TStringMapSum<int>>> m_mapOperationVolumes;
     bool m_bPeriodWarned = false;
+    int m_nOrderType = ORDER_TYPE_ALGORITHM;  // of the task's tag, read at init: which slicer slices
+    std::minstd_rand m_random{std::random_device{}()};  // the random and time-weighted slicers' draws
 };
 
 }  // namespace kdservice

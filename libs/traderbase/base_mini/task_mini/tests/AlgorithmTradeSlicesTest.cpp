@@ -157,6 +157,23 @@ TEST_F(AlgorithmTradeSlices, ATriggerHoldsTheFirstSliceBack) {
     }
 }
 
+// A fixed-price task may slice without a quote, but its trigger is judged on one: nothing goes out
+// before the first quote, and the first quote that meets the trigger sends the first slice.
+TEST_F(AlgorithmTradeSlices, AFixedPriceTriggerTaskSendsNothingBeforeItsFirstQuote) {
+    auto param = slicedBuy();
+    ASSERT_EQ(11, param->m_ePriceType);
+    param->m_eTriggerType = 1;
+    param->m_dTriggerPrice = 10.00;
+    build(param);
+    start();
+    onTrade([](const TradeAccess::Trade& trade) { TradeAccess::onTimer(trade); });
+    EXPECT_EQ(0u, placed());
+    EXPECT_FALSE(TradeAccess::ordered(m_trade));
+    EXPECT_EQ(kCodeTag + " 当前价格无效", lastMessage());
+    onTrade([](const TradeAccess::Trade& trade) { TradeAccess::onPriceData(trade, quote(10.00, 100)); });
+    EXPECT_TRUE(TradeAccess::ordered(m_trade));
+}
+
 TEST_F(AlgorithmTradeSlices, OnceOrderedTheTriggerIsNoLongerLookedAt) {
     auto param = atLastPrice(slicedBuy());
     param->m_eTriggerType = 1;

@@ -31,13 +31,18 @@ TEST_F(TaskCentre, TasksAreFoundByGroupAndTaskId) {
     EXPECT_EQ(3u, m_centre->getTasks().size());
 }
 
-TEST_F(TaskCentre, AnAlgorithmicTagGetsTheDriver) {
-    const auto algorithmic = create(3, 1);
+// Every sliced order type (algorithmic, random-volume, time-weighted) gets the driver, so that a
+// restore resumes its slices; an ordinary task gets none.
+TEST_F(TaskCentre, ASlicedTagGetsTheDriver) {
+    for (const int orderType : {ORDER_TYPE_ALGORITHM, ORDER_TYPE_RANDOM, ORDER_TYPE_TWAP}) {
+        const auto sliced = create(3, orderType);
+        ASSERT_TRUE(sliced) << orderType;
+        EXPECT_TRUE(boost::dynamic_pointer_cast<CAlgorithmTrade>(sliced->getTaskLogic()->getTrade())) << orderType;
+        ASSERT_EQ(1u, sliced->getTaskLogic()->getParamList().m_params.size());
+    }
     const auto plain = create(3, 0);
-    ASSERT_TRUE(algorithmic && plain);
-    EXPECT_TRUE(boost::dynamic_pointer_cast<CAlgorithmTrade>(algorithmic->getTaskLogic()->getTrade()));
+    ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->getTaskLogic()->getTrade());
-    ASSERT_EQ(1u, algorithmic->getTaskLogic()->getParamList().m_params.size());
 }
 
 TEST_F(TaskCentre, IdsComeFromOneCounter) {

@@ -206,6 +206,9 @@ TEST_F(TaskPersistence, EachTaskIsWrittenWholeOrSplitByItsStatusAndType) {
         {TASK_STATUS_DROPPED, 0, false},
         {TASK_STATUS_COMPLETED, ORDER_TYPE_ALGORITHMIC, true},
         {TASK_STATUS_RUNNING, ORDER_TYPE_ALGORITHMIC, true},
+        // The other sliced types keep their orders apart too, which a restore hands their driver.
+        {TASK_STATUS_COMPLETED, ORDER_TYPE_RANDOM, true},
+        {TASK_STATUS_COMPLETED, ORDER_TYPE_TWAP, true},
     };
     int taskId = 20;
     for (const auto& c : cases) {

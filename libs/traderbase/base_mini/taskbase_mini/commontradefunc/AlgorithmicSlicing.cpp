@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace kdservice {
 
@@ -75,7 +76,8 @@ std::string CCommonTradeFunc::getOrderNum(const boost::shared_ptr<CCodeOrderPara
     const int64_t rest = remaining;
     if (rest <= 0) return tag + " 剩余委托量为0!";
     int64_t volume = baseVolume(param, previousQuote, quote, rest, task, orders);
-    if (static_cast<int32_t>(volume) == INT_MAX) return tag + " 单笔委托数量非法!";
+    // A rate that is not a number makes no volume: it is refused as one, never cast.
+    if (static_cast<int32_t>(volume) == INT_MAX || std::isnan(param->m_dVolumeRate)) return tag + " 单笔委托数量非法!";
     if (!isAbsentValue(param->m_dVolumeRate)) {
         // Clamped before the cut to whole numbers: a deep book or a large rate stays a volume.
         const double scaled = static_cast<double>(volume) * param->m_dVolumeRate + 0.5;

@@ -6,6 +6,8 @@
 #include "commontradefunc/MarketTests.h"
 #include "taskimp/TaskImp.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <set>
 
@@ -33,8 +35,10 @@ bool isOpenWithPriorityClose(int operation) { return operation >= 10 && operatio
 
 std::string logTagOf(const boost::shared_ptr<TaskImp>& task) { return task ? task->logTag() : std::string(); }
 
-// The money as a whole count, saturated at the ends of the 64-bit range.
+// The money as a whole count, saturated at the ends of the 64-bit range. Money that is not a
+// number counts as INT_MAX, the volume the slicer refuses as invalid.
 int64_t truncatedCount(double money) {
+    if (std::isnan(money)) return INT_MAX;
     constexpr double limit = 9.0e18;
     if (money >= limit) return static_cast<int64_t>(limit);
     if (money <= -limit) return -static_cast<int64_t>(limit);

@@ -253,7 +253,8 @@ private:
     static double getMoney(const boost::shared_ptr<CAccountData>& accountData, const std::string& accountKey,
                            int fieldId, const boost::shared_ptr<TaskImp>& task);
     // The position count the algorithmic slicer works with: the available money of the operation,
-    // 0 for the open-with-priority-close operations of a known account.
+    // 0 for the open-with-priority-close operations of a known account, INT_MAX (an invalid volume)
+    // for money that is not a number.
     static int64_t getPositionNum(const boost::shared_ptr<CCodeOrderParam>& param,
                                   const boost::shared_ptr<TaskImp>& task);
     static int64_t getPosition(const boost::shared_ptr<CAccountData>& accountData, const std::string& market,

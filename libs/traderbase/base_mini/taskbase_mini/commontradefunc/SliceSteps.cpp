@@ -44,10 +44,13 @@ TaskOrderCallback guardedCallback(TaskOrderCallback callback) {
 }
 
 std::optional<std::string> refusalOf(const boost::shared_ptr<COrderInfo>& order, bool* tagged) {
-    // The reply may already have run on the host's thread.
+    // Only the task's own refusal counts, which order_async makes before it hands the order to the
+    // host and so before it stamps the order time. The host's reply, a refusal among them, may run
+    // before order_async returns or after, as the host's thread goes: it is not read here, so that
+    // the same refusal always gives the same outcome.
     IData::Lock lock(*order);
     if (tagged) *tagged = static_cast<bool>(order->m_zuTag);
-    if (order->m_nErrorId == 0 || order->m_strErrorMsg.empty()) return std::nullopt;
+    if (order->m_nErrorId == 0 || order->m_strErrorMsg.empty() || order->m_dOrderTime != 0) return std::nullopt;
     return order->m_strErrorMsg;
 }
 

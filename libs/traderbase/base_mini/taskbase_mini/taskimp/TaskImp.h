@@ -219,9 +219,11 @@ protected:
     // Dealt volume per order number, summed in 64 bits.
     utils::TStringMapSum<int64_t> m_mapDealtVolume;
 
-    boost::shared_mutex m_mutexOrders;  // the three order containers, by order number
+    boost::shared_mutex m_mutexOrders;  // the four order containers, by order number
     std::map<uint64_t, boost::shared_ptr<COrderInfo>> m_mapOrders;
     std::map<uint64_t, WaitingCancel> m_mapCancelling;
+    // Numbers of the orders whose reply has come: a cancel of one never waits for the reply again.
+    std::set<uint64_t> m_setReplied;
 
     boost::shared_mutex m_mutexQuotes;  // m_mapQuoteSubs, always exclusive
     std::map<std::string, boost::shared_ptr<CQuoteRequest>> m_mapQuoteSubs;
@@ -251,8 +253,8 @@ private:
                            const utils::KDError& error);
     // Files a sent order in the book under its number and logs an order the book cannot hold.
     void registerOrder(const boost::shared_ptr<COrderInfo>& order);
-    // Takes the order's waiting cancel out and sends it, or tells its callback that there is no
-    // working order to cancel.
+    // Notes that the order's reply has come, then takes the order's waiting cancel out and sends
+    // it, or tells its callback that there is no working order to cancel.
     void releaseWaitingCancel(uint64_t number, bool accepted);
 
     // Ends the quote subscriptions at the primitive and forgets them.

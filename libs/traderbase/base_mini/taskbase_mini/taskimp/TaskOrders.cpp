@@ -314,6 +314,7 @@ void TaskImp::releaseWaitingCancel(uint64_t number, bool accepted) {
     WaitingCancel waiting;
     {
         std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
+        m_setReplied.insert(number);
         const auto found = m_mapCancelling.find(number);
         if (found == m_mapCancelling.end()) return;
         waiting = std::move(found->second);
@@ -358,13 +359,16 @@ void TaskImp::cancel_async(const boost::shared_ptr<COrderInfo>& order, OrderCall
     }
     {
         // Decided under the book's lock, which the order reply takes after writing the references:
-        // a reply either comes before and is seen here, or after and finds the waiting cancel.
+        // a reply either comes before and is seen here, or after and finds the waiting cancel. Once
+        // the reply has come, the references it lacked will not come with it: the cancel goes out
+        // with what the order carries instead of waiting for good.
         std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
         IData::Lock orderLock(*order);
         const int brokerType = order->m_accountInfo ? order->m_accountInfo->m_nBrokerType : 0;
-        if (waitsForReply(brokerType, *order->m_orderTag)) {
+        const uint64_t number = orderNumberLocked(*order);
+        if (!m_setReplied.count(number) && waitsForReply(brokerType, *order->m_orderTag)) {
             // A second cancel asked while one waits goes out with it: its own callback learns so at once.
-            if (!m_mapCancelling.emplace(orderNumberLocked(*order), WaitingCancel{order, callback}).second) {
+            if (!m_mapCancelling.emplace(number, WaitingCancel{order, callback}).second) {
                 lock.unlock();
                 postCancelOutcome(callback, {}, utils::KDError(-1));
             }

@@ -197,6 +197,23 @@ TEST_F(AlgorithmTrade, ARefusalByTheTaskIsOutcomeTwoWithTheRefusedOrder) {
     EXPECT_TRUE(m_counter->orders("sample_account").empty());
 }
 
+// The host's refusal of a sent slice is the order's later news, whether the host replies before
+// order_async returns or after: the slice counts as sent either way.
+TEST_F(AlgorithmTrade, ARefusalByTheHostGivesTheSameOutcomeOnWhicheverThreadItReplies) {
+    for (const auto mode : {host::HostPrimitive::ReplyMode::Inline, host::HostPrimitive::ReplyMode::Held}) {
+        m_primitive->setReplyMode(mode);
+        m_primitive->scriptNextReply(utils::KDError(12345, "refused"), nullptr);
+        const Slice sent = slice(sliced());
+        EXPECT_EQ(3, sent.outcome) << int(mode);
+        EXPECT_EQ("10.3500委托1000股!", sent.text) << int(mode);
+        m_primitive->setReplyMode(host::HostPrimitive::ReplyMode::Inline);
+        m_primitive->releaseHeldReplies();
+        drain();
+        ASSERT_TRUE(sent.placed);
+        EXPECT_EQ(12345, sent.placed->m_nErrorId) << int(mode);
+    }
+}
+
 TEST_F(AlgorithmTrade, APriceOutsideTheBandIsHeldWithTheInstrumentsDecimals) {
     auto param = sliced();
     param->m_dPriceRangeMin = 10.0;
@@ -427,9 +444,11 @@ TEST_F(WholeOrders, ASingleOrderCarriesItsSideAndTellsARefusal) {
         onStrand([&] {
             CCommonTradeFunc::singleOrder(param, m_feed->snapshot(0), m_task, {}, outcome, placed, c.price, 300, "");
         });
-        // The counter takes no operation 51 of this account: its refusal is outcome 2.
-        EXPECT_EQ(c.operation == 51 ? 2 : 3, outcome) << c.name;
+        // The counter takes no operation 51 of this account: its refusal is the reply of an order
+        // sent (outcome 3), whichever thread it comes on, and stays on the order.
+        EXPECT_EQ(3, outcome) << c.name;
         ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(c.operation == 51, placed->m_nErrorId != 0) << c.name;
         EXPECT_EQ(c.direction, placed->m_eEntrustBS) << c.name;
         EXPECT_DOUBLE_EQ(c.price, placed->m_dPrice) << c.name;
         EXPECT_EQ(300, placed->m_nVolume) << c.name;

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace kdservice {
@@ -154,6 +155,13 @@ TEST_F(SliceVolume, NoSliceWithoutVolumeOrOperation) {
     p->m_eVolumeType = 10;
     EXPECT_EQ(paramLogTag(p) + " 单笔委托数量非法!", Access::orderNum(p, bookQuote({}, {}), 5000, operations).text);
     EXPECT_EQ(paramLogTag(p) + " 剩余委托量为0!", Access::orderNum(p, bookQuote({}, {}), 0, operations).text);
+    // A rate that is not a number is refused as an invalid volume, not cast into one.
+    p->m_nVolume = 5000;
+    p->m_dVolumeRate = std::nan("");
+    const auto notANumber = Access::orderNum(p, bookQuote({}, {}), 5000, operations);
+    EXPECT_EQ(paramLogTag(p) + " 单笔委托数量非法!", notANumber.text);
+    EXPECT_EQ(0, notANumber.volume);
+    p->m_dVolumeRate = DBL_MAX;
 
     // An empty list is filled from the parameter; a parameter without candidates leaves it empty.
     std::vector<SOperation> none;

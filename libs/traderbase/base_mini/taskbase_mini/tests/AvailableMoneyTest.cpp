@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <vector>
 
 namespace kdservice {
 namespace {
@@ -65,6 +67,17 @@ TEST_F(AvailableMoney, PositionCountOfTheAlgorithmicSlicer) {
         int64_t count;
     } cases[] = {{18, 12345}, {20, 500}, {12, 0}, {10, 0}, {19, 0}, {1, 0}};
     for (const auto& c : cases) EXPECT_EQ(c.count, Access::positionNum(param("SH", "600000", c.operation))) << c.operation;
+}
+
+// Funds that are not a number give the slicer no count: the slice is refused as of an invalid volume.
+TEST_F(AvailableMoney, FundsThatAreNotANumberAreRefusedAsAnInvalidVolume) {
+    putFunds(std::nan(""), 500.5);
+    auto p = param("SH", "600000", 18, 5000);
+    p->m_eVolumeType = 12;
+    std::vector<SOperation> operations = {SOperation{48, OFFSET_FLAG_INVALID, 100000}};
+    const auto slice = Access::orderNum(p, boost::make_shared<CPriceData>(), 5000, operations);
+    EXPECT_EQ(paramLogTag(p) + " 单笔委托数量非法!", slice.text);
+    EXPECT_EQ(0, slice.volume);
 }
 
 TEST_F(AvailableMoney, UnsetFundsReadAsNothingAndEveryReadIsLoggedUnderTheTasksTag) {

@@ -219,6 +219,44 @@ TEST_F(TaskOrders, ACancelWaitingForARejectedOrderIsToldThereIsNoWorkingOrder) {
     EXPECT_EQ(0, order->m_nCancelCount) << "the cancel never went out";
 }
 
+// A reply that came without the broker's references (a host error that leaves the order open, an
+// accepted reply without order reference) brings none later: a cancel asked afterwards, by the
+// caller or by stop, goes out at once and is answered, instead of waiting for good.
+TEST_F(TaskOrders, ACancelAfterAReplyWithoutReferencesGoesOutAndIsAnswered) {
+    auto noReference = resp(boost::make_shared<StockOrderResp>());
+    noReference->m_strOrderRef.clear();
+    const struct {
+        const char* name;
+        utils::KDError error;
+        boost::shared_ptr<IData> reply;
+    } cases[] = {
+        {"host error that leaves the order open", {12345, "busy"}, nullptr},
+        {"accepted without order reference", {}, noReference},
+    };
+    for (const auto& c : cases) {
+        for (const bool byStop : {false, true}) {
+            const auto task = makeTask(TASK_STATUS_RUNNING);
+            attachLogic(task);
+            const auto order = sampleBuy();
+            m_primitive->scriptNextReply(c.error, c.reply);
+            Outcomes placed, cancelled;
+            onStrand([&] { task->order_async(order, placed.callback()); });
+            ASSERT_EQ(1u, placed.got.size()) << c.name;
+            onStrand([&] {
+                if (byStop)
+                    task->stop();
+                else
+                    task->cancel_async(order, cancelled.callback());
+            });
+            EXPECT_EQ(1, order->m_nCancelCount) << c.name << (byStop ? ", by stop" : "");
+            if (!byStop) {
+                ASSERT_EQ(1u, cancelled.got.size()) << c.name;
+                EXPECT_EQ(host::COUNTER_NO_WORKING_ORDER, cancelled.got[0].second.errorID()) << c.name;
+            }
+        }
+    }
+}
+
 TEST_F(TaskOrders, CancelOfAnUnknownKeyFailsWithTheErrorLine) {
     utils::ScopedLogCapture log;
     utils::KDError error;
