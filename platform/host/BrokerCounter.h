@@ -56,7 +56,7 @@ struct CounterAccount {
     std::map<std::string, int64_t> positions;  // instrument -> volume, what is held back included
     // instrument -> what its volume cost: what its buys paid at their fill prices, less the share of
     // it that sells took out; none for a position that cost nothing.
-    std::map<std::string, double> costs;
+    std::map<std::string, double> costs = {};
 };
 
 struct CounterOrderRequest {
