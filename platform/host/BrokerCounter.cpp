@@ -17,6 +17,9 @@ std::string priceText(double price) {
     return text.str();
 }
 
+// A sum of money rounded to the cent, as a broker states it.
+double toCents(double money) { return std::round(money * 100) / 100; }
+
 }  // namespace
 
 void BrokerCounter::addAccount(const CounterAccount& account) {
@@ -140,11 +143,19 @@ std::vector<CounterFill> BrokerCounter::match(const CounterQuote& quote) {
 CounterFill BrokerCounter::fillLocked(CounterOrder& order, int64_t volume, double price) {
     const CounterOrderRequest& request = order.request;
     CounterAccount& account = m_accounts[request.accountId];
+    int64_t& position = account.positions[request.instrumentId];
     if (request.side == OrderSide::Buy) {
-        account.positions[request.instrumentId] += volume;
+        position += volume;
+        account.costs[request.instrumentId] += price * static_cast<double>(volume);
         account.funds += (request.price - price) * static_cast<double>(volume);  // held at its own price
     } else {
-        account.positions[request.instrumentId] -= volume;
+        // The volume sold takes its share of the cost with it.
+        const auto cost = account.costs.find(request.instrumentId);
+        if (cost != account.costs.end())
+            cost->second = position > volume
+                               ? cost->second * static_cast<double>(position - volume) / static_cast<double>(position)
+                               : 0;
+        position -= volume;
         account.funds += price * static_cast<double>(volume);
     }
     order.traded += volume;
@@ -174,29 +185,55 @@ std::vector<CounterOrder> BrokerCounter::orders(const std::string& accountId) co
     return result;
 }
 
-bool BrokerCounter::holdings(const std::string& accountId, std::vector<CounterHolding>& holdings) const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const auto found = m_accounts.find(accountId);
-    if (found == m_accounts.end()) return false;
-    std::map<std::string, std::string> exchanges;  // instrument id -> exchange, in one pass
-    for (const auto& instrument : m_instruments) exchanges.emplace(instrument.first.second, instrument.first.first);
-    std::map<std::string, int64_t> held;
-    for (const auto& order : m_orders)
-        if (order.state == OrderState::Working && order.request.side == OrderSide::Sell &&
-            order.request.accountId == accountId)
-            held[order.request.instrumentId] += order.request.volume - order.traded;
-    holdings.clear();
-    holdings.reserve(found->second.positions.size());
-    for (const auto& position : found->second.positions) {
-        CounterHolding holding;
-        const auto exchange = exchanges.find(position.first);
-        if (exchange != exchanges.end()) holding.exchangeId = exchange->second;
-        holding.instrumentId = position.first;
-        holding.volume = position.second;
-        const auto heldBack = held.find(position.first);
-        holding.canUse = position.second - (heldBack == held.end() ? 0 : heldBack->second);
-        holdings.push_back(std::move(holding));
+bool BrokerCounter::valuation(const std::string& accountId, const CounterLastPrice& lastPrice,
+                              CounterValuation& valuation) const {
+    CounterValuation valued;
+    double funds = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_accounts.find(accountId);
+        if (found == m_accounts.end()) return false;
+        const CounterAccount& account = found->second;
+        funds = account.funds;
+        std::map<std::string, std::string> exchanges;  // instrument id -> exchange, in one pass
+        for (const auto& instrument : m_instruments) exchanges.emplace(instrument.first.second, instrument.first.first);
+        std::map<std::string, int64_t> held;  // by the working sells
+        for (const auto& order : m_orders) {
+            if (order.state != OrderState::Working || order.request.accountId != accountId) continue;
+            const int64_t rest = order.request.volume - order.traded;
+            if (order.request.side == OrderSide::Sell)
+                held[order.request.instrumentId] += rest;
+            else
+                valued.frozenFunds += order.request.price * static_cast<double>(rest);
+        }
+        valued.holdings.reserve(account.positions.size());
+        for (const auto& position : account.positions) {
+            CounterHolding holding;
+            const auto exchange = exchanges.find(position.first);
+            if (exchange != exchanges.end()) holding.exchangeId = exchange->second;
+            holding.instrumentId = position.first;
+            holding.volume = position.second;
+            const auto heldBack = held.find(position.first);
+            holding.frozen = heldBack == held.end() ? 0 : heldBack->second;
+            holding.canUse = holding.volume - holding.frozen;
+            const auto cost = account.costs.find(position.first);
+            holding.cost = cost == account.costs.end() ? 0 : toCents(cost->second);
+            valued.holdings.push_back(std::move(holding));
+        }
     }
+    // Priced outside the lock: the source is the owner's, and may take locks of its own.
+    for (CounterHolding& holding : valued.holdings) {
+        const double price = lastPrice ? lastPrice(holding.exchangeId, holding.instrumentId) : 0;
+        holding.lastPrice = price > 0 && std::isfinite(price) ? price : 0;
+        holding.marketValue = toCents(static_cast<double>(holding.volume) * holding.lastPrice);
+        holding.openPrice = holding.volume > 0 ? holding.cost / static_cast<double>(holding.volume) : 0;
+        valued.marketValue += holding.marketValue;
+    }
+    valued.available = toCents(funds);
+    valued.frozenFunds = toCents(valued.frozenFunds);
+    valued.marketValue = toCents(valued.marketValue);
+    valued.totalAssets = toCents(valued.available + valued.frozenFunds + valued.marketValue);
+    valuation = std::move(valued);
     return true;
 }
 

@@ -8,8 +8,13 @@
 // (addInstrument), it trades those only: buys in whole lots, no order above the instrument's
 // largest volume, prices on the tick and within the limits.
 //
+// It values an account as a broker does (valuation): each position at its instrument's last price,
+// which the owner of the counter names, and the account's total assets from its funds and those
+// values.
+//
 // Every operation is thread-safe (one lock per counter) and returns copies.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -49,6 +54,9 @@ struct CounterAccount {
     std::string password;
     double funds = 0;                         // available, what is held back excluded
     std::map<std::string, int64_t> positions;  // instrument -> volume, what is held back included
+    // instrument -> what its volume cost: what its buys paid at their fill prices, less the share of
+    // it that sells took out; none for a position that cost nothing.
+    std::map<std::string, double> costs = {};
 };
 
 struct CounterOrderRequest {
@@ -86,13 +94,30 @@ struct CounterQuote {
     int64_t askVolume = 0;
 };
 
-// One position of an account, as the counter's account book answers it.
+// One position of an account, valued as the counter's account book answers it.
 struct CounterHolding {
     std::string exchangeId;  // of the traded instrument of that id; empty when the counter knows none
     std::string instrumentId;
     int64_t volume = 0;
     int64_t canUse = 0;  // what the working sells do not hold back
+    int64_t frozen = 0;  // what they do
+    double cost = 0;       // CounterAccount::costs
+    double openPrice = 0;  // the cost of one unit; 0 for no volume
+    double lastPrice = 0;  // 0 when there is none
+    double marketValue = 0;  // volume * lastPrice, to the cent
 };
+
+// An account as the counter values it. Money figures are to the cent.
+struct CounterValuation {
+    double available = 0;    // the funds, what is held back excluded
+    double frozenFunds = 0;  // what the working buys hold back
+    double marketValue = 0;  // of every position
+    double totalAssets = 0;  // available + frozenFunds + marketValue
+    std::vector<CounterHolding> holdings;  // in instrument id order
+};
+
+// The last price of an instrument (exchange, id); 0 or less, or not a number, when there is none.
+using CounterLastPrice = std::function<double(const std::string& exchangeId, const std::string& instrumentId)>;
 
 class BrokerCounter {
 public:
@@ -148,8 +173,9 @@ public:
     bool account(const std::string& accountId, CounterAccount& account) const;
     // The account's orders in the order they were accepted.
     std::vector<CounterOrder> orders(const std::string& accountId) const;
-    // The account's positions in instrument id order; false when the account is unknown.
-    bool holdings(const std::string& accountId, std::vector<CounterHolding>& holdings) const;
+    // The account valued at the last prices: false when the account is unknown. lastPrice is called
+    // once per position, outside the counter's lock; a position without a price is worth 0.
+    bool valuation(const std::string& accountId, const CounterLastPrice& lastPrice, CounterValuation& valuation) const;
 
 private:
     // The volume of the instrument that the account's working sells hold back.

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 const char* const kAccountsHeader = "account,brokerType,platformId,brokerId,funds";
-const char* const kPositionsHeader = "account,market,code,volume";
+const char* const kPositionsHeader = "account,market,code,volume,openPrice";
 const char* const kInstrumentsHeader = "market,code,lot,priceTick,downLimit,upLimit";
 const char* const kBanksHeader = "account,bankNo,bankAccount,bankName,moneyType,balance";
 
@@ -86,10 +86,13 @@ bool readCounterSample(const std::string& folder, CounterSample& sample, std::st
         SampleCounterAccount& account = read.accounts[found->second];
         int64_t volume = 0;
         if (!parseNumber(f[3], volume) || volume < 0) return notA("volume", f[3], "a whole number of 0 or more");
+        double openPrice = 0;
+        if (!parseNumber(f[4], openPrice) || openPrice < 0) return notA("openPrice", f[4], "a number of 0 or more");
         // The counter holds positions by code: one market per code and account.
         if (!account.positionMarkets.emplace(f[2], f[1]).second)
             return "the account " + f[0] + " holds the code " + f[2] + " twice";
         account.account.positions[f[2]] = volume;
+        account.account.costs[f[2]] = openPrice * static_cast<double>(volume);
         return std::string();
     });
     const std::string banksFile = folder + "/banks.csv";

@@ -9,6 +9,7 @@
 
 #include "motorlib/FormulaEnv.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
     void request(const std::string& name, const se::FormulaEnv::GeneralFileReply& reply);
     // Returns once every answer asked for before the call has been given.
     void waitUntilAnswered();
+    // The answers asked for so far. Any thread.
+    uint64_t answersAsked() const { return m_thread.postedCount(); }
 
     // Makes the files the engine's general-file hook, which keeps them alive until uninstall.
     static void install(const std::shared_ptr<GeneralFiles>& files);

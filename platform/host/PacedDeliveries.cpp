@@ -131,6 +131,11 @@ size_t PacedDeliveries::count() const {
     return m_deliveries.size();
 }
 
+int64_t PacedDeliveries::startedCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nextSequence - 1;
+}
+
 bool PacedDeliveries::waitUntilSent(std::chrono::milliseconds limit) const {
     std::unique_lock<std::mutex> lock(m_progress->lock);
     return m_progress->allSent.wait_for(lock, limit, [this] { return m_progress->unsent == 0; });

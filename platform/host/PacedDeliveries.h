@@ -40,6 +40,8 @@ public:
     void release();
     // The deliveries started and not yet cancelled (all sends made or not).
     size_t count() const;
+    // The deliveries started so far, cancelled or not.
+    int64_t startedCount() const;
     // Waits until every delivery has made all its sends; false when the limit passes first.
     bool waitUntilSent(std::chrono::milliseconds limit) const;
 

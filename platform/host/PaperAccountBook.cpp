@@ -7,7 +7,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <cmath>
 
 namespace se {
 namespace {
@@ -41,13 +40,13 @@ bool PaperTradeCommander::getAccountKey(const std::string& accountID, const std:
 
 bool PaperTradeCommander::getAccountDetail(const std::string& accountID, const std::string& accountType,
                                            AccountDetails& accounts) {
-    host::CounterAccount account;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->account(accountID, account)) return false;
+    host::CounterValuation valuation;
+    if (!m_counter || !isOpened(accountID, accountType) || !valueAccount(accountID, valuation)) return false;
     const int brokerType = brokerTypeOf(accountType);
     const boost::shared_ptr<CAccountDetail> record = brokerType == BROKER_TYPE_CREDIT
                                                          ? boost::make_shared<CCreditAccountDetail>()
                                                          : boost::make_shared<CAccountDetail>();
-    *record = accountRecord(account);  // the funds fields; a credit record keeps its own figures at 0
+    *record = accountRecord(accountID, valuation);  // the funds fields; a credit record keeps its own figures at 0
     record->m_nBrokerType = brokerType;
     accounts[accountKey(accountID, accountType)] = record;
     return true;
@@ -55,24 +54,55 @@ bool PaperTradeCommander::getAccountDetail(const std::string& accountID, const s
 
 bool PaperTradeCommander::getPositionDetail(const std::string& accountID, const std::string& accountType,
                                             PositionDetails& positions) {
-    std::vector<host::CounterHolding> holdings;
-    if (!m_counter || !isOpened(accountID, accountType) || !m_counter->holdings(accountID, holdings)) return false;
+    host::CounterValuation valuation;
+    if (!m_counter || !isOpened(accountID, accountType) || !valueAccount(accountID, valuation)) return false;
+    for (const auto& holding : valuation.holdings)
+        if (holding.volume != 0)
+            positions[holding.instrumentId] =
+                boost::make_shared<CPositionDetail>(positionRecord(accountID, holding));
+    return true;
+}
+
+bool PaperTradeCommander::valueAccount(const std::string& accountID, host::CounterValuation& valuation) const {
     LastPriceSource prices;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         prices = m_lastPrice;
     }
-    for (const auto& holding : holdings) {
-        if (holding.volume == 0) continue;
-        auto record = boost::make_shared<CPositionDetail>(
-            positionRecord(accountID, exchangeOf(holding), holding.instrumentId, holding.volume));
-        record->m_nCanUseVolume = holding.canUse;
-        const double last = prices ? prices(record->m_strExchangeID, holding.instrumentId) : 0;
-        record->m_dLastPrice = last > 0 && std::isfinite(last) ? last : 0;
-        record->m_dMarketValue = static_cast<double>(holding.volume) * record->m_dLastPrice;
-        positions[holding.instrumentId] = std::move(record);
-    }
+    const auto priced = [this, &prices](const std::string& exchange, const std::string& instrument) {
+        return prices ? prices(exchangeOf(exchange, instrument), instrument) : 0.0;
+    };
+    if (!m_counter->valuation(accountID, priced, valuation)) return false;
+    for (auto& holding : valuation.holdings) holding.exchangeId = exchangeOf(holding.exchangeId, holding.instrumentId);
     return true;
+}
+
+CPositionDetail PaperTradeCommander::positionRecord(const std::string& accountID,
+                                                    const host::CounterHolding& holding) const {
+    CPositionDetail position;
+    position.m_strAccountID = accountID;
+    position.m_strExchangeID = holding.exchangeId;
+    position.m_strInstrumentID = holding.instrumentId;
+    position.m_nVolume = holding.volume;
+    position.m_nCanUseVolume = holding.canUse;
+    position.m_nFrozenVolume = holding.frozen;
+    position.m_dLastPrice = holding.lastPrice;
+    position.m_dMarketValue = holding.marketValue;
+    position.m_dOpenCost = position.m_dPositionCost = holding.cost;
+    position.m_dOpenPrice = position.m_dAvgOpenPrice = holding.openPrice;
+    position.m_dPositionProfit = holding.marketValue - holding.cost;
+    return position;
+}
+
+CAccountDetail PaperTradeCommander::accountRecord(const std::string& accountID,
+                                                  const host::CounterValuation& valuation) const {
+    CAccountDetail record;
+    record.m_strAccountID = accountID;
+    record.m_dAvailable = valuation.available;
+    record.m_dFrozenCash = valuation.frozenFunds;
+    record.m_dInstrumentValue = record.m_dStockValue = valuation.marketValue;
+    record.m_dBalance = record.m_dAssetBalance = valuation.totalAssets;
+    return record;
 }
 
 }  // namespace se

@@ -285,4 +285,6 @@ std::vector<std::string> PaperTradeCommander::orderErrorUnsubscriptions() const 
 
 void PaperTradeCommander::waitUntilDelivered() { m_thread.waitUntilIdle(); }
 
+uint64_t PaperTradeCommander::deliveriesAsked() const { return m_thread.postedCount(); }
+
 }  // namespace se

@@ -77,8 +77,8 @@ class PaperTradeCommander final : public TradeCommander {
 public:
     using OrderCallListener = std::function<void(const PaperOrderCall&)>;
     // The last price of an instrument ("SH", "600000"); 0 or less when there is none. Called on
-    // the thread of the order call, outside the commander's lock.
-    using LastPriceSource = std::function<double(const std::string& market, const std::string& code)>;
+    // the thread of the order call or of the account query, outside the commander's lock.
+    using LastPriceSource = host::CounterLastPrice;
     // The error code of an order-error push for an order the paper broker does not trade (the
     // counter's refusals carry the counter's codes).
     static constexpr int kUnsupportedOrder = 300100;
@@ -157,8 +157,8 @@ public:
     // Opens the account for strategies: added to (or replaced at) the counter, it answers the
     // queries under accountType (compared in capitals), and its pushes go to that type.
     void openAccount(const host::CounterAccount& account, const std::string& accountType);
-    // Where orders and position values take their last price from; none at first (every order is
-    // refused, every position is worth 0).
+    // Where orders and the account's valuation take their last prices from; none at first (every
+    // order is refused, every position is worth 0).
     void setLastPriceSource(LastPriceSource source);
     // The account's task table, by key, replacing the one it had.
     void setTasks(const std::string& accountID, const std::string& accountType,
@@ -233,10 +233,14 @@ public:
     // The account book of an opened account, as the counter holds it now; false for an account
     // not opened under that type (compared in capitals). The key is "<broker type>_<account id>"
     // (broker type 1 "FUTURE", 2 "STOCK", 3 "CREDIT", else 0); the record, a CCreditAccountDetail
-    // for a credit account, carries the id, the broker type and the counter's funds as available
-    // and balance. Each position held carries the account, exchange, instrument, volume, what the
-    // working sells do not hold back, the last price of the price source (0 without one) and
-    // volume times that price as market value, filed under its instrument id.
+    // for a credit account, carries the id, the broker type and the counter's valuation at the
+    // prices of the price source: the available and frozen funds, the positions' market value
+    // (instrument and stock value) and the total assets (balance and asset balance). Each
+    // position held carries the account, exchange, instrument, volume, what the working sells do
+    // and do not hold back (frozen and usable volume), its cost (open and position cost), open
+    // price (and average open price), the last price of the price source (0 without one), volume
+    // times that price as market value and that value less the cost as profit, filed under its
+    // instrument id. The position and account pushes after a fill carry the same figures.
     int getUiMinUnit(const std::string& market, const std::string& code, bool isBuy) override;  // ticket rules
     bool getAccountKey(const std::string& accountID, const std::string& accountType, std::string& key) override;
     bool getAccountDetail(const std::string& accountID, const std::string& accountType,
@@ -320,6 +324,8 @@ public:
     // Returns once every push and reply asked for before the call has been delivered. Throws
     // std::logic_error on the commander's thread (from a push function or a reply).
     void waitUntilDelivered();
+    // The pushes and replies asked for so far, on the commander's thread. Any thread.
+    uint64_t deliveriesAsked() const;
 
 private:
     // operation and kind name the caller in errors and log lines.
@@ -346,11 +352,15 @@ private:
     bool isOpened(const std::string& accountID, const std::string& accountType) const;
     // Pushes the account's position in the instrument and its funds as the counter holds them now.
     void pushAccountState(const std::string& accountID, const std::string& exchangeId, const std::string& instrumentId);
-    se::CPositionDetail positionRecord(const std::string& accountID, const std::string& exchangeId,
-                                       const std::string& instrumentId, int64_t volume) const;
-    // The exchange of a position: the counter's, else that of the last kept order of it.
-    std::string exchangeOf(const host::CounterHolding& holding) const;
-    se::CAccountDetail accountRecord(const host::CounterAccount& account) const;
+    // The account as the counter values it at the last prices: the one valuation of its queries
+    // and pushes, each holding with its exchange (exchangeOf). False for an account the counter
+    // does not know.
+    bool valueAccount(const std::string& accountID, host::CounterValuation& valuation) const;
+    se::CPositionDetail positionRecord(const std::string& accountID, const host::CounterHolding& holding) const;
+    // The exchange of a position: the counter's (exchangeId), else that of the last kept order of
+    // the instrument.
+    std::string exchangeOf(const std::string& exchangeId, const std::string& instrumentId) const;
+    se::CAccountDetail accountRecord(const std::string& accountID, const host::CounterValuation& valuation) const;
     // The key of the next kept order or deal: later records sort after earlier ones.
     std::string nextRecordKey();
     // The lists of an account (its type in any case), or null; the caller holds m_lock.

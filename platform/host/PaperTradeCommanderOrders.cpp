@@ -236,40 +236,26 @@ void PaperTradeCommander::fillNow(se::COrderDetail order, double price) {
     pushAccountState(order.m_strAccountID, order.m_strExchangeID, order.m_strInstrumentID);
 }
 
-se::CPositionDetail PaperTradeCommander::positionRecord(const std::string& accountID, const std::string& exchangeId,
-                                                        const std::string& instrumentId, int64_t volume) const {
-    se::CPositionDetail position;
-    position.m_strAccountID = accountID;
-    position.m_strExchangeID = exchangeId;
-    position.m_strInstrumentID = instrumentId;
-    position.m_nVolume = position.m_nCanUseVolume = volume;
-    return position;
-}
-
-se::CAccountDetail PaperTradeCommander::accountRecord(const host::CounterAccount& account) const {
-    se::CAccountDetail record;
-    record.m_strAccountID = account.id;
-    record.m_dAvailable = record.m_dBalance = account.funds;
-    return record;
-}
-
 void PaperTradeCommander::pushAccountState(const std::string& accountID, const std::string& exchangeId,
                                            const std::string& instrumentId) {
-    host::CounterAccount account;
-    if (!m_counter->account(accountID, account)) return;
+    host::CounterValuation valuation;
+    if (!valueAccount(accountID, valuation)) return;
+    host::CounterHolding sold;  // what the account holds of an instrument it sold out of: nothing
+    sold.exchangeId = exchangeId;
+    sold.instrumentId = instrumentId;
+    const host::CounterHolding* holding = &sold;
+    for (const auto& held : valuation.holdings)
+        if (held.instrumentId == instrumentId) holding = &held;
     const std::string type = accountTypeOf(accountID);
-    const auto held = account.positions.find(instrumentId);
-    pushPosition(accountID, type,
-                 positionRecord(accountID, exchangeId, instrumentId,
-                                held == account.positions.end() ? 0 : held->second));
-    pushAccount(accountID, type, accountRecord(account));
+    pushPosition(accountID, type, positionRecord(accountID, *holding));
+    pushAccount(accountID, type, accountRecord(accountID, valuation));
 }
 
-std::string PaperTradeCommander::exchangeOf(const host::CounterHolding& holding) const {
-    if (!holding.exchangeId.empty()) return holding.exchangeId;
+std::string PaperTradeCommander::exchangeOf(const std::string& exchangeId, const std::string& instrumentId) const {
+    if (!exchangeId.empty()) return exchangeId;
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto order = m_orders.rbegin(); order != m_orders.rend(); ++order)
-        if (order->second.m_strInstrumentID == holding.instrumentId) return order->second.m_strExchangeID;
+        if (order->second.m_strInstrumentID == instrumentId) return order->second.m_strExchangeID;
     return {};
 }
 

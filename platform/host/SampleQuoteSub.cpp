@@ -17,10 +17,19 @@ constexpr int kBackHistory = 0;
 constexpr int kBackRealtime = 2;
 constexpr int kHistoryArrived = 1;
 constexpr int kTickMetaId = 3000;
+constexpr int kKLineMetaId = 3001;
+constexpr int64_t kDailyPeriod = 86400000;
 
 const log4cxx::LoggerPtr& logger() {
     static const log4cxx::LoggerPtr instance = utils::getLogger("SampleQuoteSub");
     return instance;
+}
+
+// A bar's close or a tick's last price; 0 for a record of another kind.
+double closeOf(const quoter::QuoterBase& record) {
+    if (const auto* bar = dynamic_cast<const quoter::KLineData*>(&record)) return bar->close;
+    if (const auto* tick = dynamic_cast<const quoter::QuoterAllData*>(&record)) return tick->lastPrice;
+    return 0;
 }
 
 bool before(const std::shared_ptr<quoter::QuoterBase>& bar, int64_t time) { return bar->time < time; }
@@ -236,18 +245,26 @@ std::vector<std::pair<int64_t, int64_t>> SampleQuoteSub::getOpenCloseTimes(const
 
 void SampleQuoteSub::DeliveredCloses::note(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
     if (records.empty()) return;
-    double close = 0;
-    if (const auto* bar = dynamic_cast<const quoter::KLineData*>(records.back().get())) close = bar->close;
-    if (const auto* tick = dynamic_cast<const quoter::QuoterAllData*>(records.back().get())) close = tick->lastPrice;
+    const double close = closeOf(*records.back());
     if (!(close > 0)) return;
     std::lock_guard<std::mutex> guard(lock);
     closes[{meta.m_strMarket, meta.m_strCode}] = close;
 }
 
-double SampleQuoteSub::lastDeliveredClose(const std::string& market, const std::string& code) const {
-    std::lock_guard<std::mutex> guard(m_closes->lock);
-    const auto found = m_closes->closes.find({market, code});
-    return found == m_closes->closes.end() ? 0 : found->second;
+double SampleQuoteSub::lastPrice(const std::string& market, const std::string& code) const {
+    {
+        std::lock_guard<std::mutex> guard(m_closes->lock);
+        const auto found = m_closes->closes.find({market, code});
+        if (found != m_closes->closes.end()) return found->second;
+    }
+    for (const quoter::TSMetaInfo& meta : {quoter::TSMetaInfo{market, code, kKLineMetaId, kDailyPeriod},
+                                           quoter::TSMetaInfo{market, code, kTickMetaId, 0}}) {
+        const auto found = m_series.find(meta);
+        if (found == m_series.end() || found->second.historyCount == 0) continue;
+        const double price = closeOf(*found->second.bars[found->second.historyCount - 1]);
+        if (price > 0) return price;
+    }
+    return 0;
 }
 
 size_t SampleQuoteSub::subscriptionCount() const { return m_deliveries.count(); }

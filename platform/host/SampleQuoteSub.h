@@ -117,9 +117,11 @@ public:
     std::vector<std::pair<int64_t, int64_t>> getOpenCloseTimes(const std::string& market,
                                                                const std::string& code) override;
 
-    // The close (a tick's last price) of the instrument's record delivered last by any
-    // subscription, taken before its callback runs; 0 before any was. Any thread.
-    double lastDeliveredClose(const std::string& market, const std::string& code) const;
+    // The instrument's last price in the run: the close (a tick's last price) of its record
+    // delivered last by any subscription, taken before its callback runs; before any was, where
+    // the samples' history ends: the close of the last history bar of its daily series, else the
+    // last price of its last history tick. 0 for an instrument without either. Any thread.
+    double lastPrice(const std::string& market, const std::string& code) const;
 
     // From holdRealtime() until releaseRealtime(), subscriptions deliver their history and keep
     // their realtime records back; the first of those follows the release by one realtime
@@ -130,6 +132,8 @@ public:
 
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
+    // The subscriptions made so far, cancelled or not.
+    int64_t subscriptionsMade() const { return m_deliveries.startedCount(); }
     // Waits until every subscription has delivered all its records; false when the limit passes first.
     bool waitUntilDelivered(std::chrono::milliseconds limit) const;
 

@@ -33,6 +33,8 @@ public:
     bool unsubscribe(int64_t id);
     // The subscriptions made and not yet cancelled.
     size_t subscriptionCount() const;
+    // The subscriptions made so far, cancelled or not.
+    int64_t subscriptionsMade() const { return m_deliveries.startedCount(); }
     // Waits until every subscription has delivered all its batches; false when the limit passes first.
     bool waitUntilDelivered(std::chrono::milliseconds limit) const;
 

@@ -16,6 +16,7 @@ struct WorkThread::Queue {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    uint64_t posted = 0;  // by post
 };
 
 WorkThread::WorkThread(const std::string& name) : m_queue(std::make_shared<Queue>()) {
@@ -49,12 +50,20 @@ WorkThread::~WorkThread() {
         m_thread.join();
 }
 
-void WorkThread::post(std::function<void()> job) {
+void WorkThread::post(std::function<void()> job) { enqueue(std::move(job), true); }
+
+void WorkThread::enqueue(std::function<void()> job, bool counted) {
     {
         std::lock_guard<std::mutex> lock(m_queue->lock);
         m_queue->jobs.push_back(std::move(job));
+        if (counted) ++m_queue->posted;
     }
     m_queue->wake.notify_one();
+}
+
+uint64_t WorkThread::postedCount() const {
+    std::lock_guard<std::mutex> lock(m_queue->lock);
+    return m_queue->posted;
 }
 
 void WorkThread::waitUntilIdle() {
@@ -62,7 +71,7 @@ void WorkThread::waitUntilIdle() {
         throw std::logic_error("WorkThread::waitUntilIdle: called from one of the thread's own jobs");
     auto reached = std::make_shared<std::promise<void>>();
     std::future<void> done = reached->get_future();
-    post([reached] { reached->set_value(); });
+    enqueue([reached] { reached->set_value(); }, false);  // a wait is no job of the thread's users
     done.wait();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // One named thread that runs the jobs posted to it one at a time, in the order posted.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,13 @@ public:
     // Returns once every job posted before the call has run. Throws std::logic_error when called
     // from a job, which would wait for itself.
     void waitUntilIdle();
+    // The jobs posted so far. Any thread.
+    uint64_t postedCount() const;
 
 private:
+    // Queues the job; counted: it is one of postedCount's.
+    void enqueue(std::function<void()> job, bool counted);
+
     struct Queue;  // shared with the thread, which may outlive this object (see the destructor)
 
     std::shared_ptr<Queue> m_queue;

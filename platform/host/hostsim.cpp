@@ -10,8 +10,9 @@
 // "../samples/strategies/sample.py" unless one is given) on
 // the daily sample quotes of 600000.SH from "../samples/", printing the strategy's output, its
 // trading records and its results, until the strategy has handled the last sample bar and every
-// sample record it subscribed has been delivered; then it stops the strategy, waits for the engine
-// to release it and reports the quote subscriptions left. A strategy that fails to load or to
+// push, callback and answer it asked for has reached it (the host's deliveries and the engine's
+// queues drained, DeliveryDrain.h); then it stops the strategy, waits for the engine to release it
+// and reports the quote subscriptions left. A strategy that fails to load or to
 // initialise ends the run at once.
 //
 //   hostsim [--python 3.12|3.6] [--strategy FILE] [--file-io 1|2|3] [--verbose]
@@ -36,6 +37,7 @@
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
 #include "CounterSample.h"
 #include "CustomSectors.h"
+#include "DeliveryDrain.h"
 #include "GeneralFiles.h"
 #include "HostServices.h"
 #include "PaperTradeCommander.h"
@@ -203,22 +205,6 @@ bool startEngine(void* handle, const Engine& engine) {
     return result == 0;
 }
 
-// Waits until the sample strategy's callbacks have printed what the paper broker pushed for its
-// two orders (the buy reported and filled, its deal and position, the refused sell) and its later
-// bar has listed the order and the deal.
-bool waitForSampleTrades(host::SampleStrategyRun& run) {
-    const std::vector<std::string> lines = {"sample strategy: order 1 of 600000.SH status 50",
-                                            "sample strategy: order 1 of 600000.SH status 56",
-                                            "sample strategy: deal 1 of order 1",
-                                            "sample strategy: position 600000.SH volume 5100",
-                                            "sample strategy: order error: not enough position",
-                                            "sample strategy: listed order 1 status 56",
-                                            "sample strategy: listed deal 1 of order 1"};
-    if (run.waitForOutput(lines, kReleaseLimit)) return true;
-    std::cout << "hostsim: the sample strategy did not print its orders, deal, position and order error\n";
-    return false;
-}
-
 // The type under which the host opens an account of the broker type for strategies.
 std::string accountTypeName(int brokerType) {
     switch (brokerType) {
@@ -245,6 +231,36 @@ std::shared_ptr<se::PaperTradeCommander> openSampleCommander(const std::string& 
     for (const auto& account : sample.accounts) commander->openAccount(account.account, accountTypeName(account.brokerType));
     for (const auto& bank : sample.banks) commander->serviceBook().bindBankAccount(bank.account, bank.bank);
     return commander;
+}
+
+// The host's channels that deliver what a strategy asks for.
+std::vector<host::DeliveryChannel> deliveryChannels(se::PaperTradeCommander& commander, host::GeneralFiles& files,
+                                                    host::SampleQuoteSub& quotes,
+                                                    host::SampleWholeQuotes& wholeQuotes) {
+    return {{"the trade commander", [&] { return commander.deliveriesAsked(); },
+             [&](std::chrono::milliseconds) {
+                 commander.waitUntilDelivered();
+                 return true;
+             }},
+            {"the general files", [&] { return files.answersAsked(); },
+             [&](std::chrono::milliseconds) {
+                 files.waitUntilAnswered();
+                 return true;
+             }},
+            {"the quote subscriber", [&] { return static_cast<uint64_t>(quotes.subscriptionsMade()); },
+             [&](std::chrono::milliseconds limit) { return quotes.waitUntilDelivered(limit); }},
+            {"the whole-market pushes", [&] { return static_cast<uint64_t>(wholeQuotes.subscriptionsMade()); },
+             [&](std::chrono::milliseconds limit) { return wholeQuotes.waitUntilDelivered(limit); }}};
+}
+
+// The engine's wait for its queues; one that fails at once, after a message, when the engine
+// lacks it.
+host::EngineQueuesWait engineQueuesOf(void* handle) {
+    using WaitForEngineQueues = bool (*)(int64_t);
+    if (auto wait = reinterpret_cast<WaitForEngineQueues>(dlsym(handle, "waitForEngineQueues")))
+        return [wait](std::chrono::milliseconds limit) { return wait(limit.count()); };
+    std::cout << "hostsim: the strategy engine lacks waitForEngineQueues\n";
+    return [](std::chrono::milliseconds) { return false; };
 }
 
 // Loads the sample index data into the index-data library and the sample formulas into the
@@ -291,7 +307,8 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     const auto wholeQuotes = std::make_shared<host::SampleWholeQuotes>(read.series, kRealtimeInterval);
     host::SampleWholeQuotes::install(wholeQuotes);
     // The general files strategies may ask for, answered on a thread of their own.
-    host::GeneralFiles::install(std::make_shared<host::GeneralFiles>((samples / "files").string()));
+    const auto files = std::make_shared<host::GeneralFiles>((samples / "files").string());
+    host::GeneralFiles::install(files);
     // The data source's market lists, which the strategies' sector functions fall back on.
     kolm::installSectorBackend(
         std::make_shared<host::SampleSectorBackend>(programFolder + "/../datadir", read.instruments, read.sectors));
@@ -328,6 +345,12 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     param.m_strRequestId = "hostsim_1";
     param.m_bTradeFuncEnabled = true;  // the strategy's orders reach the trade commander
     param.m_mapFormulaArgs["period_ms"] = std::to_string(param.m_nPeriod);  // the script reads closes of its period
+    // Orders and the account's valuation take their instrument's last price in the run.
+    commander.setLastPriceSource([weak = std::weak_ptr<host::SampleQuoteSub>(quotes)](const std::string& market,
+                                                                                   const std::string& code) {
+        const auto source = weak.lock();
+        return source ? source->lastPrice(market, code) : 0.0;
+    });
     std::shared_ptr<se::IFormula> strategy = createStrategon(param);
     if (!strategy) {
         std::cout << "hostsim: createStrategon built no strategy for " << param.m_strFilePath << "\n";
@@ -335,12 +358,6 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     }
     std::cout << "hostsim: running " << param.m_strFilePath << " on " << param.m_strCode << "." << param.m_strMarket
               << " daily\n";
-    // Orders take the close of the sample record delivered last as their instrument's last price.
-    commander.setLastPriceSource([weak = std::weak_ptr<host::SampleQuoteSub>(quotes)](const std::string& market,
-                                                                                   const std::string& code) {
-        const auto source = weak.lock();
-        return source ? source->lastDeliveredClose(market, code) : 0.0;
-    });
     host::SampleStrategyRun run(std::move(strategy), quotes, &std::cout);
     std::string error;
     if (!run.start(error)) {
@@ -349,34 +366,10 @@ bool runStrategy(void* handle, const std::string& programFolder, const std::stri
     }
     bool handled = run.waitForLastBar(kRunLimit, error);
     if (!handled) std::cout << "hostsim: " << error << "\n";
-    if (handled && strategyFile == sampleStrategyFile(programFolder)) handled = waitForSampleTrades(run);
-    // The strategy's own quote subscriptions receive every sample record before the stop.
-    if (handled && !(quotes->waitUntilDelivered(kRunLimit) && wholeQuotes->waitUntilDelivered(kRunLimit))) {
-        std::cout << "hostsim: the sample quotes were not delivered within " << kRunLimit.count() << " ms\n";
-        handled = false;
-    }
-    // The tick sample strategy prints once its reads reach the last sample tick, after the deliveries.
-    if (handled && std::filesystem::path(strategyFile).filename() == "tick_market_data.py" &&
-        !run.waitForOutput({"tick_market_data: done"}, kRunLimit)) {
-        std::cout << "hostsim: the tick sample strategy did not read the last sample tick\n";
-        handled = false;
-    }
-    // The stock-list sample strategy prints at its first bar.
-    if (handled && std::filesystem::path(strategyFile).filename() == "stock_lists.py" &&
-        !run.waitForOutput({"stock_lists: done"}, kRunLimit)) {
-        std::cout << "hostsim: the stock-list sample strategy did not read its files\n";
-        handled = false;
-    }
-    // The bank sample strategy prints its last line from the answer of its second transfer.
-    if (handled && std::filesystem::path(strategyFile).filename() == "bank_transfers.py" &&
-        !run.waitForOutput({"bank sample: done"}, kRunLimit)) {
-        std::cout << "hostsim: the bank sample strategy did not print the answers of its transfers\n";
-        handled = false;
-    }
-    // The general-file sample strategy prints once both its answers have come.
-    if (handled && std::filesystem::path(strategyFile).filename() == "general_file.py" &&
-        !run.waitForOutput({"general_file: done"}, kRunLimit)) {
-        std::cout << "hostsim: the general-file sample strategy did not get both its answers\n";
+    // The run ends once every push, callback and answer the strategy asked for has reached it.
+    if (handled && !host::drainDeliveries(deliveryChannels(commander, *files, *quotes, *wholeQuotes),
+                                          engineQueuesOf(handle), kRunLimit, error)) {
+        std::cout << "hostsim: " << error << "\n";
         handled = false;
     }
     std::string stopError;

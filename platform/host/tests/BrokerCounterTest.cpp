@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 namespace host {
 namespace {
@@ -117,6 +119,84 @@ TEST_F(BrokerCounterTest, WorkingSellsHoldTheirVolumeAndTheirFillPaysTheFunds) {
     CounterAccount account;
     ASSERT_TRUE(m_counter.account("A1", account));
     EXPECT_EQ(account.positions["rb2410"], 2);
+}
+
+// The valuation follows the account through a buy and a sell: the working buy's funds are frozen,
+// its fill adds its cost, a working sell freezes volume, and a fill that sells takes its share of
+// the cost out; money figures are to the cent.
+TEST_F(BrokerCounterTest, ValuationFollowsTheFundsCostAndFrozenPartsOfTheAccount) {
+    m_counter.addAccount({"A1", "pw", 10000, {{"rb2410", 5}}, {{"rb2410", 48}}});  // 5 bought at 9.60
+    const CounterLastPrice price = [](const std::string&, const std::string& instrument) {
+        return instrument == "rb2410" ? 10.0123 : 0.0;
+    };
+    const auto valued = [&] {
+        CounterValuation valuation;
+        EXPECT_TRUE(m_counter.valuation("A1", price, valuation));
+        return valuation;
+    };
+    std::string buy, sell, error;
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Buy, 10, 100), buy, error)) << error;
+    CounterValuation working = valued();
+    EXPECT_EQ(working.available, 9000);
+    EXPECT_EQ(working.frozenFunds, 1000);
+    ASSERT_EQ(working.holdings.size(), 1u);
+    EXPECT_EQ(working.holdings[0].marketValue, 50.06) << "5 x 10.0123 = 50.0615";
+    EXPECT_EQ(working.holdings[0].openPrice, 9.6);
+    EXPECT_EQ(working.totalAssets, 10050.06);
+
+    CounterFill fill;
+    ASSERT_TRUE(m_counter.fill(buy, 9.5, fill));
+    ASSERT_TRUE(m_counter.placeOrder(order(OrderSide::Sell, 11, 45), sell, error)) << error;
+    const CounterValuation bought = valued();
+    ASSERT_EQ(bought.holdings.size(), 1u);
+    const CounterHolding& holding = bought.holdings[0];
+    EXPECT_EQ(holding.instrumentId, "rb2410");
+    EXPECT_EQ(holding.volume, 105);
+    EXPECT_EQ(holding.frozen, 45);
+    EXPECT_EQ(holding.canUse, 60);
+    EXPECT_EQ(holding.cost, 998) << "48 + 100 x 9.5";
+    EXPECT_DOUBLE_EQ(holding.openPrice, 998.0 / 105);
+    EXPECT_EQ(holding.lastPrice, 10.0123);
+    EXPECT_EQ(holding.marketValue, 1051.29) << "105 x 10.0123 = 1051.2915";
+    EXPECT_EQ(bought.available, 9050) << "the buy got back what it paid below its price";
+    EXPECT_EQ(bought.frozenFunds, 0);
+    EXPECT_EQ(bought.marketValue, 1051.29);
+    EXPECT_EQ(bought.totalAssets, 10101.29);
+
+    ASSERT_TRUE(m_counter.fill(sell, fill));
+    const CounterValuation sold = valued();
+    EXPECT_EQ(sold.holdings[0].volume, 60);
+    EXPECT_EQ(sold.holdings[0].frozen, 0);
+    EXPECT_EQ(sold.holdings[0].cost, 570.29) << "998 x 60 / 105 = 570.2857";
+    EXPECT_EQ(sold.available, 9545);
+}
+
+// A price that is none (0, below 0, not a number, infinite) values the position at 0; the source
+// is called outside the counter's lock, so it may ask the counter itself; an unknown account has
+// no valuation.
+TEST_F(BrokerCounterTest, ValuationWithoutAPriceAndOfAnUnknownAccount) {
+    for (const double none : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        CounterValuation valuation;
+        ASSERT_TRUE(m_counter.valuation(
+            "A1",
+            [&](const std::string& exchange, const std::string&) {
+                CounterAccount account;
+                EXPECT_TRUE(m_counter.account("A1", account));
+                EXPECT_EQ(exchange, "") << "the counter knows no instrument, so no exchange";
+                return none;
+            },
+            valuation));
+        ASSERT_EQ(valuation.holdings.size(), 1u);
+        EXPECT_EQ(valuation.holdings[0].lastPrice, 0) << none;
+        EXPECT_EQ(valuation.holdings[0].marketValue, 0) << none;
+        EXPECT_EQ(valuation.holdings[0].openPrice, 0) << "a position without a cost";
+        EXPECT_EQ(valuation.totalAssets, 10000) << none;
+    }
+    CounterValuation unknown;
+    EXPECT_FALSE(m_counter.valuation("B2", {}, unknown));
+    CounterValuation unpriced;
+    ASSERT_TRUE(m_counter.valuation("A1", {}, unpriced)) << "no price source: nothing is priced";
+    EXPECT_EQ(unpriced.marketValue, 0);
 }
 
 TEST_F(BrokerCounterTest, CancelEndsAWorkingOrderOnlyAndReleasesItsFunds) {

@@ -20,6 +20,7 @@ TEST(CounterSample, TheSampleSetReadsAsItsReadmeTellsIt) {
     EXPECT_EQ("sample_broker", account.brokerId);
     EXPECT_EQ(100000, account.account.funds);
     EXPECT_EQ((std::map<std::string, int64_t>{{"000001", 2000}, {"600000", 5000}}), account.account.positions);
+    EXPECT_EQ((std::map<std::string, double>{{"000001", 2000 * 9.20}, {"600000", 5000 * 9.80}}), account.account.costs);
     EXPECT_EQ("SH", account.positionMarkets.at("600000"));
     ASSERT_EQ(2u, sample.instruments.size());
     EXPECT_EQ("600000", sample.instruments[0].instrumentId);
@@ -42,10 +43,12 @@ TEST(CounterSample, ABrokenLineNamesItsFileAndLineAndChangesNothing) {
         {"accounts.csv", "account,funds\n", "accounts.csv line 1: the header must be"},
         {"instruments.csv", "market,code,lot,priceTick,downLimit,upLimit\nSH,600000,100,0,9,11\n",
          "instruments.csv line 2: priceTick \"0\""},
-        {"positions.csv", "account,market,code,volume\nsample_account,SZ,600000,1\n",
+        {"positions.csv", "account,market,code,volume,openPrice\nsample_account,SZ,600000,1,9\n",
          "positions.csv line 2: the instrument 600000.SZ is not in instruments.csv"},
-        {"positions.csv", "account,market,code,volume\nother,SH,600000,1\n",
+        {"positions.csv", "account,market,code,volume,openPrice\nother,SH,600000,1,9\n",
          "positions.csv line 2: the account other is not in accounts.csv"},
+        {"positions.csv", "account,market,code,volume,openPrice\nsample_account,SH,600000,1,-9\n",
+         "positions.csv line 2: openPrice \"-9\""},
         {"banks.csv", "account,bankNo,bankAccount,bankName,moneyType,balance\nother,B,1,N,CNY,5\n",
          "banks.csv line 2: the account other is not in accounts.csv"},
         {"banks.csv", "account,bankNo,bankAccount,bankName,moneyType,balance\nsample_account,B,1,N,CNY,-5\n",
@@ -56,7 +59,7 @@ TEST(CounterSample, ABrokenLineNamesItsFileAndLineAndChangesNothing) {
         const std::pair<const char*, const char*> files[] = {
             {"accounts.csv", "account,brokerType,platformId,brokerId,funds\nsample_account,2,0,b,10\n"},
             {"instruments.csv", "market,code,lot,priceTick,downLimit,upLimit\nSH,600000,100,0.01,9,11\n"},
-            {"positions.csv", "account,market,code,volume\n"},
+            {"positions.csv", "account,market,code,volume,openPrice\n"},
         };
         for (const auto& file : files)
             std::ofstream(folder.path() + "/" + file.first) << (std::string(file.first) == c.file ? c.content : file.second);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -822,8 +823,8 @@ TEST(Hostsim, ReferenceDataStrategyPrintsListingDateAndVolumes) {
 }
 
 // The order helpers size their orders from the sample account through the trade commander: half
-// of cash and positions (150150 at the closes delivered so far: 600000.SH's last history close
-// 10.03, none of 000001.SZ, which the strategy does not subscribe) as an amount, one lot as 100 shares.
+// of cash and positions (167490: 600000.SH at its last history close 10.03, 000001.SZ, which the
+// strategy does not subscribe, at its own, 8.67) as an amount, one lot as 100 shares.
 TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
     for (const char* python : {"3.12", "3.6"}) {
         const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy order_helpers.py");
@@ -833,12 +834,102 @@ TEST(Hostsim, OrderHelpersStrategySizesItsOrdersFromTheSampleAccount) {
             << python << "\n" << run.output;
         for (const char* line :
              {"hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1102 "
-              "price -1.000000 volume 75075.000000",
+              "price -1.000000 volume 83745.000000",
               "hostsim: trade commander: passOrder passorder account 'sample_account' code SH600000 op 23 type 1101 "
               "price -1.000000 volume 100.000000",
-              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 75075.000000 sent 1\n",
+              "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 83745.000000 sent 1\n",
               "trading record of hostsim_1: 600000.SH op 23 price -1.000000 volume 100.000000 sent 1\n"})
             EXPECT_EQ(occurrences(run.output, line), 1u) << python << " " << line << "\n" << run.output;
+    }
+}
+
+// Every strategy's run ends by one rule, whatever its file is named: a user strategy that shares
+// a sample's file name and prints nothing runs to its end and stops.
+TEST(Hostsim, AStrategyNamedLikeASampleThatPrintsNothingRunsToItsEnd) {
+    TempFolder folder;
+    const std::string script = folder.write("tick_market_data.py", "def handlebar(C):\n    pass\n");
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "hostsim: the strategy stopped and was released\n")) << python << "\n"
+                                                                                            << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "tick_market_data: "), "") << python;
+    }
+}
+
+// The sample account as get_trade_detail_data answers it in init, at the first bar and after the
+// fill of a buy of 100 600000.SH: every position of the sample account (000001.SZ too, which the
+// run never subscribes) priced above 0 and worth its volume times that price to the cent, and the
+// account's balance its available and frozen funds and those values.
+TEST(Hostsim, TheSampleAccountIsValuedFromTheStartOfTheRun) {
+    TempFolder folder;
+    const std::string script = folder.write(
+        "valuation.py",
+        "ACCOUNT = 'sample_account'\n"
+        "ordered = False\n\n"
+        "def show(when):\n"
+        "    for p in get_trade_detail_data(ACCOUNT, 'stock', 'position'):\n"
+        "        print('valuation %s: position %s.%s volume %d last %.4f value %.4f cost %.2f open %.4f usable %d' %\n"
+        "              (when, p.m_strInstrumentID, p.m_strExchangeID, p.m_nVolume, p.m_dLastPrice, p.m_dMarketValue,\n"
+        "               p.m_dPositionCost, p.m_dOpenPrice, p.m_nCanUseVolume))\n"
+        "    for a in get_trade_detail_data(ACCOUNT, 'stock', 'account'):\n"
+        "        print('valuation %s: account available %.4f frozen %.4f value %.4f balance %.4f' %\n"
+        "              (when, a.m_dAvailable, a.m_dFrozenCash, a.m_dInstrumentValue, a.m_dBalance))\n\n"
+        "def init(C):\n"
+        "    C.set_account(ACCOUNT, 'stock')\n"
+        "    show('init')\n\n"
+        "def handlebar(C):\n"
+        "    global ordered\n"
+        "    if C.barpos == 0:\n"
+        "        show('first bar')\n"
+        "    if not ordered and C.arrived_data_type == 0 and C.barpos == C.time_tick_size - 1:\n"
+        "        ordered = True\n"
+        "        passorder(23, 1101, ACCOUNT, '600000.SH', 5, 0, 100, C)\n\n"
+        "def deal_callback(C, deal):\n"
+        "    show('after the fill')\n");
+    const std::regex position(R"(valuation ([a-z ]+): position (\w+)\.(\w+) volume (\d+) last ([\d.]+) value ([\d.]+) )"
+                              R"(cost ([\d.]+) open ([\d.]+) usable (\d+)\n)");
+    const std::regex account(R"(valuation ([a-z ]+): account available ([\d.]+) frozen ([\d.]+) value ([\d.]+) )"
+                             R"(balance ([\d.]+)\n)");
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        const std::string lines = linesBeginning(run.output, "valuation ");
+        std::map<std::string, std::map<std::string, int64_t>> volumes;  // by moment, then instrument
+        std::map<std::string, double> values;                           // by moment
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), position); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const double last = std::stod(m[5]), value = std::stod(m[6]);
+            const int64_t volume = std::stoll(m[4]);
+            EXPECT_GT(last, 0) << python << " " << m[0];
+            EXPECT_NEAR(value, std::round(static_cast<double>(volume) * last * 100) / 100, 1e-6)
+                << python << " " << m[0];
+            EXPECT_GT(std::stod(m[7]), 0) << "the sample positions were bought at a price: " << m[0];
+            EXPECT_EQ(std::stoll(m[9]), volume) << m[0];
+            volumes[m[1]][m[2].str() + "." + m[3].str()] = volume;
+            values[m[1]] += value;
+        }
+        const std::map<std::string, int64_t> held = {{"000001.SZ", 2000}, {"600000.SH", 5000}};
+        const std::map<std::string, int64_t> bought = {{"000001.SZ", 2000}, {"600000.SH", 5100}};
+        EXPECT_EQ(volumes["init"], held) << python << "\n" << lines;
+        EXPECT_EQ(volumes["first bar"], held) << python << "\n" << lines;
+        EXPECT_EQ(volumes["after the fill"], bought) << python << "\n" << lines;
+        int accounts = 0;
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), account); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            ++accounts;
+            EXPECT_NEAR(std::stod(m[4]), values[m[1]], 1e-6) << python << " " << m[0];
+            EXPECT_NEAR(std::stod(m[5]), std::stod(m[2]) + std::stod(m[3]) + values[m[1]], 1e-6)
+                << python << " " << m[0];
+        }
+        EXPECT_EQ(accounts, 3) << python << "\n" << lines;
+        // In init and at the first bar the account is the same: 100000 + 5000 x 10.03 + 2000 x 8.67.
+        EXPECT_TRUE(contains(lines, "valuation init: account available 100000.0000 frozen 0.0000 value 67490.0000 "
+                                    "balance 167490.0000\n"))
+            << python << "\n" << lines;
+        EXPECT_TRUE(contains(lines, "valuation first bar: account available 100000.0000 frozen 0.0000 value 67490.0000 "
+                                    "balance 167490.0000\n"))
+            << python << "\n" << lines;
     }
 }
 

@@ -616,11 +616,12 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     auto counter = std::make_shared<BrokerCounter>();
     counter->addInstrument({"SH", "600000"});
     PaperTradeCommander commander(counter);
-    commander.openAccount({"A", "pw", 500, {{"600000", 300}, {"999999", 7}}}, "stock");
+    commander.openAccount({"A", "pw", 500, {{"600000", 300}, {"999999", 7}}, {{"600000", 2940}}}, "stock");
     commander.openAccount({"C", "pw", 500, {}}, "credit");
     commander.setLastPriceSource([](const std::string& exchange, const std::string& instrument) {
         return exchange == "SH" && instrument == "600000" ? 10.5 : 0.0;
     });
+    const auto credit = [](const std::string& type) { return type == "CREDIT"; };
     for (const auto& opened : {std::make_pair("A", "stock"), std::make_pair("C", "CREDIT")}) {
         const char* const type = opened.second;
         std::string key;
@@ -630,10 +631,14 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
         ASSERT_EQ(accounts.count(key), 1u) << type << " " << key;
         const auto& record = accounts.at(key);
         EXPECT_EQ(record->m_dAvailable, 500) << type;
+        const double marketValue = credit(type) ? 0 : 3150;  // 300 x 10.5; 999999 has no price
+        EXPECT_EQ(record->m_dInstrumentValue, marketValue) << type;
+        EXPECT_EQ(record->m_dStockValue, marketValue) << type;
+        EXPECT_EQ(record->m_dBalance, 500 + marketValue) << type;
+        EXPECT_EQ(record->m_dAssetBalance, 500 + marketValue) << type;
         EXPECT_EQ(record->m_strAccountID, opened.first);
-        const bool credit = std::string(type) == "CREDIT";
-        EXPECT_EQ(record->m_nBrokerType, credit ? se::BROKER_TYPE_CREDIT : 2) << type;
-        EXPECT_EQ(boost::dynamic_pointer_cast<se::CCreditAccountDetail>(record) != nullptr, credit) << type;
+        EXPECT_EQ(record->m_nBrokerType, credit(type) ? se::BROKER_TYPE_CREDIT : 2) << type;
+        EXPECT_EQ(boost::dynamic_pointer_cast<se::CCreditAccountDetail>(record) != nullptr, credit(type)) << type;
     }
     // A working sell holds back part of the position.
     std::string sysId, error;
@@ -645,8 +650,14 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     EXPECT_EQ(held.m_strExchangeID, "SH");
     EXPECT_EQ(held.m_nVolume, 300);
     EXPECT_EQ(held.m_nCanUseVolume, 200);
+    EXPECT_EQ(held.m_nFrozenVolume, 100);
     EXPECT_EQ(held.m_dLastPrice, 10.5);
     EXPECT_EQ(held.m_dMarketValue, 3150);
+    EXPECT_EQ(held.m_dPositionCost, 2940);
+    EXPECT_EQ(held.m_dOpenCost, 2940);
+    EXPECT_EQ(held.m_dOpenPrice, 9.8);
+    EXPECT_EQ(held.m_dAvgOpenPrice, 9.8);
+    EXPECT_EQ(held.m_dPositionProfit, 210);
     EXPECT_EQ(positions.at("999999")->m_dMarketValue, 0) << "an instrument the counter does not trade has no price";
 
     std::string key;
@@ -658,6 +669,40 @@ TEST(PaperTradeCommander, AnswersItsAccountBookFromTheCounter) {
     EXPECT_FALSE(PaperTradeCommander().getAccountDetail("A", "stock", accounts)) << "no counter, no accounts";
     EXPECT_TRUE(accounts.empty());
     EXPECT_EQ(commander.getUiMinUnit("SH", "600000", true), 100);
+}
+
+// The position and account pushed after a fill carry the valuation that the queries answer at
+// that moment: the fill's last price, the position's cost, the account's total assets.
+TEST(PaperTradeCommander, PushesAfterAFillCarryTheQueriesValuation) {
+    paper::PaperBroker broker;
+    std::vector<boost::shared_ptr<se::CPositionDetail>> pushedPositions;
+    std::vector<boost::shared_ptr<se::CAccountDetail>> pushedAccounts;
+    broker.holders.push_back(broker.commander.subscribePosition(
+        "A1", "STOCK", [&](boost::shared_ptr<se::CPositionDetail> p) { pushedPositions.push_back(p); }));
+    broker.holders.push_back(broker.commander.subscribeAccount(
+        "A1", "STOCK", [&](boost::shared_ptr<se::CAccountDetail> a) { pushedAccounts.push_back(a); }));
+    ASSERT_EQ("accepted as 1", broker.send("A1", 23, 1101, "600000.SH", 5, 0, 100));
+    broker.commander.waitUntilDelivered();
+    ASSERT_EQ(pushedPositions.size(), 1u);
+    ASSERT_EQ(pushedAccounts.size(), 1u);
+    se::TradeCommander::PositionDetails positions;
+    se::TradeCommander::AccountDetails accounts;
+    ASSERT_TRUE(broker.commander.getPositionDetail("A1", "STOCK", positions));
+    ASSERT_TRUE(broker.commander.getAccountDetail("A1", "STOCK", accounts));
+    const se::CPositionDetail& pushed = *pushedPositions[0];
+    const se::CPositionDetail& queried = *positions.at("600000");
+    EXPECT_EQ(pushed.m_nVolume, 400);
+    EXPECT_EQ(pushed.m_dLastPrice, 10);
+    EXPECT_EQ(pushed.m_dMarketValue, 4000);
+    EXPECT_EQ(pushed.m_dPositionCost, 1000) << "the 300 held before cost nothing";
+    EXPECT_EQ(pushed.m_dOpenPrice, 2.5);
+    for (const auto& field : {&se::CPositionDetail::m_dLastPrice, &se::CPositionDetail::m_dMarketValue,
+                              &se::CPositionDetail::m_dPositionCost, &se::CPositionDetail::m_dOpenPrice})
+        EXPECT_EQ(pushed.*field, queried.*field);
+    EXPECT_EQ(pushedAccounts[0]->m_dAvailable, 9000);
+    EXPECT_EQ(pushedAccounts[0]->m_dBalance, 13000);
+    EXPECT_EQ(pushedAccounts[0]->m_dBalance, accounts.at("2_A1")->m_dBalance);
+    EXPECT_EQ(pushedAccounts[0]->m_dInstrumentValue, accounts.at("2_A1")->m_dInstrumentValue);
 }
 
 TEST(PaperTradeCommander, KeepsBasketsByNameAndAnswersRatesAndSwapStrategiesFromItsTables) {

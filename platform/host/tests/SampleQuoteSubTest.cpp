@@ -338,6 +338,31 @@ TEST(SampleQuoteSub, TicksCalendarsAndTheEndOfTheDeliveries) {
     EXPECT_TRUE(slow.waitUntilDelivered(milliseconds(0))) << "a cancelled delivery is not waited for";
 }
 
+// An instrument's last price: where the samples' history ends until a subscription delivers a
+// record of it (the daily close before the tick), then the close of the record delivered last.
+TEST(SampleQuoteSub, LastPriceStartsWhereTheHistoryEndsAndFollowsTheDeliveries) {
+    const quoter::TSMetaInfo shTicks{"SH", "600000", 3000, 0};
+    const quoter::TSMetaInfo szTicks{"SZ", "000001", 3000, 0};
+    SampleSeries ticks;
+    for (int i = 0; i < 3; ++i) {
+        auto tick = std::make_shared<quoter::QuoterAllData>(kFirst + i * 3000);
+        tick->lastPrice = 7.5 + i;
+        ticks.bars.push_back(tick);
+    }
+    ticks.historyCount = 2;
+    ticks.metaId = 3000;
+    SampleQuoteSub subscriber({{kDaily, dailySeries(5, 2)}, {shTicks, ticks}, {szTicks, ticks}}, milliseconds(0));
+    EXPECT_EQ(subscriber.lastPrice("SH", "600000"), 12) << "the close of the last history bar of the daily series";
+    EXPECT_EQ(subscriber.lastPrice("SZ", "000001"), 8.5) << "without a daily series, the last history tick";
+    EXPECT_EQ(subscriber.lastPrice("SZ", "000002"), 0) << "not in the samples";
+
+    Arrivals arrivals;
+    subscriber.subscribeTick(0, wholeSeries(shTicks), arrivals.callback());
+    ASSERT_TRUE(subscriber.waitUntilDelivered(milliseconds(kDeliveryLimit)));
+    EXPECT_EQ(subscriber.lastPrice("SH", "600000"), 9.5) << "the last tick delivered";
+    EXPECT_EQ(subscriber.lastPrice("SZ", "000001"), 8.5) << "nothing of it delivered";
+}
+
 // Bars end every bar length after each session's start; a short last bar ends at the close.
 TEST(SampleQuoteSub, BarOffsetsTradingDayAndDividendsOfTheSamples) {
     SampleQuoteSub subscriber({}, milliseconds(0), {{"SH", {kFirst - kDayMs, kFirst}}}, {}, {}, {},

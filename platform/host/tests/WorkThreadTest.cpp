@@ -37,5 +37,18 @@ TEST(WorkThread, AJobMayDestroyItsOwnThread) {
     EXPECT_FALSE(thread);
 }
 
+// The count is of the jobs its users posted: a wait posts none of its own, so waiting on an idle
+// thread leaves the count as it was.
+TEST(WorkThread, PostedCountCountsThePostsAndNotTheWaits) {
+    WorkThread thread("count");
+    EXPECT_EQ(thread.postedCount(), 0u);
+    thread.waitUntilIdle();
+    EXPECT_EQ(thread.postedCount(), 0u);
+    thread.post([] {});
+    thread.post([] {});
+    thread.waitUntilIdle();
+    EXPECT_EQ(thread.postedCount(), 2u);
+}
+
 }  // namespace
 }  // namespace host

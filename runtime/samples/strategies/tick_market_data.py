@@ -1,11 +1,16 @@
 # Reads bars and tick dicts with ContextInfo.get_market_data: the closes of the last three daily
-# bars of 600000.SH and 000001.SZ and the tick dict of the newest tick of 600000.SH. A scheduled
-# run reads every 200 ms until the bars reach the strategy's last bar and the newest tick read is
-# the instrument's latest quote (the last tick of its sample file), then prints once.
+# bars of 600000.SH and 000001.SZ and the tick dict of the newest tick of 600000.SH. Its first bar
+# reads them, which subscribes them for the market-data cache, and then reads them again at each
+# bar and at each realtime tick of 600000.SH that a quote subscription of its own brings; that
+# subscription starts a quarter of a second after the first reads, so that its last tick comes in
+# after the cache's. Once the bars reach the strategy's last bar and the newest tick read is the
+# instrument's latest quote (the last tick of its sample file), it prints them, once.
 import datetime
 
 CODES = ['600000.SH', '000001.SZ']
 TICK = '600000.SH'
+context = None
+scheduled_runs = 0
 printed = False
 
 
@@ -15,12 +20,11 @@ def day_text(timetag):
 
 def init(C):
     print('tick_market_data: init')
-    C.schedule_run(read_and_print, 0, 0, 100, 200, 'tick market data')
 
 
 def read_and_print(C):
     global printed
-    if printed or C.time_tick_size == 0:
+    if printed:
         return
     # fields, stocks, start, end, skip_paused, period, dividend type, count
     bars = C.get_market_data(['close'], CODES, '', '20251219', False, '1d', 'none', 3)
@@ -41,5 +45,22 @@ def read_and_print(C):
     print('tick_market_data: done')
 
 
+def subscribe_ticks(C):
+    # The first run comes at once, the second a quarter of a second later.
+    global scheduled_runs
+    scheduled_runs += 1
+    if scheduled_runs == 2:
+        C.subscribe_quote(TICK, 'tick', 'none', on_ticks)
+
+
+def on_ticks(ticks):
+    read_and_print(context)
+
+
 def handlebar(C):
-    pass
+    global context
+    if context is None:
+        context = C
+        read_and_print(C)
+        C.schedule_run(subscribe_ticks, 0, 0, 2, 250, 'tick market data')
+    read_and_print(C)

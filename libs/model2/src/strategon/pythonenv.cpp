@@ -12,8 +12,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <chrono>
 #include <codecvt>
+#include <future>
 #include <locale>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -95,6 +98,19 @@ std::shared_ptr<se::IFormula> createStrategon(const se::RPCFormulaParam& param) 
 se::PythonCacheData* getCacheInstance() { return se::PythonCacheData::instance(); }
 
 void registerUnsubscribeFormula() {}
+
+bool waitForEngineQueues(int64_t limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (boost::asio::io_service* loop : {&g_callbackLoop, &g_workLoop, &g_tradeLoop}) {
+        if (loop->get_executor().running_in_this_thread()) return false;
+        // Queued behind everything the loop holds now, it runs once all of that has.
+        auto reached = std::make_shared<std::promise<void>>();
+        std::future<void> done = reached->get_future();
+        boost::asio::post(*loop, [reached] { reached->set_value(); });
+        if (done.wait_until(deadline) != std::future_status::ready) return false;
+    }
+    return true;
+}
 
 void setPyCacheAlternativeTickEnabled(bool enabled) { se::PythonCacheData::instance()->setAlternativeTickEnabled(enabled); }
 

@@ -3,6 +3,7 @@
 // library (the 3.12 or the 3.6 build) and calls, in this order: setRuntimePath, initEnv once, then
 // createStrategon once per strategy run; getCacheInstance and setPyCacheAlternativeTickEnabled at
 // any time after loading.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,13 @@ STRATEGON_EXPORT void registerUnsubscribeFormula();
 
 // Sets the cache's alternative-tick switch.
 STRATEGON_EXPORT void setPyCacheAlternativeTickEnabled(bool enabled);
+// Returns once the engine has run what its queues held: the trade pushes and replies on
+// "python_callback_thread" queued at the call, then the script work on "python_work_thread"
+// queued by then (those callbacks among it), then the order sends on "python_trade_thread" that
+// work queued. A host calls it to know that everything it delivered has reached the scripts.
+// False when limitMs passes first (the queues run on) or when called on one of the engine's
+// threads, which would wait for itself.
+STRATEGON_EXPORT bool waitForEngineQueues(int64_t limitMs);
 // Drops every output series that call_vba cached for the strategy run of the request id; the
 // host calls it once it has stopped the run. Any thread, also while a call_vba runs.
 STRATEGON_EXPORT void eraseCallVbaDataCache(const std::string& requestId);

@@ -22,11 +22,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +270,30 @@ TEST_F(ENGINE_TEST, HandlerThatThrowsIsLoggedAndTheLoopRunsTheNextOne) {
     }
 }
 
+// The host's wait for the engine's queues covers a push that the callback thread hands on to the
+// work thread and an order send that work queues in turn; it gives up at its limit while a loop is
+// held, and refuses to wait on an engine thread.
+TEST_F(ENGINE_TEST, WaitForEngineQueuesCoversWhatTheQueuedWorkQueuesInTurn) {
+    std::atomic<bool> sent{false};
+    boost::asio::post(g_callbackLoop, [&sent] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        boost::asio::post(g_workLoop, [&sent] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            boost::asio::post(g_tradeLoop, [&sent] { sent = true; });
+        });
+    });
+    EXPECT_TRUE(waitForEngineQueues(30000));
+    EXPECT_TRUE(sent);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    boost::asio::post(g_workLoop, [released] { released.wait(); });
+    EXPECT_FALSE(waitForEngineQueues(50)) << "the work thread is held";
+    release.set_value();
+    EXPECT_TRUE(waitForEngineQueues(30000));
+    EXPECT_FALSE(se::runOnLoop<bool>(g_callbackLoop, [] { return waitForEngineQueues(30000); }));
+}
+
 // Each of the cache's ten workers carries its name in the system (cut to 15 characters there).
 TEST_F(ENGINE_TEST, CacheWorkersNameThemselves) { EXPECT_EQ(threadsNamed(std::string("python_cache_thread00").substr(0, 15)), 10); }
 
@@ -392,7 +420,8 @@ TEST_F(STARTUP_DEATH_TEST, LibraryExportsTheEntryPointsByName) {
         }
         int missing = 0;
         for (const char* name : {"setRuntimePath", "initEnv", "createStrategon", "getCacheInstance",
-                                 "registerUnsubscribeFormula", "setPyCacheAlternativeTickEnabled"}) {
+                                 "registerUnsubscribeFormula", "setPyCacheAlternativeTickEnabled",
+                                 "waitForEngineQueues"}) {
             if (!dlsym(library, name)) {
                 std::fprintf(stderr, "not exported: %s\n", name);
                 ++missing;
