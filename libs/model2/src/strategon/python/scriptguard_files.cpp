@@ -88,7 +88,8 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
         std::lock_guard<std::mutex> lock(g_fileCheckLock);
         g_fileCheck = std::move(check);
     }
-    g_guardOn = true;
+    // "Allow all" guards nothing: the interception stays in place and lets everything through.
+    g_guardOn = mode != kAllowAll;
     return true;
 }
 

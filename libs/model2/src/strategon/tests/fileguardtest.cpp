@@ -4,6 +4,7 @@
 // sets the policy first, in a process of its own.
 #include "enginelog.h"
 #include "enginetest.h"
+#include "scriptguardopener.h"
 #include "engineloops.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaManager.h"
@@ -58,6 +59,7 @@ struct Attempt {
 class FILE_GUARD_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         const bool installed = onWork<bool>([] {
             py::object first = py::reinterpret_borrow<py::list>(PySys_GetObject("meta_path"))[0];

@@ -4,6 +4,7 @@
 // in place then: each case sets them up before it creates a strategy, in a process of its own.
 #include "enginelog.h"
 #include "enginetest.h"
+#include "scriptguardopener.h"
 #include "engineloops.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaManager.h"
@@ -141,6 +142,7 @@ protected:
 class SCRIPT_GUARD_TEST : public ::testing::Test, protected GuardTest {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         if (guardFinders() != 0) GTEST_SKIP() << "the guard of this process is installed: run each case alone (ctest does)";
     }
@@ -332,6 +334,7 @@ void PrintTo(const PolicyCase& c, std::ostream* out) {
 class SCRIPT_GUARD_POLICY_TEST : public ::testing::TestWithParam<PolicyCase>, protected GuardTest {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         if (guardFinders() != 0) GTEST_SKIP() << "the guard of this process is installed: run each case alone (ctest does)";
     }
