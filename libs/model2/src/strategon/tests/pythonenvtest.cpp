@@ -149,6 +149,7 @@ TEST_F(ENGINE_TEST, ModulePathBeginsWithTheHomeFolders) {
 TEST_F(ENGINE_TEST, RuntimePathAfterInitEnvReachesOnlyThe36ModulePath) {
     const std::string firstEntry = "__import__('sys').path[0]";
     const std::string before = evalOnWorkThread(firstEntry);
+    const std::string pathBefore = evalOnWorkThread("repr(__import__('sys').path)");
     const std::string otherFolder = engineStartup().binFolder;
     const std::wstring otherHome = wide(otherFolder);
     setRuntimePath(otherHome.c_str());
@@ -160,6 +161,9 @@ TEST_F(ENGINE_TEST, RuntimePathAfterInitEnvReachesOnlyThe36ModulePath) {
     const std::wstring home = wide(kHome);
     setRuntimePath(home.c_str());
     EXPECT_EQ(evalOnWorkThread(firstEntry), before);
+    // The 3.6 build sets the whole module path anew, without the engine's Python folder that the
+    // start-up script added: put the process's path back for the suites after this one.
+    onWork([&] { py::module_::import("sys").attr("path") = py::eval(pathBefore); });
 }
 
 TEST_F(ENGINE_TEST, EachLoopRunsOnItsOwnNamedThread) {

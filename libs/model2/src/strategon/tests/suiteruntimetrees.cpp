@@ -14,11 +14,15 @@ namespace {
 
 class SuiteRuntimeTrees : public ::testing::EmptyTestEventListener {
     void OnTestSuiteStart(const ::testing::TestSuite&) override {
+        // The child process of a death test leaves through _exit, which would leave the tree
+        // behind; its statement makes the runtime tree it needs itself.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
         m_started = boost::filesystem::current_path();
         m_tree = std::make_unique<RuntimeTree>();
         m_tree->enter();
     }
     void OnTestSuiteEnd(const ::testing::TestSuite&) override {
+        if (!m_tree) return;
         boost::system::error_code ignored;
         boost::filesystem::current_path(m_started, ignored);
         m_tree.reset();
