@@ -90,6 +90,8 @@ TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
         {"syntax.py", "def init(C)\n    pass\n", "hostsim: the strategy failed before its first bar: SyntaxError: "},
         {"init.py", "def init(C):\n    1 / 0\n\ndef handlebar(C):\n    pass\n",
          "hostsim: the strategy failed before its first bar: ZeroDivisionError: division by zero"},
+        {"run_time.py", "def f(C):\n    pass\n\ndef init(C):\n    C.run_time('f', '1nSecond', '2024', 'SH')\n",
+         "hostsim: the strategy failed before its first bar: f: start time '2024' has fewer than 12 digits"},
         {"missing.py", std::nullopt, unreadable("missing.py")},
         {"folder.py", std::nullopt, unreadable("folder.py")},
     };
@@ -100,6 +102,9 @@ TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
             EXPECT_EQ(run.status, 1) << python << " " << c.name << "\n" << run.output;
             EXPECT_TRUE(contains(run.output, c.message)) << python << " " << c.name << "\n" << run.output;
             EXPECT_FALSE(contains(run.output, "did not reach the last bar")) << python << " " << c.name;
+            if (std::string(c.name) == "run_time.py")
+                EXPECT_TRUE(contains(run.output, "message 23: f: start time '2024' has fewer than 12 digits\n"))
+                    << python << "\n" << run.output;
         }
     }
 }
@@ -263,23 +268,77 @@ TEST(Hostsim, FileIOPolicyBlocksReadCsv) {
     }
 }
 
+// Python source of attempt(label, function) for test strategies: prints the label with "ok", or with
+// the text of the PermissionError the call raised.
+const char* const kAttemptPrinter = "def attempt(label, function):\n"
+                                    "    try:\n"
+                                    "        function()\n"
+                                    "        print('%s: ok' % label)\n"
+                                    "    except PermissionError as error:\n"
+                                    "        print('%s: %s' % (label, error))\n\n";
+
+// Under "write only" a package's body reads the data file beside it, while the strategy's own read
+// of that file, and a module body's read outside its folder, are refused.
+TEST(Hostsim, PackageBodyReadsItsOwnDataUnderWriteOnly) {
+    TempFolder folder;
+    for (const char* package : {"datapkg", "outsider"}) std::filesystem::create_directory(folder.path(package));
+    const char* const readsBeside = "import os\n"
+                                    "def read(name):\n"
+                                    "    with open(os.path.join(os.path.dirname(__file__), name)) as f:\n"
+                                    "        return f.read().strip()\n";
+    folder.write("datapkg/__init__.py", std::string(readsBeside) + "text = read('data.txt')\n");
+    folder.write("datapkg/data.txt", "package data\n");
+    folder.write("outsider/__init__.py", std::string(readsBeside) + "text = read('../secret.txt')\n");
+    folder.write("secret.txt", "secret\n");
+    const std::string data = utils::FileHelper::resolvedPath(folder.path("datapkg/data.txt"));
+    const std::string secret = utils::FileHelper::resolvedPath(folder.path("secret.txt"));
+    const std::string script = folder.write("package_data.py",
+                                            "import datapkg\n\n" + std::string(kAttemptPrinter) +
+                                                "def init(C):\n"
+                                                "    print('package: %s' % datapkg.text)\n"
+                                                "    attempt('package script', lambda: open('" + data + "').read())\n"
+                                                "    attempt('package outsider', lambda: __import__('outsider'))\n\n"
+                                                "def handlebar(C):\n    pass\n");
+    const std::string expected = "package: package data\npackage script: Forbidden fileIO: " + data +
+                                 "\npackage outsider: Forbidden fileIO: " + secret + "\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --file-io 2 --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "package"), expected) << python << "\n" << run.output;
+    }
+}
+
+// Both builds give scripts one sys.argv, and runpy runs a script file (under "allow all").
+TEST(Hostsim, RunpyRunsAScriptInBothBuilds) {
+    TempFolder folder;
+    const std::string helper = folder.write("helper.py", "import sys\nanswer = 6 * 7\nargv = list(sys.argv)\n");
+    const std::string script = folder.write("runpy_script.py",
+                                            "import runpy, sys\n\n"
+                                            "def init(C):\n"
+                                            "    result = runpy.run_path('" + helper + "')\n"
+                                            "    print('runpy: %d %r %r' % (result['answer'], result['argv'], sys.argv))\n\n"
+                                            "def handlebar(C):\n    pass\n");
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --file-io 3 --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        // run_path shows the script's path as sys.argv[0] while it runs, and puts the old one back.
+        EXPECT_EQ(linesBeginning(run.output, "runpy: "), "runpy: 42 ['" + helper + "'] ['']\n")
+            << python << "\n" << run.output;
+    }
+}
+
 // Under the restrictive policies the strategy's read of a sample file is refused with its resolved
 // path; under "write only" its write passes and reading it back is refused.
 TEST(Hostsim, FileIOPolicyGuardsTheScriptsFiles) {
     TempFolder folder;
     const std::string written = utils::FileHelper::resolvedPath(folder.path("written.txt"));
     const std::string script = folder.write("files.py",
-                                            "def attempt(what, function):\n"
-                                            "    try:\n"
-                                            "        function()\n"
-                                            "        print('file %s: ok' % what)\n"
-                                            "    except PermissionError as error:\n"
-                                            "        print('file %s: %s' % (what, error))\n\n"
-                                            "def init(C):\n"
-                                            "    attempt('sample', lambda: open('../samples/README.md').read())\n"
-                                            "    attempt('write', lambda: open('" + written + "', 'w').write('x'))\n"
-                                            "    attempt('read back', lambda: open('" + written + "').read())\n\n"
-                                            "def handlebar(C):\n    pass\n");
+                                            std::string(kAttemptPrinter) +
+                                                "def init(C):\n"
+                                                "    attempt('file sample', lambda: open('../samples/README.md').read())\n"
+                                                "    attempt('file write', lambda: open('" + written + "', 'w').write('x'))\n"
+                                                "    attempt('file read back', lambda: open('" + written + "').read())\n\n"
+                                                "def handlebar(C):\n    pass\n");
     const std::string sample = "Forbidden fileIO: " + utils::FileHelper::resolvedPath("../samples/README.md");
     const struct {
         const char* policy;

@@ -90,6 +90,11 @@ bool initializeInterpreter() {
     Py_NoUserSiteDirectory = 1;
     Py_IsolatedFlag = 1;
     Py_Initialize();
+    // sys.argv as the 3.12 build has it (a configuration without arguments gives ['']), so that
+    // what reads it (runpy, argparse, many libraries) finds it; the module path stays as set.
+    wchar_t noScript[] = L"";
+    wchar_t* argv[] = {noScript};
+    PySys_SetArgvEx(1, argv, 0);
     return true;
 }
 

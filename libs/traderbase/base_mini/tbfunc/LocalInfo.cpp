@@ -88,8 +88,8 @@ std::string genLocalInfo(const std::string& serverAddress, const std::string& co
         if (&field != &fields[0]) result += ORDER_LOCAL_INFO_SPLITTER;
         result += field;
     }
-    // The text identifies the device and its user: it is for tracing, not for ordinary logs.
-    KD_LOG_DEBUG(g_KDStdLogger, "[genLocalInfo]config:{0},result:{1}", config, result);
+    // The terminal's own log keeps the line at INFO: it is how support identifies the machine.
+    KD_LOG_INFO(g_KDStdLogger, "[genLocalInfo]config:{0},result:{1}", config, result);
     return result;
 }
 

@@ -156,16 +156,17 @@ TEST_F(LocalInfoTest, UserNameInGbkBecomesUtf8) {
     EXPECT_EQ(fieldsOf(identity("P"))[7], "用户");
 }
 
-TEST_F(LocalInfoTest, IdentityIsLoggedAtDebugOnly) {
+TEST_F(LocalInfoTest, IdentityIsLoggedAtInfo) {
     utils::ScopedLogCapture capture(g_KDStdLogger);
+    g_KDStdLogger->setLevel(log4cxx::Level::getInfo());
     const std::string result = identity("P");
     const auto lines = capture.matching("[genLocalInfo]");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, utils::LOG_DEBUG);
+    EXPECT_EQ(lines[0].level, utils::LOG_INFO);
     EXPECT_EQ(lines[0].text, "[genLocalInfo]config:P,result:" + result);
 
     capture.clear();
-    g_KDStdLogger->setLevel(log4cxx::Level::getInfo());
+    g_KDStdLogger->setLevel(log4cxx::Level::getWarn());
     identity("P");
     EXPECT_TRUE(capture.matching("[genLocalInfo]").empty());
 }

@@ -12,6 +12,7 @@ struct BackTestParam {
     double m_dMarginRatio = 0.0;
     int m_nSlippageType = 0;     // 0, 1, or another kind
     double m_dSlippage = 0.0;    // the slippage value of that kind
+    double m_dFurtherFigure = 0.0;  // a further figure of the run, which the strategy's context carries as given
     int m_nCommissionType = 0;
     double m_dCloseTodayCommission = 0.0;  // closing a position opened the same day
     double m_dMinCommission = 0.0;

@@ -271,6 +271,7 @@ public:
     std::vector<int64_t> bar_timetags;                        // bar times (epoch ms), ascending
     SharedValue<int> time_tick_size;                          // number of bars; host threads read it
     double capital = -1.0;                                    // back-test capital; negative: not set
+    double further_figure = 0.0;                              // the back test's further figure, from the host's parameters
     int refresh_rate = 0;                                     // the script's refresh rate, read back as written
     // Financial value series by key: (time tag, value) pairs.
     std::unordered_map<std::string, std::vector<std::pair<int64_t, double>>> financial_cache;

@@ -20,7 +20,9 @@ struct ThreadState {
     int hookDepth = 0;          // nesting of the file checks, so the guard skips its own work
     int execDepth = 0;          // module bodies running on this thread through the watched loaders
     int findDepth = 0;          // the finder is asking the interpreter's other finders for a spec
-    std::vector<std::string> loaderReads;  // normalised files the running loaders read: module sources, cached code
+    // Normalised folders of the module bodies running on this thread (of their source and of their
+    // cached code), which those bodies may read in and below.
+    std::vector<std::string> moduleFolders;
     std::string refusal;        // text of the next refusal; set by the checks, consumed by raiseRefusal
     std::string refusedModule;  // the module the import check refused last; taken by whoever purges it
 };

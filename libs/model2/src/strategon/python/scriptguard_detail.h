@@ -33,8 +33,9 @@ bool installFileInterception(std::string& failure);
 bool fileGuardOn();
 int fileGuardMode();
 
-// While it lives, the loader running the module's body may read the module's source and cached
-// code (nothing else is exempt from the file-access guard).
+// While it lives, the module's body (and the loader running it) may read the files in and below the
+// folders of the module's source and of its cached code: its own code, and the data files a package
+// keeps beside it. Nothing else is exempt from the file-access guard.
 class LoaderReadScope {
 public:
     explicit LoaderReadScope(PyObject* module);

@@ -25,13 +25,13 @@ std::vector<std::string> g_allowedFolders;  // written only while the guard is o
 std::mutex g_fileCheckLock;
 FileCheck g_fileCheck;
 
-bool inAllowedFolder(const std::string& path) {
-    for (const auto& folder : g_allowedFolders) {
-        if (path == folder) return true;
-        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
-            return true;
-    }
-    return false;
+bool inFolder(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+bool inAnyFolder(const std::string& path, const std::vector<std::string>& folders) {
+    return std::any_of(folders.begin(), folders.end(), [&path](const std::string& folder) { return inFolder(path, folder); });
 }
 
 // One access, a read or a write, by the policy check and then by the mode.
@@ -88,7 +88,8 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
         std::lock_guard<std::mutex> lock(g_fileCheckLock);
         g_fileCheck = std::move(check);
     }
-    g_guardOn = true;
+    // "Allow all" guards nothing: the interception stays in place and lets everything through.
+    g_guardOn = mode != kAllowAll;
     return true;
 }
 
@@ -104,10 +105,8 @@ bool checkPath(PyObject* path, FileUse use) {
         return false;
     }
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
-    if (use == FileUse::Read &&
-        std::find(state.loaderReads.begin(), state.loaderReads.end(), text) != state.loaderReads.end())
-        return true;
-    if (inAllowedFolder(text)) return true;
+    if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders)) return true;
+    if (inAnyFolder(text, g_allowedFolders)) return true;
     if ((reads(use) && !accessAllowed(text, false)) || (writes(use) && !accessAllowed(text, true))) {
         raiseRefusal();
         return false;
@@ -123,12 +122,17 @@ int fileGuardMode() { return g_mode; }
 LoaderReadScope::LoaderReadScope(PyObject* module) {
     if (!g_guardOn || !module) return;
     PyObject* spec = PyObject_GetAttrString(module, "__spec__");
+    // Only a spec with a location has file paths there ("built-in" and "frozen" are no folders).
+    PyObject* hasLocation = spec && spec != Py_None ? PyObject_GetAttrString(spec, "has_location") : nullptr;
+    const bool files = hasLocation && PyObject_IsTrue(hasLocation) == 1;
+    Py_XDECREF(hasLocation);
     for (const char* attribute : {"origin", "cached"}) {
-        PyObject* file = spec && spec != Py_None ? PyObject_GetAttrString(spec, attribute) : nullptr;
+        PyObject* file = files ? PyObject_GetAttrString(spec, attribute) : nullptr;
         bool ok = false;
-        std::string text = normalizePath(file, ok);
-        if (ok) {
-            threadState().loaderReads.push_back(std::move(text));
+        const std::string text = normalizePath(file, ok);
+        const size_t slash = ok ? text.rfind('/') : std::string::npos;
+        if (slash != std::string::npos && slash > 0) {
+            threadState().moduleFolders.push_back(text.substr(0, slash));
             ++m_added;
         }
         Py_XDECREF(file);
@@ -138,8 +142,8 @@ LoaderReadScope::LoaderReadScope(PyObject* module) {
 }
 
 LoaderReadScope::~LoaderReadScope() {
-    std::vector<std::string>& reads = threadState().loaderReads;
-    reads.resize(reads.size() - std::min(m_added, reads.size()));
+    std::vector<std::string>& folders = threadState().moduleFolders;
+    folders.resize(folders.size() - std::min(m_added, folders.size()));
 }
 
 }  // namespace detail

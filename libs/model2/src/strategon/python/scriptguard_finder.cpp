@@ -1,8 +1,9 @@
 // The import finder at the head of sys.meta_path. It asks the interpreter's other finders for the
-// spec of each module about to load, runs the module check on every spec with code of its own (a
-// source, compiled or extension file: whatever its depth and its parent), and puts a proxy around
-// the module spec's loader, so that the guard sees each module body run and applies the function blocks
-// to it.
+// spec of each module about to load and runs the module check on what a script imports itself:
+// not on an import made while a watched module body runs, nor on a submodule of a package already
+// loaded, so that a white list names the modules a script imports and not every module behind
+// them. It puts a proxy around every spec's loader, checked or not, so that the guard sees each
+// module body run and applies the function blocks to it.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
@@ -113,8 +114,14 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Built-in, frozen and namespace modules bring no code file of their own to check.
-bool hasCodeOfItsOwn(const std::string& kind) { return kind == "python" || kind == "extension"; }
+// An import the module check leaves alone: one made by a module body the guard watches (which
+// passed the check, or was itself imported that way), or a submodule whose top-level package is
+// loaded already (and was checked when it loaded).
+bool checkSkipped(const std::string& name) {
+    if (threadState().execDepth > 0) return true;
+    const size_t dot = name.find('.');
+    return dot != std::string::npos && lookupModule(name.substr(0, dot).c_str()) != nullptr;
+}
 
 // Runs the module check for the module spec; false refuses the import (the refusal text, if any, is in
 // the thread's record).
@@ -125,11 +132,9 @@ bool moduleAllowed(const std::string& name, PyObject* spec) {
         check = g_moduleCheck;
     }
     if (!check) return true;
-    const std::string kind = classifySpec(spec);
-    if (!hasCodeOfItsOwn(kind)) return true;
     bool allowed = false;
     try {
-        allowed = check(name, kind, specOrigin(spec));
+        allowed = check(name, classifySpec(spec), specOrigin(spec));
     } catch (...) {
         allowed = false;
     }
@@ -171,7 +176,7 @@ PyObject* findSpec(PyObject*, PyObject* args, PyObject* kwargs) {
 
     PyObject* spec = findSpecElsewhere(fullname, path, target);
     if (!spec || spec == Py_None) return spec;
-    if (!moduleAllowed(name, spec)) {
+    if (!checkSkipped(name) && !moduleAllowed(name, spec)) {
         Py_DECREF(spec);
         raiseRefusal();
         return nullptr;

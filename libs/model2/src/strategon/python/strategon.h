@@ -226,7 +226,9 @@ public:
     // The script's rhythm after a load, all on "python_work_thread" with the interpreter lock.
     // init calls before_init and init (the context marked as in init meanwhile) and prepares the
     // run: run position 0, the main instrument as the universe when the script set none. 0 when
-    // done; 1 when a step raised: the strategy is finished and the error logged.
+    // done; 1 when a step raised: the strategy is finished and the error logged (a Python error's
+    // text and trace also go to the output; another error's text goes to the host as message 23
+    // and to the output at level 2).
     int init();
     // Calls after_init. 0 when done; 1 when it raised: the strategy is finished, the error went to
     // the host as message 23 and to the output at level 2.
@@ -252,10 +254,14 @@ public:
     void paintBackTestIndex(std::map<std::string, std::vector<double>>& curves);
 
     // The day timers of the context's run_time registrations, made by init: each registration
-    // whose function the module holds gets one timer, started at once; one that fails is logged
-    // at ERROR "startPollingTimer error:{}" and skipped. The timers of an earlier init are
-    // cancelled first. "python_work_thread".
+    // whose function the module holds gets one timer, started at once; one whose function is
+    // missing is logged at ERROR "startPollingTimer error:{}" and skipped. A registration the timer
+    // refuses (a count below 1, a start with fewer than 12 digits) throws its
+    // std::invalid_argument, which fails init, and leaves no timer. The timers of an earlier init
+    // are cancelled first. "python_work_thread".
     void startPollingTimer();
+    // Cancels the day timers and empties their list.
+    void dropPollingTimers();
     // A scheduled run: made, wired to runPythonTimer and registered under a key no other run of
     // the strategy has; the caller then calls init and startTimer. "python_work_thread".
     std::shared_ptr<v2::PyTimer> createPyTimer();
@@ -302,10 +308,17 @@ public:
     void onCreditAccount(boost::shared_ptr<CCreditDetail> detail, int64_t seq, const std::string& text);
     void onCreditOpVolume(const std::map<std::string, int64_t>& volumes, int64_t seq, const std::string& text, int value);
 
-    // Whether the stop's interrupt may be raised now: the script runs (m_formulaLock is held) and
-    // the clean-up has not begun. Called with the interpreter lock held, which the running script
-    // needs to go on, so the answer holds while the caller keeps that lock.
-    bool isInterruptible() const { return !m_bCleanupBegun && m_formulaLock.isHeld(); }
+    // What of the strategy's script code the stop's interrupt may break into: the run, until the
+    // clean-up begins; nothing during the clean-up's own steps; the stop callback, but only for an
+    // unsubscribe made while the callback runs (the way out of a stop that never returns).
+    enum class StopPhase { Running, CleaningUp, InStopCallback };
+    // Whether an interrupt requested in the phase may be raised now: the strategy is still in
+    // that phase and its script runs (m_formulaLock is held). Called with the interpreter lock
+    // held, which the running script needs to go on, so the answer holds while the caller keeps
+    // that lock.
+    bool isInterruptible(StopPhase requestedIn) const {
+        return requestedIn != StopPhase::CleaningUp && m_eStopPhase == requestedIn && m_formulaLock.isHeld();
+    }
 
     // The product group result of a bar time: in a back test the back-test object's, otherwise the
     // one loaded for the product; empty without one.
@@ -469,6 +482,9 @@ private:
     // Interrupts the script when another thread runs it at the moment (an exception raised in the
     // work thread at its next step of Python code); nothing when it is idle or the caller runs it.
     void interruptRunningScript();
+    // Moves to the phase on "python_work_thread", with the interpreter lock; an interrupt already
+    // set for the work thread but not yet raised is dropped, as it was meant for the phase left.
+    void enterStopPhase(StopPhase phase);
     // The clean-up after unsubscribe, on "python_work_thread": the script's stop, the strategy's
     // entries at the cache and its data subscriptions there, the output flushed.
     void runStopCleanup();
@@ -601,7 +617,7 @@ private:
     int m_nDataDemand;
     quoter::TSMetaInfo m_mainMeta;  // main instrument, meta id and period
     std::atomic<bool> m_bStopped{false};
-    std::atomic<bool> m_bCleanupBegun{false};  // the stop clean-up has begun; no interrupt is raised any more
+    std::atomic<StopPhase> m_eStopPhase{StopPhase::Running};  // set on "python_work_thread" only
     boost::shared_ptr<PythonStdIoRedirect> m_pStdIoRedirect;  // the script's output buffer
     std::mutex m_stdIOCallbackLock;  // m_stdIOCallback: the host registers on its thread, the engine reads on others
     StdIOCallback m_stdIOCallback;   // the host's output callback

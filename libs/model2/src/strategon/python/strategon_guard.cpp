@@ -63,6 +63,9 @@ bool isDirectlyIn(const std::string& origin, const std::string& folder) {
 bool checkModule(const ExemptOrigins& exempt, const std::string& name, const std::string& kind,
                  const std::string& origin) {
     KD_LOG_INFO(engineLogger(), "[strategon] kolmModuleCheck: {}, {}, {}", name, kind, origin);
+    // A module built into the interpreter has no file and cannot be changed; frozen modules and
+    // namespace packages, which have none either, are checked by name.
+    if (origin == "built-in") return true;
     if ((name == "_PyContextInfo" && isDirectlyIn(origin, exempt.contextFolder)) ||
         (name == "encodings" && isDirectlyIn(origin, exempt.encodingsFolder)))
         return true;

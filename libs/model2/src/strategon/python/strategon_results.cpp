@@ -484,6 +484,7 @@ void Strategon::applyBackTestParam(std::shared_ptr<BackTestParam> param) {
     utils::safeGbk2Utf8(benchmark);
     m_contextInfo.benchmark = std::move(benchmark);
     m_contextInfo.capital = param->m_dCapital;
+    m_contextInfo.further_figure = param->m_dFurtherFigure;
 }
 
 void Strategon::readScriptBackTestSettings() {

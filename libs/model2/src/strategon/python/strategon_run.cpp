@@ -111,7 +111,12 @@ int Strategon::init() {
     } catch (const py::error_already_set& error) {
         KD_LOG_ERROR(engineLogger(), "init error:{}", fetchError(error, false));
     } catch (const std::exception& error) {
+        // Not the script's own error (whose text and trace fetchError has put in the output), but
+        // one of what init does for it, such as a refused run_time registration: the author sees
+        // it only if the host and the output are told.
         KD_LOG_ERROR(engineLogger(), "init error:{}", error.what());
+        DataRequest::sendMessage(kScriptErrorMessage, error.what());
+        sendOutputInfo(error.what(), STD_DATA_ERROR);
     } catch (...) {
         KD_LOG_ERROR(engineLogger(), "init Unknown error");
     }
@@ -299,11 +304,14 @@ void Strategon::stop() {
         // The interrupt of the stop path, still pending for this thread, is raised here and
         // consumed, so that it does not break into the script's stop function.
     }
+    // A further unsubscribe of the strategy interrupts the stop function, and only that.
+    enterStopPhase(StopPhase::InStopCallback);
     try {
         callScriptFunction(m_pyStop);
     } catch (...) {
         reportScriptFailure();
     }
+    enterStopPhase(StopPhase::CleaningUp);
     try {
         WorkThreadObject* const references[] = {
             &m_pyModule,        &m_pyBeforeInit,          &m_pyInit,           &m_pyAfterInit,

@@ -30,13 +30,15 @@ PyObject* interruptException(PyObject* mainModule) {
 }
 
 // Raises the interrupt in the work thread at its next step of Python code, provided the stopped
-// strategy's script is what runs there: the thread waits for the interpreter lock, which the work
-// thread gives up only between two steps of Python code, and looks under that lock.
-void interruptPython(std::weak_ptr<Strategon> stopped, PyObject* mainModule, unsigned long workThreadId) {
+// strategy's script is what runs there, in the phase the stop was requested in: the thread waits
+// for the interpreter lock, which the work thread gives up only between two steps of Python code,
+// and looks under that lock.
+void interruptPython(std::weak_ptr<Strategon> stopped, Strategon::StopPhase requestedIn, PyObject* mainModule,
+                     unsigned long workThreadId) {
     KD_LOG_INFO(engineLogger(), "Python ForceInterrupt thread start");
     const PyGILState_STATE state = PyGILState_Ensure();
     const std::shared_ptr<Strategon> strategy = stopped.lock();
-    if (strategy && strategy->isInterruptible()) {
+    if (strategy && strategy->isInterruptible(requestedIn)) {
         PyObject* interrupt = interruptException(mainModule);
         PyThreadState_SetAsyncExc(workThreadId, interrupt);
         Py_DECREF(interrupt);
@@ -45,12 +47,19 @@ void interruptPython(std::weak_ptr<Strategon> stopped, PyObject* mainModule, uns
     PyGILState_Release(state);
 }
 #else
+// The stopped strategy and the phase its stop was requested in.
+struct InterruptRequest {
+    std::weak_ptr<Strategon> stopped;
+    Strategon::StopPhase requestedIn;
+};
+
 // Runs on the work thread at the running script's next check for pending calls; raises only when
-// the stopped strategy's script is what runs. Owns its argument.
+// the stopped strategy's script is what runs, in the phase the stop was requested in. Owns its
+// argument.
 int quitPython(void* argument) {
-    const std::unique_ptr<std::weak_ptr<Strategon>> stopped(static_cast<std::weak_ptr<Strategon>*>(argument));
-    const std::shared_ptr<Strategon> strategy = stopped->lock();
-    if (!strategy || !strategy->isInterruptible()) return 0;
+    const std::unique_ptr<InterruptRequest> request(static_cast<InterruptRequest*>(argument));
+    const std::shared_ptr<Strategon> strategy = request->stopped.lock();
+    if (!strategy || !strategy->isInterruptible(request->requestedIn)) return 0;
     KD_LOG_INFO(engineLogger(), "Python Interrupt");
     PyErr_SetString(PyExc_KeyboardInterrupt, "策略被手动停止");
     return -1;
@@ -64,19 +73,27 @@ void Strategon::interruptRunningScript() {
     // work thread, interrupts nothing.
     if (!m_formulaLock.isHeldByAnotherThread()) return;
     const std::weak_ptr<Strategon> self = weak_from_this();
+    const StopPhase phase = m_eStopPhase;
 #if PY_VERSION_HEX >= 0x03070000
     if (g_workThreadId == 0) {
         KD_LOG_ERROR(engineLogger(), "Python Interrupt failed to get thread id = 0");
     } else {
         // __main__ is kept from the first strategy's construction on and never released.
         const ProcessModules* modules = processModules();
-        std::thread(interruptPython, self, modules ? modules->main.ptr() : nullptr, g_workThreadId).detach();
+        std::thread(interruptPython, self, phase, modules ? modules->main.ptr() : nullptr, g_workThreadId).detach();
     }
 #else
-    auto* argument = new std::weak_ptr<Strategon>(self);
+    auto* argument = new InterruptRequest{self, phase};
     if (Py_AddPendingCall(quitPython, argument) != 0) delete argument;  // the queue is full
 #endif
     KD_LOG_INFO(engineLogger(), "requestId = {} Strategon unsubscribe:Py_AddPendingCall quitPython", m_strRequestId);
+}
+
+void Strategon::enterStopPhase(StopPhase phase) {
+    m_eStopPhase = phase;
+#if PY_VERSION_HEX >= 0x03070000
+    if (g_workThreadId != 0) PyThreadState_SetAsyncExc(g_workThreadId, nullptr);
+#endif
 }
 
 void Strategon::unsubscribe() {
@@ -97,12 +114,9 @@ void Strategon::unsubscribe() {
 }
 
 void Strategon::runStopCleanup() {
-    // From here on no interrupt is raised for this strategy, and one still pending for the work
+    // From here on an interrupt requested before is not raised, and one still pending for the work
     // thread is dropped: it would hit the stop function, or another strategy's script.
-    m_bCleanupBegun = true;
-#if PY_VERSION_HEX >= 0x03070000
-    if (g_workThreadId != 0) PyThreadState_SetAsyncExc(g_workThreadId, nullptr);
-#endif
+    enterStopPhase(StopPhase::CleaningUp);
     stop();
     {
         std::lock_guard<std::mutex> timers(m_timersLock);

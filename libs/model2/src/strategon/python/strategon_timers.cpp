@@ -11,18 +11,23 @@
 #include <boost/thread/locks.hpp>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace py = pybind11;
 
 namespace se {
 
-void Strategon::startPollingTimer() {
-    std::vector<std::shared_ptr<PyTimer>> earlier;
+void Strategon::dropPollingTimers() {
+    std::vector<std::shared_ptr<PyTimer>> dropped;
     {
         std::lock_guard<std::mutex> timers(m_timersLock);
-        earlier.swap(m_vecPollingTimers);
+        dropped.swap(m_vecPollingTimers);
     }
-    for (const auto& timer : earlier) timer->cancelTask();  // a second init replaces them
+    for (const auto& timer : dropped) timer->cancelTask();
+}
+
+void Strategon::startPollingTimer() {
+    dropPollingTimers();  // a second init replaces them
 
     for (const RunTimeEntry& entry : m_contextInfo.run_time_entries) {
         try {
@@ -39,6 +44,11 @@ void Strategon::startPollingTimer() {
                 m_vecPollingTimers.push_back(timer);
             }
             timer->startTimer();
+        } catch (const std::invalid_argument&) {
+            // A registration the timer refuses fails the script's init, which reports why; the
+            // timers started before it go as well.
+            dropPollingTimers();
+            throw;
         } catch (const py::error_already_set& error) {
             KD_LOG_ERROR(engineLogger(), "startPollingTimer error:{}", fetchError(error, false));
         } catch (const std::exception& error) {

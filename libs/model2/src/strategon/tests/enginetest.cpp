@@ -1,16 +1,20 @@
 #include "enginetest.h"
 
+#include "enginelog.h"
 #include "engineloops.h"
 #include "motorlib/FormulaManager.h"
 #include "python/strategon.h"
 #include "pythonenv.h"
 #include "runtimetree.h"
+#include "utils/LogCapture.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/filesystem.hpp>
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,22 +30,50 @@ void allocatePythonObjectsWithMalloc() {
 #endif
 }
 
-int startEngineOnce() {
-    static const int result = [] {
-        allocatePythonObjectsWithMalloc();
-        // The working folder for the whole process, removed at its exit.
-        static RuntimeTree tree;
-        // The engine's own Python folder as the build installs it beside the working folder.
-        tree.copyPythonFolder("../python");
-        tree.enter();
+namespace {
+
+const char* const kStrayPythonPath = "/nonexistent/pythonpath-from-environment";
+
+// The process's engine: brought up in a runtime tree of its own, which lives as long as the
+// process, with a copy of the engine's Python folder (the start-up script and _PyContextInfo).
+// initEnv reads "../python" of the working folder once; the interpreter keeps the resolved folder.
+EngineStartup bringUp() {
+    allocatePythonObjectsWithMalloc();
+    // The machine's Python settings must not reach the engine.
+    setenv("PYTHONPATH", kStrayPythonPath, 1);
+    setenv("PYTHONHOME", "/nonexistent/python-home", 1);
+    static RuntimeTree tree;
+    tree.copyPythonFolder(KD_TEST_ENGINE_PYTHON_DIR);
+    const boost::filesystem::path suiteFolder = boost::filesystem::current_path();
+    tree.enter();
+    EngineStartup startup;
+    startup.binFolder = tree.binFolder();
+    startup.strayPythonPath = kStrayPythonPath;
+    startup.cacheBeforeInit = getCacheInstance();
+    {
+        utils::ScopedLogCapture log(se::engineLogger());
         const std::string home = KD_TEST_PYTHON_HOME;
         const std::wstring wideHome(home.begin(), home.end());
         setRuntimePath(wideHome.c_str());
+        // Refused, keeping the home given first.
+        setRuntimePath(L"");
+        setRuntimePath(nullptr);
         utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(3);
-        return initEnv();
-    }();
-    return result;
+        startup.result = initEnv();
+        startup.lines = log.lines();
+    }
+    boost::filesystem::current_path(suiteFolder);
+    return startup;
 }
+
+}  // namespace
+
+const EngineStartup& engineStartup() {
+    static const EngineStartup startup = bringUp();
+    return startup;
+}
+
+int startEngineOnce() { return engineStartup().result; }
 
 void rethrowWithPythonErrorDescribed() {
     try {

@@ -3,6 +3,7 @@
 // of one engine per test process, and a way to hold the work thread.
 #include "engineloops.h"
 #include "motorlib/RPCFormulaParam.h"
+#include "utils/LogCapture.h"
 
 #include <Python.h>
 #include <boost/asio/io_service.hpp>
@@ -13,8 +14,10 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace se {
+class PythonCacheData;
 class Strategon;
 }
 
@@ -30,12 +33,26 @@ class Strategon;
 // touches the interpreter.
 void allocatePythonObjectsWithMalloc();
 
+// What the bring-up of the process's engine saw: initEnv's result, the engine's log lines from the
+// first setRuntimePath (the build's Python home, then an empty path and a null one, both refused)
+// to the end of initEnv, the cache instance before initEnv, the bin/ folder of the engine's own
+// runtime tree, and the PYTHONPATH the environment held meanwhile.
+struct EngineStartup {
+    int result = -1;
+    std::vector<utils::CapturedLine> lines;
+    se::PythonCacheData* cacheBeforeInit = nullptr;
+    std::string binFolder;
+    std::string strayPythonPath;
+};
+
 // Brings this build's engine up once per process (later calls return at once): Python objects on
-// the C heap, a temporary runtime tree with a copy of the engine's Python folder (start-up script
-// and _PyContextInfo) as the working folder, the build's Python home, initEnv, and the host's
-// file-I/O policy "allow all" (hostsim's default; the guard's tests set their own before their
-// first strategy). Call first in the build's runtime/bin, where the tests start. The result of
-// initEnv.
+// the C heap, stray PYTHONPATH and PYTHONHOME in the environment, a runtime tree of the engine's
+// own (with a copy of the engine's Python folder) as the working folder of initEnv, the build's
+// Python home, initEnv, and the host's file-I/O policy "allow all" (hostsim's default; the
+// guard's tests set their own before their first strategy). The working folder is the caller's
+// again afterwards: each suite runs in a runtime tree of its own (suiteruntimetrees.cpp).
+const EngineStartup& engineStartup();
+// The result of initEnv.
 int startEngineOnce();
 
 // Python source of raised(f, *args), for test scripts: the name of the error the call raises, ''

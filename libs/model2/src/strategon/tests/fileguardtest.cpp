@@ -4,6 +4,7 @@
 // sets the policy first, in a process of its own.
 #include "enginelog.h"
 #include "enginetest.h"
+#include "scriptguardopener.h"
 #include "engineloops.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaManager.h"
@@ -58,6 +59,7 @@ struct Attempt {
 class FILE_GUARD_TEST : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         const bool installed = onWork<bool>([] {
             py::object first = py::reinterpret_borrow<py::list>(PySys_GetObject("meta_path"))[0];
@@ -92,6 +94,8 @@ protected:
     void expectAttempts(const std::vector<Attempt>& attempts) {
         for (const Attempt& a : attempts) EXPECT_EQ(eval(a.expression), a.result) << a.expression;
     }
+
+    void expectModuleBodiesReadOnlyTheirOwnFolder(int policy);
 
     // A path of the fixture folder as a Python literal, and the text a refusal gives for it.
     std::string quoted(const std::string& name) const { return "'" + m_folder + "/" + name + "'"; }
@@ -198,20 +202,37 @@ TEST_F(FILE_GUARD_TEST, ProcessesAndNativeLoadingAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// The import system still finds and loads modules, but a module body reads nothing of its own.
-TEST_F(FILE_GUARD_TEST, ModulesImportButTheirBodiesReadNothing) {
+// The import system still finds and loads modules, and a module body may read the files in and
+// below its own folder (a package's data beside it), in both restrictive modes; nothing else.
+void FILE_GUARD_TEST::expectModuleBodiesReadOnlyTheirOwnFolder(int policy) {
     std::filesystem::create_directories(m_folder + "/fixpkg");
     m_files.write("fixpkg/__init__.py", "from . import sub\n");
     m_files.write("fixpkg/sub.py", "value = 7\n");
-    std::filesystem::create_directories(m_folder + "/datapkg");
-    m_files.write("datapkg/__init__.py", "import os\nopen(os.path.join(os.path.dirname(__file__), 'data.txt')).read()\n");
+    const char* const readsBeside = "import os\n"
+                                    "def read(name):\n"
+                                    "    with open(os.path.join(os.path.dirname(__file__), name)) as f:\n"
+                                    "        return f.read()\n";
+    std::filesystem::create_directories(m_folder + "/datapkg/tables");
+    m_files.write("datapkg/__init__.py", std::string(readsBeside) + "text = read('data.txt') + read('tables/t.txt')\n");
     m_files.write("datapkg/data.txt", "x\n");
-    guarded(1);
+    m_files.write("datapkg/tables/t.txt", "t\n");
+    std::filesystem::create_directories(m_folder + "/outsider");
+    m_files.write("outsider/__init__.py", std::string(readsBeside) + "text = read('../data.txt')\n");
+    guarded(policy);
     EXPECT_EQ(eval("attempt_import('fixpkg')"), "imported");
     EXPECT_EQ(eval("sys.modules['fixpkg'].sub.value"), "7");
-    EXPECT_EQ(eval("attempt_import('datapkg')"), forbidden("datapkg/data.txt"));
+    EXPECT_EQ(eval("attempt_import('datapkg')"), "imported");
+    EXPECT_EQ(eval("sys.modules['datapkg'].text"), "x\nt\n");
+    // Only while the body runs: the script, and the package's own function called later, are refused.
+    EXPECT_EQ(eval("attempt(open, " + quoted("datapkg/data.txt") + ")"), forbidden("datapkg/data.txt"));
+    EXPECT_EQ(eval("attempt(sys.modules['datapkg'].read, 'data.txt')"), forbidden("datapkg/data.txt"));
+    EXPECT_EQ(eval("attempt_import('outsider')"), forbidden("data.txt"));
     EXPECT_EQ(eval("attempt_import('json')"), "imported");
 }
+
+TEST_F(FILE_GUARD_TEST, ModuleBodiesReadOnlyTheirOwnFolderUnderForbidAll) { expectModuleBodiesReadOnlyTheirOwnFolder(1); }
+
+TEST_F(FILE_GUARD_TEST, ModuleBodiesReadOnlyTheirOwnFolderUnderAllowWrite) { expectModuleBodiesReadOnlyTheirOwnFolder(2); }
 
 // Folders the guard is given are open in and below them, and only there; with no policy check
 // the mode alone decides, and its refusal has no text of its own.

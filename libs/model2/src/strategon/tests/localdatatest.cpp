@@ -3,6 +3,7 @@
 // messages, the rename of the host's switch and the file-access policies that refuse them.
 #include "enginelog.h"
 #include "enginetest.h"
+#include "scriptguardopener.h"
 #include "hostrecord.h"
 #include "loadedstrategies.h"
 #include "motorlib/DataRequest.h"
@@ -367,6 +368,7 @@ TEST_F(STOCK_LIST_TEST, TheSwitchRenamesEachFileBeforeItIsRead) {
 // is installed by the first strategy of a process: each case runs in a process of its own.
 class STOCK_LIST_GUARD_TEST : public StockListFixture {
 protected:
+    static void TearDownTestSuite() { openScriptGuard(); }
     void TearDown() override {
         if (m_strategy) onWork([this] { m_strategy->stop(); });
         utils::CSingletonT<se::FormulaManager>::instance()->setAllowPyFileIO(3);

@@ -207,8 +207,9 @@ def describe(t):
     methods, read_only, read_write = [], [], 0
     for name, member in t.__dict__.items():
         # Not members of the binding: the interpreter's slot wrappers (the __init__ that refuses
-        # construction of a class without a constructor).
-        if name in ('__doc__', '__module__') or type(member).__name__ == 'wrapper_descriptor':
+        # construction of a class without a constructor), and the slot names that copying an
+        # instance caches on its class (in 3.6), whatever test of the process copied one.
+        if name in ('__doc__', '__module__', '__slotnames__') or type(member).__name__ == 'wrapper_descriptor':
             continue
         if isinstance(member, property):
             if member.fset is None:

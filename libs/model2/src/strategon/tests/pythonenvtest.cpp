@@ -44,7 +44,6 @@ namespace {
 const std::string kHome = KD_TEST_PYTHON_HOME;
 const std::string kVersion = std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
 const std::string kStdlib = kHome + "/lib/python" + kVersion;
-const char* const kStrayPythonPath = "/nonexistent/pythonpath-from-environment";
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -106,46 +105,15 @@ int threadsNamed(const std::string& osName) {
     return count;
 }
 
+// The process's engine, as every suite of the program finds it (enginetest.h).
 class ENGINE_TEST : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        allocatePythonObjectsWithMalloc();
-        // The machine's Python settings must not reach the engine.
-        setenv("PYTHONPATH", kStrayPythonPath, 1);
-        setenv("PYTHONHOME", "/nonexistent/python-home", 1);
-        s_tree = new RuntimeTree();
-        s_tree->writeStartupScript(kStartupScript);
-        s_tree->enter();
-        s_log = new utils::ScopedLogCapture(se::engineLogger());
-        s_cacheBeforeInit = getCacheInstance();
-        const std::wstring home = wide(kHome);
-        setRuntimePath(home.c_str());
-        setRuntimePath(L"");
-        setRuntimePath(nullptr);
-        s_result = initEnv();
-        s_lines = s_log->lines();
-    }
-
-    static void TearDownTestSuite() {
-        delete s_log;
-        delete s_tree;
-    }
-
-    static RuntimeTree* s_tree;
-    static utils::ScopedLogCapture* s_log;
-    static se::PythonCacheData* s_cacheBeforeInit;
-    static int s_result;
-    static std::vector<utils::CapturedLine> s_lines;
+    static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    const std::vector<utils::CapturedLine>& startupLines() const { return engineStartup().lines; }
 };
 
-RuntimeTree* ENGINE_TEST::s_tree = nullptr;
-utils::ScopedLogCapture* ENGINE_TEST::s_log = nullptr;
-se::PythonCacheData* ENGINE_TEST::s_cacheBeforeInit = nullptr;
-int ENGINE_TEST::s_result = -1;
-std::vector<utils::CapturedLine> ENGINE_TEST::s_lines;
-
 TEST_F(ENGINE_TEST, InterpreterOfThisBuildIsReady) {
-    EXPECT_EQ(s_result, 0);
+    EXPECT_EQ(engineStartup().result, 0);
     EXPECT_EQ(evalOnWorkThread("__import__('sys').version.split('.')[0] + '.' + __import__('sys').version.split('.')[1]"),
               kVersion);
     EXPECT_EQ(evalOnWorkThread("__import__('os').__file__.startswith(" + pyQuoted(kStdlib + "/") + ")"), "True");
@@ -154,16 +122,16 @@ TEST_F(ENGINE_TEST, InterpreterOfThisBuildIsReady) {
 // The two refused calls after the first leave its home in force, as the interpreter's standard
 // library shows.
 TEST_F(ENGINE_TEST, EmptyRuntimePathIsRefusedAndKeepsTheConfiguration) {
-    EXPECT_EQ(textsAt(s_lines, utils::LOG_ERROR),
+    EXPECT_EQ(textsAt(startupLines(), utils::LOG_ERROR),
               (std::vector<std::string>{"set Python Runtime Home Path == empty", "set Python Runtime Home Path == empty"}));
-    const auto infos = textsAt(s_lines, utils::LOG_INFO);
+    const auto infos = textsAt(startupLines(), utils::LOG_INFO);
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos.front(), "set Python Runtime Home:" + kHome + ", err:Success");
     EXPECT_EQ(evalOnWorkThread("__import__('os').__file__.startswith(" + pyQuoted(kStdlib + "/") + ")"), "True");
 }
 
 TEST_F(ENGINE_TEST, MachinePythonSettingsDoNotReachTheInterpreter) {
-    EXPECT_EQ(evalOnWorkThread(pyQuoted(kStrayPythonPath) + " in __import__('sys').path"), "False");
+    EXPECT_EQ(evalOnWorkThread(pyQuoted(engineStartup().strayPythonPath) + " in __import__('sys').path"), "False");
     EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.ignore_environment"), "1");
     EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.no_user_site"), "1");
     EXPECT_EQ(evalOnWorkThread("__import__('sys').flags.isolated"), "1");
@@ -185,16 +153,21 @@ TEST_F(ENGINE_TEST, ModulePathBeginsWithTheHomeFolders) {
 TEST_F(ENGINE_TEST, RuntimePathAfterInitEnvReachesOnlyThe36ModulePath) {
     const std::string firstEntry = "__import__('sys').path[0]";
     const std::string before = evalOnWorkThread(firstEntry);
-    const std::wstring otherHome = wide(s_tree->binFolder());
+    const std::string pathBefore = evalOnWorkThread("repr(__import__('sys').path)");
+    const std::string otherFolder = engineStartup().binFolder;
+    const std::wstring otherHome = wide(otherFolder);
     setRuntimePath(otherHome.c_str());
 #if PY_VERSION_HEX < 0x03080000
-    EXPECT_EQ(evalOnWorkThread(firstEntry), s_tree->binFolder() + "/lib/python" + kVersion);
+    EXPECT_EQ(evalOnWorkThread(firstEntry), otherFolder + "/lib/python" + kVersion);
 #else
     EXPECT_EQ(evalOnWorkThread(firstEntry), before);
 #endif
     const std::wstring home = wide(kHome);
     setRuntimePath(home.c_str());
     EXPECT_EQ(evalOnWorkThread(firstEntry), before);
+    // The 3.6 build sets the whole module path anew, without the engine's Python folder that the
+    // start-up script added: put the process's path back for the suites after this one.
+    onWork([&] { py::module_::import("sys").attr("path") = py::eval(pathBefore); });
 }
 
 TEST_F(ENGINE_TEST, EachLoopRunsOnItsOwnNamedThread) {
@@ -215,17 +188,23 @@ TEST_F(ENGINE_TEST, WorkThreadIdIsPythonsIdentOfTheWorkThread) {
     EXPECT_EQ(evalOnWorkThread("__import__('threading').get_ident()"), std::to_string(g_workThreadId));
 }
 
-TEST_F(ENGINE_TEST, StartupScriptRanInMainWithTheWrapperInPlace) {
-    EXPECT_EQ(evalOnWorkThread("seen_streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
+// The engine's own start-up script ran in __main__: it defines the stop's interrupt.
+TEST_F(ENGINE_TEST, StartupScriptRanInMain) {
     EXPECT_EQ(evalOnWorkThread("issubclass(ForceInterrupt, BaseException)"), "True");
+    EXPECT_EQ(evalOnWorkThread("type(__import__('sys').stdout).__name__"), "PythonIOWrapper");
     EXPECT_EQ(evalOnWorkThread("__import__('sys').stdout is __import__('sys').stderr"), "True");
-    const auto infos = textsAt(s_lines, utils::LOG_INFO);
+    const auto infos = textsAt(startupLines(), utils::LOG_INFO);
     EXPECT_EQ(std::count(infos.begin(), infos.end(), "read zuenv = empty"), 0);
 }
 
+// Both builds give scripts the same sys.argv, which runpy and many libraries read.
+TEST_F(ENGINE_TEST, SysArgvIsOneEmptyTextInBothBuilds) {
+    EXPECT_EQ(evalOnWorkThread("__import__('sys').argv"), "['']");
+}
+
 TEST_F(ENGINE_TEST, CacheInstanceIsTheSameBeforeAndAfterInitEnv) {
-    ASSERT_NE(s_cacheBeforeInit, nullptr);
-    EXPECT_EQ(getCacheInstance(), s_cacheBeforeInit);
+    ASSERT_NE(engineStartup().cacheBeforeInit, nullptr);
+    EXPECT_EQ(getCacheInstance(), engineStartup().cacheBeforeInit);
     EXPECT_FALSE(getCacheInstance()->isAlternativeTickEnabled());
     setPyCacheAlternativeTickEnabled(true);
     EXPECT_TRUE(getCacheInstance()->isAlternativeTickEnabled());
@@ -235,7 +214,7 @@ TEST_F(ENGINE_TEST, CacheInstanceIsTheSameBeforeAndAfterInitEnv) {
 
 // A second interpreter or a second thread on a loop would break the one-thread-per-loop rule.
 TEST_F(ENGINE_TEST, SecondInitEnvStartsNothing) {
-    EXPECT_EQ(initEnv(), s_result);
+    EXPECT_EQ(initEnv(), engineStartup().result);
     for (const auto& c : engineLoops()) EXPECT_EQ(threadsNamed(c.name.substr(0, 15)), 1) << c.name;
 }
 
@@ -361,6 +340,19 @@ void expectFailureReportedAsMessage23(const Startup& s) {
     EXPECT_EQ(errors[0], "initPyEnv failed: " + s.messages[0].second);
     // The interpreter stays up, with the streams redirected before the script ran.
     EXPECT_EQ(evalOnWorkThread("streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
+}
+
+void expectStartupScriptRanWithTheWrapperInPlace(const Startup& s) {
+    EXPECT_EQ(s.result, 0);
+    EXPECT_EQ(evalOnWorkThread("seen_streams"), "('PythonIOWrapper', 'PythonIOWrapper')");
+    EXPECT_EQ(evalOnWorkThread("issubclass(ForceInterrupt, BaseException)"), "True");
+}
+
+TEST_F(STARTUP_DEATH_TEST, StartupScriptRunsInMainWithTheWrapperInPlace) {
+    RuntimeTree tree;
+    tree.writeStartupScript(kStartupScript);
+    EXPECT_EXIT(startAndCheck(tree, kHome, expectStartupScriptRanWithTheWrapperInPlace), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST_F(STARTUP_DEATH_TEST, RaisingStartupScriptFailsWithMessage23) {

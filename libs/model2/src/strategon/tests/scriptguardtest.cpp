@@ -4,6 +4,7 @@
 // in place then: each case sets them up before it creates a strategy, in a process of its own.
 #include "enginelog.h"
 #include "enginetest.h"
+#include "scriptguardopener.h"
 #include "engineloops.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaManager.h"
@@ -61,6 +62,12 @@ def attempt_from(name, folder):
     finally:
         sys.path.remove(folder)
         sys.modules[name] = saved
+
+def attempt_fresh(name):
+    # Imports the module as if the process had never loaded it or its submodules.
+    for loaded in [n for n in sys.modules if n == name or n.startswith(name + '.')]:
+        del sys.modules[loaded]
+    return attempt(name)
 
 def call(function, *args):
     try:
@@ -135,6 +142,7 @@ protected:
 class SCRIPT_GUARD_TEST : public ::testing::Test, protected GuardTest {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         if (guardFinders() != 0) GTEST_SKIP() << "the guard of this process is installed: run each case alone (ctest does)";
     }
@@ -152,47 +160,73 @@ TEST_F(SCRIPT_GUARD_TEST, StrategiesShareOneFinderAtTheHeadOfTheMetaPath) {
 }
 
 
-// With module lists every module with a file is checked, wherever it is imported from: a submodule
-// of a package already loaded, and a module imported by another module's body.
-TEST_F(SCRIPT_GUARD_TEST, ChangedModulesAreRefusedAtAnyDepth) {
+// A white list names what a script imports itself: a module imported by an allowed module's body
+// and a submodule of a package already loaded are not checked; a module the script imports is,
+// wherever it lies and whatever it is.
+TEST_F(SCRIPT_GUARD_TEST, TheCheckAppliesToWhatTheScriptImports) {
     const struct {
         const char* file;
         const char* name;
-        const char* listed;
-    } modules[] = {{"pkg/__init__.py", "pkg", "name = 'pkg'\n"},
-                   {"pkg/sub.py", "pkg.sub", "value = 1\n"},
-                   {"outer.py", "outer", "import inner\n"},
-                   {"inner.py", "inner", "value = 2\n"}};
+        const char* text;
+        bool listed;
+    } modules[] = {{"pkg/__init__.py", "pkg", "name = 'pkg'\n", true},
+                   {"pkg/sub.py", "pkg.sub", "value = 1\n", false},
+                   {"outer.py", "outer", "import inner\n", true},
+                   {"inner.py", "inner", "value = 2\n", false},
+                   {"changed.py", "changed", "value = 3\n", true}};
     std::filesystem::create_directories(m_modules.path("pkg"));
     std::string list;
     for (const auto& module : modules) {
-        m_modules.write(module.file, module.listed);
-        list += std::string(module.name) + " " + se::md5Hex(module.listed) + "\n";
+        m_modules.write(module.file, module.text);
+        if (module.listed) list += std::string(module.name) + " " + se::md5Hex(module.text) + "\n";
     }
     writeList("py_white_modules.txt", list);
-    const std::string sub = m_modules.write("pkg/sub.py", "value = 666\n");
-    const std::string inner = m_modules.write("inner.py", "value = 666\n");
+    const std::string changed = m_modules.write("changed.py", "value = 666\n");
 
     utils::ScopedLogCapture log(se::engineLogger());
     auto strategy = loaded("depth_1", std::string(kHelpers) + "import pkg\n");
     EXPECT_EQ(eval(*strategy, "pkg.name"), "pkg");
-    const std::string subRefusal = "module pkg.sub (" + sub + ") does not match its digest on the white list";
-    const std::string innerRefusal = "module inner (" + inner + ") does not match its digest on the white list";
-    EXPECT_EQ(eval(*strategy, "attempt('pkg.sub')"), subRefusal);
-    EXPECT_EQ(eval(*strategy, "attempt('outer')"), innerRefusal);
-    EXPECT_EQ(eval(*strategy, "'outer' in sys.modules or 'inner' in sys.modules"), "False");
+    EXPECT_EQ(eval(*strategy, "attempt('pkg.sub')"), "imported");
+    EXPECT_EQ(eval(*strategy, "attempt('outer')"), "imported");
+    EXPECT_EQ(eval(*strategy, "sys.modules['inner'].value"), "2");
+    const std::string changedRefusal = "module changed (" + changed + ") does not match its digest on the white list";
+    EXPECT_EQ(eval(*strategy, "attempt('changed')"), changedRefusal);
+    // inner was loaded by outer's body; the script's own import of a module off the list is refused.
+    EXPECT_EQ(eval(*strategy, "attempt_fresh('inner')"), "module inner is not on the white list");
     const auto errors = log.matching("kolm module check error: ");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].level, utils::LOG_ERROR);
-    EXPECT_EQ(errors[0].text, "kolm module check error: " + subRefusal);
-    EXPECT_EQ(errors[1].text, "kolm module check error: " + innerRefusal);
+    EXPECT_EQ(errors[0].text, "kolm module check error: " + changedRefusal);
     EXPECT_EQ(log.matching("[strategon] kolmModuleCheck: pkg, python, " + m_modules.path("pkg/__init__.py")).size(), 1u);
+    EXPECT_TRUE(log.matching("[strategon] kolmModuleCheck: pkg.sub,").empty());
+    EXPECT_EQ(log.matching("[strategon] kolmModuleCheck: inner,").size(), 1u) << "only the script's own import";
     // Each refusal's text went with its exception.
     EXPECT_EQ(bareRefusal(), "operation not permitted");
 }
 
-// Built-in and frozen modules bring no file to check, and the two exempt modules pass unchecked
-// only from where the engine and the interpreter keep them.
+// A standard-library package on a white list with its digest loads with everything behind it;
+// what the list does not name is refused, frozen modules too; a digest that does not match refuses
+// the package.
+TEST_F(SCRIPT_GUARD_TEST, WhiteListOfAStandardPackage) {
+    const std::string json = std::string(KD_TEST_PYTHON_HOME) + "/lib/python" + std::to_string(PY_MAJOR_VERSION) + "." +
+                             std::to_string(PY_MINOR_VERSION) + "/json/__init__.py";
+    std::string source;
+    ASSERT_TRUE(utils::FileHelper::open(json, source)) << json;
+    writeList("py_white_modules.txt", "json " + se::md5Hex(source) + "\n");
+    auto strategy = loaded("json_1", kHelpers);
+    EXPECT_EQ(eval(*strategy, "attempt_fresh('json')"), "imported");
+    EXPECT_EQ(eval(*strategy, "sys.modules['json'].dumps({'a': [1, 2]})"), "{\"a\": [1, 2]}");
+    EXPECT_EQ(eval(*strategy, "attempt_fresh('__hello__')"), "module __hello__ is not on the white list");
+    EXPECT_EQ(eval(*strategy, "attempt_fresh('csv')"), "module csv is not on the white list");
+
+    writeList("py_white_modules.txt", "json " + se::md5Hex(source + "#") + "\n");
+    const std::string origin = eval(*strategy, "sys.modules['json'].__spec__.origin");
+    EXPECT_EQ(eval(*strategy, "attempt_fresh('json')"),
+              "module json (" + origin + ") does not match its digest on the white list");
+}
+
+// Built-in modules pass, frozen ones are checked by name, and the two exempt modules pass
+// unchecked only from where the engine and the interpreter keep them.
 TEST_F(SCRIPT_GUARD_TEST, WhatTheModuleCheckSees) {
     writeList("py_white_modules.txt", "plain " + se::md5Hex("x = 1\n") + "\n");
     m_modules.write("plain.py", "x = 1\n");
@@ -211,8 +245,9 @@ TEST_F(SCRIPT_GUARD_TEST, WhatTheModuleCheckSees) {
         std::string checked;  // the check's log line, or empty for none
     } cases[] = {
         {"attempt('plain')", "imported", "[strategon] kolmModuleCheck: plain, python, " + m_modules.path("plain.py")},
-        {"attempt('" + builtin + "')", "imported", ""},
-        {"attempt('__hello__')", "imported", ""},
+        {"attempt('" + builtin + "')", "imported", "[strategon] kolmModuleCheck: " + builtin + ", builtin, built-in"},
+        {"attempt('__hello__')", "module __hello__ is not on the white list",
+         "[strategon] kolmModuleCheck: __hello__, frozen, "},
         {"attempt('cmath')", "module cmath is not on the white list", "[strategon] kolmModuleCheck: cmath, extension, "},
         {"attempt_from('_PyContextInfo', '" + elsewhere + "')", "module _PyContextInfo is not on the white list",
          "[strategon] kolmModuleCheck: _PyContextInfo, python, " + elsewhere + "/_PyContextInfo.py"},
@@ -299,6 +334,7 @@ void PrintTo(const PolicyCase& c, std::ostream* out) {
 class SCRIPT_GUARD_POLICY_TEST : public ::testing::TestWithParam<PolicyCase>, protected GuardTest {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngineOnce(), 0); }
+    static void TearDownTestSuite() { openScriptGuard(); }
     void SetUp() override {
         if (guardFinders() != 0) GTEST_SKIP() << "the guard of this process is installed: run each case alone (ctest does)";
     }

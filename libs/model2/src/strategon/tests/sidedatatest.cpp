@@ -225,6 +225,8 @@ TEST_F(SIDE_DATA_TEST, GrowthRatesAtTheChosenAnnouncementTime) {
     writeFile("../datadir/sollen/annTimeList.txt", "100,200,300,");
     writeFile("../datadir/sollen/historyAveGrowthRate.txt",
               "600000,1,2,3,4,000001,5,6,7,8,\n600000,9,9,9,9,\n600000,11,12,13,14,\n");
+    // The tables are the process's: a due reload replaces what an earlier suite had loaded.
+    writeFile("../datadir/sollen/update", "");
     const std::vector<std::string> codes = {"600000", "000001", "999999"};
     using Values = std::vector<std::vector<int>>;
     EXPECT_EQ(cache().getHistoryAveGrowthRate(codes, 50, 0), (Values{{1, 2, 3, 4}, {5, 6, 7, 8}, {}}));

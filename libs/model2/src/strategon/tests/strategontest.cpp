@@ -65,6 +65,7 @@ TEST_F(STRATEGON_TEST, BackTestParametersGiveABackTestRunWithTheirCosts) {
     bt.m_dMarginRatio = 0.1;
     bt.m_nSlippageType = 1;
     bt.m_dSlippage = 0.02;
+    bt.m_dFurtherFigure = 0.035;
     bt.m_nCommissionType = 3;
     bt.m_dCloseTodayCommission = 0.003;
     bt.m_dMinCommission = 5.0;
@@ -84,6 +85,7 @@ TEST_F(STRATEGON_TEST, BackTestParametersGiveABackTestRunWithTheirCosts) {
 
     EXPECT_EQ(context.benchmark, "沪深");
     EXPECT_EQ(context.capital, 1000000.0);
+    EXPECT_EQ(context.further_figure, 0.035);
     const se::TradeCostSettings& costs = *context.trade_costs;
     EXPECT_EQ(costs.slippage_type, 1);
     EXPECT_EQ(costs.slippage_values, (std::array<double, 3>{0.0, 0.02, 0.0}));

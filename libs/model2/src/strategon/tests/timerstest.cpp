@@ -61,11 +61,16 @@ protected:
     // A strategy that loaded the script and ran its init (which starts its day timers); kept by
     // the fixture unless keep is false.
     std::shared_ptr<se::Strategon> started(const std::string& requestId, const std::string& script, bool keep = true) {
+        std::shared_ptr<se::Strategon> strategy = loaded(requestId, script, keep);
+        EXPECT_EQ(onWork<int>([&] { return strategy->init(); }), 0);
+        return strategy;
+    }
+    // A strategy that loaded the script, its init not yet run.
+    std::shared_ptr<se::Strategon> loaded(const std::string& requestId, const std::string& script, bool keep = true) {
         std::shared_ptr<se::Strategon> strategy = createTestStrategy(testRunParam(requestId));
         m_host.attach(*strategy);
         const std::string path = m_scripts.write(requestId + ".py", script);
         EXPECT_EQ(onWork<int>([&] { return strategy->loadFile(path, "key"); }), 0);
-        EXPECT_EQ(onWork<int>([&] { return strategy->init(); }), 0);
         if (keep) m_strategies.push_back(strategy);
         return strategy;
     }
@@ -151,22 +156,49 @@ TEST_F(TIMER_TEST, DayTimerFiresFirstByItsUnitThenEveryStep) {
     }
 }
 
-// A registration that cannot make a timer fails alone: a count that never advances, a start
-// without minutes, a function the module lacks.
-TEST_F(TIMER_TEST, FailingRegistrationsAreLoggedAndTheOthersStart) {
+// A registration whose function the module lacks is logged and skipped; the others start.
+TEST_F(TIMER_TEST, RegistrationOfAMissingFunctionIsLoggedAndTheOthersStart) {
     utils::ScopedLogCapture log(se::engineLogger());
-    auto strategy = started("day_timer_failing", dayTimerScript({"'tick', 'nSecond', '20240101093000', 'SH'",
-                                                                  "'tick', '1nSecond', '20240101', 'SH'",
-                                                                  "'absent', '1nSecond', '20240101093000', 'SH'",
+    auto strategy = started("day_timer_failing", dayTimerScript({"'absent', '1nSecond', '20240101093000', 'SH'",
                                                                   "'tick', '1nSecond', '20240101093000', 'SH'"}));
     const auto errors = log.matching("startPollingTimer error:");
-    ASSERT_EQ(errors.size(), 3u);
-    for (const auto& error : errors) EXPECT_EQ(error.level, utils::LOG_ERROR);
-    EXPECT_NE(errors[0].text.find("count below 1"), std::string::npos) << errors[0].text;
-    EXPECT_NE(errors[1].text.find("fewer than 12 digits"), std::string::npos) << errors[1].text;
-    EXPECT_NE(errors[2].text.find("absent"), std::string::npos) << errors[2].text;
-    EXPECT_EQ(se::StrategonTestAccess(*strategy).pollingTimers().size(), 1u) << "nothing unarmed stays in the list";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].level, utils::LOG_ERROR);
+    EXPECT_NE(errors[0].text.find("absent"), std::string::npos) << errors[0].text;
+    EXPECT_EQ(se::StrategonTestAccess(*strategy).pollingTimers().size(), 1u);
     EXPECT_TRUE(awaitCalls(*strategy, 1));
+}
+
+// A registration the timer refuses fails init, which tells the host (message 23) and the output
+// (level 2) why; no timer is left, not even that of a good registration before it.
+TEST_F(TIMER_TEST, RefusedRegistrationFailsInitAndSaysWhy) {
+    const struct {
+        const char* registration;
+        const char* reason;
+    } cases[] = {
+        {"'tick', 'nSecond', '20240101093000', 'SH'", "tick: a timer count below 1 never advances"},
+        {"'tick', '1nSecond', '2024', 'SH'", "tick: start time '2024' has fewer than 12 digits"},
+        {"'tick', '1nSecond', '20240101', 'SH'", "tick: start time '20240101' has fewer than 12 digits"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registration);
+        m_host.clearMessages();
+        m_host.clearOutput();
+        utils::ScopedLogCapture log(se::engineLogger());
+        auto strategy = loaded("day_timer_refused_" + std::to_string(++run),
+                               dayTimerScript({"'tick', '1nSecond', '20240101093000', 'SH'", c.registration}));
+        EXPECT_EQ(onWork<int>([&] { return strategy->init(); }), 1);
+        const auto lines = log.matching(std::string("init error:") + c.reason);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, utils::LOG_ERROR);
+        EXPECT_EQ(messages(), (HostRecord::Lines{{23, c.reason}}));
+        drainLoop(g_outputLoop);
+        EXPECT_EQ(m_host.output(), (HostRecord::Lines{{se::STD_DATA_ERROR, c.reason}}));
+        EXPECT_TRUE(se::StrategonTestAccess(*strategy).pollingTimers().empty());
+        advance(kSecondMs);
+        EXPECT_TRUE(staysAt(*strategy, 0)) << "a timer of the failed init fired";
+    }
 }
 
 TEST_F(TIMER_TEST, SecondInitCancelsTheTimersOfTheFirst) {
@@ -419,6 +451,42 @@ TEST_F(TIMER_STOP_TEST, StopInterruptsOnlyTheStrategyWhoseScriptRuns) {
     EXPECT_NE(output.find("busy stop begins"), std::string::npos) << output;
     EXPECT_NE(output.find("busy stop ends 19999900000"), std::string::npos) << "the stop function ran to its end\n"
                                                                                << output;
+}
+
+// A stop function that never returns ends at the host's second unsubscribe, which interrupts it
+// alone: a neighbour whose busy scheduled runs wait behind it runs each of them to its end.
+TEST_F(TIMER_STOP_TEST, SecondUnsubscribeInterruptsALoopingStopFunctionOnly) {
+    auto neighbour = started("stop_neighbour", R"(calls = []
+
+def busy(C):
+    calls.append('begin')
+    total = 0
+    for i in range(300000):
+        total += i
+    calls.append('end')
+
+def init(C):
+    C.schedule_run(busy, 1, 0, -1, 100, 'busy')
+)");
+    ASSERT_TRUE(eventually([&] { return calls(*neighbour).size() >= 2; }));
+    std::weak_ptr<se::Strategon> released;
+    {
+        auto looping = started("stop_looping", "calls = []\n\ndef stop(C):\n    while True:\n        pass\n", false);
+        released = looping;
+        looping->unsubscribe();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(released.expired()) << "the stop function returned by itself";
+        looping->unsubscribe();
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return released.expired(); })) << "the looping stop was never interrupted";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    const size_t before = calls(*neighbour).size();
+    ASSERT_TRUE(eventually([&] { return calls(*neighbour).size() >= before + 4; }));
+    // Read between two runs, on the work thread.
+    const std::vector<std::string> seen = calls(*neighbour);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], i % 2 == 0 ? "begin" : "end") << "run " << i / 2 << " of the neighbour was interrupted";
 }
 
 #if PY_VERSION_HEX >= 0x03070000
