@@ -1,6 +1,7 @@
 #pragma once
-// What the strategy engine's benchmarks share: the engine brought up in the build's runtime tree,
-// a strategy with its own recording quote subscriber, and a main that prints figures of its own
+// What the strategy engine's benchmarks share: the engine brought up once, working in the build's
+// runtime tree, a strategy with its own recording quote subscriber, and a main that prints figures
+// of its own
 // after the runs.
 #include "enginetest.h"
 #include "recordingquotesub.h"
@@ -14,8 +15,8 @@
 #include <string>
 #include <vector>
 
-// Brings the engine up once per process, in the build's runtime bin, where the test programs'
-// runtime tree is; throws when it does not start.
+// Brings the engine up once per process (in a runtime tree of its own) and works on in the build's
+// runtime bin, whose samples the strategies read; throws when the engine does not start.
 inline void startBenchEngine() {
     boost::filesystem::current_path(KD_BENCH_RUNTIME_BIN);
     if (startEngineOnce() != 0) throw std::runtime_error("the engine did not start");
