@@ -1,8 +1,7 @@
 #pragma once
 // What the strategy engine's benchmarks share: the engine brought up once, working in the build's
 // runtime tree, a strategy with its own recording quote subscriber, and a main that prints figures
-// of its own
-// after the runs.
+// of its own after the runs.
 #include "enginetest.h"
 #include "recordingquotesub.h"
 
