@@ -13,6 +13,7 @@
 #include "quoter/KLineData.h"
 #include "quoter/TSMRequest.h"
 #include "utils/DateTime.h"
+#include "utils/Encoding.h"
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
 
@@ -216,6 +217,7 @@ std::string FetchedDataSet::productOf(const std::string& market, const std::stri
     bool plainBond = false;
     if (detail && (typed(104) || typed(10007))) {
         std::string name = detail->InstrumentName;
+        utils::safeUtf82Gbk(name);  // the names come as UTF-8, the patterns are GBK
         const bool bond = name.find(kBondGbk) != std::string::npos;
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         plainBond = bond && name.find(kConvertibleBondGbk) == std::string::npos;
