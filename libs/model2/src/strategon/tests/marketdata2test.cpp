@@ -4,6 +4,7 @@
 #include "enginetest.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaEnv.h"
+#include "python/fetcheddataset.h"
 #include "python/pythoncachedata.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
@@ -11,6 +12,8 @@
 #include "strategontestaccess.h"
 #include "TempFolder.h"
 #include "utils/DateTime.h"
+#include "utils/Singleton.h"
+#include "utils/StockTypeCenter.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -269,6 +273,36 @@ TEST_F(MARKET_DATA_TEST, SeriesAreSubscribedOnceAndReleasedAtTheStop) {
     onWork([&] { m_strategy->unsubscribe(); });
     drainLoop(g_workLoop);
     EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{made.seq});
+}
+
+// Plain bonds join the repo calendar group of their market: their names, UTF-8 as the quote source
+// gives them, are searched for "债" and "转债" (spaces removed) as GBK texts once converted.
+TEST_F(MARKET_DATA_TEST, PlainBondsOfUtf8NamesJoinTheRepoGroupOfTheirMarket) {
+    auto& types = *utils::CSingletonT<kdservice::StockTypeCenter>::instance();
+    ASSERT_TRUE(types.parse("market SH 0\nmarket SZ 1\nstock 104 SH 019###\nstock 10007 SZ 1#####\n").isSuccess());
+    kdservice::CInstrumentDetail convertible = instrumentDetail("SH", "019001", "浦发 转债");
+    convertible.ProductID = "CB";
+    const std::vector<std::pair<kdservice::CInstrumentDetail, std::string>> cases = {
+        {instrumentDetail("SH", "019547", "24国债01"), "GC"},
+        {instrumentDetail("SZ", "101001", "地方债1"), "R-"},
+        {convertible, "CB"},
+        {instrumentDetail("SH", "600000", "浦发银行"), ""}};
+    std::vector<std::string> codes;
+    for (const auto& c : cases) {
+        m_quotes->knowInstrument(c.first);
+        codes.push_back(c.first.InstrumentID + "." + c.first.ExchangeID);
+    }
+    const std::vector<std::string> products = onWork<std::vector<std::string>>([&] {
+        se::FetchedDataSet data(m_strategy->getContextInfo(), py::list(), py::cast(codes), "1d", "", "", kNoLimit,
+                                "none", false);
+        data.run(false);
+        std::vector<std::string> found;
+        for (const se::FetchedItem& item : data.items) found.push_back(item.product);
+        return found;
+    });
+    ASSERT_TRUE(types.parse("").isSuccess());
+    ASSERT_EQ(products.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(products[i], cases[i].second) << codes[i];
 }
 
 TEST_F(MARKET_DATA_TEST, WithoutAQuoteSubscriberEveryInstrumentHasEmptyColumns) {

@@ -32,10 +32,7 @@ int64_t RecordingQuoteSub::record(int kind, bool tick, std::shared_ptr<quoter::T
     const auto answer = m_answer;
     const quoter::QuoterRecords stored = m_answerStored ? m_stored[request->m_meta] : quoter::QuoterRecords();
     lock.unlock();
-    if (m_answerStored) {
-        for (const auto& update : stored) callback(0, 1, {update});
-        callback(1, 0, stored);
-    }
+    if (m_answerStored) callback(1, 0, stored);
     if (answer) answer(callback);
     return seq;
 }

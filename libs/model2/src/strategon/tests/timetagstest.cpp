@@ -298,6 +298,32 @@ TEST_F(TIME_TAGS_TEST, TradingDatesOfTheOwnStockStopAtTheCurrentBar) {
     EXPECT_EQ(eval<Texts>("C.get_trading_dates('600000.SH', '', '', 1, '1m')"), Texts{"20251219150000"});
 }
 
+// A date text that names no day finds no dates: an empty list and one warning naming it, for a
+// stock as for a market.
+TEST_F(TIME_TAGS_TEST, MalformedDateTextsFindNoDatesAndWarnOnce) {
+    m_quotes->store({"SH", "600000", 3001, kMinuteMs}, {record(3001, kDay2 + (9 * 60 + 45) * kMinuteMs)});
+    ASSERT_EQ(eval<Texts>("C.get_trading_dates('600000.SH', '20251219', '20251219093100', -1, '1m')"),
+              Texts{"20251219093100"});
+    const struct {
+        const char* arguments;
+        const char* malformed;
+    } cases[] = {{"'600000.SH', 'abc', ''", "abc"},
+                 {"'600000.SH', '20251201xx', ''", "20251201xx"},
+                 {"'600000.SH', '20251201999999999999', ''", "20251201999999999999"},
+                 {"'600000.SH', '20251201', 'x'", "x"},
+                 {"'600000.SH', '2025120', ''", "2025120"},
+                 {"'SH', '', '2025-12-19'", "2025-12-19"}};
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture log(se::engineLogger());
+        const std::string call = std::string("C.get_trading_dates(") + c.arguments + ", -1, '1m')";
+        EXPECT_EQ(eval<Texts>(call), Texts{}) << call;
+        const auto lines = log.matching("get_trading_dates");
+        ASSERT_EQ(lines.size(), 1u) << call;
+        EXPECT_EQ(lines[0].text, std::string("ContextInfo::get_trading_dates malformed date text: '") + c.malformed + "'");
+        EXPECT_EQ(lines[0].level, utils::LOG_WARN);
+    }
+}
+
 TEST_F(TIME_TAGS_TEST, DividFactorsKeepTheLaterActionOfATimeAndMatchDatesExactly) {
     m_quotes->storeDividends("SH", "600000",
                              {action(kDay2, 0.5, 0.9), nullptr, action(kDay1, 0.25, 0.95), action(kDay2, 0.75, 0.8)});
