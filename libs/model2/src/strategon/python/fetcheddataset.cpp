@@ -153,7 +153,7 @@ bool FetchedDataSet::parse() {
         if (splitStockCode(item.stockCode, market, code)) {
             item.market = market;
             item.code = code;
-            item.product = productOf(market, code);
+            item.product = quoteSub ? instrumentProduct(*quoteSub, market, code) : std::string();
             groups[{item.market, item.product}];
         }
         items.push_back(std::move(item));
@@ -208,9 +208,8 @@ bool FetchedDataSet::parse() {
     return true;
 }
 
-std::string FetchedDataSet::productOf(const std::string& market, const std::string& code) const {
-    if (!quoteSub) return std::string();
-    const std::shared_ptr<kdservice::CInstrumentDetail> detail = quoteSub->getInstrumentDetail(market, code);
+std::string instrumentProduct(quoter::IQuoteSub& quoteSub, const std::string& market, const std::string& code) {
+    const std::shared_ptr<kdservice::CInstrumentDetail> detail = quoteSub.getInstrumentDetail(market, code);
     std::string product = detail ? detail->ProductID : std::string();
     const kdservice::StockTypeCenter& types = *utils::CSingletonT<kdservice::StockTypeCenter>::instance();
     const auto typed = [&](int type) { return types.isTypedStock(type, market, code); };

@@ -28,6 +28,7 @@
 namespace py = pybind11;
 
 #define MARKET_DATA_TEST KD_ENGINE_SUITE(MarketData2)
+#define MARKET_DATA_PRODUCT_TEST KD_ENGINE_SUITE(MarketData2Product)
 
 namespace {
 
@@ -277,7 +278,8 @@ TEST_F(MARKET_DATA_TEST, SeriesAreSubscribedOnceAndReleasedAtTheStop) {
 
 // Plain bonds join the repo calendar group of their market: their names, UTF-8 as the quote source
 // gives them, are searched for "债" and "转债" (spaces removed) as GBK texts once converted.
-TEST_F(MARKET_DATA_TEST, PlainBondsOfUtf8NamesJoinTheRepoGroupOfTheirMarket) {
+TEST(MARKET_DATA_PRODUCT_TEST, PlainBondsOfUtf8NamesJoinTheRepoGroupOfTheirMarket) {
+    RecordingQuoteSub quotes;
     auto& types = *utils::CSingletonT<kdservice::StockTypeCenter>::instance();
     ASSERT_TRUE(types.parse("market SH 0\nmarket SZ 1\nstock 104 SH 019###\nstock 10007 SZ 1#####\n").isSuccess());
     kdservice::CInstrumentDetail convertible = instrumentDetail("SH", "019001", "浦发 转债");
@@ -287,22 +289,12 @@ TEST_F(MARKET_DATA_TEST, PlainBondsOfUtf8NamesJoinTheRepoGroupOfTheirMarket) {
         {instrumentDetail("SZ", "101001", "地方债1"), "R-"},
         {convertible, "CB"},
         {instrumentDetail("SH", "600000", "浦发银行"), ""}};
-    std::vector<std::string> codes;
     for (const auto& c : cases) {
-        m_quotes->knowInstrument(c.first);
-        codes.push_back(c.first.InstrumentID + "." + c.first.ExchangeID);
+        quotes.knowInstrument(c.first);
+        EXPECT_EQ(se::instrumentProduct(quotes, c.first.ExchangeID, c.first.InstrumentID), c.second)
+            << c.first.InstrumentName;
     }
-    const std::vector<std::string> products = onWork<std::vector<std::string>>([&] {
-        se::FetchedDataSet data(m_strategy->getContextInfo(), py::list(), py::cast(codes), "1d", "", "", kNoLimit,
-                                "none", false);
-        data.run(false);
-        std::vector<std::string> found;
-        for (const se::FetchedItem& item : data.items) found.push_back(item.product);
-        return found;
-    });
     ASSERT_TRUE(types.parse("").isSuccess());
-    ASSERT_EQ(products.size(), cases.size());
-    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(products[i], cases[i].second) << codes[i];
 }
 
 TEST_F(MARKET_DATA_TEST, WithoutAQuoteSubscriberEveryInstrumentHasEmptyColumns) {

@@ -13,6 +13,7 @@
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
 #include "utils/DateTime.h"
+#include "utils/Log.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
