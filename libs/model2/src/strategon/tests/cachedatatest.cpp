@@ -549,7 +549,7 @@ TEST_F(CACHE_TEST, LatestTimesRiseByMarketAndPeriod) {
 TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
     const quoter::TSMetaInfo meta = minuteBars(code("clear_1"));
     holdSeries(*m_quotes, meta);
-    cache().storeData(1, {bar(kFirstBar, 1.0)}, meta);
+    m_quotes->deliverRealtime(meta, {bar(kFirstBar, 1.0)});
     cache().clearCache();
     EXPECT_EQ(cachedCloses(meta).size(), 1u) << "a strategy is still registered";
     NoStrategyRegistered noStrategy;
@@ -561,7 +561,7 @@ TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
     const std::pair<const char*, bool> markets[] = {{"SH", false}, {"SZ", false}, {"SHFE", true}, {"IF", true}};
     for (const auto& market : markets) {
         holdSeries(*m_quotes, minuteBars(code("reset_1"), market.first));
-        cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars(code("reset_1"), market.first));
+        m_quotes->deliverRealtime(minuteBars(code("reset_1"), market.first), {bar(kFirstBar, 1.0)});
     }
     se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SH.close");
     se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SZ.close");
@@ -578,7 +578,7 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     const quoter::TSMetaInfo daily{"CT", code("price_1"), 3001, kDayMs};
     const int64_t d0 = kFirstBar - kDayMs, d1 = kFirstBar, d2 = kFirstBar + kDayMs, d3 = kFirstBar + 2 * kDayMs;
     holdSeries(*m_quotes, daily);
-    for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) cache().storeData(1, {record}, daily);
+    for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) m_quotes->deliverRealtime(daily, {record});
     // The source also holds the bars before the cache's and after them.
     m_quotes->store(daily, {bar(d0, 9.0), bar(d1, 10.0), bar(d2, 0.0), bar(d3, 30.0)});
 
@@ -607,7 +607,7 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     EXPECT_FALSE(cache().getLastPrice("CT", code("price_1"), value, d1, kDayMs, 0, se::CACHEDATA_QUOTER, 3001));
 
     // Adjusted prices are never the cache's unadjusted bars: the quote subscriber is asked.
-    cache().storeData(1, {bar(d3, 31.0)}, daily);
+    m_quotes->deliverRealtime(daily, {bar(d3, 31.0)});
     const size_t queriesBefore = m_quotes->queriedDividendCodes().size();
     EXPECT_TRUE(cache().getLastPrice("CT", code("price_1"), value, d3, kDayMs, 1, se::CACHEDATA_CLOSE, 3001));
     EXPECT_EQ(value, 30.0);
@@ -662,8 +662,8 @@ protected:
 
 TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContextsOwn) {
     holdSeries(*m_quotes, ownDaily());
-    cache().storeData(1, {bar(kFirstBar, 5.0)}, ownDaily());
-    cache().storeData(1, {bar(kFirstBar + kDayMs, 0.0)}, ownDaily());
+    m_quotes->deliverRealtime(ownDaily(), {bar(kFirstBar, 5.0)});
+    m_quotes->deliverRealtime(ownDaily(), {bar(kFirstBar + kDayMs, 0.0)});
     EXPECT_EQ(closePrice("", "", kFirstBar + 60000), 5.0);
     EXPECT_EQ(closePrice("CP", ownDaily().m_strCode, kFirstBar + kDayMs), 5.0) << "a price of 0 takes the valid one";
     EXPECT_EQ(m_quotes->subscriptionCount(), 1u) << "the prices subscribed nothing";
@@ -710,7 +710,7 @@ TEST_F(CACHE_PRICE_TEST, CodeTheSourceKeepsOtherwiseIsLookedForAsKept) {
     m_quotes->mapCode(code("alias_code"), code("held_code"));
     const quoter::TSMetaInfo held{"CP", code("held_code"), 3001, kDayMs};
     holdSeries(*m_quotes, held);
-    cache().storeData(1, {bar(kFirstBar, 6.0)}, held);
+    m_quotes->deliverRealtime(held, {bar(kFirstBar, 6.0)});
     for (int request = 0; request < 2; ++request) EXPECT_EQ(closePrice("CP", code("alias_code"), kFirstBar + 1), 6.0);
     EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
     EXPECT_TRUE(dataRequests().empty());

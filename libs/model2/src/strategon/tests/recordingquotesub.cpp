@@ -119,6 +119,16 @@ void RecordingQuoteSub::answerWith(std::function<void(const DataCallback&)> answ
     m_answer = std::move(answer);
 }
 
+void RecordingQuoteSub::deliverRealtime(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
+    std::vector<DataCallback> callbacks;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Subscription& made : m_subscriptions)
+            if (made.request->m_meta == meta) callbacks.push_back(made.callback);
+    }
+    for (const DataCallback& callback : callbacks) callback(1, 2, records);
+}
+
 void RecordingQuoteSub::answerWithStored() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answerStored = true;

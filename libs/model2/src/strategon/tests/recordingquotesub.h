@@ -106,6 +106,10 @@ public:
     void storeDividends(const std::string& market, const std::string& code,
                         std::vector<std::shared_ptr<quoter::DividendRecord>> records);
 
+    // Delivers the records as one realtime batch (back type 2, history in) through every
+    // subscription of the series, as the source sends what arrives after the history.
+    void deliverRealtime(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records);
+
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.
     bool awaitSubscriptions(size_t count);

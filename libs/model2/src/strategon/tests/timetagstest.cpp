@@ -125,13 +125,6 @@ protected:
     }
 
     // Delivers records to the cache as a realtime update of the series' subscription.
-    void push(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
-        for (size_t i = 0; i < m_quotes->subscriptionCount(); ++i) {
-            const auto subscription = m_quotes->subscription(i);
-            if (subscription.request->m_meta == meta) subscription.callback(1, 2, records);
-        }
-    }
-
     template <class T>
     T eval(const std::string& expression) {
         return evalInScript<T>(*m_strategy, expression);
@@ -177,7 +170,7 @@ TEST_F(TIME_TAGS_TEST, AppendAddsOnlyTheNewRecordTimes) {
     m_quotes->store(meta, {record(3001, kDay2 + (9 * 60 + 45) * kMinuteMs)});
     ASSERT_EQ(prepared(m_code + ".SH", kOneMinute).size(), 240u);
     const int64_t later = kDay3 + 10 * 60 * kMinuteMs;
-    push(meta, {record(3001, later)});
+    m_quotes->deliverRealtime(meta, {record(3001, later)});
     onWork([&] {
         context().bar_timetags = {later};  // the append reads up to this bar's end
         context().current_bar.set(0);
