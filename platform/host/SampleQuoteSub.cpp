@@ -43,11 +43,13 @@ quoter::QuoterRecords inRange(quoter::QuoterRecords::const_iterator first, quote
     return quoter::QuoterRecords(from, to);
 }
 
-// The latest region.m_nCount of the bars inside the region's range.
+// The latest region.m_nCount of the bars inside the region's range; all of them for a count of 0
+// or less (no limit).
 quoter::QuoterRecords latestInRegion(quoter::QuoterRecords::const_iterator first,
                                      quoter::QuoterRecords::const_iterator last, const quoter::TRegionInfo& region) {
     quoter::QuoterRecords bars = inRange(first, last, region);
-    const size_t keep = static_cast<size_t>(std::max(region.m_nCount, 0));
+    if (region.m_nCount <= 0) return bars;
+    const auto keep = static_cast<size_t>(region.m_nCount);
     if (bars.size() > keep) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(keep));
     return bars;
 }

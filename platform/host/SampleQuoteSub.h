@@ -1,7 +1,8 @@
 #pragma once
 // The host stand-in's quote subscriber: serves the K-line and tick series, the trading days and the
 // instrument details of sample files (SampleSeries.h) as the quote library would. A subscription delivers, on a thread of
-// its own, the history of its series inside the request's region in one batch (back type 0,
+// its own, the history of its series inside the request's region (the latest count bars; all for a
+// count of 0 or less) in one batch (back type 0,
 // historyArrived 1), then each of the series' realtime records inside the region's time range as a
 // batch of one (back type 2, historyArrived 1), the first after one realtime interval and each
 // next one an interval later. A series the samples lack is delivered as an empty history, with a
@@ -55,7 +56,8 @@ public:
     void unsubscribe(int kind, int64_t sequence) override;
     // Replaces out by the series' bars inside the region (history and realtime bars alike, as
     // the samples hold them all): the latest region.m_nCount of those with a time from
-    // region.m_start to region.m_end, in ascending time. Empty for a series the samples lack.
+    // region.m_start to region.m_end (all of them for a count of 0 or less), in ascending time.
+    // Empty for a series the samples lack.
     void queryData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::QuoterRecords& out,
                    int dividendCode) override;
     // The samples hold no futures products: every code is its own main contract.

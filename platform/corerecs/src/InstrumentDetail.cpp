@@ -2,6 +2,11 @@
 
 #include "utils/StockKey.h"
 
+#include <charconv>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
 namespace kdservice {
 
 KD_DEFINE_RECORD(CInstrumentDetail, KD_FIELDS_CInstrumentDetail)
@@ -40,30 +45,52 @@ const CatalogFields<T>& noFields() {
     return fields;
 }
 
+// The text of a table value, and the value of a table text (0 or false for one that is not).
+std::string valueText(const std::string& value) { return value; }
+std::string valueText(bool value) { return value ? "1" : "0"; }
 template <class T>
-const T& catalogValue(const CInstrumentDetail& record, const CatalogFields<T>& fields, const std::map<int, T>& table,
-                      int id) {
-    static const T unset{};
-    const auto field = fields.find(id);
-    if (field != fields.end()) return record.*(field->second);
-    const auto found = table.find(id);
-    return found == table.end() ? unset : found->second;
+std::string valueText(T value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 template <class T>
-void setCatalogValue(CInstrumentDetail& record, const CatalogFields<T>& fields, std::map<int, T>& table, int id,
+T textValue(const std::string& text) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return text == "1";
+    } else {
+        T value{};
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+        return read.ec == std::errc() && read.ptr == text.data() + text.size() ? value : T{};
+    }
+}
+
+template <class T>
+T catalogValue(const CInstrumentDetail& record, const CatalogFields<T>& fields, const TStringMap& table, int id) {
+    const auto field = fields.find(id);
+    if (field != fields.end()) return record.*(field->second);
+    const auto found = table.find(std::to_string(id));
+    return found == table.end() ? T{} : textValue<T>(found->second);
+}
+
+template <class T>
+void setCatalogValue(CInstrumentDetail& record, const CatalogFields<T>& fields, TStringMap& table, int id,
                      const T& value) {
     const auto field = fields.find(id);
     if (field != fields.end())
         record.*(field->second) = value;
     else
-        table[id] = value;
+        table[std::to_string(id)] = valueText(value);
 }
 
 }  // namespace
 
 const std::string& CInstrumentDetail::getCatalogText(int id) const {
-    return catalogValue(*this, textFields(), m_catalogTexts, id);
+    static const std::string unset;
+    const auto field = textFields().find(id);
+    if (field != textFields().end()) return this->*(field->second);
+    const auto found = m_catalogTexts.find(std::to_string(id));
+    return found == m_catalogTexts.end() ? unset : found->second;
 }
 int CInstrumentDetail::getCatalogInt(int id) const { return catalogValue(*this, intFields(), m_catalogInts, id); }
 double CInstrumentDetail::getCatalogDouble(int id) const {

@@ -138,6 +138,35 @@ TEST_F(CoreRecords, InstrumentCatalogueIdsReachTheFieldOrTheKindsTable) {
     EXPECT_EQ(copy.getCatalogDouble(3008), 2.95) << "a C++ copy carries the tables";
 }
 
+// A copy made by IData::copy() and a record read back from the document answer every catalogue
+// value the original answers.
+TEST_F(CoreRecords, InstrumentCatalogueValuesTravelWithCopyAndDocument) {
+    CInstrumentDetail instrument;
+    instrument.setCatalogText(1, "extended");
+    instrument.setCatalogInt(2033, -20260325);
+    instrument.setCatalogDouble(3008, 0.1);
+    instrument.setCatalogBool(1000, true);
+    instrument.setCatalogLong(4000, 9007199254740993LL);
+    CInstrumentDetail fromDocument;
+    fromDocument.bsonValueFromObj(instrument.toBson());
+    const auto copied = boost::dynamic_pointer_cast<CInstrumentDetail>(instrument.copy());
+    ASSERT_TRUE(copied);
+    for (const CInstrumentDetail* record : {copied.get(), &fromDocument}) {
+        EXPECT_EQ(record->getCatalogText(1), "extended");
+        EXPECT_EQ(record->getCatalogInt(2033), -20260325);
+        EXPECT_EQ(record->getCatalogDouble(3008), 0.1) << "read back to the last bit";
+        EXPECT_TRUE(record->getCatalogBool(1000));
+        EXPECT_EQ(record->getCatalogLong(4000), 9007199254740993LL);
+        EXPECT_EQ(record->getCatalogInt(2028), 0);
+    }
+
+    // A document value that is no number of its kind reads as 0.
+    fromDocument.m_catalogInts = {{"2033", "12x"}};
+    EXPECT_EQ(fromDocument.getCatalogInt(2033), 0);
+    fromDocument.m_catalogLongs = {{"4000", "99999999999999999999"}};
+    EXPECT_EQ(fromDocument.getCatalogLong(4000), 0);
+}
+
 TEST_F(CoreRecords, AccountKeyIsFivePartsEachFollowedByTheSeparator) {
     auto info = account();
     EXPECT_EQ(info->getKey(), "2____11____B1____0____A1____");

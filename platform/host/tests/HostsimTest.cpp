@@ -543,6 +543,59 @@ TEST(Hostsim, HistoryDataStrategyPrintsTheLastClosesAtEveryBar) {
     }
 }
 
+// A strategy that reads the data of its own series in init still runs all 250 bars; at every bar
+// get_market_data gives the three closes up to it that get_history_data gives (across the seam of
+// history and realtime bars), get_trading_dates the days from its start up to the bar, and the
+// stock is never suspended. Malformed date texts give [] and a warning.
+TEST(Hostsim, DataReadsInInitLeaveTheRunWholeAndEveryBarSeesItsHistory) {
+    TempFolder folder;
+    const std::string script = folder.write("reads.py", R"(import time
+
+state = {'bars': 0, 'bad': []}
+
+def day(bar, C):
+    return time.strftime('%Y%m%d', time.gmtime(C.get_bar_timetag(bar) / 1000 + 8 * 3600))
+
+def init(C):
+    C.set_universe(['600000.SH'])
+    print('reads: init close %s' % C.get_close_price('SH', '600000', 1765296000000))
+    C.get_market_data(['close'], ['600000.SH'], '', '', False, '1d', 'none', 3)
+    C.get_history_data(3, '1d', 'close')
+    for start, end in (('abc', ''), ('20251201xx', ''), ('20251201999999999999', ''), ('20251201', 'x')):
+        print('reads: dates from %r to %r: %s' % (start, end, C.get_trading_dates('600000.SH', start, end, -1, '1d')))
+
+def handlebar(C):
+    k = C.barpos
+    state['bars'] += 1
+    if k >= 2:
+        data = C.get_market_data(['close'], ['600000.SH'], '', '', False, '1d', 'none', 3)['600000.SH']
+        days = [day(i, C) for i in range(k - 2, k + 1)]
+        closes = [data[d]['close'] for d in sorted(data)]
+        if sorted(data) != days or closes != C.get_history_data(3, '1d', 'close')['600000.SH']:
+            state['bad'].append('bar %d: %s' % (k, data))
+    wanted = [d for d in (day(i, C) for i in range(k + 1)) if d >= '20251201']
+    if C.get_trading_dates('600000.SH', '20251201', '', -1, '1d') != wanted:
+        state['bad'].append('dates at %d' % k)
+    if C.is_suspended_stock('600000.SH', 0):
+        state['bad'].append('suspended at %d' % k)
+    if k == 249:
+        print('reads: %d bars, wrong: %s' % (state['bars'], state['bad'][:3]))
+)");
+    const std::string expected =
+        "reads: init close 10.03\n"
+        "reads: dates from 'abc' to '': []\n"
+        "reads: dates from '20251201xx' to '': []\n"
+        "reads: dates from '20251201999999999999' to '': []\n"
+        "reads: dates from '20251201' to 'x': []\n"
+        "reads: 250 bars, wrong: []\n";
+    for (const char* python : {"3.12", "3.6"}) {
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "reads: "), expected) << python << "\n" << run.output;
+        EXPECT_EQ(occurrences(run.output, "get_trading_dates malformed date text: "), 4u) << python;
+    }
+}
+
 // A sample strategy named by its file name reads the sample external data sets of the data folder.
 TEST(Hostsim, ExternalDataStrategyPrintsTheSampleDataSets) {
     for (const char* python : {"3.12", "3.6"}) {

@@ -146,7 +146,8 @@ TEST(SampleQuoteSub, RegionsBoundTheBarsOfQueriesAndSubscriptions) {
         {"the count keeps the latest", open, latest, 4, dayTimes(6, 9), dayTimes(3, 6), dayTimes(7, 9)},
         {"count one at a time: the bar at or before it", open, kFirst + 4 * kDayMs + 5, 1, dayTimes(4, 4),
          dayTimes(4, 4), {}},
-        {"count zero", open, latest, 0, {}, {}, dayTimes(7, 9)},
+        {"a count of zero is no limit", open, latest, 0, dayTimes(0, 9), dayTimes(0, 6), dayTimes(7, 9)},
+        {"nor is a negative one", open, kFirst + 8 * kDayMs, -1, dayTimes(0, 8), dayTimes(0, 6), dayTimes(7, 8)},
         {"before the first bar", open, kFirst - 1, all, {}, {}, {}},
         {"after the last bar", kFirst + 10 * kDayMs, latest, all, {}, {}, {}},
     };

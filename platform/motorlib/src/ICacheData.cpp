@@ -62,26 +62,70 @@ void ICacheData::resetCache() {
         it = isMarketSHorSZ(it->first.m_strMarket) ? m_seriesCache.erase(it) : std::next(it);
 }
 
+namespace {
+
+// The records of [startTime, endTime] that the quote subscriber stores for the series, ascending.
+quoter::QuoterRecords storedRecords(quoter::IQuoteSub& subscriber, const quoter::TSMetaInfo& meta, int64_t startTime,
+                                    int64_t endTime, int dividendCode) {
+    quoter::QuoterRecords queried;
+    subscriber.queryData(meta, quoter::TRegionInfo{{startTime, 0}, {endTime, 0}, std::numeric_limits<int>::max()},
+                         queried, dividendCode);
+    quoter::QuoterRecords kept;
+    for (const auto& record : queried)
+        if (record && record->time >= startTime && record->time <= endTime) kept.push_back(record);
+    return kept;
+}
+
+}  // namespace
+
 void ICacheData::getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
                                   int64_t endTime) const {
-    {
+    appendSeries(meta, out, startTime, endTime, quoter::DIVID_NONE);
+}
+
+void ICacheData::getMetaCacheData(quoter::QuoterRecords& out, const std::string& market, const std::string& code,
+                                  int64_t period, int dividendCode, int metaId, int64_t startTime,
+                                  int64_t endTime) const {
+    const auto subscriber = getQuoteSubscriber();
+    const std::string seriesCode = subscriber ? subscriber->normalizeCode(market, code) : code;
+    appendSeries(quoter::TSMetaInfo{market, seriesCode, metaId, period}, out, startTime, endTime, dividendCode);
+}
+
+void ICacheData::appendSeries(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
+                              int64_t endTime, int dividendCode) const {
+    const auto subscriber = getQuoteSubscriber();
+    const bool bars = meta.m_nPeriod != 0;
+    // The derived cache keeps only what arrived after the history (history batches are not
+    // stored): the quote source's own store answers for the history of bars.
+    const quoter::QuoterRecords stored =
+        bars && subscriber ? storedRecords(*subscriber, meta, startTime, endTime, dividendCode) : quoter::QuoterRecords();
+    quoter::QuoterRecords arrived;
+    bool cached = false;
+    if (dividendCode == quoter::DIVID_NONE) {
         CacheLock lock(m_cacheLock);
         const auto found = m_seriesCache.find(meta);
-        if (found != m_seriesCache.end()) {
+        cached = found != m_seriesCache.end();
+        if (cached)
             for (const auto& record : found->second)
-                if (record->time >= startTime && record->time <= endTime) out.push_back(record);
-            return;
-        }
+                if (record->time >= startTime && record->time <= endTime) arrived.push_back(record);
     }
-    // The derived cache keeps no series of period 0 from its arrivals: the quote source's own
-    // store answers for them.
-    const auto subscriber = meta.m_nPeriod == 0 ? getQuoteSubscriber() : nullptr;
-    if (!subscriber) return;
-    quoter::QuoterRecords queried;
-    subscriber->queryData(meta, quoter::TRegionInfo{{startTime, 0}, {endTime, 0}, std::numeric_limits<int>::max()},
-                          queried, quoter::DIVID_NONE);
-    for (const auto& record : queried)
-        if (record && record->time >= startTime && record->time <= endTime) out.push_back(record);
+    if (!bars) {
+        if (cached) {
+            out.insert(out.end(), arrived.begin(), arrived.end());
+        } else if (subscriber) {
+            const quoter::QuoterRecords records = storedRecords(*subscriber, meta, startTime, endTime, dividendCode);
+            out.insert(out.end(), records.begin(), records.end());
+        }
+        return;
+    }
+    // Both ascending: merged by time, an arrived bar replacing the stored one of its time.
+    auto next = arrived.begin();
+    for (const auto& record : stored) {
+        for (; next != arrived.end() && (*next)->time < record->time; ++next) out.push_back(*next);
+        if (next != arrived.end() && (*next)->time == record->time) continue;
+        out.push_back(record);
+    }
+    out.insert(out.end(), next, arrived.end());
 }
 
 void ICacheData::convertTSMRequestPtr(std::shared_ptr<quoter::TSMRequest>) {}

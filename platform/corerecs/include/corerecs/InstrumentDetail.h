@@ -92,7 +92,13 @@ namespace kdservice {
     F(79, int, ProductTradeQuota, 0)                                                                   \
     F(80, int, ContractTradeQuota, 0)                                                                  \
     F(81, int, ProductOpenInterestQuota, 0)                                                            \
-    F(82, int, ContractOpenInterestQuota, 0)
+    F(82, int, ContractOpenInterestQuota, 0)                                                           \
+    /* the catalogue values without a field of their own (getCatalog*), by decimal id */               \
+    F(83, TStringMap, m_catalogTexts, KD_DEFAULT)                                                      \
+    F(84, TStringMap, m_catalogInts, KD_DEFAULT)                                                       \
+    F(85, TStringMap, m_catalogDoubles, KD_DEFAULT)                                                    \
+    F(86, TStringMap, m_catalogBools, KD_DEFAULT)                                                      \
+    F(87, TStringMap, m_catalogLongs, KD_DEFAULT)
 
 class CInstrumentDetail : public IData {
     KD_RECORD(CInstrumentDetail, IData, 20021, 20021, KD_FIELDS_CInstrumentDetail)
@@ -110,7 +116,10 @@ class CInstrumentDetail : public IData {
     // CreateDate, 2001 VolumeMultiple, 2002 MainContract, 2004 DayCountFromIPO, 2008
     // MaxLimitOrderVolume, 2009 MinLimitOrderVolume, 2013 MinLimitSellOrderVolume, 2018 HSGTFlag,
     // 2021 NeeqExeType, 2034 InstrumentStatus) reads and writes that field; any other id its
-    // kind's value table, where an id without value reads as empty, 0 or false.
+    // kind's value table, where an id without value reads as empty, 0 or false. The tables are
+    // fields (m_catalog*), so IData::copy() and the record's document carry them; each holds its
+    // values as texts (numbers as the shortest text that reads back the same, bools as "1" or
+    // "0"), and a text that is not a value of its kind reads as 0 or false.
     const std::string& getCatalogText(int id) const;
     int getCatalogInt(int id) const;
     double getCatalogDouble(int id) const;
@@ -121,14 +130,6 @@ class CInstrumentDetail : public IData {
     void setCatalogDouble(int id, double value);
     void setCatalogBool(int id, bool value);
     void setCatalogLong(int id, int64_t value);
-
-    // The value tables. They are plain members, not fields: a C++ copy of the record carries
-    // them, IData::copy() and the record's document do not.
-    std::map<int, std::string> m_catalogTexts;
-    std::map<int, int> m_catalogInts;
-    std::map<int, double> m_catalogDoubles;
-    std::map<int, bool> m_catalogBools;
-    std::map<int, int64_t> m_catalogLongs;
 };
 
 }  // namespace kdservice

@@ -41,11 +41,19 @@ public:
     // the cache lock.
     virtual void resetCache();
 
-    // Appends the cached records of the series whose time lies in [startTime, endTime], in time
-    // order. Under the cache lock. For a series of period 0 (ticks, level-2 kinds) that the cache
-    // holds nothing of, the quote subscriber's records of that range (asked without the lock).
+    // Appends the records of the series whose time lies in [startTime, endTime], in time order, as
+    // a host's cache holds them. A series of bars (period other than 0): the bars the quote
+    // subscriber stores (the history), with the bars that arrived since laid over them, so a bar
+    // held by both is given once, as it arrived last. A series of period 0 (ticks, level-2 kinds):
+    // the cached records, or the quote subscriber's when the cache holds nothing of the series.
+    // The cached records are read under the cache lock, the subscriber is asked without it.
     void getMetaCacheData(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime,
                           int64_t endTime) const;
+    // The same for the series (market, code, metaId, period) under the code the quote subscriber
+    // keeps it (its normalizeCode), read with dividendCode: the arrived bars, unadjusted, are laid
+    // over only for dividend code 0.
+    void getMetaCacheData(quoter::QuoterRecords& out, const std::string& market, const std::string& code,
+                          int64_t period, int dividendCode, int metaId, int64_t startTime, int64_t endTime) const;
 
     // Prepares a request before it is subscribed or read. Every period is asked for as it is, so
     // the request stays as it is.
@@ -89,6 +97,9 @@ protected:
     std::map<std::string, std::shared_ptr<quoter::QuoterBase>> m_keyCache;
 
 private:
+    // getMetaCacheData for the series as the cache keys it.
+    void appendSeries(const quoter::TSMetaInfo& meta, quoter::QuoterRecords& out, int64_t startTime, int64_t endTime,
+                      int dividendCode) const;
     // Calls accept on the records of the series whose time lies in [fromTime, toTime], latest
     // first, until it returns true: the cached ones for dividend code 0, then, when none was
     // accepted, at most queryCount of the latest that the quote subscriber gives. True when one

@@ -1,11 +1,13 @@
 // ContextInfo.get_divid_factors and get_trading_dates: a stock's corporate actions and the trading
 // dates or bar times of a market or a stock over a range.
+#include "enginelog.h"
 #include "function/pyfunction.h"
 #include "python/contextinfo.h"
 #include "python/markethelpers.h"
 #include "quoter/DividendRecord.h"
 #include "quoter/TimeSeq.h"
 #include "utils/DateTime.h"
+#include "utils/Log.h"
 
 #include <pybind11/pybind11.h>
 
@@ -21,11 +23,14 @@ namespace py = pybind11;
 namespace se {
 namespace {
 
-// A date "YYYYMMDD" or date-time "YYYYMMDDhhmmss" text as a time tag; open (fallback) when empty.
-int64_t rangeBound(const std::string& text, const quoter::TimeSeq& open) {
-    if (text.empty()) return open.m_nTime;
-    if (text.size() > 8) return utils::timeToMilliseconds(std::stoi(text.substr(0, 8)), std::stoi(text.substr(8)));
-    return utils::timeToMilliseconds(std::stoi(text), 0);
+// A date "YYYYMMDD" or date-time "YYYYMMDDhhmmss" text as a time tag in bound; open (fallback)
+// when empty. False for any other text.
+bool rangeBound(const std::string& text, const quoter::TimeSeq& open, int64_t& bound) {
+    if (text.empty()) {
+        bound = open.m_nTime;
+        return true;
+    }
+    return timeTextToMilliseconds(text, false, bound);
 }
 
 std::string dateText(int64_t time, int64_t periodMs) {
@@ -72,8 +77,16 @@ py::list getTradingDates(ContextInfo& context, const std::string& stockCode, con
     const int64_t ms = context.periodToMilliseconds(periodName);
     if (ms < 0) return result;
     const std::pair<int64_t, std::string> period{ms, periodName};
-    const int64_t start = rangeBound(startDate, quoter::TimeSeq::TIME_START2);
-    int64_t end = rangeBound(endDate, quoter::TimeSeq::TIME_LASTED);
+    int64_t start = 0;
+    int64_t end = 0;
+    // Dates that name no day find no data: an empty list, as for a stock without bars.
+    const std::string* malformed = !rangeBound(startDate, quoter::TimeSeq::TIME_START2, start) ? &startDate
+                                   : !rangeBound(endDate, quoter::TimeSeq::TIME_LASTED, end)   ? &endDate
+                                                                                               : nullptr;
+    if (malformed) {
+        KD_LOG_WARN(engineLogger(), "ContextInfo::get_trading_dates malformed date text: '{}'", *malformed);
+        return result;
+    }
     const auto subscriber = context.quote_subscriber.get();
 
     if (!stockCode.empty() && stockCode.find('.') == std::string::npos) {

@@ -80,8 +80,11 @@ bool ContextInfo::isSuspendedStock(const std::string& text, int type) const {
         int64_t barTime = bar_timetags[bar];
 
         quoter::QuoterRecords dailyBars;
-        PythonCacheData::instance()->getMetaCacheData(quoter::TSMetaInfo{market, code, kDailyKind, kDayMs}, dailyBars,
-                                                      kCacheFrom, kCacheTo);
+        const PythonCacheData& cache = *PythonCacheData::instance();
+        cache.getMetaCacheData(quoter::TSMetaInfo{market, code, kDailyKind, kDayMs}, dailyBars, kCacheFrom, kCacheTo);
+        // The code as written may not be the one the quote source keeps the series under.
+        if (dailyBars.empty())
+            cache.getMetaCacheData(dailyBars, market, code, kDayMs, quoter::DIVID_NONE, kDailyKind, kCacheFrom, kCacheTo);
         if (getDayStart(barTime) == subscriber->getCurrentTradingDay(market))
             return isSuspendedRealtime(market, code, 0);
         if (period_ms != kDayMs) {

@@ -45,6 +45,11 @@ namespace {
 // trading day shares its time of day with.
 int64_t phasedDay(int64_t time, int64_t phase) { return phase + ((time - phase) / calendar::kDayMs) * calendar::kDayMs; }
 
+// end moved later by span; the open end of a range (the largest time) stays where it is.
+int64_t widened(int64_t end, int64_t span) {
+    return end > std::numeric_limits<int64_t>::max() - span ? std::numeric_limits<int64_t>::max() : end + span;
+}
+
 bool insideBars(const ContextInfo& context) {
     const int bar = context.current_bar.get();
     return bar >= 0 && static_cast<size_t>(bar) < context.bar_timetags.size();
@@ -53,9 +58,8 @@ bool insideBars(const ContextInfo& context) {
 }  // namespace
 
 int64_t ContextInfo::currentBarEnd(int64_t periodMs) const {
-    int64_t end = insideBars(*this) ? bar_timetags[static_cast<size_t>(current_bar.get())] : request_end;
-    if (periodMs == 0 && period_ms >= calendar::kDayMs) end += calendar::kLastMsOfDay;
-    return end;
+    const int64_t end = insideBars(*this) ? bar_timetags[static_cast<size_t>(current_bar.get())] : request_end;
+    return periodMs == 0 && period_ms >= calendar::kDayMs ? widened(end, calendar::kLastMsOfDay) : end;
 }
 
 void ContextInfo::getTimeTagList(const std::string& market, const std::string& code,
@@ -96,9 +100,8 @@ void ContextInfo::getTimeTagList(const std::string& market, const std::string& c
         return;
     }
 
-    int64_t end = insideBars(*this) ? bar_timetags[static_cast<size_t>(current_bar.get())] : request_end;
-    if (period.first == 0 && period_ms >= calendar::kDayMs) end += calendar::kLastMsOfDay;
-    if (period.first > 0) end += period_ms != 0 ? period.first - 1 : period.first;
+    int64_t end = currentBarEnd(period.first);
+    if (period.first > 0) end = widened(end, period_ms != 0 ? period.first - 1 : period.first);
     const int64_t last = list.back();
     PythonCacheData::instance()->getMetaCacheData(meta, records, last, end);
     for (const auto& record : records)

@@ -13,6 +13,7 @@
 #include "quoter/KLineData.h"
 #include "quoter/TSMRequest.h"
 #include "utils/DateTime.h"
+#include "utils/Encoding.h"
 #include "utils/Singleton.h"
 #include "utils/StockTypeCenter.h"
 
@@ -152,7 +153,7 @@ bool FetchedDataSet::parse() {
         if (splitStockCode(item.stockCode, market, code)) {
             item.market = market;
             item.code = code;
-            item.product = productOf(market, code);
+            item.product = quoteSub ? instrumentProduct(*quoteSub, market, code) : std::string();
             groups[{item.market, item.product}];
         }
         items.push_back(std::move(item));
@@ -207,15 +208,15 @@ bool FetchedDataSet::parse() {
     return true;
 }
 
-std::string FetchedDataSet::productOf(const std::string& market, const std::string& code) const {
-    if (!quoteSub) return std::string();
-    const std::shared_ptr<kdservice::CInstrumentDetail> detail = quoteSub->getInstrumentDetail(market, code);
+std::string instrumentProduct(quoter::IQuoteSub& quoteSub, const std::string& market, const std::string& code) {
+    const std::shared_ptr<kdservice::CInstrumentDetail> detail = quoteSub.getInstrumentDetail(market, code);
     std::string product = detail ? detail->ProductID : std::string();
     const kdservice::StockTypeCenter& types = *utils::CSingletonT<kdservice::StockTypeCenter>::instance();
     const auto typed = [&](int type) { return types.isTypedStock(type, market, code); };
     bool plainBond = false;
     if (detail && (typed(104) || typed(10007))) {
         std::string name = detail->InstrumentName;
+        utils::safeUtf82Gbk(name);  // the names come as UTF-8, the patterns are GBK
         const bool bond = name.find(kBondGbk) != std::string::npos;
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         plainBond = bond && name.find(kConvertibleBondGbk) == std::string::npos;

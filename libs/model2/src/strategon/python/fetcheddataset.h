@@ -50,6 +50,11 @@ struct FetchGroup {
 // price) and summed volume and amount. None for no daily bar.
 quoter::QuoterRecords weeklyBars(const quoter::QuoterRecords& daily);
 
+// The product of an instrument for its calendar group, from the quote source's record: its
+// ProductID, except that repo-like instruments (plain bonds among them, told by their name) share
+// "GC" on SH and "R-" on SZ.
+std::string instrumentProduct(quoter::IQuoteSub& quoteSub, const std::string& market, const std::string& code);
+
 class FetchedDataSet {
 public:
     using Fetcher = std::function<void(const quoter::TSMetaInfo&, const quoter::TRegionInfo&, const int& dividendCode,
@@ -67,9 +72,6 @@ public:
 
 private:
     bool parse();
-    // The product of an instrument for its calendar group: repo-like instruments share "GC" (SH)
-    // or "R-" (SZ).
-    std::string productOf(const std::string& market, const std::string& code) const;
     bool subscribeSeries();
     void fetch(FetchedItem& item);
     // Cuts converted bars to the requested range and count.

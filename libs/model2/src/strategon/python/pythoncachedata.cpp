@@ -72,6 +72,21 @@ bool isStorable(int metaId, const quoter::QuoterBase& record) {
     }
 }
 
+// Whether a subscription over region delivers everything a registration for wanted asks for.
+bool coversRegion(const quoter::TRegionInfo& region, const quoter::TRegionInfo& wanted) {
+    return region.m_start.m_nTime <= wanted.m_start.m_nTime && region.m_end.m_nTime >= wanted.m_end.m_nTime &&
+           region.m_nCount >= wanted.m_nCount;
+}
+
+// The region that covers both.
+quoter::TRegionInfo joinedRegion(const quoter::TRegionInfo& a, const quoter::TRegionInfo& b) {
+    quoter::TRegionInfo joined = a;
+    if (b.m_start.m_nTime < joined.m_start.m_nTime) joined.m_start = b.m_start;
+    if (b.m_end.m_nTime > joined.m_end.m_nTime) joined.m_end = b.m_end;
+    joined.m_nCount = std::max(a.m_nCount, b.m_nCount);
+    return joined;
+}
+
 // The log text of one K-line of a batch; "<NULL>" when it is missing or not a K-line.
 std::string klineText(const quoter::QuoterRecords& records, size_t fromEnd) {
     if (records.size() < fromEnd) return "<NULL>";
@@ -165,24 +180,42 @@ int64_t PythonCacheData::subscribeData(const quoter::TSMetaInfo& meta, const quo
     const int64_t seq = utils::genUUID();
     CacheLock lock(m_cacheLock);
     const auto found = m_subscribers.find(meta);
+    const auto subscribed = m_subscribingSeqs.find(meta);
     // A series whose subscription could not be made (no quote subscriber then) is subscribed
     // again by its next registration; the callbacks registered before keep waiting for its data.
-    if (found == m_subscribers.end() || m_subscribingSeqs.count(meta) == 0) {
+    // So is one subscribed for less than this registration asks: the registration would never
+    // see its history nor the records after it.
+    const bool covered = found != m_subscribers.end() && subscribed != m_subscribingSeqs.end() &&
+                         coversRegion(subscribed->second.region, region);
+    if (!covered) {
+        const quoter::TRegionInfo wanted =
+            subscribed == m_subscribingSeqs.end() ? region : joinedRegion(subscribed->second.region, region);
         KD_LOG_INFO(engineLogger(),
                     "PythonCacheData::subscribeData subscribe, meta:{}, region:[{}, {}, {}], requestID:{}, seq:{}",
-                    meta.getKey(), utils::millisecondsToTime(region.m_start.m_nTime),
-                    utils::millisecondsToTime(region.m_end.m_nTime), region.m_nCount, requestId, seq);
+                    meta.getKey(), utils::millisecondsToTime(wanted.m_start.m_nTime),
+                    utils::millisecondsToTime(wanted.m_end.m_nTime), wanted.m_nCount, requestId, seq);
         if (found == m_subscribers.end()) m_historyArrived[meta] = 0;
+        std::optional<int64_t> replaced;
+        if (subscribed != m_subscribingSeqs.end()) {
+            const auto quote = m_quoteSeqs.find(subscribed->second.seq);
+            if (quote != m_quoteSeqs.end()) {
+                replaced = quote->second;
+                m_quoteSeqs.erase(quote);
+            }
+        }
         m_subscribers[meta][seq] = std::move(callback);
-        m_subscribingSeqs[meta] = seq;
-        boost::asio::post(m_ioService, [this, meta, region, demand, requestId, seq] {
+        m_subscribingSeqs[meta] = {seq, wanted};
+        boost::asio::post(m_ioService, [this, meta, wanted, demand, requestId, seq] {
             try {
-                doSubscribe(meta, region, demand, requestId, seq);
+                doSubscribe(meta, wanted, demand, requestId, seq);
             } catch (const std::exception& error) {  // a worker must outlive a failing quote subscriber
                 KD_LOG_ERROR(engineLogger(), "PythonCacheData::doSubscribe failed, meta:{}, seq:{}, error:{}",
                              meta.getKey(), seq, error.what());
             }
         });
+        // On a worker: the caller may hold the cache lock, which a delivery in progress waits for.
+        // A replaced subscription still being made is cancelled by its own task.
+        if (replaced) boost::asio::post(m_ioService, [this, replaced] { cancelQuoteSubscription(replaced); });
         return seq;
     }
 
@@ -211,7 +244,7 @@ void PythonCacheData::doSubscribe(const quoter::TSMetaInfo& meta, const quoter::
         // Not subscribing any more: the series' next registration tries again.
         CacheLock lock(m_cacheLock);
         const auto subscribing = m_subscribingSeqs.find(meta);
-        if (subscribing != m_subscribingSeqs.end() && subscribing->second == seq) m_subscribingSeqs.erase(subscribing);
+        if (subscribing != m_subscribingSeqs.end() && subscribing->second.seq == seq) m_subscribingSeqs.erase(subscribing);
         return;
     }
     auto request = std::make_shared<quoter::TSMRequest>();
@@ -230,7 +263,7 @@ void PythonCacheData::doSubscribe(const quoter::TSMetaInfo& meta, const quoter::
     {
         CacheLock lock(m_cacheLock);
         const auto subscribing = m_subscribingSeqs.find(meta);
-        stillWanted = subscribing != m_subscribingSeqs.end() && subscribing->second == seq;
+        stillWanted = subscribing != m_subscribingSeqs.end() && subscribing->second.seq == seq;
         if (stillWanted) m_quoteSeqs[seq] = quoteSeq;
     }
     // The series went (or was registered anew) while this task waited for a worker: nothing would
@@ -243,6 +276,9 @@ void PythonCacheData::onData(int historyArrived, int dataBackType, const quoter:
     const quoter::TSMetaInfo& meta = request->m_meta;
     {
         CacheLock lock(m_cacheLock);
+        // A subscription replaced by one over a wider region: the new one delivers its records.
+        const auto subscribed = m_subscribingSeqs.find(meta);
+        if (subscribed != m_subscribingSeqs.end() && subscribed->second.seq != seq) return;
         int& stored = m_historyArrived[meta];
         if (stored < historyArrived) {
             KD_LOG_INFO(engineLogger(), "PythonCache subData meta:{} historyArrived: {} to {} ", meta.getKey(), stored,
@@ -399,7 +435,7 @@ std::optional<int64_t> PythonCacheData::eraseSeries(SubscriberTable::iterator se
     const auto subscribing = m_subscribingSeqs.find(meta);
     if (subscribing == m_subscribingSeqs.end()) return std::nullopt;
     std::optional<int64_t> quoteSeq;
-    const auto quote = m_quoteSeqs.find(subscribing->second);
+    const auto quote = m_quoteSeqs.find(subscribing->second.seq);
     if (quote != m_quoteSeqs.end()) {
         quoteSeq = quote->second;
         m_quoteSeqs.erase(quote);

@@ -76,7 +76,10 @@ public:
     // registration of a series posts its subscription at the quote subscriber to a cache worker and
     // returns at once (so does the next one after a subscription task found no quote subscriber);
     // a later one calls the callback at once, on the calling thread, with the series' history
-    // state, back type 0 and the cached records. Records later reach every
+    // state, back type 0 and the cached records. A later registration whose region the series'
+    // subscription does not cover (a read before a run knew its range asks for less than the run)
+    // subscribes the series anew, over both regions, as a first one does; the subscription it
+    // replaces is cancelled and its data is dropped. Records later reach every
     // callback of the series on the quote subscriber's threads, after the cache lock is released.
     int64_t subscribeData(const quoter::TSMetaInfo& meta, const quoter::TRegionInfo& region, quoter::DataDemand demand,
                           CacheDataCallback callback, const std::string requestId);
@@ -197,8 +200,13 @@ private:
     SubscriberTable m_subscribers;
     // Per series, the highest history state delivered (0 at its first registration).
     std::map<quoter::TSMetaInfo, int> m_historyArrived;
-    // Per series, the sequence of the registration that subscribed it at the quote subscriber.
-    std::map<quoter::TSMetaInfo, int64_t> m_subscribingSeqs;
+    // The quote subscription of a series: the sequence of the registration that made it and the
+    // region it was made for, which covers the region of every registration of the series.
+    struct QuoteSubscription {
+        int64_t seq;
+        quoter::TRegionInfo region;
+    };
+    std::map<quoter::TSMetaInfo, QuoteSubscription> m_subscribingSeqs;
     // That registration's sequence -> the quote subscriber's sequence of the subscription.
     std::map<int64_t, int64_t> m_quoteSeqs;
     std::map<std::string, std::shared_ptr<TradeCommander>> m_backTests;

@@ -20,6 +20,11 @@ struct CPythonSyncCache {
     std::vector<int64_t> times;               // bar time tags (ms) in bar order; the bars of the run
     int cursor = -1;                          // bar cursor of the bar loop; -1 makes the loop start over
     int64_t lastIndex = 0;                    // index of the last bar
+    // Index of the last bar of the history (or supplement) merged last: a run of that history ends
+    // there, with that bar as its last bar, however many realtime bars were merged before it ran,
+    // so that those bars get realtime runs of their own.
+    int64_t historyLastIndex = -1;
+    bool endsAtHistory = false;  // the bar loop in progress is such a run of the history
     int requestedCount = 0;                   // distinct metas requested
     bool historyMerged = false;               // a history batch of the main meta has been merged
     std::unordered_set<uint64_t> requestedKeys;  // meta keys counted in requestedCount

@@ -157,6 +157,12 @@ void Strategon::continueRun(int dataType, bool isMain) {
         isMain && line.cursor != -1 && (dataType == kBackUpdate || dataType == kBackRealtime);
     if (pos == line.cursor && !refreshOfCurrentBar) return;
     const int realDataType = realDataTypeOf(dataType);
+    // Realtime bars merged before the history ran are not history: the history's run ends at its
+    // own last bar, and those bars run as realtime after it (an order the script queued on the
+    // last history bar goes out with the first of them).
+    const bool realtimeFollows =
+        realDataType == kRealHistory && line.cursor < line.historyLastIndex && line.historyLastIndex < pos;
+    if (realtimeFollows) pos = line.historyLastIndex;
 
     ContextInfo& context = m_contextInfo;
     std::vector<int64_t>& bars = context.bar_timetags;
@@ -166,17 +172,14 @@ void Strategon::continueRun(int dataType, bool isMain) {
         if (bars.empty() || bars.back() < time) bars.push_back(time);
     }
     context.time_tick_size.set(static_cast<int>(bars.size()));
-    if (isMain) {
-        if (dataType == kBackSupplement) {
-            bars = line.times;
-        } else if (dataType == kBackHistory) {
-            if (bars.empty()) {
-                bars = line.times;
-            } else {
-                const int64_t last = bars.back();
-                for (const int64_t time : line.times)
-                    if (time > last) bars.push_back(time);
-            }
+    if (isMain && (dataType == kBackSupplement || dataType == kBackHistory)) {
+        const auto historyEnd = realtimeFollows ? line.times.begin() + (pos + 1) : line.times.end();
+        if (dataType == kBackSupplement || bars.empty()) {
+            bars.assign(line.times.begin(), historyEnd);
+        } else {
+            const int64_t last = bars.back();
+            for (auto time = line.times.begin(); time != historyEnd; ++time)
+                if (*time > last) bars.push_back(*time);
         }
         context.time_tick_size.set(static_cast<int>(bars.size()));
     }
@@ -185,7 +188,10 @@ void Strategon::continueRun(int dataType, bool isMain) {
     KD_LOG_INFO(engineLogger(),
                 "Strategon::continueRun reqid:{}, pos:{}, beginpos:{}, isMain:{}, datatype:{}, realDataType:{}",
                 m_strRequestId, pos, beginPos, isMain, dataType, realDataType);
+    line.endsAtHistory = realtimeFollows;
     if (m_nRefreshInterval == 0 || m_bRefreshDue) run(beginPos, realDataType, static_cast<int>(pos));
+    line.endsAtHistory = false;
+    if (realtimeFollows && line.cursor == pos) continueRun(kBackRealtime, true);
 }
 
 void Strategon::run(int beginPos, int realDataType, int pos) {
@@ -254,7 +260,7 @@ int Strategon::runBarOnTarget(int index) {
     context.previous_bar = index;
     const std::vector<int64_t>& bars = context.bar_timetags;
     const std::vector<int64_t>& times = m_pSyncCache->times;
-    const int64_t lastIndex = m_pSyncCache->lastIndex;
+    const int64_t lastIndex = m_pSyncCache->endsAtHistory ? m_pSyncCache->historyLastIndex : m_pSyncCache->lastIndex;
     context.last_bar = index >= 0 && static_cast<size_t>(index) < bars.size() && lastIndex >= 0 &&
                        static_cast<size_t>(lastIndex) < times.size() &&
                        bars[static_cast<size_t>(index)] == times[static_cast<size_t>(lastIndex)];

@@ -35,6 +35,7 @@ void Strategon::mergeHistory(const quoter::QuoterRecords& records) {
         line.times.insert(line.times.end(), later, collected.end());
     }
     line.lastIndex = static_cast<int64_t>(line.times.size()) - 1;
+    line.historyLastIndex = line.lastIndex;
     line.cursor = -1;
 
     // The region covers the whole batch, records dropped before the start time included.
@@ -75,6 +76,7 @@ void Strategon::mergeSupplement(const quoter::QuoterRecords& records) {
         }
     }
     line.lastIndex = static_cast<int64_t>(line.times.size()) - 1;
+    line.historyLastIndex = line.lastIndex;
     widenMainRegion(records);
     updateBarCount();
 }

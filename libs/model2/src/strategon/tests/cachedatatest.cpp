@@ -210,6 +210,80 @@ TEST_F(CACHE_TEST, LaterRegistrationGetsTheCachedRecordsAndHistoryState) {
     EXPECT_EQ(calls[2].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar + 2 * kMinuteMs, 3.0}}));
 }
 
+// A series of bars reads as a host's cache holds it: the history the quote source stores, with
+// the bars that arrived since over it (a bar of a time it holds replaces that one), in time order,
+// within the range asked for; the history batch itself is not kept.
+TEST_F(CACHE_TEST, BarsReadAsTheSourcesHistoryWithTheArrivalsSinceOverIt) {
+    const quoter::TSMetaInfo meta = minuteBars(code("seam_1"));
+    const quoter::QuoterRecords history = {bar(kFirstBar, 1.0), bar(kFirstBar + kMinuteMs, 2.0),
+                                           bar(kFirstBar + 2 * kMinuteMs, 3.0)};
+    m_quotes->store(meta, history);
+    EXPECT_EQ(cachedCloses(meta), closes(history)) << "not subscribed: the source's history alone";
+    subscribed(meta, "a");
+    deliver(0, 1, 0, history);
+    deliver(0, 1, 2, {bar(kFirstBar + 2 * kMinuteMs, 3.5)});  // the last history bar goes on
+    deliver(0, 1, 2, {bar(kFirstBar + 3 * kMinuteMs, 4.0)});
+    using Closes = std::vector<std::pair<int64_t, double>>;
+    const Closes all = {{kFirstBar, 1.0}, {kFirstBar + kMinuteMs, 2.0}, {kFirstBar + 2 * kMinuteMs, 3.5},
+                        {kFirstBar + 3 * kMinuteMs, 4.0}};
+    EXPECT_EQ(cachedCloses(meta), all);
+    quoter::QuoterRecords inRange;
+    cache().getMetaCacheData(meta, inRange, kFirstBar + kMinuteMs, kFirstBar + 2 * kMinuteMs);
+    EXPECT_EQ(closes(inRange), Closes(all.begin() + 1, all.begin() + 3));
+
+    // By market and code as written: the series under the code the source keeps it.
+    m_quotes->mapCode(code("written_1"), meta.m_strCode);
+    quoter::QuoterRecords written;
+    cache().getMetaCacheData(written, meta.m_strMarket, code("written_1"), kMinuteMs, 0, 3001, 0,
+                             std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(closes(written), all);
+    // Adjusted prices: the source's answer alone, since the arrived bars are unadjusted.
+    quoter::QuoterRecords adjusted;
+    cache().getMetaCacheData(adjusted, meta.m_strMarket, meta.m_strCode, kMinuteMs, 1, 3001, 0,
+                             std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(closes(adjusted), closes(history));
+    EXPECT_EQ(m_quotes->queriedDividendCodes().back(), 1);
+
+    // The later registration of a strategy gets the same.
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("b"), "cachetest");
+    EXPECT_EQ(m_deliveries.calls().back().records, all);
+}
+
+// A read made before a run knew its range subscribes the series for less than the run asks: the
+// run's registration subscribes it anew over both regions and gets the history from there, and
+// the narrow subscription is cancelled and its data dropped.
+TEST_F(CACHE_TEST, RegistrationForMoreThanTheSubscriptionCoversSubscribesAnew) {
+    const quoter::TSMetaInfo meta = minuteBars(code("narrow_1"));
+    const quoter::TRegionInfo narrow{{0, 0}, {0, 0}, std::numeric_limits<int>::max()};
+    cache().subscribeData(meta, narrow, 3, m_deliveries.callback("read"), "");
+    ASSERT_TRUE(m_quotes->awaitSubscriptions(1));
+    deliver(0, 1, 0, {});
+    const int64_t run = cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("run"), "cachetest");
+    EXPECT_NE(run, -1);
+    ASSERT_TRUE(m_quotes->awaitSubscriptions(2));
+    const quoter::TRegionInfo joined = m_quotes->subscription(1).request->m_region;
+    EXPECT_EQ(joined.m_start.m_nTime, 0);
+    EXPECT_EQ(joined.m_end.m_nTime, kRegion.m_end.m_nTime);
+    EXPECT_EQ(joined.m_nCount, std::numeric_limits<int>::max());
+    ASSERT_TRUE(m_quotes->awaitUnsubscriptions(1));
+    EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{m_quotes->subscription(0).seq});
+    EXPECT_EQ(m_deliveries.tags(), std::vector<std::string>{"read"}) << "no answer at once: the history follows";
+
+    deliver(0, 1, 2, {bar(kFirstBar, 9.0)});  // the cancelled one, late
+    EXPECT_EQ(m_deliveries.tags(), std::vector<std::string>{"read"});
+    EXPECT_TRUE(cachedCloses(meta).empty());
+    deliver(1, 1, 0, {bar(kFirstBar, 1.0)});
+    std::vector<Delivery> calls = m_deliveries.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_NE(calls[1].tag, calls[2].tag) << "both registrations get the new history";
+    EXPECT_EQ(calls[2].records, (std::vector<std::pair<int64_t, double>>{{kFirstBar, 1.0}}));
+
+    // Registrations the subscription covers share it.
+    cache().subscribeData(meta, kRegion, 3, m_deliveries.callback("again"), "cachetest");
+    EXPECT_EQ(m_quotes->subscriptionCount(), 2u);
+    EXPECT_EQ(m_deliveries.tags().back(), "again");
+}
+
 TEST_F(CACHE_TEST, ArrivalsReachEveryCallbackInSequenceOrder) {
     const quoter::TSMetaInfo meta = minuteBars(code("fanout_1"));
     subscribed(meta, "a");
@@ -475,7 +549,7 @@ TEST_F(CACHE_TEST, LatestTimesRiseByMarketAndPeriod) {
 TEST_F(CACHE_TEST, ClearCacheWaitsForTheLastStrategy) {
     const quoter::TSMetaInfo meta = minuteBars(code("clear_1"));
     holdSeries(*m_quotes, meta);
-    cache().storeData(1, {bar(kFirstBar, 1.0)}, meta);
+    m_quotes->deliverRealtime(meta, {bar(kFirstBar, 1.0)});
     cache().clearCache();
     EXPECT_EQ(cachedCloses(meta).size(), 1u) << "a strategy is still registered";
     NoStrategyRegistered noStrategy;
@@ -487,7 +561,7 @@ TEST_F(CACHE_TEST, ResetCacheDropsShanghaiAndShenzhenOnly) {
     const std::pair<const char*, bool> markets[] = {{"SH", false}, {"SZ", false}, {"SHFE", true}, {"IF", true}};
     for (const auto& market : markets) {
         holdSeries(*m_quotes, minuteBars(code("reset_1"), market.first));
-        cache().storeData(1, {bar(kFirstBar, 1.0)}, minuteBars(code("reset_1"), market.first));
+        m_quotes->deliverRealtime(minuteBars(code("reset_1"), market.first), {bar(kFirstBar, 1.0)});
     }
     se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SH.close");
     se::PythonCacheDataTestAccess::setKeyCache(code("reset_1") + ".SZ.close");
@@ -504,7 +578,7 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     const quoter::TSMetaInfo daily{"CT", code("price_1"), 3001, kDayMs};
     const int64_t d0 = kFirstBar - kDayMs, d1 = kFirstBar, d2 = kFirstBar + kDayMs, d3 = kFirstBar + 2 * kDayMs;
     holdSeries(*m_quotes, daily);
-    for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) cache().storeData(1, {record}, daily);
+    for (const auto& record : {bar(d1, 10.0), bar(d2, 0.0)}) m_quotes->deliverRealtime(daily, {record});
     // The source also holds the bars before the cache's and after them.
     m_quotes->store(daily, {bar(d0, 9.0), bar(d1, 10.0), bar(d2, 0.0), bar(d3, 30.0)});
 
@@ -533,7 +607,7 @@ TEST_F(CACHE_TEST, PricesComeFromTheBarThatHoldsTheTimeOrTheLastValidOne) {
     EXPECT_FALSE(cache().getLastPrice("CT", code("price_1"), value, d1, kDayMs, 0, se::CACHEDATA_QUOTER, 3001));
 
     // Adjusted prices are never the cache's unadjusted bars: the quote subscriber is asked.
-    cache().storeData(1, {bar(d3, 31.0)}, daily);
+    m_quotes->deliverRealtime(daily, {bar(d3, 31.0)});
     const size_t queriesBefore = m_quotes->queriedDividendCodes().size();
     EXPECT_TRUE(cache().getLastPrice("CT", code("price_1"), value, d3, kDayMs, 1, se::CACHEDATA_CLOSE, 3001));
     EXPECT_EQ(value, 30.0);
@@ -588,8 +662,8 @@ protected:
 
 TEST_F(CACHE_PRICE_TEST, HeldSeriesIsReadWithoutRequestAndEmptyTextsAreTheContextsOwn) {
     holdSeries(*m_quotes, ownDaily());
-    cache().storeData(1, {bar(kFirstBar, 5.0)}, ownDaily());
-    cache().storeData(1, {bar(kFirstBar + kDayMs, 0.0)}, ownDaily());
+    m_quotes->deliverRealtime(ownDaily(), {bar(kFirstBar, 5.0)});
+    m_quotes->deliverRealtime(ownDaily(), {bar(kFirstBar + kDayMs, 0.0)});
     EXPECT_EQ(closePrice("", "", kFirstBar + 60000), 5.0);
     EXPECT_EQ(closePrice("CP", ownDaily().m_strCode, kFirstBar + kDayMs), 5.0) << "a price of 0 takes the valid one";
     EXPECT_EQ(m_quotes->subscriptionCount(), 1u) << "the prices subscribed nothing";
@@ -636,7 +710,7 @@ TEST_F(CACHE_PRICE_TEST, CodeTheSourceKeepsOtherwiseIsLookedForAsKept) {
     m_quotes->mapCode(code("alias_code"), code("held_code"));
     const quoter::TSMetaInfo held{"CP", code("held_code"), 3001, kDayMs};
     holdSeries(*m_quotes, held);
-    cache().storeData(1, {bar(kFirstBar, 6.0)}, held);
+    m_quotes->deliverRealtime(held, {bar(kFirstBar, 6.0)});
     for (int request = 0; request < 2; ++request) EXPECT_EQ(closePrice("CP", code("alias_code"), kFirstBar + 1), 6.0);
     EXPECT_EQ(m_quotes->subscriptionCount(), 1u);
     EXPECT_TRUE(dataRequests().empty());

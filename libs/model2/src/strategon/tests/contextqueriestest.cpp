@@ -1,7 +1,6 @@
 // The context's drawings, its instrument, product, sector and industry questions, its scorings of
 // stocks, its suspension test and its turnover rates, as the script calls them, on the shared
 // recording quote subscriber.
-#include "cachedatatestaccess.h"
 #include "corerecs/InstrumentDetail.h"
 #include "enginetest.h"
 #include "loadedstrategies.h"
@@ -311,11 +310,18 @@ TEST_F(CONTEXT_QUERIES_TEST, SuspensionByDailyBarsTicksAndStatus) {
         << "its latest tick, then its instrument";
     setBars(3, 1);
     const int64_t day = at(20250107);
-    se::PythonCacheDataTestAccess::storeSeries({"SZ", "000002", 3001, kDayMs}, {dailyBar(day, 0)});
-    se::PythonCacheDataTestAccess::storeSeries({"SZ", "000003", 3001, kDayMs}, {dailyBar(day, 100)});
-    se::PythonCacheDataTestAccess::storeSeries({"SZ", "000004", 3001, kDayMs}, {dailyBar(day - kDayMs, 100)});
-    const std::pair<const char*, bool> cases[] = {
-        {"000002.SZ", true}, {"000003.SZ", false}, {"000004.SZ", true}, {"000005.SZ", true}};
+    // The daily bars the quote source holds, as a host's history: none of them reached the cache.
+    m_quotes->store({"SZ", "000002", 3001, kDayMs}, {dailyBar(day, 0)});
+    m_quotes->store({"SZ", "000003", 3001, kDayMs}, {dailyBar(day - kDayMs, 0), dailyBar(day, 100)});
+    m_quotes->store({"SZ", "000004", 3001, kDayMs}, {dailyBar(day - kDayMs, 100)});
+    // Kept under another code than the one written: found by market and code.
+    m_quotes->mapCode("000008", "000009");
+    m_quotes->store({"SZ", "000009", 3001, kDayMs}, {dailyBar(day, 100)});
+    const std::pair<const char*, bool> cases[] = {{"000002.SZ", true},
+                                                  {"000003.SZ", false},
+                                                  {"000004.SZ", true},
+                                                  {"000005.SZ", true},
+                                                  {"000008.SZ", false}};
     for (const auto& c : cases)
         EXPECT_EQ(eval<bool>(std::string("C.is_suspended_stock('") + c.first + "', 0)"), c.second) << c.first;
 
@@ -351,8 +357,8 @@ TEST_F(CONTEXT_QUERIES_TEST, IntradayBarsLookUpTheirTradingDay) {
         context.time_tick_size.set(1);
         context.current_bar.set(0);
     });
-    se::PythonCacheDataTestAccess::storeSeries({"SZ", "000006", 3001, kDayMs}, {dailyBar(day, 0)});
-    se::PythonCacheDataTestAccess::storeSeries({"SZ", "000007", 3001, kDayMs}, {dailyBar(day, 100)});
+    m_quotes->store({"SZ", "000006", 3001, kDayMs}, {dailyBar(day, 0)});
+    m_quotes->store({"SZ", "000007", 3001, kDayMs}, {dailyBar(day, 100)});
     EXPECT_FALSE(eval<bool>("C.is_suspended_stock('000006.SZ', 0)")) << "no trading dates";
     m_quotes->setTradingDates("SZ", {day - kDayMs, day, day + kDayMs});
     EXPECT_TRUE(eval<bool>("C.is_suspended_stock('000006.SZ', 0)"));

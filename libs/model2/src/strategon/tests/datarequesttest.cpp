@@ -10,6 +10,7 @@
 #include "strategontestaccess.h"
 #include "utils/LogCapture.h"
 
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -18,11 +19,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace py = pybind11;
@@ -295,6 +298,39 @@ TEST_F(DATA_REQUEST_TEST, ARunRunsItsBarsAsTheDataArrives) {
     EXPECT_EQ(log.matching("convert datatype reqid: async_1,datatype: 2 ,").size(), 1u);
     EXPECT_EQ(log.matching("data size: 1,data type: 2,").size(), 1u);
     EXPECT_EQ(run->getTimetags().size(), 6u);
+}
+
+// Realtime bars that arrive before the history has run (the work thread is busy) are run after
+// it, as realtime: the history's run ends at its own last bar, which is its last bar, so that an
+// order queued there goes out with the first realtime bar, as it does when they come later.
+TEST_F(DATA_REQUEST_TEST, RealtimeBarsMergedBeforeTheHistoryRanRunAsRealtimeAfterIt) {
+    const char* const script = R"(
+bars = []
+def handlebar(C):
+    bars.append((C.current_bar, C.is_last_bar(), C.arrived_data_type))
+)";
+    auto run = strategy("merged_early_1", script);
+    run->runFormula(m_start, m_end, 0, "");
+    ASSERT_TRUE(m_quotes->deliver(daily("merged_early_1"), 0, 1, {}));  // once subscribed: resumes nothing
+    drainLoop(g_workLoop);
+    std::promise<void> release;
+    boost::asio::post(g_workLoop, [held = release.get_future().share()] { held.wait(); });
+    ASSERT_TRUE(m_quotes->deliver(daily("merged_early_1"), 1, 0, dailyBars(3)));
+    ASSERT_TRUE(m_quotes->deliver(daily("merged_early_1"), 1, 2, dailyBars(1, kFirstBarTime + 3 * kDayMs)));
+    ASSERT_TRUE(m_quotes->deliver(daily("merged_early_1"), 1, 2, dailyBars(1, kFirstBarTime + 4 * kDayMs)));
+    release.set_value();
+    using Bar = std::tuple<int, bool, int>;
+    const std::vector<Bar> expected = {{0, false, 0}, {1, false, 0}, {2, true, 0}, {3, false, 1}, {4, true, 1}};
+    ASSERT_TRUE(eventually([&] {
+        return onWork<size_t>([&] {
+                   return se::StrategonTestAccess(*run).module().get().attr("bars").cast<std::vector<Bar>>().size();
+               }) >= expected.size();
+    }));
+    drainLoop(g_workLoop);
+    EXPECT_EQ(onWork<std::vector<Bar>>([&] {
+                  return se::StrategonTestAccess(*run).module().get().attr("bars").cast<std::vector<Bar>>();
+              }),
+              expected);
 }
 
 TEST_F(DATA_REQUEST_TEST, StopReleasesTheRunAtTheCacheAndTheRefreshTicker) {

@@ -4,6 +4,7 @@
 #include "enginetest.h"
 #include "hostrecord.h"
 #include "motorlib/FormulaEnv.h"
+#include "python/fetcheddataset.h"
 #include "python/pythoncachedata.h"
 #include "python/strategon.h"
 #include "quoter/KLineData.h"
@@ -11,6 +12,8 @@
 #include "strategontestaccess.h"
 #include "TempFolder.h"
 #include "utils/DateTime.h"
+#include "utils/Singleton.h"
+#include "utils/StockTypeCenter.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
@@ -19,11 +22,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
 
 #define MARKET_DATA_TEST KD_ENGINE_SUITE(MarketData2)
+#define MARKET_DATA_PRODUCT_TEST KD_ENGINE_SUITE(MarketData2Product)
 
 namespace {
 
@@ -269,6 +274,27 @@ TEST_F(MARKET_DATA_TEST, SeriesAreSubscribedOnceAndReleasedAtTheStop) {
     onWork([&] { m_strategy->unsubscribe(); });
     drainLoop(g_workLoop);
     EXPECT_EQ(m_quotes->unsubscribed(), std::vector<int64_t>{made.seq});
+}
+
+// Plain bonds join the repo calendar group of their market: their names, UTF-8 as the quote source
+// gives them, are searched for "债" and "转债" (spaces removed) as GBK texts once converted.
+TEST(MARKET_DATA_PRODUCT_TEST, PlainBondsOfUtf8NamesJoinTheRepoGroupOfTheirMarket) {
+    RecordingQuoteSub quotes;
+    auto& types = *utils::CSingletonT<kdservice::StockTypeCenter>::instance();
+    ASSERT_TRUE(types.parse("market SH 0\nmarket SZ 1\nstock 104 SH 019###\nstock 10007 SZ 1#####\n").isSuccess());
+    kdservice::CInstrumentDetail convertible = instrumentDetail("SH", "019001", "浦发 转债");
+    convertible.ProductID = "CB";
+    const std::vector<std::pair<kdservice::CInstrumentDetail, std::string>> cases = {
+        {instrumentDetail("SH", "019547", "24国债01"), "GC"},
+        {instrumentDetail("SZ", "101001", "地方债1"), "R-"},
+        {convertible, "CB"},
+        {instrumentDetail("SH", "600000", "浦发银行"), ""}};
+    for (const auto& c : cases) {
+        quotes.knowInstrument(c.first);
+        EXPECT_EQ(se::instrumentProduct(quotes, c.first.ExchangeID, c.first.InstrumentID), c.second)
+            << c.first.InstrumentName;
+    }
+    ASSERT_TRUE(types.parse("").isSuccess());
 }
 
 TEST_F(MARKET_DATA_TEST, WithoutAQuoteSubscriberEveryInstrumentHasEmptyColumns) {

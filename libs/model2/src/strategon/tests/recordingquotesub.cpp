@@ -32,10 +32,7 @@ int64_t RecordingQuoteSub::record(int kind, bool tick, std::shared_ptr<quoter::T
     const auto answer = m_answer;
     const quoter::QuoterRecords stored = m_answerStored ? m_stored[request->m_meta] : quoter::QuoterRecords();
     lock.unlock();
-    if (m_answerStored) {
-        for (const auto& update : stored) callback(0, 1, {update});
-        callback(1, 0, stored);
-    }
+    if (m_answerStored) callback(1, 0, stored);
     if (answer) answer(callback);
     return seq;
 }
@@ -120,6 +117,16 @@ void RecordingQuoteSub::hold() {
 void RecordingQuoteSub::answerWith(std::function<void(const DataCallback&)> answer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = std::move(answer);
+}
+
+void RecordingQuoteSub::deliverRealtime(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
+    std::vector<DataCallback> callbacks;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Subscription& made : m_subscriptions)
+            if (made.request->m_meta == meta) callbacks.push_back(made.callback);
+    }
+    for (const DataCallback& callback : callbacks) callback(1, 2, records);
 }
 
 void RecordingQuoteSub::answerWithStored() {

@@ -99,13 +99,16 @@ public:
     void storeTopList(const std::string& market, const std::string& code,
                       std::map<int64_t, std::vector<std::string>> records);
 
-    // Every later subscribe call is answered at once with the stored records of its series: each as
-    // an update of its own (back type 1, which the market-data cache keeps), then all as the
-    // history (back type 0), whose arrival ends a waiting request only once the updates are in.
+    // Every later subscribe call is answered at once with the stored records of its series as one
+    // history batch (back type 0), as a host's quote source delivers a series' history.
     void answerWithStored();
     void setBarOffsets(const std::string& market, int64_t periodMs, std::vector<int64_t> offsets);
     void storeDividends(const std::string& market, const std::string& code,
                         std::vector<std::shared_ptr<quoter::DividendRecord>> records);
+
+    // Delivers the records as one realtime batch (back type 2, history in) through every
+    // subscription of the series, as the source sends what arrives after the history.
+    void deliverRealtime(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records);
 
     void release();
     // Wait (up to 10 s) until that many subscriptions, or cancellations, have been made.

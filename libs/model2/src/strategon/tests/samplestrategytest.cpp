@@ -223,14 +223,9 @@ TEST_F(SAMPLE_STRATEGY_TEST, CacheModeStrategyDrainsItsOrderDealAndCreditReply) 
     ASSERT_LT(series.historyCount, series.bars.size());
     host::SampleStrategyRun run(strategy, quotes, nullptr);
     std::string error;
-    // The last history bar's order goes out with the first realtime bar run after it. Realtime
-    // bars merged before the history has run are run with it, as history, and would leave that
-    // order waiting for a bar the samples do not have: they come once the history has run, as
-    // in a live market.
-    quotes->holdRealtime();
+    // The last history bar's order goes out with the first realtime bar run after it, also when
+    // the realtime bars (all at once here) arrive before the history has run.
     ASSERT_TRUE(run.start(error)) << error;
-    ASSERT_TRUE(run.waitForBar(series.bars[series.historyCount - 1]->time, kRunLimit, error)) << error;
-    quotes->releaseRealtime();
     ASSERT_TRUE(run.waitForLastBar(kRunLimit, error)) << error;
     const auto answers = [&] {
         std::string text;

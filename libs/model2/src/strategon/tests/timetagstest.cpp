@@ -13,6 +13,7 @@
 #include "recordingquotesub.h"
 #include "strategontestaccess.h"
 #include "utils/DateTime.h"
+#include "utils/Log.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -124,13 +125,6 @@ protected:
     }
 
     // Delivers records to the cache as a realtime update of the series' subscription.
-    void push(const quoter::TSMetaInfo& meta, const quoter::QuoterRecords& records) {
-        for (size_t i = 0; i < m_quotes->subscriptionCount(); ++i) {
-            const auto subscription = m_quotes->subscription(i);
-            if (subscription.request->m_meta == meta) subscription.callback(1, 2, records);
-        }
-    }
-
     template <class T>
     T eval(const std::string& expression) {
         return evalInScript<T>(*m_strategy, expression);
@@ -176,7 +170,7 @@ TEST_F(TIME_TAGS_TEST, AppendAddsOnlyTheNewRecordTimes) {
     m_quotes->store(meta, {record(3001, kDay2 + (9 * 60 + 45) * kMinuteMs)});
     ASSERT_EQ(prepared(m_code + ".SH", kOneMinute).size(), 240u);
     const int64_t later = kDay3 + 10 * 60 * kMinuteMs;
-    push(meta, {record(3001, later)});
+    m_quotes->deliverRealtime(meta, {record(3001, later)});
     onWork([&] {
         context().bar_timetags = {later};  // the append reads up to this bar's end
         context().current_bar.set(0);
@@ -296,6 +290,32 @@ TEST_F(TIME_TAGS_TEST, TradingDatesOfTheOwnStockStopAtTheCurrentBar) {
     EXPECT_EQ(eval<Texts>("C.get_trading_dates('600000.SH', '', '', 0, '1m')"), Texts{});
     onWork([&] { context().current_bar.set(5); });  // after the last bar: to the end of the list
     EXPECT_EQ(eval<Texts>("C.get_trading_dates('600000.SH', '', '', 1, '1m')"), Texts{"20251219150000"});
+}
+
+// A date text that names no day finds no dates: an empty list and one warning naming it, for a
+// stock as for a market.
+TEST_F(TIME_TAGS_TEST, MalformedDateTextsFindNoDatesAndWarnOnce) {
+    m_quotes->store({"SH", "600000", 3001, kMinuteMs}, {record(3001, kDay2 + (9 * 60 + 45) * kMinuteMs)});
+    ASSERT_EQ(eval<Texts>("C.get_trading_dates('600000.SH', '20251219', '20251219093100', -1, '1m')"),
+              Texts{"20251219093100"});
+    const struct {
+        const char* arguments;
+        const char* malformed;
+    } cases[] = {{"'600000.SH', 'abc', ''", "abc"},
+                 {"'600000.SH', '20251201xx', ''", "20251201xx"},
+                 {"'600000.SH', '20251201999999999999', ''", "20251201999999999999"},
+                 {"'600000.SH', '20251201', 'x'", "x"},
+                 {"'600000.SH', '2025120', ''", "2025120"},
+                 {"'SH', '', '2025-12-19'", "2025-12-19"}};
+    for (const auto& c : cases) {
+        utils::ScopedLogCapture log(se::engineLogger());
+        const std::string call = std::string("C.get_trading_dates(") + c.arguments + ", -1, '1m')";
+        EXPECT_EQ(eval<Texts>(call), Texts{}) << call;
+        const auto lines = log.matching("get_trading_dates");
+        ASSERT_EQ(lines.size(), 1u) << call;
+        EXPECT_EQ(lines[0].text, std::string("ContextInfo::get_trading_dates malformed date text: '") + c.malformed + "'");
+        EXPECT_EQ(lines[0].level, utils::LOG_WARN);
+    }
 }
 
 TEST_F(TIME_TAGS_TEST, DividFactorsKeepTheLaterActionOfATimeAndMatchDatesExactly) {
