@@ -3,7 +3,6 @@
 #include "utils/Log.h"
 #include "utils/ThreadName.h"
 
-#include <atomic>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -26,7 +25,6 @@ struct PacedDeliveries::Progress {
     std::mutex lock;
     std::condition_variable allSent;
     size_t unsent = 0;  // deliveries still making sends
-    std::atomic<bool> held{false};  // written under m_lock, read under each Delivery::lock
 };
 
 PacedDeliveries::PacedDeliveries(std::string loggerName)
@@ -70,13 +68,12 @@ int64_t PacedDeliveries::start(const std::string& key, std::vector<Send> sends, 
 void PacedDeliveries::run(const std::shared_ptr<Delivery>& delivery, const std::shared_ptr<Progress>& progress,
                           const std::string& loggerName) {
     utils::setThreadName("sample_quotes");
-    const auto cancelledAfter = [&](std::chrono::milliseconds pause, bool heldBack) {
+    const auto cancelledAfter = [&](std::chrono::milliseconds pause) {
         std::unique_lock<std::mutex> lock(delivery->lock);
-        if (heldBack) delivery->wake.wait(lock, [&] { return delivery->cancelled || !progress->held; });
         return delivery->wake.wait_for(lock, pause, [&] { return delivery->cancelled; });
     };
     for (size_t i = 0; i < delivery->sends.size(); ++i) {
-        if (cancelledAfter(i == 0 ? delivery->firstPause : delivery->interval, i > 0)) break;
+        if (cancelledAfter(i == 0 ? delivery->firstPause : delivery->interval)) break;
         try {
             delivery->sends[i]();
         } catch (const std::exception& error) {
@@ -108,22 +105,6 @@ bool PacedDeliveries::cancel(int64_t sequence) {
     else
         delivery->thread.join();
     return true;
-}
-
-void PacedDeliveries::hold() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_progress->held = true;
-}
-
-void PacedDeliveries::release() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_progress->held = false;
-    // Under each delivery's lock, so that a delivery between its look at the flag and its wait
-    // cannot miss the wake-up.
-    for (const auto& entry : m_deliveries) {
-        std::lock_guard<std::mutex> waiting(entry.second->lock);
-        entry.second->wake.notify_all();
-    }
 }
 
 size_t PacedDeliveries::count() const {

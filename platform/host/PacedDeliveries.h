@@ -34,10 +34,6 @@ public:
     // caller must not hold a lock that the send takes. Called from within a send of the delivery
     // itself, the delivery ends when that send returns. False for an unknown sequence.
     bool cancel(int64_t sequence);
-    // From hold() until release(), every delivery makes at most its first send and then waits for
-    // the release; the interval before its next send runs from the release. A cancel ends the wait.
-    void hold();
-    void release();
     // The deliveries started and not yet cancelled (all sends made or not).
     size_t count() const;
     // The deliveries started so far, cancelled or not.

@@ -125,13 +125,6 @@ public:
     // last price of its last history tick. 0 for an instrument without either. Any thread.
     double lastPrice(const std::string& market, const std::string& code) const;
 
-    // From holdRealtime() until releaseRealtime(), subscriptions deliver their history and keep
-    // their realtime records back; the first of those follows the release by one realtime
-    // interval. So a host can let realtime bars come only once its history run is done, as they
-    // come in a live market.
-    void holdRealtime() { m_deliveries.hold(); }
-    void releaseRealtime() { m_deliveries.release(); }
-
     // The subscriptions made and not yet cancelled (delivered to the end or not).
     size_t subscriptionCount() const;
     // The subscriptions made so far, cancelled or not.

@@ -210,43 +210,6 @@ TEST(SampleQuoteSub, ACallbackMayCancelItsOwnSubscription) {
     EXPECT_EQ(received[0].backType, 0);
 }
 
-TEST(SampleQuoteSub, HeldRealtimeBarsComeAfterTheReleaseInOrder) {
-    SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, milliseconds(0));
-    subscriber.holdRealtime();
-    Arrivals arrivals;
-    subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
-    ASSERT_EQ(arrivals.waitFor(1).size(), 1u);
-    // Without the hold the three bars would follow at once; a short look finds none of them.
-    EXPECT_FALSE(subscriber.waitUntilDelivered(milliseconds(100)));
-    ASSERT_EQ(arrivals.waitFor(1).size(), 1u);
-    subscriber.releaseRealtime();
-    const auto received = arrivals.waitFor(4);
-    ASSERT_EQ(received.size(), 4u);
-    EXPECT_EQ(received[0].times, dayTimes(0, 6));
-    for (size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(received[i].backType, 2);
-        EXPECT_EQ(received[i].times, dayTimes(6 + static_cast<int>(i), 6 + static_cast<int>(i)));
-    }
-    EXPECT_TRUE(subscriber.waitUntilDelivered(kDeliveryLimit));
-}
-
-TEST(SampleQuoteSub, UnsubscribeAndDestructionEndAHeldSubscription) {
-    Arrivals arrivals;
-    {
-        SampleQuoteSub subscriber({{kDaily, dailySeries(10, 3)}}, milliseconds(0));
-        subscriber.holdRealtime();
-        const int64_t cancelled = subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
-        ASSERT_EQ(arrivals.waitFor(1).size(), 1u);
-        subscriber.unsubscribe(0, cancelled);  // returns although the delivery waits for the release
-        EXPECT_EQ(subscriber.subscriptionCount(), 0u);
-        subscriber.subscribe(0, wholeSeries(kDaily), arrivals.callback());
-        ASSERT_EQ(arrivals.waitFor(2).size(), 2u);
-    }  // the destruction, too, ends the held delivery
-    const auto received = arrivals.waitFor(2);
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].backType, 0);
-}
-
 TEST(SampleQuoteSub, DestructionCancelsAndJoinsWhatIsLeft) {
     Arrivals arrivals;
     {
