@@ -402,14 +402,21 @@ int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, b
             return 1;
         }
     }
-    const auto feed = SampleQuoteFeed::load(samplesFolder, "SH", "600000", error);
+    if (file.tasks.empty()) {
+        console.line("task road: " + taskFile + " names no task");
+        return 1;
+    }
+    // The run plays the one-minute sample bars of one instrument: the first task's.
+    const SampleTask& first = file.tasks.front();
+    const auto feed = SampleQuoteFeed::load(samplesFolder, first.market, first.code, error);
     if (!feed) {
         console.line("task road: sample quotes: " + error);
         return 1;
     }
     for (const auto& task : file.tasks)
         if (!feed->serves(task.market, task.code)) {
-            console.line("task road: the sample quotes serve 600000.SH only, not " + task.code + "." + task.market);
+            console.line("task road: the tasks of a file trade one instrument, " + first.code + "." + first.market +
+                         ", not " + task.code + "." + task.market);
             return 1;
         }
     TaskHost host(feed, sample, console);
