@@ -12,10 +12,15 @@
 // which the owner of the counter names, and the account's total assets from its funds and those
 // values.
 //
+// It can keep a book (startBook, reopenBook): a SQLite file that every change is written to before
+// the operation that made it returns, so that the counter reopens as it was after a crash of its
+// owner. An operation whose change the book cannot take fails and changes nothing.
+//
 // Every operation is thread-safe (one lock per counter) and returns copies.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -36,6 +41,7 @@ enum CounterRefusal : int {
     COUNTER_NO_FUNDS = 300005,
     COUNTER_NO_POSITION = 300006,
     COUNTER_NO_WORKING_ORDER = 300007,  // a cancel of an unknown or finished order
+    COUNTER_BOOK_FAILED = 300008,       // the book could not be written: nothing changed
 };
 
 // An instrument the counter trades. A limit of 0 is no limit.
@@ -64,6 +70,7 @@ struct CounterOrderRequest {
     std::string exchangeId;
     std::string instrumentId;
     std::string orderRef;  // the client's reference, kept as given
+    std::string remark;    // the client's note on the order, kept as given
     OrderSide side = OrderSide::Buy;
     double price = 0;
     int64_t volume = 0;
@@ -84,6 +91,14 @@ struct CounterFill {
     int64_t volume = 0;
 };
 
+// One fill as the counter books it.
+struct CounterTrade {
+    std::string tradeId;
+    std::string orderSysId;
+    double price = 0;
+    int64_t volume = 0;
+};
+
 // The best levels of a quote of one instrument, volumes in the instrument's units (shares).
 struct CounterQuote {
     std::string exchangeId;
@@ -92,6 +107,7 @@ struct CounterQuote {
     int64_t bidVolume = 0;
     double askPrice = 0;
     int64_t askVolume = 0;
+    int64_t sequence = 0;  // the quote's place in its feed; the counter keeps the last one it matched
 };
 
 // One position of an account, valued as the counter's account book answers it.
@@ -119,9 +135,12 @@ struct CounterValuation {
 // The last price of an instrument (exchange, id); 0 or less, or not a number, when there is none.
 using CounterLastPrice = std::function<double(const std::string& exchangeId, const std::string& instrumentId)>;
 
+class CounterBook;
+
 class BrokerCounter {
 public:
-    BrokerCounter() = default;
+    BrokerCounter();
+    ~BrokerCounter();
     BrokerCounter(const BrokerCounter&) = delete;
     BrokerCounter& operator=(const BrokerCounter&) = delete;
 
@@ -148,7 +167,7 @@ public:
                 CounterRefusal* refusal = nullptr);
 
     // Fills the rest of the order at its price when it is still working (true, fill set); false
-    // when it is unknown or finished.
+    // when it is unknown or finished (or the book cannot take the fill).
     bool fill(const std::string& orderSysId, CounterFill& fill);
     // The same at price, which must not be worse for the order than its own price (a buy's not
     // above, a sell's not below); false for such a price too. A buy gets the difference back.
@@ -157,7 +176,8 @@ public:
     // Fills the working orders of the quote's instrument against its best levels, in acceptance
     // order: a buy priced at or above the best ask takes what is left of the ask volume, up to its
     // own rest, at the ask price; a sell at or below the best bid likewise at the bid. A buy filled
-    // below its price gets the difference back into the funds. Returns the fills made.
+    // below its price gets the difference back into the funds. Returns the fills made: none, with a
+    // line on the standard error, when the book cannot take them.
     std::vector<CounterFill> match(const CounterQuote& quote);
 
     // Moves amount (above 0) into the account's funds from outside the counter (a bank), or out of
@@ -169,29 +189,70 @@ public:
     bool transferFunds(const std::string& fromAccountId, const std::string& toAccountId, double amount,
                        std::string& error);
 
+    // Starts the book of a new trading day in the file at path: whatever it held is replaced by the
+    // counter as it is now. False, with the reason, when the file cannot be opened or written.
+    bool startBook(const std::string& path, const std::string& tradingDay, std::string& error);
+    // Reopens the book in the file at path: its funds, positions, costs, orders, fills and marks
+    // replace the counter's over the accounts added before (their passwords are kept; the book has
+    // none). False, with the reason and the counter unchanged, when the file cannot be read, holds no
+    // book, or names an account the counter was not given.
+    bool reopenBook(const std::string& path, std::string& error);
+    // The book's trading day; empty without a book.
+    std::string tradingDay() const;
+    // The login session, as a broker numbers them: how many times the book was opened ("1" for a
+    // book just started); empty without a book.
+    std::string session() const;
+    // The sequence of the last quote match was given; 0 before any.
+    int64_t lastQuote() const;
+
     // False when the account is unknown.
     bool account(const std::string& accountId, CounterAccount& account) const;
     // The account's orders in the order they were accepted.
     std::vector<CounterOrder> orders(const std::string& accountId) const;
+    // The fills of the account's orders in the order they were made.
+    std::vector<CounterTrade> trades(const std::string& accountId) const;
     // The account valued at the last prices: false when the account is unknown. lastPrice is called
     // once per position, outside the counter's lock; a position without a price is worth 0.
     bool valuation(const std::string& accountId, const CounterLastPrice& lastPrice, CounterValuation& valuation) const;
 
 private:
+    // Everything the book keeps.
+    struct Ledger {
+        std::map<std::string, CounterAccount> accounts;
+        std::vector<CounterOrder> orders;  // in acceptance order; the sys id is the index + 1
+        std::vector<CounterTrade> trades;  // the trade id is the index + 1
+        int64_t lastQuote = 0;
+    };
+    // What a change touched, for the book.
+    struct Touched {
+        std::vector<std::string> accounts;
+        std::vector<std::string> orders;  // sys ids
+        size_t tradesBefore = 0;
+    };
+
+    // A copy of the ledger to return to when the book refuses the change; empty without a book.
+    std::unique_ptr<Ledger> beforeChangeLocked() const;
+    // Writes what the change touched to the book, when there is one. When the book cannot take it,
+    // the ledger returns to before and error says why.
+    bool keepLocked(std::unique_ptr<Ledger> before, const Touched& touched, std::string& error);
     // The volume of the instrument that the account's working sells hold back.
     int64_t heldVolumeLocked(const std::string& accountId, const std::string& instrumentId) const;
     // The order of that sys id, or null.
     CounterOrder* findLocked(const std::string& orderSysId);
+    const CounterOrder* findLocked(const std::string& orderSysId) const;
     // Fills volume of the working order at price and settles funds and position.
     CounterFill fillLocked(CounterOrder& order, int64_t volume, double price);
+    // The same, kept in the book; false, nothing filled, when the book cannot take it.
+    bool fillKeptLocked(CounterOrder& order, int64_t volume, double price, CounterFill& fill);
     // The empty text when the counter trades the instrument at that price and volume, else why not.
     std::string instrumentRefusalLocked(const CounterOrderRequest& request, CounterRefusal& refusal) const;
 
     mutable std::mutex m_lock;  // everything below
-    std::map<std::string, CounterAccount> m_accounts;
+    Ledger m_ledger;
     std::map<std::pair<std::string, std::string>, CounterInstrument> m_instruments;  // by exchange, id
-    std::vector<CounterOrder> m_orders;  // in acceptance order; the sys id is the index + 1
-    int64_t m_nTrades = 0;
+    std::unique_ptr<CounterBook> m_book;  // empty without a book
+    std::string m_strTradingDay;          // of the book
+    int64_t m_nSessions = 0;              // of the book
 };
 
 }  // namespace host

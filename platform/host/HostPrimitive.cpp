@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -44,6 +45,34 @@ boost::shared_ptr<kdservice::COrderDetailV2> findOrder(const boost::shared_ptr<k
         if (order->m_taskTag && order->m_taskTag->m_nOrderNumber == number) return order;
     }
     return {};
+}
+
+// The note an order carries at the counter: the group and task its tag names, so that a host that
+// reads its orders back from the counter (after a restart) can tell whose they are.
+std::string taskRemark(int64_t groupId, int64_t taskId) {
+    return std::to_string(groupId) + "/" + std::to_string(taskId);
+}
+
+boost::shared_ptr<kdservice::CTaskTag> taskTagOf(const CounterOrder& order) {
+    auto tag = boost::make_shared<kdservice::CTaskTag>();
+    tag->m_nOrderNumber = std::strtoll(order.request.orderRef.c_str(), nullptr, 10);
+    long long groupId = 0, taskId = 0;
+    if (std::sscanf(order.request.remark.c_str(), "%lld/%lld", &groupId, &taskId) == 2) {
+        tag->m_nGroupId = int(groupId);
+        tag->m_nTaskId = int(taskId);
+    }
+    return tag;
+}
+
+// The entrust status of the counter's order: 50 working, 55 partly filled and working, 56 filled,
+// 53 partly filled and cancelled, 54 cancelled.
+kdservice::EEntrustStatus entrustStatusOf(const CounterOrder& order) {
+    switch (order.state) {
+    case OrderState::Filled: return kdservice::ENTRUST_STATUS_SUCCEEDED;
+    case OrderState::Cancelled: return order.traded > 0 ? kdservice::ENTRUST_STATUS_53 : kdservice::ENTRUST_STATUS_54;
+    case OrderState::Working: break;
+    }
+    return order.traded > 0 ? kdservice::ENTRUST_STATUS_55 : kdservice::ENTRUST_STATUS_50;
 }
 
 }  // namespace
@@ -88,11 +117,58 @@ void HostPrimitive::openAccounts(const CounterSample& sample) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_accounts[entry.account.id] = account;
         }
-        const auto center = kdservice::DataCenter::instance();
-        center->removeAccount(account->getHashKey(0));
-        center->addAccount(account);
-        publishHoldings(account);
+        fileAccount(account);
     }
+}
+
+void HostPrimitive::refreshAccounts() {
+    std::map<std::string, boost::shared_ptr<kdservice::CAccountInfo>> accounts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        accounts = m_accounts;
+    }
+    for (const auto& entry : accounts) fileAccount(entry.second);
+}
+
+void HostPrimitive::fileAccount(const boost::shared_ptr<kdservice::CAccountInfo>& account) {
+    const auto center = kdservice::DataCenter::instance();
+    center->removeAccount(account->getHashKey(0));
+    center->addAccount(account);
+    publishHoldings(account);
+    const auto data = center->checkAccount(account->getHashKey(0));
+    if (!data || !m_counter) return;
+    std::map<std::string, boost::shared_ptr<kdservice::COrderDetailV2>> details;  // by sys id
+    for (const auto& order : m_counter->orders(account->m_strAccountId)) {
+        auto detail = boost::make_shared<kdservice::COrderDetailV2>();
+        detail->m_taskTag = taskTagOf(order);
+        detail->m_eOrderStatus = entrustStatusOf(order);
+        detail->m_nMarketType = marketNumber(order.request.exchangeId);
+        detail->m_strCode = order.request.instrumentId;
+        detail->m_nVolumeTotalOriginal = int(std::min<int64_t>(order.request.volume, INT_MAX));
+        detail->m_nVolumeTraded = int(std::min<int64_t>(order.traded, INT_MAX));
+        detail->m_dTradeAmount = order.tradedAmount;
+        detail->m_strOrderSysID = order.orderSysId;
+        data->putData(detail);
+        details[order.orderSysId] = detail;
+    }
+    for (const auto& trade : m_counter->trades(account->m_strAccountId)) {
+        const auto detail = details.find(trade.orderSysId);
+        if (detail == details.end()) continue;
+        auto deal = boost::make_shared<kdservice::CDealDetailV2>();
+        deal->m_nMarketType = detail->second->m_nMarketType;
+        deal->m_strCode = detail->second->m_strCode;
+        deal->m_taskTag = boost::dynamic_pointer_cast<kdservice::CTaskTag>(detail->second->m_taskTag->copy());
+        deal->m_strOrderSysID = trade.orderSysId;
+        deal->m_strTradeID = trade.tradeId;
+        deal->m_nVolume = int(std::min<int64_t>(trade.volume, INT_MAX));
+        deal->m_dPrice = trade.price;
+        deal->m_dAmount = trade.price * double(trade.volume);
+        data->putData(deal);
+    }
+}
+
+std::string HostPrimitive::getSessionTag(const boost::shared_ptr<kdservice::CAccountInfo>&) {
+    return m_counter ? m_counter->session() : std::string();
 }
 
 boost::shared_ptr<kdservice::CAccountInfo> HostPrimitive::openedAccount(const std::string& id) const {
@@ -153,6 +229,7 @@ void HostPrimitive::placeAtCounter(const boost::shared_ptr<kdservice::CAccountIn
         request.exchangeId = order->m_strMarket;
         request.instrumentId = order->m_strCode;
         request.orderRef = order->m_zuTag->m_strOrderNumber;
+        request.remark = taskRemark(order->m_zuTag->m_nGroupId, order->m_zuTag->m_nTaskId);
         request.side = kdservice::DataHelper::isBuy(order->m_eOperationType) ? OrderSide::Buy : OrderSide::Sell;
         request.price = order->m_dPrice;
         request.volume = order->m_nVolume;
@@ -252,6 +329,7 @@ void HostPrimitive::onQuote(const boost::shared_ptr<kdservice::CPriceData>& quot
     levels.bidVolume = shares(quote->m_nBidVolume[0]);
     levels.askPrice = price(quote->m_dAskPrice[0]);
     levels.askVolume = shares(quote->m_nAskVolume[0]);
+    levels.sequence = quote->m_nTickSeq;
     Pushes pushes;
     for (const auto& fill : m_counter->match(levels)) recordFill(fill, pushes);
     postPushes(std::move(pushes));
@@ -280,8 +358,7 @@ void HostPrimitive::recordFill(const CounterFill& fill, Pushes& pushes) {
         kdservice::IData::Lock lock(*detail);
         detail->m_nVolumeTraded = int(std::min<int64_t>(fill.order.traded, INT_MAX));
         detail->m_dTradeAmount = fill.order.tradedAmount;
-        detail->m_eOrderStatus =
-            fill.order.state == OrderState::Filled ? kdservice::ENTRUST_STATUS_SUCCEEDED : kdservice::ENTRUST_STATUS_55;
+        detail->m_eOrderStatus = entrustStatusOf(fill.order);
         deal->m_nMarketType = detail->m_nMarketType;
         deal->m_strCode = detail->m_strCode;
         if (detail->m_taskTag) deal->m_taskTag = boost::dynamic_pointer_cast<kdservice::CTaskTag>(detail->m_taskTag->copy());

@@ -66,6 +66,11 @@ public:
     // Gives the counter the sample's instruments and accounts, and replaces the data centre's data
     // of each account by its identity, its funds and its positions.
     void openAccounts(const CounterSample& sample);
+    // Files again in the data centre, for each opened account, what the counter holds now: its
+    // funds, positions, orders (in their entrust status, each with the task tag its order number
+    // and task note give) and fills, as a host reads them from the broker at login; for a counter
+    // that has reopened its book.
+    void refreshAccounts();
     // The account opened under that id, as orders name it; empty when none is.
     boost::shared_ptr<kdservice::CAccountInfo> openedAccount(const std::string& id) const;
 
@@ -76,6 +81,9 @@ public:
                 const boost::shared_ptr<kdservice::IData>& order, const ReplyCallback& callback, bool, bool) override;
     // 1, 2, 3, ... per account key.
     int getRequestId(const boost::shared_ptr<kdservice::CAccountInfo>& account) override;
+    // The counter's session (BrokerCounter::session), so that the orders of a later session never
+    // share a key with those of an earlier one, whose request ids began at 1 too.
+    std::string getSessionTag(const boost::shared_ptr<kdservice::CAccountInfo>& account) override;
     bool isConnected() const override { return bool(m_counter); }
     int64_t subscribeQuote(int platform, const std::string& market, const std::string& code,
                            const QuoteCallback& callback) override;
@@ -127,6 +135,8 @@ private:
     // Hands the callback its reply as the reply mode says.
     void deliver(const ReplyCallback& callback, const utils::KDError& error,
                  const boost::shared_ptr<kdservice::IData>& reply);
+    // Replaces the account's data in the data centre by its identity and what the counter holds.
+    void fileAccount(const boost::shared_ptr<kdservice::CAccountInfo>& account);
     // Writes the counter's funds and positions of the account into its data in the data centre.
     void publishHoldings(const boost::shared_ptr<kdservice::CAccountInfo>& account);
 

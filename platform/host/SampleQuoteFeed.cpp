@@ -146,6 +146,17 @@ bool SampleQuoteFeed::publishNext() {
     return true;
 }
 
+bool SampleQuoteFeed::resumeAfter(int tickSeq) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t index = 0;
+    while (index < m_snapshots.size() && m_snapshots[index]->m_nTickSeq != tickSeq) ++index;
+    if (index >= m_snapshots.size() || index < m_nextToQueue) return false;
+    m_latest = m_snapshots[index];
+    if (m_clock) m_clock->setNowMs(m_times[index]);
+    m_nextToQueue = index + 1;
+    return true;
+}
+
 void SampleQuoteFeed::waitUntilIdle() { m_thread.waitUntilIdle(); }
 
 void SampleQuoteFeed::publish(size_t index) {

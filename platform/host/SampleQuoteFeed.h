@@ -71,6 +71,11 @@ public:
 
     // Queues the next snapshot's publication; false when every snapshot has been queued.
     bool publishNext();
+    // Goes on after the snapshot whose tick sequence is given (a restart where the market was left):
+    // that snapshot becomes the latest and sets the clock, no subscriber is called, and the next
+    // publishNext publishes the one after it. False, nothing changed, when no snapshot has it or one
+    // at or after it was queued already.
+    bool resumeAfter(int tickSeq);
     // Returns once every publication queued before has been made.
     void waitUntilIdle();
 

@@ -1,8 +1,8 @@
 #include "ScriptKeyStore.h"
 
-#include "motorlib/FormulaEnv.h"
+#include "SqliteStatement.h"
 
-#include <sqlite3.h>
+#include "motorlib/FormulaEnv.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,23 +13,6 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kNoSuchKey = 1;
 constexpr int kFailed = -1;
-
-// One prepared statement, finalised on every way out.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return m_statement; }
-    bool bind(int index, const std::string& text) {
-        return m_statement && sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()),
-                                                SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
 
 }  // namespace
 
@@ -68,8 +51,8 @@ void ScriptKeyStore::save(const std::string& key, const std::string& value, int&
         message = m_openError;
         return;
     }
-    Statement statement(m_db, "INSERT OR REPLACE INTO script_keys (key, value) VALUES (?1, ?2)");
-    if (!statement.bind(1, key) || !statement.bind(2, value) || sqlite3_step(statement.get()) != SQLITE_DONE) {
+    SqliteStatement statement(m_db, "INSERT OR REPLACE INTO script_keys (key, value) VALUES (?1, ?2)");
+    if (!statement.bind(1, key) || !statement.bind(2, value) || statement.step() != SQLITE_DONE) {
         code = kFailed;
         message = std::string("the key cannot be saved: ") + sqlite3_errmsg(m_db);
         return;
@@ -86,16 +69,15 @@ void ScriptKeyStore::get(const std::string& key, std::string& value, int& code, 
         message = m_openError;
         return;
     }
-    Statement statement(m_db, "SELECT value FROM script_keys WHERE key = ?1");
+    SqliteStatement statement(m_db, "SELECT value FROM script_keys WHERE key = ?1");
     if (!statement.bind(1, key)) {
         code = kFailed;
         message = std::string("the key cannot be read: ") + sqlite3_errmsg(m_db);
         return;
     }
-    const int step = sqlite3_step(statement.get());
+    const int step = statement.step();
     if (step == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-        value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0)));
+        value = statement.text(0);
         code = kDone;
         message.clear();
     } else if (step == SQLITE_DONE) {

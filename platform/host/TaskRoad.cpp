@@ -14,6 +14,7 @@
 #include "persist/PersistService.h"
 #include "persist/PersistSettings.h"
 #include "taskcenter/TaskCenter.h"
+#include "taskcenter/TaskRecordKeys.h"
 #include "taskimp/TaskImp.h"
 #include "tbfunc/TraderCenter.h"
 
@@ -28,6 +29,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <future>
 #include <iostream>
 #include <map>
@@ -44,6 +47,8 @@ namespace {
 // The pause between two snapshots of the feed: several of a task's slice intervals of 1 s pass
 // over the run of a few dozen bars.
 constexpr std::chrono::milliseconds kSnapshotInterval{250};
+// The counter's book, in the folder of the task store.
+constexpr const char* kCounterBookFile = "counter_book.db";
 // The group under which the road's tasks are made.
 constexpr int kTaskGroup = 1;
 // The price type of slices at the latest price of the quote (PRTP_FIX is that of a fixed price).
@@ -156,6 +161,11 @@ public:
         return true;
     }
 
+    BrokerCounter& counter() { return *m_counter; }
+    SampleQuoteFeed& feed() { return *m_feed; }
+    // Files in the data centre what the counter holds now, as a host reads it at login.
+    void refreshAccounts() { m_primitive->refreshAccounts(); }
+
     // The account of the counter sample under its id; empty when the sample has none.
     boost::shared_ptr<kdservice::CAccountInfo> account(const std::string& id) const {
         return m_primitive->openedAccount(id);
@@ -176,8 +186,8 @@ public:
         return std::to_string(volume) + (message.empty() ? "" : " (" + message + ")");
     }
 
-    // The task of the file, made through the centre and run; empty after a message.
-    boost::shared_ptr<kdservice::TaskImp> run(const SampleTask& task, const std::string& tradingDay) {
+    // The task of the file, made through the centre; empty when the centre made none.
+    boost::shared_ptr<kdservice::TaskImp> create(const SampleTask& task, const std::string& tradingDay) {
         auto param = boost::make_shared<kdservice::CCodeOrderParam>();
         param->m_accountInfo = account(task.account);
         param->m_strMarket = task.market;
@@ -203,13 +213,14 @@ public:
         tag->m_nOrderType = orderType;
         tag->m_nTaskId = INT_MAX;
         tag->m_strTradingDay = tradingDay;
-        const auto made = m_centre->createTask("", tag, params, kdservice::ESCRIPT_RUN_TYPE(0), false);
-        if (!made) return nullptr;
-        auto operation = boost::make_shared<kdservice::CTaskOpRecord>();
-        operation->m_eOperator = kdservice::TASK_OP_RUN;
-        operation->m_strUser = "hostsim";
-        made->dispatch(operation);
-        return made;
+        return m_centre->createTask("", tag, params, kdservice::ESCRIPT_RUN_TYPE(0), false);
+    }
+    // Runs or resumes the task, as its user does.
+    static void operate(const boost::shared_ptr<kdservice::TaskImp>& task, kdservice::ETaskOperator operation) {
+        auto record = boost::make_shared<kdservice::CTaskOpRecord>();
+        record->m_eOperator = operation;
+        record->m_strUser = "hostsim";
+        task->dispatch(record);
     }
 
     kdservice::TaskCenter& centre() { return *m_centre; }
@@ -304,82 +315,156 @@ std::string describeTask(const SampleTask& task) {
            task.account;
 }
 
-// Runs the tasks until each has ended; true when every one completed.
-bool runTasks(TaskHost& host, const std::vector<SampleTask>& tasks, Console& console) {
-    std::vector<boost::shared_ptr<kdservice::TaskImp>> running;
-    for (const auto& task : tasks) {
-        console.line("task road: orderable volume before, " + describeTask(task) + ": " + host.orderable(task));
-        const auto made = host.run(task, host.tradingDay());
-        if (!made) {
-            console.line("task road: the task centre made no task of " + describeTask(task));
-            return false;
-        }
-        console.line("task road: task " + std::to_string(made->getTaskDetail()->m_nTaskId) + " is the " +
-                     describeTask(task));
-        running.push_back(made);
-    }
+// A task of the road with what it was made of: the file's task, or for a restored one what its
+// detail says.
+struct RoadTask {
+    boost::shared_ptr<kdservice::TaskImp> task;
+    SampleTask made;
+};
+
+// The task file's form of a restored task.
+SampleTask sampleTaskOf(const kdservice::TaskImp& task) {
+    SampleTask made;
+    const auto detail = task.getTaskDetail();
+    const auto& tag = detail->m_pOrderTag;
+    made.kind = kindOfOrderType(tag ? tag->m_nOrderType : 0);
+    if (detail->m_params.empty() || !detail->m_params.front()) return made;
+    const auto& param = *detail->m_params.front();
+    made.account = param.m_accountInfo ? param.m_accountInfo->m_strAccountId : std::string();
+    made.market = param.m_strMarket;
+    made.code = param.m_strCode;
+    made.buy = param.m_eOperationType == kdservice::OPT_BUY;
+    made.volume = param.m_nVolume;
+    made.price = param.m_ePriceType == kdservice::PRTP_FIX ? param.m_dPrice : 0;
+    return made;
+}
+
+// Saves what the centre has queued and waits for the store's commit; false after a message.
+bool saveNow(TaskHost& host, Console& console) {
+    host.centre().saveAll();
+    if (persist::CPersistService::instance()->flush()) return true;
+    console.line("task road: the tasks could not be saved in " +
+                 utils::FileHelper::resolvedPath(persist::readPersistSettings().m_strDatabasePath));
+    return false;
+}
+
+// Plays the feed until every task has ended, saving after the replies and fills of each bar have
+// reached the tasks; then prints the orderable volumes and each final status. True when every task
+// completed.
+bool playUntilEnded(TaskHost& host, const std::vector<RoadTask>& tasks, Console& console) {
     const auto ended = [&] {
-        for (const auto& task : running)
-            if (task->status() <= kdservice::TASK_STATUS_PAUSED) return false;
+        for (const auto& road : tasks)
+            if (road.task->status() <= kdservice::TASK_STATUS_PAUSED) return false;
         return true;
     };
     bool quotes = true;
-    while (!ended() && (quotes = host.nextQuote())) std::this_thread::sleep_for(kSnapshotInterval);
+    while (!ended() && (quotes = host.nextQuote())) {
+        host.settle();
+        if (!saveNow(host, console)) return false;
+        std::this_thread::sleep_for(kSnapshotInterval);
+    }
     host.settle();
     if (!quotes) console.line("task road: the sample quotes ran out before every task ended");
     bool completed = true;
-    for (size_t i = 0; i < running.size(); ++i) {
-        const auto detail = running[i]->getTaskDetail();
-        console.line("task road: orderable volume after, " + describeTask(tasks[i]) + ": " + host.orderable(tasks[i]));
+    for (const auto& road : tasks) {
+        const auto detail = road.task->getTaskDetail();
+        console.line("task road: orderable volume after, " + describeTask(road.made) + ": " + host.orderable(road.made));
         console.line("task road: task " + std::to_string(detail->m_nTaskId) + " final status " +
-                     statusWord(running[i]->status()) + ", dealt " + std::to_string(detail->m_nBusinessNum) + " of " +
-                     std::to_string(tasks[i].volume) + " in " + std::to_string(detail->m_vOrders.size()) + " order(s)");
-        completed = completed && running[i]->status() == kdservice::TASK_STATUS_COMPLETED;
+                     statusWord(road.task->status()) + ", dealt " + std::to_string(detail->m_nBusinessNum) + " of " +
+                     std::to_string(road.made.volume) + " in " + std::to_string(detail->m_vOrders.size()) +
+                     " order(s)");
+        completed = completed && road.task->status() == kdservice::TASK_STATUS_COMPLETED;
     }
     return completed;
 }
 
+// Creates the file's tasks, saves them before any of them trades, then runs them; empty after a
+// message when the centre made one of them not.
+std::vector<RoadTask> createTasks(TaskHost& host, const std::vector<SampleTask>& tasks, Console& console) {
+    std::vector<RoadTask> created;
+    for (const auto& task : tasks) {
+        console.line("task road: orderable volume before, " + describeTask(task) + ": " + host.orderable(task));
+        const auto made = host.create(task, host.tradingDay());
+        if (!made) {
+            console.line("task road: the task centre made no task of " + describeTask(task));
+            return {};
+        }
+        console.line("task road: task " + std::to_string(made->getTaskDetail()->m_nTaskId) + " is the " +
+                     describeTask(task));
+        created.push_back(RoadTask{made, task});
+    }
+    if (!saveNow(host, console)) return {};
+    for (const auto& road : created) TaskHost::operate(road.task, kdservice::TASK_OP_RUN);
+    return created;
+}
+
 // Saves the tasks and their orders as the centre saves them, and waits for the store's commit.
 bool saveTasks(TaskHost& host, size_t count, Console& console) {
-    host.centre().saveAll();
-    const std::string database = utils::FileHelper::resolvedPath(persist::readPersistSettings().m_strDatabasePath);
-    if (!persist::CPersistService::instance()->flush()) {
-        console.line("task road: the tasks could not be saved in " + database);
-        return false;
-    }
-    console.line("task road: " + std::to_string(count) + " task(s) of " + host.tradingDay() + " saved in " + database);
+    if (!saveNow(host, console)) return false;
+    console.line("task road: " + std::to_string(count) + " task(s) of " + host.tradingDay() + " saved in " +
+                 utils::FileHelper::resolvedPath(persist::readPersistSettings().m_strDatabasePath));
     return true;
 }
 
-// Restores the trading day's saved tasks, hands them their accounts and lists them.
-void restoreTasks(TaskHost& host, Console& console) {
+// A new trading day drops what the store saved of the day before the centre restores it.
+void dropSavedTasks(const std::string& day) {
+    auto* store = persist::CPersistService::instance();
+    std::map<std::string, bson::BSONObj> records;
+    store->readAllData(kdservice::TASK_STORE, kdservice::recordsUnderPattern(day), records);
+    for (const auto& record : records)
+        if (!record.second.isEmpty()) store->asyncWriteData(kdservice::TASK_STORE, record.first, bson::BSONObj(), false);
+}
+
+// Cancels at the counter each working order that no restored task knows: one the counter accepted
+// after the task's last save, whose task would otherwise order that volume a second time.
+void cancelUnknownOrders(TaskHost& host, const std::vector<RoadTask>& tasks, const std::vector<std::string>& accounts,
+                         Console& console) {
+    std::set<std::string> known;  // order numbers
+    for (const auto& road : tasks)
+        for (const auto& order : road.task->getOrders()) {
+            kdservice::IData::Lock lock(*order);
+            if (order->m_zuTag) known.insert(order->m_zuTag->m_strOrderNumber);
+        }
+    for (const auto& account : accounts)
+        for (const auto& order : host.counter().orders(account)) {
+            if (order.state != OrderState::Working || known.count(order.request.orderRef)) continue;
+            std::string error;
+            const bool cancelled = host.counter().cancel(account, order.orderSysId, error);
+            console.line("task road: order " + order.orderSysId + " at the counter is known to no restored task, " +
+                         (cancelled ? "cancelled with " + std::to_string(order.traded) + " of " +
+                                          std::to_string(order.request.volume) + " filled"
+                                    : "not cancelled: " + error));
+        }
+}
+
+// Restores the trading day's saved tasks, hands them their accounts, lists them and runs on those
+// that have not ended.
+std::vector<RoadTask> restoreTasks(TaskHost& host, const std::vector<std::string>& accounts, Console& console) {
     const std::string day = host.tradingDay();
     host.centre().load({}, day);
     auto tasks = host.centre().getTasks();
     console.line("task road: " + std::to_string(tasks.size()) + " task(s) of " + day + " restored");
-    std::map<std::string, boost::shared_ptr<kdservice::CAccountInfo>> accounts;
-    for (const auto& task : tasks) {
-        const auto& params = task->getTaskDetail()->m_params;
-        if (!params.empty() && params.front() && params.front()->m_accountInfo)
-            accounts[params.front()->m_accountInfo->getKey()] = params.front()->m_accountInfo;
-    }
-    for (const auto& account : accounts) host.centre().onAccountInited(account.second);
-    host.settle();
     std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) {
         return a->getTaskDetail()->m_nTaskId < b->getTaskDetail()->m_nTaskId;
     });
-    for (const auto& task : tasks) {
-        const auto detail = task->getTaskDetail();
-        const auto& tag = detail->m_pOrderTag;
-        const auto param = detail->m_params.empty() ? nullptr : detail->m_params.front();
-        std::string line = "task road: restored task " + std::to_string(detail->m_nTaskId) + " " +
-                           kindOfOrderType(tag ? tag->m_nOrderType : 0);
-        if (param)
-            line += std::string(param->m_eOperationType == kdservice::OPT_BUY ? " buy " : " sell ") +
-                    std::to_string(param->m_nVolume) + " " + param->m_strCode + "." + param->m_strMarket;
-        console.line(line + ", " + statusWord(task->status()) + ", dealt " + std::to_string(detail->m_nBusinessNum) +
-                     " in " + std::to_string(detail->m_vOrders.size()) + " order(s)");
+    std::vector<RoadTask> restored;
+    for (const auto& task : tasks) restored.push_back(RoadTask{task, sampleTaskOf(*task)});
+    cancelUnknownOrders(host, restored, accounts, console);
+    host.refreshAccounts();
+    for (const auto& account : accounts) host.centre().onAccountInited(host.account(account));
+    host.settle();
+    for (const auto& road : restored) {
+        const auto detail = road.task->getTaskDetail();
+        console.line("task road: restored task " + std::to_string(detail->m_nTaskId) + " " + road.made.kind +
+                     (road.made.buy ? " buy " : " sell ") + std::to_string(road.made.volume) + " " + road.made.code +
+                     "." + road.made.market + ", " + statusWord(road.task->status()) + ", dealt " +
+                     std::to_string(detail->m_nBusinessNum) + " in " + std::to_string(detail->m_vOrders.size()) +
+                     " order(s)");
+        // Every task of the road was run when it was made; the centre restores a running one paused,
+        // one killed before its first save as made. The road runs each that has not ended again.
+        if (road.task->status() <= kdservice::TASK_STATUS_PAUSED) TaskHost::operate(road.task, kdservice::TASK_OP_RUN);
     }
+    return restored;
 }
 
 }  // namespace
@@ -419,22 +504,64 @@ int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, b
                          ", not " + task.code + "." + task.market);
             return 1;
         }
+    // The counter's book lies beside the task store.
+    const std::filesystem::path database =
+        utils::FileHelper::resolvedPath(persist::readPersistSettings().m_strDatabasePath);
+    const std::string book = (database.parent_path() / kCounterBookFile).string();
     TaskHost host(feed, sample, console);
+    std::vector<std::string> accounts;
+    for (const auto& account : sample.accounts) accounts.push_back(account.account.id);
     for (const auto& task : file.tasks)
         if (!host.account(task.account)) {
             console.line("task road: the counter sample has no account " + task.account);
             return 1;
         }
-    for (const auto& account : sample.accounts)
-        console.line("task road: account " + account.account.id + " funds " + money(account.account.funds));
-    host.nextQuote();  // the first bar sets the clock and the trading day
-    host.centre().setMaxTradingDay(host.tradingDay());
+    std::vector<RoadTask> tasks;
     if (restore) {
-        restoreTasks(host, console);
-        return 0;
+        // The day goes on: the counter reopens its book and the feed goes on after the last bar the
+        // counter saw.
+        if (!std::filesystem::exists(book)) {
+            console.line("task road: nothing saved to go on with: the counter has no book " + book);
+            return 0;
+        }
+        if (!host.counter().reopenBook(book, error) || !host.feed().resumeAfter(int(host.counter().lastQuote()))) {
+            console.line("task road: the counter's book cannot be reopened: " +
+                         (error.empty() ? "its last quote is not in the sample quotes" : error));
+            return 1;
+        }
+        if (host.tradingDay() != host.counter().tradingDay()) {
+            console.line("task road: the counter's book is of " + host.counter().tradingDay() +
+                         ", the sample quotes of " + host.tradingDay());
+            return 1;
+        }
+        for (const auto& account : accounts)
+            console.line("task road: account " + account + " reopened at the counter, session " +
+                         host.counter().session());
+        host.centre().setMaxTradingDay(host.tradingDay());
+        tasks = restoreTasks(host, accounts, console);
+        if (tasks.empty()) {
+            console.line("task road: nothing saved for " + host.tradingDay());
+            return 0;
+        }
+    } else {
+        // A new trading day: the counter opens from the sample, and what the store saved of the
+        // day is dropped.
+        for (const auto& account : sample.accounts)
+            console.line("task road: account " + account.account.id + " funds " + money(account.account.funds));
+        host.nextQuote();  // the first bar sets the clock and the trading day
+        const std::string day = host.tradingDay();
+        if (!host.counter().startBook(book, day, error)) {
+            console.line("task road: " + error);
+            return 1;
+        }
+        host.centre().setMaxTradingDay(day);
+        dropSavedTasks(day);
+        host.centre().load({}, day);  // as a host does at login: it arms the centre's periodic save
+        tasks = createTasks(host, file.tasks, console);
+        if (tasks.empty()) return 1;
     }
-    const bool completed = runTasks(host, file.tasks, console);
-    const bool saved = saveTasks(host, file.tasks.size(), console);
+    const bool completed = playUntilEnded(host, tasks, console);
+    const bool saved = saveTasks(host, tasks.size(), console);
     return completed && saved ? 0 : 1;
 }
 

@@ -25,7 +25,6 @@
 namespace kdservice {
 namespace {
 
-const char* const STORE = "ZuTradeData";
 constexpr int SAVE_INTERVAL_MS = 3000;
 constexpr int LOGIN_MODE_SKIP_FINISHED = 4;
 constexpr int TAG_KIND_KEPT_AT_LOGIN = 4;
@@ -83,7 +82,7 @@ void TaskCenter::saveAll() {
             withoutOrders.m_mapParamInfo.clear();
             document = withoutOrders.toBson();
         }
-        store().asyncWriteData(STORE, taskRecordKey(tasksTag, detail->m_nTaskId), document, false);
+        store().asyncWriteData(TASK_STORE, taskRecordKey(tasksTag, detail->m_nTaskId), document, false);
     }
 
     decltype(m_pendingOrders) orders;
@@ -107,7 +106,7 @@ void TaskCenter::saveAll() {
             const auto& tag = order->m_zuTag;
             if (tag && tag->m_strTradingDay < day) continue;
             const std::string accountKey = order->m_accountInfo ? order->m_accountInfo->getKey() : std::string();
-            store().asyncWriteData(STORE, orderRecordKey(ordersTag, accountKey, taskId, tag), order->toBson(), false);
+            store().asyncWriteData(TASK_STORE, orderRecordKey(ordersTag, accountKey, taskId, tag), order->toBson(), false);
         }
     }
 }
@@ -160,7 +159,7 @@ void TaskCenter::load(const std::vector<boost::shared_ptr<IData>>&, const std::s
         return;
     }
     std::map<std::string, bson::BSONObj> records;
-    store().readAllData(STORE, recordsUnderPattern(getTaskTag()), records);
+    store().readAllData(TASK_STORE, recordsUnderPattern(getTaskTag()), records);
     std::vector<boost::shared_ptr<CTaskDetail>> details;
     for (const auto& record : records) {
         if (record.second.isEmpty() || record.first.find("orders") != std::string::npos) continue;
@@ -184,7 +183,7 @@ void TaskCenter::load(const std::vector<boost::shared_ptr<CTaskDetail>>& tasks,
     }
     const int loginMode = m_nLoginMode;
     std::map<std::string, bson::BSONObj> records;
-    store().readAllData(STORE, recordsUnderPattern(getTaskOrdersTag()), records);
+    store().readAllData(TASK_STORE, recordsUnderPattern(getTaskOrdersTag()), records);
     std::map<int, std::map<std::string, const bson::BSONObj*>> ordersByTask;
     int unused = 0;
     int orderCount = 0;

@@ -14,6 +14,9 @@
 
 namespace kdservice {
 
+// The store that holds the records.
+inline const char* const TASK_STORE = "ZuTradeData";
+
 // tasksTag is TaskCenter::getTaskTag().
 std::string taskRecordKey(const std::string& tasksTag, int taskId);
 // ordersTag is TaskCenter::getTaskOrdersTag(); tag may be empty.
