@@ -107,6 +107,32 @@ TEST(SampleQuoteFeed, PublishesOnItsOwnThreadAndMovesTheClock) {
     feed->moveClock(nullptr);
 }
 
+// After a restart the feed goes on where the market was left: the snapshot of the tick sequence is
+// the latest and sets the clock without reaching any subscriber, and the next one published is the
+// one after it. A sequence it has not, or one at or before a snapshot already published, changes
+// nothing.
+TEST(SampleQuoteFeed, ResumesAfterTheSnapshotOfATickSequence) {
+    const auto feed = loadFeed();
+    ASSERT_TRUE(feed);
+    utils::ScopedTestClock clock(0);
+    feed->moveClock(std::shared_ptr<utils::TestClock>(std::shared_ptr<void>(), &clock.clock()));
+    std::vector<int> times;
+    feed->subscribe([&](boost::shared_ptr<kdservice::CPriceData> quote) { times.push_back(quote->m_nTime); });
+    for (const int unknown : {0, -1, 241}) EXPECT_FALSE(feed->resumeAfter(unknown)) << unknown;
+    EXPECT_FALSE(feed->latest());
+    ASSERT_TRUE(feed->resumeAfter(16));
+    EXPECT_EQ(94600, feed->latest()->m_nTime);
+    EXPECT_EQ(utils::timeToMilliseconds(20251219, 94600), clock.clock().nowMs());
+    EXPECT_TRUE(feed->publishNext());
+    feed->waitUntilIdle();
+    EXPECT_EQ((std::vector<int>{94700}), times);
+    EXPECT_FALSE(feed->resumeAfter(16));
+    EXPECT_FALSE(feed->resumeAfter(17));  // published already
+    EXPECT_TRUE(feed->resumeAfter(240));  // the last: nothing is left to publish
+    EXPECT_FALSE(feed->publishNext());
+    feed->moveClock(nullptr);
+}
+
 // The host's primitive and instrument centre answer from the feed, for its instrument only.
 TEST(SampleQuoteFeed, HostServicesServeTheFeedsInstrumentOnly) {
     const auto feed = loadFeed();
