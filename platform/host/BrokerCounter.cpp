@@ -342,7 +342,7 @@ std::unique_ptr<BrokerCounter::Ledger> BrokerCounter::beforeChangeLocked() const
 
 bool BrokerCounter::keepLocked(std::unique_ptr<Ledger> before, const Touched& touched, std::string& error) {
     if (!m_book) return true;
-    CounterBookChange change;
+    CounterBookContents change;
     for (const auto& id : touched.accounts) {
         const auto account = m_ledger.accounts.find(id);
         if (account != m_ledger.accounts.end()) change.accounts.push_back(account->second);
@@ -397,7 +397,7 @@ bool BrokerCounter::reopenBook(const std::string& path, std::string& error) {
     ledger.trades = std::move(contents.trades);
     ledger.lastQuote = contents.marks.lastQuote;
     contents.marks.sessions += 1;
-    CounterBookChange opened;
+    CounterBookContents opened;
     opened.marks = contents.marks;
     if (!book->write(opened, error)) return false;
     m_ledger = std::move(ledger);

@@ -70,10 +70,10 @@ struct CounterOrderRequest {
     std::string exchangeId;
     std::string instrumentId;
     std::string orderRef;  // the client's reference, kept as given
-    std::string remark;    // the client's note on the order, kept as given
     OrderSide side = OrderSide::Buy;
     double price = 0;
     int64_t volume = 0;
+    std::string remark = {};  // the client's note on the order, kept as given
 };
 
 struct CounterOrder {

@@ -73,33 +73,26 @@ bool CounterBook::transaction(Body body, const char* what, std::string& error) {
 bool CounterBook::restart(const CounterBookContents& contents, std::string& error) {
     return transaction(
         [&] {
-            if (sqlite3_exec(m_db, "DELETE FROM marks; DELETE FROM accounts; DELETE FROM positions;"
-                                   " DELETE FROM orders; DELETE FROM trades;",
-                             nullptr, nullptr, nullptr) != SQLITE_OK)
-                return false;
-            for (const auto& account : contents.accounts)
-                if (!writeAccount(account)) return false;
-            for (const auto& order : contents.orders)
-                if (!writeOrder(order)) return false;
-            for (const auto& trade : contents.trades)
-                if (!writeTrade(trade)) return false;
-            return writeMarks(contents.marks);
+            return sqlite3_exec(m_db, "DELETE FROM marks; DELETE FROM accounts; DELETE FROM positions;"
+                                      " DELETE FROM orders; DELETE FROM trades;",
+                                nullptr, nullptr, nullptr) == SQLITE_OK &&
+                   writeRecords(contents);
         },
         "written", error);
 }
 
-bool CounterBook::write(const CounterBookChange& change, std::string& error) {
-    return transaction(
-        [&] {
-            for (const auto& account : change.accounts)
-                if (!writeAccount(account)) return false;
-            for (const auto& order : change.orders)
-                if (!writeOrder(order)) return false;
-            for (const auto& trade : change.trades)
-                if (!writeTrade(trade)) return false;
-            return writeMarks(change.marks);
-        },
-        "written", error);
+bool CounterBook::write(const CounterBookContents& change, std::string& error) {
+    return transaction([&] { return writeRecords(change); }, "written", error);
+}
+
+bool CounterBook::writeRecords(const CounterBookContents& records) {
+    for (const auto& account : records.accounts)
+        if (!writeAccount(account)) return false;
+    for (const auto& order : records.orders)
+        if (!writeOrder(order)) return false;
+    for (const auto& trade : records.trades)
+        if (!writeTrade(trade)) return false;
+    return writeMarks(records.marks);
 }
 
 bool CounterBook::writeAccount(const CounterAccount& account) {

@@ -26,16 +26,9 @@ struct CounterBookMarks {
     int64_t lastQuote = 0;   // CounterQuote::sequence of the last quote matched; 0 before any
 };
 
-// What a write changes: each listed account and order replaces its stored form; fills are added.
-struct CounterBookChange {
-    std::vector<CounterAccount> accounts;
-    std::vector<CounterOrder> orders;
-    std::vector<CounterTrade> trades;
-    CounterBookMarks marks;  // written every time
-};
-
-// The whole book as read back: accounts without passwords, orders in sys id order, fills in the
-// order they were made.
+// Records of the book. Read back: the whole book, accounts without passwords, orders in sys id
+// order, fills in the order they were made. Written: each account, order and fill replaces its
+// stored form (by id), and the marks are written every time.
 struct CounterBookContents {
     CounterBookMarks marks;
     std::vector<CounterAccount> accounts;
@@ -53,7 +46,7 @@ public:
 
     // Replaces whatever the file held by the contents.
     bool restart(const CounterBookContents& contents, std::string& error);
-    bool write(const CounterBookChange& change, std::string& error);
+    bool write(const CounterBookContents& change, std::string& error);
     // False, with the reason, when the file cannot be read; a file without a book reads as
     // contents whose trading day is empty.
     bool read(CounterBookContents& contents, std::string& error);
@@ -66,6 +59,8 @@ private:
     // book cannot be `what`).
     template <typename Body>
     bool transaction(Body body, const char* what, std::string& error);
+    // The statements of write, inside a transaction.
+    bool writeRecords(const CounterBookContents& records);
     bool writeAccount(const CounterAccount& account);
     bool writeOrder(const CounterOrder& order);
     bool writeTrade(const CounterTrade& trade);
