@@ -146,7 +146,7 @@ void RPCListener::onSweep(const boost::system::error_code& error) {
         if (m_bStopped) return;
         for (const auto& entry : m_connections) {
             boost::shared_ptr<TcpConnection> connection = entry.second.lock();
-            if (connection && now - connection->lastReceiveMs() > m_settings.m_nIdleMs) idle.push_back(connection);
+            if (connection && now - connection->lastActivityMs() > m_settings.m_nIdleMs) idle.push_back(connection);
         }
         sweepLocked();
     }

@@ -32,8 +32,8 @@ public:
 
     unsigned short port() const { return m_nPort; }
 
-    // Starts accepting. With idleLimit, connections that send nothing for settings.m_nIdleMs are
-    // closed. False when already started or stopped.
+    // Starts accepting. With idleLimit, connections that neither send nor take any bytes for
+    // settings.m_nIdleMs are closed. False when already started or stopped.
     bool start(const NetSettings& settings, bool idleLimit);
 
     // Closes the acceptor and every connection; each closed connection reports "onError" on the loop.

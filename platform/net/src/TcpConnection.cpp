@@ -34,7 +34,7 @@ TcpConnection::TcpConnection(boost::asio::ip::tcp::socket socket, const boost::a
       m_handler(std::move(handler)),
       m_reader(settings.m_nMaxFrameBytes, acceptedKinds),
       m_queue(settings.m_nSendQueueBytes),
-      m_nLastReceiveMs(steadyNowMs()) {}
+      m_nLastActivityMs(steadyNowMs()) {}
 
 void TcpConnection::start() {
     const boost::shared_ptr<NetConnection> self = shared_from_this();
@@ -62,7 +62,7 @@ void TcpConnection::onRead(const boost::system::error_code& error, std::size_t r
         finishReading(error == boost::asio::error::eof ? "closed by peer" : error.message());
         return;
     }
-    m_nLastReceiveMs.store(steadyNowMs(), std::memory_order_relaxed);
+    markActive();
     m_reader.commit(received);
     const boost::shared_ptr<NetConnection> self = shared_from_this();
     Frame frame;
@@ -105,6 +105,7 @@ bool TcpConnection::send(std::vector<unsigned char>& packet, std::size_t length,
             closeLocked(error.message());
             return false;
         }
+        if (written > 0) markActive();
         if (written == length) return true;
     }
     SharedPacket rest;
@@ -147,9 +148,12 @@ void TcpConnection::onWritten(const boost::system::error_code& error, std::size_
         closeLocked(error.message());
         return;
     }
+    markActive();  // the socket took part of the queue: its peer is reading
     m_queue.consume(written);
     if (!m_queue.empty()) writeLocked();
 }
+
+void TcpConnection::markActive() { m_nLastActivityMs.store(steadyNowMs(), std::memory_order_relaxed); }
 
 void TcpConnection::close() { closeBecause("closed", false); }
 

@@ -39,8 +39,10 @@ public:
     // Closes with the reason that onClosed receives; with warn, also a WARN line giving the peer.
     void closeBecause(const std::string& reason, bool warn);
 
-    // The steady time (utils clock) of the latest bytes received, or of the start.
-    std::int64_t lastReceiveMs() const { return m_nLastReceiveMs.load(std::memory_order_relaxed); }
+    // The steady time (utils clock) of the latest bytes received or written, or of the start. A
+    // write counts when it completes: a reply that goes out as fast as the peer reads keeps the
+    // connection busy, a write that a peer reading nothing stalls does not.
+    std::int64_t lastActivityMs() const { return m_nLastActivityMs.load(std::memory_order_relaxed); }
 
 private:
     TcpConnection(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
@@ -63,6 +65,7 @@ private:
     void writeLocked();
     void onWritten(const boost::system::error_code& error, std::size_t written);
     void closeLocked(const std::string& reason);
+    void markActive();  // restarts the idle clock
 
     static constexpr std::size_t kMaxGather = 64;
 
@@ -77,7 +80,7 @@ private:
     std::string m_strCloseReason;
 
     std::atomic<bool> m_bOpen{true};
-    std::atomic<std::int64_t> m_nLastReceiveMs;
+    std::atomic<std::int64_t> m_nLastActivityMs;
 };
 
 }  // namespace net

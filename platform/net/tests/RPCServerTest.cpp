@@ -40,10 +40,30 @@ protected:
             return bson::BSONObj();
         });
     }
+    // Registers `name` as a function that answers with `result` (whose bytes, when borrowed, must
+    // outlive the server).
+    void registerAnswer(const std::string& name, const bson::BSONObj& result) {
+        registerFunc(name, [result](const bson::BSONObj&, long long seq,
+                                    const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
+            sendRPCResponse(result, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
+            return bson::BSONObj();
+        });
+    }
+    // Registers "largest", which answers with the result it returns: the reply {"status": 0,
+    // "params": result} puts 25 bytes around it and comes within 34 bytes of the largest document.
+    bson::BSONObj registerNearlyLargest() {
+        m_nearlyLargest = test::sizedDocument(134348741);
+        const bson::BSONObj result = bson::BSONObj::borrow(m_nearlyLargest.data(), m_nearlyLargest.size());
+        registerAnswer("largest", result);
+        return result;
+    }
     static bool pingWorks(RPCClient& client) {
         const bson::BSONObj reply = client.call("ping", bson::BSONObj(), kWaitMs);
         return reply["status"].Int() == 0 && reply["params"].Obj().hasField("pong");
     }
+
+private:
+    Bytes m_nearlyLargest;
 };
 
 bson::BSONObj numbers(int a, int b) {
@@ -445,11 +465,7 @@ TEST_F(RPCServerTest, LargestReplyReachesTheClient) {
     // The reply {"status": 0, "params": result} puts 25 bytes around result.
     const Bytes resultBytes = test::sizedDocument(static_cast<std::size_t>(bson::kMaxObjectSize) - 25);
     const bson::BSONObj result = bson::BSONObj::borrow(resultBytes.data(), resultBytes.size());
-    registerFunc("largest", [&result](const bson::BSONObj&, long long seq,
-                                      const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
-        sendRPCResponse(result, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
-        return bson::BSONObj();
-    });
+    registerAnswer("largest", result);
     NetSettings clientSettings;
     clientSettings.m_nMaxFrameBytes = bson::kMaxObjectSize;
     RPCClient client(clientSettings);
@@ -469,27 +485,49 @@ TEST_F(RPCServerTest, ALargestReplyBehindAnotherOneStillBeingWrittenReachesTheCl
     bson::BSONObjBuilder fillerBuilder;
     fillerBuilder.append("filler", std::string(32 << 20, 'f'));
     const bson::BSONObj filler = fillerBuilder.obj();
-    registerFunc("filler", [&filler](const bson::BSONObj&, long long seq,
-                                     const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
-        sendRPCResponse(filler, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
-        return bson::BSONObj();
-    });
-    const Bytes resultBytes = test::sizedDocument(134348741);  // the reply is within 34 bytes of the largest
-    const bson::BSONObj result = bson::BSONObj::borrow(resultBytes.data(), resultBytes.size());
-    registerFunc("largest", [&result](const bson::BSONObj&, long long seq,
-                                      const boost::shared_ptr<NetConnection>& connection, const bson::BSONObj&) {
-        sendRPCResponse(result, bson::BSONObj(), seq, connection, FRAME_REPLY, 0);
-        return bson::BSONObj();
-    });
+    registerAnswer("filler", filler);
+    const bson::BSONObj result = registerNearlyLargest();
     boost::asio::ip::tcp::socket client = rawConnection();
-    Bytes requests = test::frame(FRAME_REQUEST, 1, test::requestDocument("ping", 0));
+    Bytes requests = test::frame(FRAME_REQUEST, 1, test::requestDocument("filler", 0));
     test::append(requests, test::frame(FRAME_REQUEST, 2, test::requestDocument("largest", 0)));
     boost::asio::write(client, boost::asio::buffer(requests));
     EXPECT_EQ(decodeFrameHeader(readFrame(client).data()).seq, 1);
     const Bytes largest = readFrame(client);
     EXPECT_EQ(decodeFrameHeader(largest.data()).seq, 2);
-    EXPECT_EQ(largest.size(), kFrameHeaderSize + resultBytes.size() + 25);
+    EXPECT_EQ(largest.size(), kFrameHeaderSize + static_cast<std::size_t>(result.objsize()) + 25);
     EXPECT_TRUE(lostReasons().empty());
+}
+
+// Bytes going out count as activity: a client that sends nothing after its request while it reads
+// the longest reply, slowly, for clearly longer in all than the idle time, gets all of it.
+TEST_F(RPCServerTest, AClientStillReadingALongReplyIsNotIdle) {
+    settings.m_nIdleMs = 3000;
+    startServer();
+    const bson::BSONObj result = registerNearlyLargest();
+    boost::asio::ip::tcp::socket client = rawConnection();
+    boost::asio::write(client, boost::asio::buffer(test::frame(FRAME_REQUEST, 1, test::requestDocument("largest", 0))));
+    // 129 pieces of 1 MiB with 40 ms after each: more than 5 s.
+    const Bytes reply = readFrame(client, std::size_t(1) << 20, std::chrono::milliseconds(40));
+    ASSERT_EQ(reply.size(), kFrameHeaderSize + static_cast<std::size_t>(result.objsize()) + 25);
+    const bson::BSONObj answer = bson::BSONObj::borrow(reply.data() + kFrameHeaderSize, reply.size() - kFrameHeaderSize);
+    EXPECT_TRUE(answer["params"].Obj() == result);  // not EXPECT_EQ: a failure would print the document
+    EXPECT_TRUE(lostReasons().empty());
+}
+
+// Neither a client that never sends nor reads, nor one that asked for the longest reply and reads
+// none of it, whose write therefore stalls, outlives the idle time.
+TEST_F(RPCServerTest, ClientsThatTakeNothingAreClosedAfterTheIdleTimeEvenWithAReplyPending) {
+    settings.m_nIdleMs = 3000;
+    startServer();
+    registerNearlyLargest();
+    boost::asio::ip::tcp::socket silent = rawConnection();
+    boost::asio::ip::tcp::socket stalled = rawConnection();
+    stalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    utils::ScopedLogCapture capture;
+    boost::asio::write(stalled, boost::asio::buffer(test::frame(FRAME_REQUEST, 1, test::requestDocument("largest", 0))));
+    ASSERT_TRUE(waitForEvents(2, 2));
+    EXPECT_EQ(lostReasons(), std::vector<std::string>(2, "idle timeout"));
+    EXPECT_EQ(capture.matching("closed: idle timeout").size(), 2u);
 }
 
 // The "socket:[inode]" targets of this process's descriptors.

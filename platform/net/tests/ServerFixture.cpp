@@ -2,7 +2,9 @@
 
 #include <boost/asio/read.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace net {
 namespace test {
@@ -97,12 +99,17 @@ bool serverCloses(boost::asio::ip::tcp::socket& socket) {
     return static_cast<bool>(error);
 }
 
-Bytes readFrame(boost::asio::ip::tcp::socket& socket) {
+Bytes readFrame(boost::asio::ip::tcp::socket& socket, std::size_t pieceBytes, std::chrono::milliseconds pause) {
     Bytes frame(kFrameHeaderSize);
     boost::asio::read(socket, boost::asio::buffer(frame));
     const std::uint32_t length = decodeFrameHeader(frame.data()).length;
     frame.resize(kFrameHeaderSize + length);
-    boost::asio::read(socket, boost::asio::buffer(frame.data() + kFrameHeaderSize, length));
+    for (std::size_t at = kFrameHeaderSize; at < frame.size();) {
+        const std::size_t piece = std::min(pieceBytes, frame.size() - at);
+        boost::asio::read(socket, boost::asio::buffer(frame.data() + at, piece));
+        at += piece;
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    }
     return frame;
 }
 

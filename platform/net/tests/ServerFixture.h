@@ -8,7 +8,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,8 +23,10 @@ constexpr int kWaitMs = 20000;  // bound of every wait; reached only when someth
 
 // True when the peer closes the socket: a read ends with an error before any byte comes.
 bool serverCloses(boost::asio::ip::tcp::socket& socket);
-// Reads one whole frame (header and payload) from a blocking socket.
-Bytes readFrame(boost::asio::ip::tcp::socket& socket);
+// Reads one whole frame (header and payload) from a blocking socket. A slow reader passes a
+// pause: it reads the payload in pieces of at most pieceBytes and waits the pause after each.
+Bytes readFrame(boost::asio::ip::tcp::socket& socket, std::size_t pieceBytes = SIZE_MAX,
+                std::chrono::milliseconds pause = std::chrono::milliseconds(0));
 
 class ServerFixture : public ::testing::Test {
 protected:

@@ -31,8 +31,9 @@ public:
     RPCServer& operator=(const RPCServer&) = delete;
 
     // Starts accepting, with the limits of m_pEngine (defaults without one). With idleLimit a
-    // connection that sends no frame for the engine's idle time is closed. False when already
-    // started or stopped.
+    // connection that for the engine's idle time sends nothing and takes none of the bytes written
+    // to it is closed: a peer still reading a long reply is not idle. False when already started
+    // or stopped.
     bool start(bool idleLimit);
 
     // Stops accepting and closes every connection (each reports "onError"). Idempotent.

@@ -4,6 +4,7 @@
 // type that did not fit, but never an argument's value, which the binding library's own message
 // would show. A fitting call converts as the library does: str or bytes for a text, float or int
 // (or another number) for a float, anything for an object.
+#include <pybind11/options.h>
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
@@ -78,16 +79,23 @@ pybind11::object call(R (*fn)(Params...), const std::string& signature, const py
 
 }  // namespace checked
 
-// Registers fn under name in the module with checked arguments (positional only).
+// Registers fn under name in the module with checked arguments (positional only). Its docstring
+// is the one the binding library generates for a function of these parameter types, the signature
+// line, rather than that of the (*args, **kwargs) wrapper.
 template <class R, class... Params>
 void defChecked(pybind11::module_& m, const char* name, R (*fn)(Params...)) {
     const std::string signature = checked::signature(
         name, {checked::Parameter<std::decay_t<Params>>::name...}, checked::Result<R>::name);
-    m.def(name, [fn, signature](pybind11::args args, pybind11::kwargs keywords) {
-        if (keywords.size() != 0) checked::failKeywords(signature);
-        if (args.size() != sizeof...(Params)) checked::failCount(signature, sizeof...(Params), args.size());
-        return checked::call(fn, signature, args, std::index_sequence_for<Params...>());
-    });
+    pybind11::options signatureAsDocstring;
+    signatureAsDocstring.disable_function_signatures();
+    m.def(
+        name,
+        [fn, signature](pybind11::args args, pybind11::kwargs keywords) {
+            if (keywords.size() != 0) checked::failKeywords(signature);
+            if (args.size() != sizeof...(Params)) checked::failCount(signature, sizeof...(Params), args.size());
+            return checked::call(fn, signature, args, std::index_sequence_for<Params...>());
+        },
+        (signature + "\n").c_str());
 }
 
 }  // namespace se

@@ -91,21 +91,25 @@ const NamedCounts kDataFunctions = {
     {"_synctransactionfromexternal", 1},
 };
 
+// The functions that take credentials: they check their own arguments, so that no TypeError shows
+// a value.
+const char* const kCredentialFunctions[] = {
+    "bank_transfer_in",           "bank_transfer_out",           "query_bank_info",
+    "query_bank_amount",          "query_bank_transfer_stream",  "ctp_transfer_option_to_future",
+    "ctp_transfer_future_to_option",
+};
+
 // Python helpers (after kSignatureHelperSource): forms(f) the number of overloads of a bound
-// function. shown_signatures(f) is signatures(f), except for the functions that take credentials:
-// they check their own arguments, so that no message shows a value, and show their signature in
-// the TypeError of a call that does not fit.
+// function; raised_signature(f) the signature that the TypeError of a call without arguments names.
 const char* const kRegistryHelpers = R"(
 def forms(f):
     return len(signatures(f))
-def shown_signatures(f):
-    found = signatures(f)
-    if found == [f.__name__ + '(*args, **kwargs) -> object']:
-        try:
-            f()
-        except TypeError as e:
-            return [str(e).split('The supported signature is ', 1)[1]]
-    return found
+def raised_signature(f):
+    try:
+        f()
+    except TypeError as e:
+        return str(e).split('The supported signature is ', 1)[-1]
+    return ''
 class Other:
     request_id = 'unowned'
     barpos = 0
@@ -278,13 +282,26 @@ TEST_F(TRADE_REGISTRY_TEST, EveryTradingFormShowsItsSignature) {
     std::string names = "{";
     for (const std::string& line : expected) names += "'" + nameOf(line) + "',";
     const auto actual = eval<std::vector<std::string>>(
-        "[s for n, f in vars(__import__('__main__')).items() if n in " + names + "} for s in shown_signatures(f)]");
+        "[s for n, f in vars(__import__('__main__')).items() if n in " + names + "} for s in signatures(f)]");
     for (size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
         if (i < expected.size() && i < actual.size() && expected[i] == actual[i]) continue;
         ADD_FAILURE() << "first differing overload: " << formOf(i < expected.size() ? expected : actual, i)
                       << "\n  expected: " << (i < expected.size() ? expected[i] : "(none)")
                       << "\n  actual:   " << (i < actual.size() ? actual[i] : "(none)");
         break;
+    }
+}
+
+// A function that checks its own arguments documents the signature of the table, as the generated
+// docstrings do, and names it in its TypeError.
+TEST_F(TRADE_REGISTRY_TEST, CredentialFunctionsShowTheSignatureOfTheTable) {
+    const std::vector<std::string> expected = expectedTradeSignatures();
+    for (const char* name : kCredentialFunctions) {
+        const auto line = std::find_if(expected.begin(), expected.end(),
+                                       [name](const std::string& signature) { return nameOf(signature) == name; });
+        ASSERT_NE(line, expected.end()) << name;
+        EXPECT_EQ(eval<std::string>(std::string(name) + ".__doc__.splitlines()[0]"), *line);
+        EXPECT_EQ(eval<std::string>(std::string("raised_signature(") + name + ")"), *line);
     }
 }
 
