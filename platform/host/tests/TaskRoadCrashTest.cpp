@@ -32,6 +32,7 @@ constexpr int kBuySlice = 1000;
 constexpr int kSellVolume = 1200;
 constexpr int kSellSlice = 300;
 constexpr int kSamplePosition = 5000;  // of 600000.SH in the counter sample
+constexpr double kFunds = 2000000;     // the task file's
 
 const char* const kTaskFile =
     "account sample_account funds 2000000\n"
@@ -124,6 +125,7 @@ struct Book {
     std::multiset<Fill> fills;
     long long position = 0;  // of 600000.SH
     long long bought = 0, sold = 0;
+    double funds = 0, paid = 0, received = 0;
     size_t orders = 0, working = 0;
     std::set<std::string> references;
     size_t repeatedReferences = 0;
@@ -148,8 +150,12 @@ Book readBook(const std::string& path) {
              std::snprintf(price, sizeof price, "%.2f", sqlite3_column_double(row, 2));
              const long long volume = sqlite3_column_int64(row, 1);
              book.fills.emplace(text(row, 0), volume, price);
-             (sqlite3_column_int64(row, 3) == 0 ? book.bought : book.sold) += volume;
+             const bool buy = sqlite3_column_int64(row, 3) == 0;
+             (buy ? book.bought : book.sold) += volume;
+             (buy ? book.paid : book.received) += sqlite3_column_double(row, 2) * double(volume);
          });
+    each("SELECT funds FROM accounts WHERE id = 'sample_account'",
+         [&](sqlite3_stmt* row) { book.funds = sqlite3_column_double(row, 0); });
     each("SELECT volume FROM positions WHERE account = 'sample_account' AND instrument = '600000'",
          [&](sqlite3_stmt* row) { book.position = sqlite3_column_int64(row, 0); });
     each("SELECT order_ref, state FROM orders", [&](sqlite3_stmt* row) {
@@ -176,7 +182,7 @@ struct Moment {
 // Each moment kills the first run; the restart must end both tasks completed, each with its volume
 // and at most one slice more (a slice the counter accepted after its task's last save is cancelled
 // at the restart and its task orders that volume again), with no order sent twice and the counter's
-// position the sample's plus every fill of both runs.
+// position and funds the sample's plus every fill of both runs.
 TEST(TaskRoadCrash, ARestartRunsEveryUnfinishedTaskToItsEnd) {
     const Moment moments[] = {
         {"the first slice sent, before any periodic save", [](const std::string& out) { return count(out, " slice sent: ") >= 1; }},
@@ -208,6 +214,7 @@ TEST(TaskRoadCrash, ARestartRunsEveryUnfinishedTaskToItsEnd) {
         EXPECT_EQ(0u, book.repeatedReferences) << "an order was sent twice";
         EXPECT_EQ(0u, book.working) << "every order has ended";
         EXPECT_EQ(kSamplePosition + book.bought - book.sold, book.position);
+        EXPECT_NEAR(kFunds - book.paid + book.received, book.funds, 0.005);  // to the cent
         // Every printed fill is in the book; the book may hold a fill of the bar the kill cut short
         // that the first run had no time to print.
         const std::multiset<Fill> printed = printedFills(both);
