@@ -23,7 +23,8 @@
 //                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
 //   --task       instead of the above, runs the tasks of FILE ("../samples/tasks/tasks.txt" when not
 //                given) through the task centre at the broker counter and saves them (TaskRoad.h);
-//                with --restore, restores the saved tasks and lists them instead
+//                with --restore, goes on with the trading day after a crash: reopens the broker
+//                counter's book, restores the saved tasks and runs them to their end
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the working directory, else one of the
 //                sample strategies by its file name)
