@@ -308,6 +308,73 @@ TEST(Hostsim, PackageBodyReadsItsOwnDataUnderWriteOnly) {
     }
 }
 
+// Under "write only" a module the strategy plants beside a quote file it may not read (written
+// straight, renamed, replaced or linked into place, or as the package of that folder) reads as the
+// strategy does, and so does one it plants elsewhere that a module already there imports; that
+// module itself still reads the file beside it, though the run made the folder of its cached code.
+TEST(Hostsim, ModulesAStrategyPlantsReadAsTheStrategyUnderWriteOnly) {
+    const char* const quoteFile = "600000.SH_3001_86400000.csv";
+    for (const char* python : {"3.12", "3.6"}) {
+        TempFolder folder;
+        for (const char* name : {"quotes", "elsewhere"}) std::filesystem::create_directory(folder.path(name));
+        std::filesystem::copy_file(std::string(KD_SAMPLES_DIR) + "/" + quoteFile,
+                                   folder.path(std::string("quotes/") + quoteFile));
+        const std::string quotes = utils::FileHelper::resolvedPath(folder.path("quotes"));
+        const std::string target = quotes + "/" + quoteFile;
+        folder.write("quotes/outer.py", "import os\n"
+                                        "with open(os.path.join(os.path.dirname(__file__), '" + std::string(quoteFile) +
+                                            "')) as f:\n"
+                                            "    first = f.readline().strip()\n"
+                                            "try:\n"
+                                            "    import nested_reader\n"
+                                            "    nested = 'ok'\n"
+                                            "except PermissionError as error:\n"
+                                            "    nested = str(error)\n");
+        const std::string script = folder.write(
+            "planting.py",
+            "import importlib, os, sys\n\n" + std::string(kAttemptPrinter) +
+                "QUOTES = '" + quotes + "'\n"
+                "TARGET = '" + target + "'\n"
+                "BODY = 'open(%r).read()\\n' % TARGET\n\n"
+                "def write(path):\n"
+                "    with open(path, 'w') as f:\n"
+                "        f.write(BODY)\n\n"
+                "def placed(place):\n"
+                "    def plant(name):\n"
+                "        write(QUOTES + '/' + name + '.txt')\n"
+                "        place(QUOTES + '/' + name + '.txt', QUOTES + '/' + name + '.py')\n"
+                "    return plant\n\n"
+                "PLANTS = [\n"
+                "    ('straight', 'straight_reader', lambda name: write(QUOTES + '/' + name + '.py')),\n"
+                "    ('renamed', 'renamed_reader', placed(os.rename)),\n"
+                "    ('replaced', 'replaced_reader', placed(os.replace)),\n"
+                "    ('hard-linked', 'hard_reader', placed(os.link)),\n"
+                "    ('symlinked', 'soft_reader', placed(os.symlink)),\n"
+                "    ('package', 'quotes', lambda name: write(QUOTES + '/__init__.py')),\n"
+                "    ('importer', 'outer', lambda name: write('" + folder.path("elsewhere") + "/nested_reader.py')),\n"
+                "]\n\n"
+                "def init(C):\n"
+                "    sys.path[:0] = [QUOTES, os.path.dirname(QUOTES), '" + folder.path("elsewhere") + "']\n"
+                "    attempt('planted script', lambda: open(TARGET).read())\n"
+                "    for label, name, plant in PLANTS:\n"
+                "        plant(name)\n"
+                "        importlib.invalidate_caches()\n"
+                "        attempt('planted ' + label, lambda: __import__(name))\n"
+                "    print('planted beside: %s' % sys.modules['outer'].first)\n"
+                "    print('planted nested: %s' % sys.modules['outer'].nested)\n\n"
+                "def handlebar(C):\n    pass\n");
+        const std::string refused = "Forbidden fileIO: " + target + "\n";
+        std::string expected = "planted script: " + refused;
+        for (const char* label : {"straight", "renamed", "replaced", "hard-linked", "symlinked", "package"})
+            expected += std::string("planted ") + label + ": " + refused;
+        expected += "planted importer: ok\nplanted beside: time,open,high,low,close,volume,amount,realtime\n"
+                    "planted nested: " + refused;
+        const HostsimRun run = runHostsim(std::string("--python ") + python + " --file-io 2 --strategy " + script);
+        EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
+        EXPECT_EQ(linesBeginning(run.output, "planted"), expected) << python << "\n" << run.output;
+    }
+}
+
 // Both builds give scripts one sys.argv, and runpy runs a script file (under "allow all").
 TEST(Hostsim, RunpyRunsAScriptInBothBuilds) {
     TempFolder folder;

@@ -21,7 +21,8 @@ struct ThreadState {
     int execDepth = 0;          // module bodies running on this thread through the watched loaders
     int findDepth = 0;          // the finder is asking the interpreter's other finders for a spec
     // Normalised folders of the module bodies running on this thread (of their source and of their
-    // cached code), which those bodies may read in and below.
+    // cached code), which those bodies may read in and below; for a module the script placed, its
+    // two files alone.
     std::vector<std::string> moduleFolders;
     std::string refusal;        // text of the next refusal; set by the checks, consumed by raiseRefusal
     std::string refusedModule;  // the module the import check refused last; taken by whoever purges it

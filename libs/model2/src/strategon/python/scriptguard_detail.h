@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace pyguard {
 namespace detail {
@@ -33,9 +34,25 @@ bool installFileInterception(std::string& failure);
 bool fileGuardOn();
 int fileGuardMode();
 
+// Records a normalised path the script is about to create or change (see scriptguard_placed.cpp).
+void notePlaced(const std::string& path);
+// Empties the record, for a guard put in place anew.
+void forgetPlaced();
+// Whether the script created or changed the file (a str or bytes path), or a folder on its way,
+// while the guard watched: under any form the guard may have seen it in (placementForms).
+bool placedByScript(PyObject* file);
+
+// The normalised forms of the path and of each folder on its way, as the guard saw them when they
+// were made: each leading part of the absolute path with its folder's links resolved and its own
+// name kept, and with its own links resolved too; then the folders of the fully resolved path.
+// Empty for an object that is neither str nor bytes.
+std::vector<std::string> placementForms(PyObject* path);
+
 // While it lives, the module's body (and the loader running it) may read the files in and below the
 // folders of the module's source and of its cached code: its own code, and the data files a package
-// keeps beside it. Nothing else is exempt from the file-access guard.
+// keeps beside it. A module the script placed (placedByScript) gets its two files only, for the
+// loader, and its body runs without the grants of the module bodies that import it. Nothing else
+// is exempt from the file-access guard.
 class LoaderReadScope {
 public:
     explicit LoaderReadScope(PyObject* module);
@@ -45,6 +62,8 @@ public:
 
 private:
     size_t m_added = 0;
+    bool m_placed = false;
+    std::vector<std::string> m_outerFolders;  // the importers' grants, put back when a placed body ends
 };
 
 }  // namespace detail

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -79,6 +81,7 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
     }
     g_guardOn = false;
     g_allowedFolders.clear();
+    detail::forgetPlaced();
     for (const auto& folder : folders) {
         std::string normalised = normalizeFolder(folder);
         if (!normalised.empty()) g_allowedFolders.push_back(std::move(normalised));
@@ -106,11 +109,12 @@ bool checkPath(PyObject* path, FileUse use) {
     }
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
     if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders)) return true;
-    if (inAnyFolder(text, g_allowedFolders)) return true;
-    if ((reads(use) && !accessAllowed(text, false)) || (writes(use) && !accessAllowed(text, true))) {
+    if (!inAnyFolder(text, g_allowedFolders) &&
+        ((reads(use) && !accessAllowed(text, false)) || (writes(use) && !accessAllowed(text, true)))) {
         raiseRefusal();
         return false;
     }
+    if (writes(use)) detail::notePlaced(text);
     return true;
 }
 
@@ -124,26 +128,37 @@ LoaderReadScope::LoaderReadScope(PyObject* module) {
     PyObject* spec = PyObject_GetAttrString(module, "__spec__");
     // Only a spec with a location has file paths there ("built-in" and "frozen" are no folders).
     PyObject* hasLocation = spec && spec != Py_None ? PyObject_GetAttrString(spec, "has_location") : nullptr;
-    const bool files = hasLocation && PyObject_IsTrue(hasLocation) == 1;
+    const bool located = hasLocation && PyObject_IsTrue(hasLocation) == 1;
     Py_XDECREF(hasLocation);
+    std::vector<std::string> files;
     for (const char* attribute : {"origin", "cached"}) {
-        PyObject* file = files ? PyObject_GetAttrString(spec, attribute) : nullptr;
+        PyObject* file = located ? PyObject_GetAttrString(spec, attribute) : nullptr;
         bool ok = false;
-        const std::string text = normalizePath(file, ok);
+        std::string text = normalizePath(file, ok);
         const size_t slash = ok ? text.rfind('/') : std::string::npos;
         if (slash != std::string::npos && slash > 0) {
-            threadState().moduleFolders.push_back(text.substr(0, slash));
-            ++m_added;
+            // Code not cached yet is compiled from the source. The import system itself makes the
+            // cache folder and writes the cached code while the guard watches, so only cached code
+            // that is there already can be the script's.
+            std::error_code error;
+            const bool counts = std::strcmp(attribute, "origin") == 0 || std::filesystem::exists(text, error);
+            m_placed = m_placed || (counts && placedByScript(file));
+            files.push_back(std::move(text));
         }
         Py_XDECREF(file);
     }
     Py_XDECREF(spec);
     PyErr_Clear();
+    std::vector<std::string>& grants = threadState().moduleFolders;
+    if (m_placed) m_outerFolders.swap(grants);
+    for (const std::string& file : files) grants.push_back(m_placed ? file : file.substr(0, file.rfind('/')));
+    m_added = files.size();
 }
 
 LoaderReadScope::~LoaderReadScope() {
-    std::vector<std::string>& folders = threadState().moduleFolders;
-    folders.resize(folders.size() - std::min(m_added, folders.size()));
+    std::vector<std::string>& grants = threadState().moduleFolders;
+    grants.resize(grants.size() - std::min(m_added, grants.size()));
+    if (m_placed) grants.swap(m_outerFolders);
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 // Path normalisation of the file-access guard: absolute, links resolved as far as the path exists.
 // Linux paths are case-sensitive and are compared as they are.
 #include "python/scriptguard.h"
+#include "python/scriptguard_detail.h"
 
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace pyguard {
 namespace {
@@ -31,33 +33,69 @@ std::string finalPath(const std::string& path) {
     return resolved == "/" && !rest.empty() ? rest : resolved + rest;
 }
 
-std::string normalizeBytes(const std::string& path) {
+std::string absolutePath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return finalPath(error ? path : absolute.string());
+    return error ? path : absolute.string();
 }
 
-}  // namespace
+std::string normalizeBytes(const std::string& path) { return finalPath(absolutePath(path)); }
 
-std::string normalizePath(PyObject* path, bool& ok) {
-    ok = false;
-    if (!path) return std::string();
+// The file-system bytes of a str or bytes path; false (no error left set) for anything else.
+bool pathBytes(PyObject* path, std::string& text) {
     PyObject* bytes = nullptr;
-    if (PyUnicode_Check(path)) {
+    if (path && PyUnicode_Check(path)) {
         bytes = PyUnicode_EncodeFSDefault(path);
-    } else if (PyBytes_Check(path)) {
+    } else if (path && PyBytes_Check(path)) {
         Py_INCREF(path);
         bytes = path;
     }
     if (!bytes) {
         PyErr_Clear();
-        return std::string();
+        return false;
     }
-    const std::string text(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
+    text.assign(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
     Py_DECREF(bytes);
-    ok = true;
-    return normalizeBytes(text);
+    return true;
 }
+
+// The path of the name in the folder; an empty folder stands for the root.
+std::string joined(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+}  // namespace
+
+std::string normalizePath(PyObject* path, bool& ok) {
+    std::string text;
+    ok = pathBytes(path, text);
+    return ok ? normalizeBytes(text) : std::string();
+}
+
+namespace detail {
+
+std::vector<std::string> placementForms(PyObject* path) {
+    std::string text;
+    if (!pathBytes(path, text)) return {};
+    std::vector<std::string> forms;
+    std::string part;      // the leading part of the absolute path, as it is written
+    std::string resolved;  // that part normalised
+    for (const std::filesystem::path& name : std::filesystem::path(absolutePath(text)).relative_path()) {
+        if (name.empty()) continue;
+        // A part that did not exist when the guard saw it was normalised as its folder resolved
+        // and its own name; one that existed, with its own links resolved as well.
+        forms.push_back(joined(resolved, name.string()));
+        part = joined(part, name.string());
+        resolved = finalPath(part);
+        forms.push_back(resolved);
+    }
+    // The folders on the way to the file the links lead to.
+    for (size_t slash = resolved.find('/', 1); slash != std::string::npos; slash = resolved.find('/', slash + 1))
+        forms.push_back(resolved.substr(0, slash));
+    return forms;
+}
+
+}  // namespace detail
 
 std::string normalizeFolder(const std::string& folder) { return folder.empty() ? folder : normalizeBytes(folder); }
 

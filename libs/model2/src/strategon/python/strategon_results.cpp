@@ -258,8 +258,7 @@ void Strategon::sendFormulaResult(int firstBar, int dataType) {
         if (!m_bSyncRun) m_resultSignal(m_strRequestId, m_pMetaResult, m_pResult);
         return;
     }
-    // The per-bar records go to the instant subscribers only: with none, none is built.
-    if (m_instantSignal.empty()) return;
+    // Every bar's record is built and logged, whoever listens: the log is the same for every host.
     for (int bar = firstBar; bar <= m_contextInfo.current_bar.get(); ++bar) {
         auto record = std::make_shared<RPCFormulaInstantResult>();
         genRealtimeResult(record, bar);

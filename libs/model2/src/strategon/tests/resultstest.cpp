@@ -345,6 +345,43 @@ TEST_F(RESULTS_TEST, LaterRunsEmitOneInstantResultPerBarUpToTheCurrentBar) {
     EXPECT_EQ(received.full.size(), 1u);
 }
 
+// Each realtime bar's record is built and logged whoever subscribed: a host with only a full-result
+// callback, or none, sees the same log lines, bar by bar, as one with an instant callback.
+TEST_F(RESULTS_TEST, RealtimeBarsAreLoggedWhateverTheSubscribers) {
+    const struct {
+        const char* label;
+        bool full;
+        bool instant;
+    } cases[] = {{"full and instant", true, true}, {"full only", true, false}, {"none", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        se::Strategon& s = strategy(std::string("logged_") + (c.full ? "f" : "") + (c.instant ? "i" : ""));
+        const std::string id = s.getRequestId();
+        giveBars(10);
+        addSeries("ma", 0, {{5, 1.5}, {7, 2.5}});
+        Received received;
+        if (c.full) s.subscribeResult(received.onFull(), c.instant ? received.onInstant() : nullptr);
+        access().sendFormulaResult(0, 0);
+        access().setFirstResultSent(true);
+        context().realtime_log = 1;
+        context().current_bar.set(7);
+
+        utils::ScopedLogCapture log(se::engineLogger());
+        access().sendFormulaResult(5, 1);
+        std::vector<std::string> lines;
+        for (const utils::CapturedLine& line : log.lines())
+            if (line.text.find("real") != std::string::npos) lines.push_back(line.text);
+        EXPECT_EQ(lines, (std::vector<std::string>{"real time data reqid: " + id + " data=1.5 ",
+                                                   "python realtimeCallback " + id,
+                                                   "realtime data reqid: " + id + " error ",
+                                                   "python realtimeCallback " + id,
+                                                   "real time data reqid: " + id + " data=2.5 ",
+                                                   "python realtimeCallback " + id}));
+        EXPECT_EQ(received.full.size(), c.full ? 1u : 0u);
+        EXPECT_EQ(received.instant.size(), c.instant ? 3u : 0u);
+    }
+}
+
 TEST_F(RESULTS_TEST, FirstHistoryResultIsEmittedUnlessTheRunIsSynchronous) {
     for (const bool sync : {false, true}) {
         SCOPED_TRACE(sync ? "synchronous" : "asynchronous");

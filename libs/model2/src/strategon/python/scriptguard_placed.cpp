@@ -1,0 +1,43 @@
+// The paths a script created or changed while the file-access guard watched it: the normalised
+// paths of its opens for writing, removals, renames, replaces, links, permission changes and new
+// folders, as the guard saw them. A module whose file, or a folder on the way to it, is among them
+// was placed by the script, and its body gets no read grant of its folder.
+#include "python/scriptguard_detail.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace pyguard {
+namespace detail {
+namespace {
+
+// Enough for any script that writes what it means to; past it every module counts as placed, so
+// that a script cannot write its way out of the record.
+constexpr size_t kMostPaths = 1 << 16;
+
+std::unordered_set<std::string> g_placed;
+bool g_overflowed = false;
+
+}  // namespace
+
+void notePlaced(const std::string& path) {
+    if (g_placed.size() < kMostPaths)
+        g_placed.insert(path);
+    else if (!g_placed.count(path))
+        g_overflowed = true;
+}
+
+void forgetPlaced() {
+    g_placed.clear();
+    g_overflowed = false;
+}
+
+bool placedByScript(PyObject* file) {
+    if (g_overflowed) return true;
+    if (g_placed.empty()) return false;
+    const std::vector<std::string> forms = placementForms(file);
+    return std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return g_placed.count(form) > 0; });
+}
+
+}  // namespace detail
+}  // namespace pyguard
