@@ -225,8 +225,9 @@ TEST(TaskRoadCrash, ARestartRunsEveryUnfinishedTaskToItsEnd) {
             unprinted.erase(found);
         }
         EXPECT_LE(unprinted.size(), 2u) << both;
-        if (unprinted.empty())
+        if (unprinted.empty()) {
             EXPECT_EQ(kSamplePosition + printedVolume(both, 1) - printedVolume(both, 2), book.position) << both;
+        }
     }
 }
 
