@@ -173,7 +173,7 @@ std::vector<CounterFill> BrokerCounter::match(const CounterQuote& quote) {
     }
     std::string unkept;
     if (!keepLocked(std::move(before), touched, unkept)) {
-        // No fill is made that the book does not hold; the quote is matched again with the next.
+        // No fill is made that the book does not hold; the working orders meet the next quote instead.
         std::fprintf(stderr, "%s%s\n", kBookRefusal, unkept.c_str());
         return {};
     }
