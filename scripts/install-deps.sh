@@ -8,7 +8,7 @@ packages=(
   pybind11-dev liblua5.2-dev lua5.2 libluabind-dev
   libboost-dev libboost-thread-dev libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
   liblog4cxx-dev libbson-dev libfmt-dev libsqlite3-dev zlib1g-dev libdeflate-dev tzdata
-  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 missing=()

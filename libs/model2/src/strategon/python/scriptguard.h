@@ -42,17 +42,22 @@ PyObject* lookupModule(const char* name);
 using ModuleCheck = std::function<bool(const std::string& name, const std::string& kind, const std::string& origin)>;
 // Decides whether a blocked function may run, by its qualified name ("pandas.read_csv").
 using CallCheck = std::function<bool(const std::string& qualifiedName)>;
-// Module name to the names of its functions that are wrapped.
+// Module name to the names of its functions that are blocked; kWholeModule as a name refuses the
+// module itself. A module is named as its definition names it (posix, _posixsubprocess) or, for a
+// module of Python code, as it is imported.
 using FunctionBlocks = std::unordered_map<std::string, std::vector<std::string>>;
+constexpr const char* kWholeModule = "*";
 
 // Creates the guard's Python types and inserts the finder, once; then stores the check (replacing
 // the previous one). False, with the reason in `failure` and no Python error left set, when a type
 // or the finder cannot be installed; a later call tries again.
 bool installImportGuard(ModuleCheck check, std::string& failure);
 
-// Stores the call check and the block table (each replacing the previous one) and wraps the blocked
-// functions of the modules already imported; modules imported later are wrapped once their body has
-// run. False, with the reason and no Python error left set, when a wrapper cannot be made.
+// Stores the call check and the block table (each replacing the previous one) and blocks the listed
+// functions of the modules already imported; a module made later gets its blocks as it is made (a
+// module of Python code once its body has run). A blocked built-in function or type keeps no way
+// back to its real entry point: it is blocked in every copy of its module and under every name.
+// False, with the reason and no Python error left set, when a block cannot be put in place.
 bool setFunctionBlocks(FunctionBlocks blocks, CallCheck check, std::string& failure);
 
 // The kind of a module spec, from its loader's class name, else from its origin.
@@ -70,6 +75,7 @@ enum class FileUse { Read, Write, ReadWrite, List };
 // O_WRONLY, O_RDWR, O_APPEND, O_CREAT and O_TRUNC write, and O_RDONLY and O_RDWR read.
 FileUse useOfMode(const std::string& mode);
 FileUse useOfFlags(int flags);
+inline bool writesFile(FileUse use) { return use == FileUse::Write || use == FileUse::ReadWrite; }
 
 // Decides whether a guarded access may happen: the normalised path and whether it writes. A read
 // and write is asked as a read and as a write; a listing as a read.
@@ -78,7 +84,8 @@ using FileCheck = std::function<bool(const std::string& path, bool write)>;
 // Puts the file-access guard in place (the interception once; the mode, the allowed folders and
 // the check each time, replacing what an earlier call gave). Mode 1 refuses every guarded access,
 // mode 2 every read, mode 3 nothing; in modes 1 and 2 process creation and native library loading
-// are refused as well. False, with the reason and no Python error left set, when the interception
+// are refused as well, and the first such call forbids the calling thread (the thread that runs
+// scripts) and the threads it starts to create processes, for the life of the process. False, with the reason and no Python error left set, when the interception
 // cannot be installed.
 bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure);
 

@@ -15,36 +15,37 @@ enum class Watched { Open, WritePath, WriteTwoPaths, List, MemoryMap, Forbidden 
 struct WatchedEvent {
     const char* name;
     Watched kind;
+    detail::Effect effect;
 };
 
 // Removals, renames and replaces raise their first event name in 3.12 ("os.remove" for unlink,
 // "os.rename" for replace); the others are listed for the versions that raise them.
 const WatchedEvent kWatchedEvents[] = {
-    {"open", Watched::Open},
-    {"os.remove", Watched::WritePath},
-    {"os.unlink", Watched::WritePath},
-    {"os.rmdir", Watched::WritePath},
-    {"os.removedirs", Watched::WritePath},
-    {"os.mkdir", Watched::WritePath},
-    {"os.makedirs", Watched::WritePath},
-    {"os.chmod", Watched::WritePath},
-    {"os.truncate", Watched::WritePath},
-    {"os.rename", Watched::WriteTwoPaths},
-    {"os.replace", Watched::WriteTwoPaths},
-    {"os.link", Watched::WriteTwoPaths},
-    {"os.symlink", Watched::WriteTwoPaths},
-    {"os.listdir", Watched::List},
-    {"os.scandir", Watched::List},
-    {"mmap.__new__", Watched::MemoryMap},
+    {"open", Watched::Open, detail::Effect::Open},
+    {"os.remove", Watched::WritePath, detail::Effect::Remove},
+    {"os.unlink", Watched::WritePath, detail::Effect::Remove},
+    {"os.rmdir", Watched::WritePath, detail::Effect::Remove},
+    {"os.removedirs", Watched::WritePath, detail::Effect::None},
+    {"os.mkdir", Watched::WritePath, detail::Effect::None},
+    {"os.makedirs", Watched::WritePath, detail::Effect::None},
+    {"os.chmod", Watched::WritePath, detail::Effect::None},
+    {"os.truncate", Watched::WritePath, detail::Effect::None},
+    {"os.rename", Watched::WriteTwoPaths, detail::Effect::Move},
+    {"os.replace", Watched::WriteTwoPaths, detail::Effect::Move},
+    {"os.link", Watched::WriteTwoPaths, detail::Effect::Link},
+    {"os.symlink", Watched::WriteTwoPaths, detail::Effect::None},
+    {"os.listdir", Watched::List, detail::Effect::None},
+    {"os.scandir", Watched::List, detail::Effect::None},
+    {"mmap.__new__", Watched::MemoryMap, detail::Effect::None},
     // What no file check can see: other processes and native code.
-    {"subprocess.Popen", Watched::Forbidden},
-    {"os.system", Watched::Forbidden},
-    {"os.exec", Watched::Forbidden},
-    {"os.posix_spawn", Watched::Forbidden},
-    {"os.fork", Watched::Forbidden},
-    {"os.forkpty", Watched::Forbidden},
-    {"ctypes.dlopen", Watched::Forbidden},
-    {"sqlite3.connect", Watched::Forbidden},
+    {"subprocess.Popen", Watched::Forbidden, detail::Effect::None},
+    {"os.system", Watched::Forbidden, detail::Effect::None},
+    {"os.exec", Watched::Forbidden, detail::Effect::None},
+    {"os.posix_spawn", Watched::Forbidden, detail::Effect::None},
+    {"os.fork", Watched::Forbidden, detail::Effect::None},
+    {"os.forkpty", Watched::Forbidden, detail::Effect::None},
+    {"ctypes.dlopen", Watched::Forbidden, detail::Effect::None},
+    {"sqlite3.connect", Watched::Forbidden, detail::Effect::None},
 };
 
 // The watched event of that name, or null. Most events are not watched: their first two letters
@@ -70,28 +71,37 @@ FileUse openUse(PyObject* args) {
     return FileUse::Read;
 }
 
-bool checkNested(PyObject* path, FileUse use) {
+bool checkNested(PyObject* path, FileUse use, detail::CheckedPath* checked = nullptr) {
     ThreadState& state = threadState();
     ++state.hookDepth;
-    const bool allowed = checkPath(path, use);
+    const bool allowed = detail::checkAccess(path, use, checked);
     --state.hookDepth;
     return allowed;
 }
 
+// Checks the event's paths; once they pass, notes what the operation does to their content.
+int checkPaths(const WatchedEvent& watched, PyObject* args, FileUse use, Py_ssize_t paths) {
+    detail::CheckedPath checked[2];
+    for (Py_ssize_t i = 0; i < paths && i < PyTuple_GET_SIZE(args); ++i)
+        if (!checkNested(PyTuple_GET_ITEM(args, i), use, &checked[i])) return -1;
+    if (writesFile(use) && !checked[0].path.empty()) detail::noteEffect(watched.effect, checked[0], checked[1]);
+    return 0;
+}
+
 int auditHook(const char* event, PyObject* args, void*) {
     if (!detail::fileGuardOn() || threadState().hookDepth != 0 || !args || !PyTuple_Check(args)) return 0;
+    // What the last guarded operations did is settled before anything else happens.
+    detail::settleEffects();
     const WatchedEvent* watched = watchedEvent(event);
     if (!watched) return 0;
     const Py_ssize_t count = PyTuple_GET_SIZE(args);
     switch (watched->kind) {
         case Watched::Open:
-            return count == 0 || checkNested(PyTuple_GET_ITEM(args, 0), openUse(args)) ? 0 : -1;
+            return count == 0 ? 0 : checkPaths(*watched, args, openUse(args), 1);
         case Watched::WritePath:
-            return count == 0 || checkNested(PyTuple_GET_ITEM(args, 0), FileUse::Write) ? 0 : -1;
+            return count == 0 ? 0 : checkPaths(*watched, args, FileUse::Write, 1);
         case Watched::WriteTwoPaths:
-            for (Py_ssize_t i = 0; i < count && i < 2; ++i)
-                if (!checkNested(PyTuple_GET_ITEM(args, i), FileUse::Write)) return -1;
-            return 0;
+            return checkPaths(*watched, args, FileUse::Write, 2);
         case Watched::List: {
             PyObject* path = count == 0 ? Py_None : PyTuple_GET_ITEM(args, 0);
             if (path != Py_None) return checkNested(path, FileUse::List) ? 0 : -1;

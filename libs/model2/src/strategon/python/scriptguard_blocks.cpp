@@ -1,8 +1,11 @@
-// Function blocks: named functions of named modules are replaced in their module by wrappers that
-// ask the call check before each call.
+// Function blocks: named functions of named modules refuse their calls unless the call check lets
+// them through. A built-in function or type is blocked where the interpreter keeps its C entry
+// point (scriptguard_native.cpp); a function of Python code is replaced in its module by a wrapper
+// that keeps it as __wrapped__ (its reads go through the file-access guard anyway).
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -36,25 +39,36 @@ void funcWrapDealloc(PyObject* self) {
     Py_DECREF(type);
 }
 
-PyObject* funcWrapCall(PyObject* self, PyObject* args, PyObject* kwargs) {
-    auto* wrap = reinterpret_cast<FuncWrap*>(self);
+// Whether the call check lets the qualified name through; false with the refusal text set.
+bool checkAllows(const std::string& qualified) {
     CallCheck check;
     {
         std::lock_guard<std::mutex> lock(g_callCheckLock);
         check = g_callCheck;
     }
-    if (check) {
-        bool allowed = false;
-        try {
-            allowed = check(wrap->qualified ? wrap->qualified : "");
-        } catch (...) {
-            allowed = false;
-        }
-        if (!allowed) {
-            raiseRefusal();
-            return nullptr;
-        }
-        threadState().refusal.clear();
+    if (!check) return true;
+    bool allowed = false;
+    try {
+        allowed = check(qualified);
+    } catch (...) {
+        allowed = false;
+    }
+    if (allowed) threadState().refusal.clear();
+    return allowed;
+}
+
+bool listed(const std::string& module, const std::string& function) {
+    std::lock_guard<std::recursive_mutex> lock(g_blocksLock);
+    const auto entry = g_blocks.find(module);
+    return entry != g_blocks.end() &&
+           std::find(entry->second.begin(), entry->second.end(), function) != entry->second.end();
+}
+
+PyObject* funcWrapCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+    auto* wrap = reinterpret_cast<FuncWrap*>(self);
+    if (!checkAllows(wrap->qualified ? wrap->qualified : "")) {
+        raiseRefusal();
+        return nullptr;
     }
     return PyObject_Call(wrap->wrapped, args, kwargs);
 }
@@ -105,12 +119,14 @@ PyObject* newFuncWrap(PyObject* wrapped, const std::string& module, const std::s
     return self;
 }
 
-// Replaces the function in the module's namespace by its wrapper; a missing, already wrapped or
-// uncallable item is left alone. False, with the Python error set, when the wrapper cannot be made
-// or stored.
-bool wrapFunction(PyObject* dict, const std::string& function, const std::string& module) {
+// Blocks the item stored under the function's name in the module's namespace; a missing,
+// already wrapped or uncallable item is left alone. False, with the Python error set, when the
+// block cannot be put in place.
+bool blockItem(PyObject* dict, const std::string& function, const std::string& module) {
+    if (function == kWholeModule) return true;
     PyObject* item = PyDict_GetItemString(dict, function.c_str());
     if (!item || Py_TYPE(item) == g_funcWrapType || !PyCallable_Check(item)) return true;
+    if (PyCFunction_Check(item) || PyType_Check(item)) return detail::blockNative(item, module, function);
     PyObject* wrapper = newFuncWrap(item, module, function);
     if (!wrapper) return false;
     const int stored = PyDict_SetItemString(dict, function.c_str(), wrapper);
@@ -118,42 +134,43 @@ bool wrapFunction(PyObject* dict, const std::string& function, const std::string
     return stored == 0;
 }
 
-bool wrapModuleFunctions(const std::string& module) {
-    PyObject* imported = lookupModule(module.c_str());
-    if (!imported) return true;
+}  // namespace
+
+namespace detail {
+
+bool applyBlocks(PyObject* module, const std::string& name) {
     std::vector<std::string> functions;
     {
         std::lock_guard<std::recursive_mutex> lock(g_blocksLock);
-        const auto entry = g_blocks.find(module);
+        const auto entry = g_blocks.find(name);
         if (entry == g_blocks.end()) return true;
         functions = entry->second;
     }
-    PyObject* dict = PyObject_GetAttrString(imported, "__dict__");
+    PyObject* dict = PyObject_GetAttrString(module, "__dict__");
     if (!dict || !PyDict_Check(dict)) {
         Py_XDECREF(dict);
         PyErr_Clear();
         return true;
     }
-    bool wrapped = true;
+    bool blocked = true;
     for (const auto& function : functions) {
-        wrapped = wrapFunction(dict, function, module);
-        if (!wrapped) break;
+        blocked = blockItem(dict, function, name);
+        if (!blocked) break;
     }
     Py_DECREF(dict);
-    return wrapped;
+    return blocked;
 }
-
-}  // namespace
-
-namespace detail {
 
 bool wrapIfBlocked(const std::string& moduleName) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_blocksLock);
-        if (g_blocks.find(moduleName) == g_blocks.end()) return true;
-    }
-    return wrapModuleFunctions(moduleName);
+    PyObject* module = lookupModule(moduleName.c_str());
+    return !module || applyBlocks(module, moduleName);
 }
+
+bool callRefused(const std::string& module, const std::string& function) {
+    return listed(module, function) && !checkAllows(module + "." + function);
+}
+
+bool moduleRefused(const std::string& module) { return listed(module, kWholeModule) && !checkAllows(module); }
 
 }  // namespace detail
 
@@ -162,6 +179,8 @@ bool setFunctionBlocks(FunctionBlocks blocks, CallCheck check, std::string& fail
         failure = "the function wrapper's type cannot be created: " + detail::takePythonError();
         return false;
     }
+    static bool makersWatched = false;
+    if (!makersWatched && !(makersWatched = detail::watchModuleMakers(failure))) return false;
     {
         std::lock_guard<std::mutex> lock(g_callCheckLock);
         g_callCheck = std::move(check);
@@ -172,12 +191,30 @@ bool setFunctionBlocks(FunctionBlocks blocks, CallCheck check, std::string& fail
         g_blocks = std::move(blocks);
         for (const auto& entry : g_blocks) modules.push_back(entry.first);
     }
-    for (const auto& module : modules) {
-        if (!wrapModuleFunctions(module)) {
-            failure = "the blocked functions of " + module + " cannot be wrapped: " + detail::takePythonError();
-            return false;
+    // Modules of the table already loaded, under their own names and under others (posix's
+    // functions are os's too, a module may be loaded as a submodule).
+    PyObject* loaded = PySys_GetObject("modules");
+    PyObject* snapshot = loaded && PyDict_Check(loaded) ? PyDict_Values(loaded) : nullptr;
+    for (Py_ssize_t i = 0; snapshot && i < PyList_GET_SIZE(snapshot); ++i) {
+        PyObject* module = PyList_GET_ITEM(snapshot, i);
+        if (!PyModule_Check(module)) continue;
+        PyModuleDef* definition = PyModule_GetDef(module);
+        PyErr_Clear();
+        PyObject* nameObject = PyModule_GetNameObject(module);
+        const std::string name = detail::utf8Of(nameObject);
+        Py_XDECREF(nameObject);
+        PyErr_Clear();
+        for (const std::string& listedName : {name, std::string(definition && definition->m_name ? definition->m_name : "")}) {
+            if (listedName.empty() || std::find(modules.begin(), modules.end(), listedName) == modules.end()) continue;
+            if (!detail::applyBlocks(module, listedName)) {
+                failure = "the blocked functions of " + listedName + " cannot be blocked: " + detail::takePythonError();
+                Py_DECREF(snapshot);
+                return false;
+            }
         }
     }
+    Py_XDECREF(snapshot);
+    PyErr_Clear();
     return true;
 }
 

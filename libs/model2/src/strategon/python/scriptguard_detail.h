@@ -2,6 +2,8 @@
 // What the parts of the script guard share among themselves; nothing outside the guard uses it.
 #include <Python.h>
 
+#include "python/scriptguard.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,17 +24,69 @@ std::string utf8Of(PyObject* text);
 // The pending Python error as "Type: message", cleared; empty when none is pending.
 std::string takePythonError();
 
-// Wraps the blocked functions of the module that has just been executed under `moduleName`.
-// False, with the Python error set, when a wrapper cannot be made.
+// The file-system bytes of a str or bytes path; false (no error left set) for anything else.
+bool pathText(PyObject* path, std::string& text);
+
+// The path made absolute with the links of its existing part resolved, and whether all of it exists.
+std::string normalizeText(const std::string& path, bool& exists);
+
+// Puts the blocks of the table's entry `name` on that module object: a built-in function or type
+// is blocked where the interpreter keeps its C entry point (blockNative), any other callable is
+// replaced in the module's namespace by a wrapper. False, with the Python error set, when a block
+// cannot be put in place.
+bool applyBlocks(PyObject* module, const std::string& name);
+
+// Applies the blocks to the module that has just been executed under `moduleName`, if the table
+// names it. False, with the Python error set, when a block cannot be put in place.
 bool wrapIfBlocked(const std::string& moduleName);
+
+// Whether the table blocks module.function and the call check refuses the call now (the refusal
+// text is then in the thread's record); a function the table no longer names is let through.
+bool callRefused(const std::string& module, const std::string& function);
+
+// Whether the table refuses the whole module (kWholeModule) and the call check refuses it now.
+bool moduleRefused(const std::string& module);
+
+// Blocks a built-in function or a type of the interpreter or an extension where its C entry point
+// is kept: the method definition the function was made from, the type's constructor slot. Every
+// object made from that definition is blocked alike, under any name and in any copy of its module,
+// and nothing reachable from Python leads to the real entry point. Idempotent. False, with the
+// Python error set, for an object that is neither, or when no more entry points can be blocked.
+bool blockNative(PyObject* item, const std::string& module, const std::string& function);
+
+// Watches the interpreter's module makers (_imp.create_builtin, create_dynamic, exec_builtin,
+// exec_dynamic) the same way: a module the table refuses, or native code the script placed, is not
+// made; every module made gets its blocks before its maker returns it. Once per process.
+bool watchModuleMakers(std::string& failure);
+
+// Refuses the creation of processes on the calling thread and on the threads it starts from now
+// on, at the kernel: no Python object or native call can undo it. Once per process; false with the
+// reason when the kernel refuses the filter.
+bool forbidProcessCreation(std::string& failure);
 
 // Installs this build's interception of file access (the audit hook, or the forwarders of the
 // file functions); false with the reason and no Python error left set.
 bool installFileInterception(std::string& failure);
 
+// Keeps the interpreter's own file loaders as they are now, for LoaderReadScope (once).
+void keepInterpreterLoaders();
+
 // Whether the file-access guard is on, and its mode.
 bool fileGuardOn();
 int fileGuardMode();
+
+// A path as the guard checked it: normalised, and whether its file existed then.
+struct CheckedPath {
+    std::string path;
+    bool exists = false;
+};
+
+// checkPath, giving the checked path back.
+bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked);
+
+// Whether the policy lets the script read the normalised path; false with the refusal text in the
+// thread's record.
+bool readAllowed(const std::string& path);
 
 // Records a normalised path the script is about to create or change (see scriptguard_placed.cpp).
 void notePlaced(const std::string& path);
@@ -41,6 +95,22 @@ void forgetPlaced();
 // Whether the script created or changed the file (a str or bytes path), or a folder on its way,
 // while the guard watched: under any form the guard may have seen it in (placementForms).
 bool placedByScript(PyObject* file);
+// The same for a normalised path, under that form and the forms of its folders.
+bool placedPath(const std::string& path);
+
+// What a guarded write the guard let through does to the content of its files (see
+// scriptguard_owncontent.cpp): an open for writing creates the file when it did not exist; a move
+// (rename, replace) takes the source's content to the target; a link gives the target the source's
+// content as well; a removal ends a file.
+enum class Effect { None, Open, Move, Link, Remove };
+void noteEffect(Effect effect, const CheckedPath& first, const CheckedPath& second);
+// Settles what the noted effects did once they are done (called before every guarded operation).
+void settleEffects();
+// Whether the file at the normalised path holds what the script wrote itself in this run: a file
+// it created, or renamed or linked from such a file, and still that same file.
+bool ownContent(const std::string& path);
+// Empties the record of the script's own files, for a guard put in place anew.
+void forgetOwnContent();
 
 // The normalised forms of the path and of each folder on its way, as the guard saw them when they
 // were made: each leading part of the absolute path with its folder's links resolved and its own
@@ -49,13 +119,16 @@ bool placedByScript(PyObject* file);
 std::vector<std::string> placementForms(PyObject* path);
 
 // While it lives, the module's body (and the loader running it) may read the files in and below the
-// folders of the module's source and of its cached code: its own code, and the data files a package
-// keeps beside it. A module the script placed (placedByScript) gets its two files only, for the
-// loader, and its body runs without the grants of the module bodies that import it. Nothing else
-// is exempt from the file-access guard.
+// folder of the module's source: its own code, and the data files a package keeps beside it, but
+// not a file there that the script placed from content it did not write. Only a module that one of
+// the interpreter's own file loaders loads from the source or bytecode file it found gets the grant;
+// a spec made up by other code gets none. A module the script placed (placedByScript) gets its
+// source file alone, and only when it holds what the script wrote itself (ownContent); its body
+// runs without the grants of the module bodies that import it. Nothing else is exempt from the
+// file-access guard.
 class LoaderReadScope {
 public:
-    explicit LoaderReadScope(PyObject* module);
+    LoaderReadScope(PyObject* module, PyObject* loader);
     ~LoaderReadScope();
     LoaderReadScope(const LoaderReadScope&) = delete;
     LoaderReadScope& operator=(const LoaderReadScope&) = delete;

@@ -57,7 +57,6 @@ bool accessAllowed(const std::string& path, bool write) {
 }
 
 bool reads(FileUse use) { return use != FileUse::Write; }
-bool writes(FileUse use) { return use == FileUse::Write || use == FileUse::ReadWrite; }
 
 }  // namespace
 
@@ -79,9 +78,13 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
         g_interceptionInstalled = false;
         return false;
     }
+    // Processes are refused at the kernel as well, for the thread that runs scripts.
+    if (mode != kAllowAll && !detail::forbidProcessCreation(failure)) return false;
     g_guardOn = false;
     g_allowedFolders.clear();
     detail::forgetPlaced();
+    detail::forgetOwnContent();
+    detail::keepInterpreterLoaders();
     for (const auto& folder : folders) {
         std::string normalised = normalizeFolder(folder);
         if (!normalised.empty()) g_allowedFolders.push_back(std::move(normalised));
@@ -96,63 +99,156 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
     return true;
 }
 
-bool checkPath(PyObject* path, FileUse use) {
+bool checkPath(PyObject* path, FileUse use) { return detail::checkAccess(path, use, nullptr); }
+
+namespace detail {
+
+bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     if (!g_guardOn) return true;
     if (path && PyLong_Check(path)) return true;  // a file descriptor: its open was checked
     ThreadState& state = threadState();
-    bool ok = false;
-    const std::string text = normalizePath(path, ok);
-    if (!ok) {
+    std::string raw;
+    bool exists = false;
+    if (!pathText(path, raw)) {
         state.refusal.clear();
         raiseRefusal();
         return false;
     }
+    const std::string text = normalizeText(raw, exists);
+    if (checked) *checked = CheckedPath{text, exists};
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
-    if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders)) return true;
+    // A module body reads in its folder, but not a file the script put there from another's content.
+    if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders) && (!placedPath(text) || ownContent(text)))
+        return true;
     if (!inAnyFolder(text, g_allowedFolders) &&
-        ((reads(use) && !accessAllowed(text, false)) || (writes(use) && !accessAllowed(text, true)))) {
+        ((reads(use) && !accessAllowed(text, false)) || (writesFile(use) && !accessAllowed(text, true)))) {
         raiseRefusal();
         return false;
     }
-    if (writes(use)) detail::notePlaced(text);
+    if (writesFile(use)) notePlaced(text);
     return true;
 }
 
-namespace detail {
+bool readAllowed(const std::string& path) { return accessAllowed(path, false); }
 
 bool fileGuardOn() { return g_guardOn; }
 int fileGuardMode() { return g_mode; }
 
-LoaderReadScope::LoaderReadScope(PyObject* module) {
+namespace {
+
+// The interpreter's own loaders of source and bytecode files, and the file endings each loads, as
+// they were when the guard was put in place (a script may change what the modules hold later).
+struct FileLoader {
+    PyObject* type = nullptr;
+    std::vector<std::string> suffixes;
+};
+std::vector<FileLoader> g_fileLoaders;
+PyObject* g_zipLoader = nullptr;
+
+std::vector<std::string> suffixesOf(PyObject* module, const char* name) {
+    std::vector<std::string> suffixes;
+    PyObject* list = PyObject_GetAttrString(module, name);
+    PyObject* items = list ? PySequence_Fast(list, "suffixes") : nullptr;
+    for (Py_ssize_t i = 0; items && i < PySequence_Fast_GET_SIZE(items); ++i)
+        suffixes.push_back(utf8Of(PySequence_Fast_GET_ITEM(items, i)));
+    Py_XDECREF(items);
+    Py_XDECREF(list);
+    PyErr_Clear();
+    return suffixes;
+}
+
+void keepFileLoaders() {
+    if (!g_fileLoaders.empty()) return;
+    PyObject* external = lookupModule("_frozen_importlib_external");
+    if (!external) return;
+    const std::pair<const char*, const char*> loaders[] = {{"SourceFileLoader", "SOURCE_SUFFIXES"},
+                                                           {"SourcelessFileLoader", "BYTECODE_SUFFIXES"}};
+    for (const auto& loader : loaders) {
+        PyObject* type = PyObject_GetAttrString(external, loader.first);
+        if (type && PyType_Check(type)) g_fileLoaders.push_back(FileLoader{type, suffixesOf(external, loader.second)});
+        else Py_XDECREF(type);
+    }
+    PyObject* zip = lookupModule("zipimport");
+    PyObject* zipLoader = zip ? PyObject_GetAttrString(zip, "zipimporter") : nullptr;
+    if (zipLoader && PyType_Check(zipLoader)) g_zipLoader = zipLoader;
+    else Py_XDECREF(zipLoader);
+    PyErr_Clear();
+}
+
+bool endsWithAny(const std::string& text, const std::vector<std::string>& suffixes) {
+    return std::any_of(suffixes.begin(), suffixes.end(), [&text](const std::string& suffix) {
+        return !suffix.empty() && text.size() > suffix.size() &&
+               text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+}
+
+// Whether the loader is one of the interpreter's own, loading the module from the file the spec
+// names, with an ending it loads: a spec that other code made up, pointing a loader at any file,
+// gets no grant.
+bool loadsItsOwnFile(PyObject* loader, const std::string& origin) {
+    if (!loader) return false;
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(loader));
+    if (type == g_zipLoader) return true;
+    for (const FileLoader& known : g_fileLoaders) {
+        if (type != known.type) continue;
+        PyObject* path = PyObject_GetAttrString(loader, "path");
+        const bool same = utf8Of(path) == origin;
+        Py_XDECREF(path);
+        PyErr_Clear();
+        return same && endsWithAny(origin, known.suffixes);
+    }
+    return false;
+}
+
+// The spec's file attribute as text, and normalised; false when it is not a str.
+bool specFile(PyObject* spec, const char* attribute, std::string& text, PyObject*& file) {
+    file = PyObject_GetAttrString(spec, attribute);
+    text = utf8Of(file);
+    PyErr_Clear();
+    return !text.empty();
+}
+
+}  // namespace
+
+void keepInterpreterLoaders() { keepFileLoaders(); }
+
+LoaderReadScope::LoaderReadScope(PyObject* module, PyObject* loader) {
     if (!g_guardOn || !module) return;
     PyObject* spec = PyObject_GetAttrString(module, "__spec__");
     // Only a spec with a location has file paths there ("built-in" and "frozen" are no folders).
     PyObject* hasLocation = spec && spec != Py_None ? PyObject_GetAttrString(spec, "has_location") : nullptr;
     const bool located = hasLocation && PyObject_IsTrue(hasLocation) == 1;
     Py_XDECREF(hasLocation);
-    std::vector<std::string> files;
-    for (const char* attribute : {"origin", "cached"}) {
-        PyObject* file = located ? PyObject_GetAttrString(spec, attribute) : nullptr;
+    PyErr_Clear();
+    std::string origin;
+    PyObject* originFile = nullptr;
+    std::vector<std::string> grants;
+    if (located && specFile(spec, "origin", origin, originFile) && loadsItsOwnFile(loader, origin)) {
         bool ok = false;
-        std::string text = normalizePath(file, ok);
-        const size_t slash = ok ? text.rfind('/') : std::string::npos;
-        if (slash != std::string::npos && slash > 0) {
-            // Code not cached yet is compiled from the source. The import system itself makes the
-            // cache folder and writes the cached code while the guard watches, so only cached code
-            // that is there already can be the script's.
-            std::error_code error;
-            const bool counts = std::strcmp(attribute, "origin") == 0 || std::filesystem::exists(text, error);
-            m_placed = m_placed || (counts && placedByScript(file));
-            files.push_back(std::move(text));
+        const std::string source = normalizePath(originFile, ok);
+        m_placed = placedByScript(originFile);
+        if (!m_placed) {
+            grants.push_back(source.substr(0, source.rfind('/')));
+        } else if (ownContent(source)) {
+            // A module the script wrote reads its own two files: its source and, once the import
+            // system has cached it, its cached code.
+            grants.push_back(source);
+            std::string cachedText;
+            PyObject* cached = nullptr;
+            if (specFile(spec, "cached", cachedText, cached)) {
+                const std::string code = normalizePath(cached, ok);
+                if (ok && ownContent(code)) grants.push_back(code);
+            }
+            Py_XDECREF(cached);
         }
-        Py_XDECREF(file);
     }
+    Py_XDECREF(originFile);
     Py_XDECREF(spec);
     PyErr_Clear();
-    std::vector<std::string>& grants = threadState().moduleFolders;
-    if (m_placed) m_outerFolders.swap(grants);
-    for (const std::string& file : files) grants.push_back(m_placed ? file : file.substr(0, file.rfind('/')));
-    m_added = files.size();
+    std::vector<std::string>& granted = threadState().moduleFolders;
+    if (m_placed) m_outerFolders.swap(granted);
+    granted.insert(granted.end(), grants.begin(), grants.end());
+    m_added = grants.size();
 }
 
 LoaderReadScope::~LoaderReadScope() {

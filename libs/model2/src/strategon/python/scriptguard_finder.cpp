@@ -215,11 +215,13 @@ PyObject* execWrapCall(PyObject* self, PyObject* args, PyObject* kwargs) {
         Py_XDECREF(moduleName);
         PyErr_Clear();
     }
+    PyObject* execModule = reinterpret_cast<ExecWrap*>(self)->execModule;
+    PyObject* loader = PyMethod_Check(execModule) ? PyMethod_GET_SELF(execModule) : nullptr;
     ThreadState& state = threadState();
     ++state.execDepth;
     PyObject* result = nullptr;
     {
-        const detail::LoaderReadScope loaderReads(module);
+        const detail::LoaderReadScope loaderReads(module, loader);
         result = PyObject_Call(reinterpret_cast<ExecWrap*>(self)->execModule, args, kwargs);
     }
     if (state.execDepth > 0) --state.execDepth;

@@ -21,19 +21,28 @@ struct FileFunction {
     Forwarded kind;
     const char* first;
     const char* second;
+    detail::Effect effect;
 };
 
-const FileFunction kOpen = {"open", Forwarded::Open, "file", "mode"};
-const FileFunction kFileIO = {"FileIO", Forwarded::Open, "file", "mode"};
+using detail::Effect;
+const FileFunction kOpen = {"open", Forwarded::Open, "file", "mode", Effect::Open};
+const FileFunction kFileIO = {"FileIO", Forwarded::Open, "file", "mode", Effect::Open};
 const FileFunction kOsFunctions[] = {
-    {"open", Forwarded::OsOpen, "path", "flags"}, {"remove", Forwarded::Write, "path", nullptr},
-    {"unlink", Forwarded::Write, "path", nullptr}, {"rmdir", Forwarded::Write, "path", nullptr},
-    {"removedirs", Forwarded::Write, "name", nullptr}, {"mkdir", Forwarded::Write, "path", nullptr},
-    {"makedirs", Forwarded::Write, "name", nullptr}, {"chmod", Forwarded::Write, "path", nullptr},
-    {"truncate", Forwarded::Write, "path", nullptr}, {"rename", Forwarded::Write, "src", "dst"},
-    {"replace", Forwarded::Write, "src", "dst"}, {"link", Forwarded::Write, "src", "dst"},
-    {"symlink", Forwarded::Write, "src", "dst"}, {"listdir", Forwarded::List, "path", nullptr},
-    {"scandir", Forwarded::List, "path", nullptr},
+    {"open", Forwarded::OsOpen, "path", "flags", Effect::Open},
+    {"remove", Forwarded::Write, "path", nullptr, Effect::Remove},
+    {"unlink", Forwarded::Write, "path", nullptr, Effect::Remove},
+    {"rmdir", Forwarded::Write, "path", nullptr, Effect::Remove},
+    {"removedirs", Forwarded::Write, "name", nullptr, Effect::Remove},
+    {"mkdir", Forwarded::Write, "path", nullptr, Effect::None},
+    {"makedirs", Forwarded::Write, "name", nullptr, Effect::None},
+    {"chmod", Forwarded::Write, "path", nullptr, Effect::None},
+    {"truncate", Forwarded::Write, "path", nullptr, Effect::None},
+    {"rename", Forwarded::Write, "src", "dst", Effect::Move},
+    {"replace", Forwarded::Write, "src", "dst", Effect::Move},
+    {"link", Forwarded::Write, "src", "dst", Effect::Link},
+    {"symlink", Forwarded::Write, "src", "dst", Effect::None},
+    {"listdir", Forwarded::List, "path", nullptr, Effect::None},
+    {"scandir", Forwarded::List, "path", nullptr, Effect::None},
 };
 
 PyTypeObject* g_fileFuncType = nullptr;
@@ -110,7 +119,8 @@ FileUse useOf(const FileFunction& function, const BoundArguments& arguments) {
 
 // Checks the path given at that position or under that name, once converted to the str or bytes
 // the real function will open, and hands the converted value on. False with the error set.
-bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name, FileUse use) {
+bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name, FileUse use,
+                   detail::CheckedPath& checked) {
     PyObject* given = arguments.get(index, name);
     if (!given && use != FileUse::List) return true;  // the real function reports the missing argument
     PyObject* path = nullptr;
@@ -125,7 +135,7 @@ bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name
     if (!path) return false;
     ThreadState& state = threadState();
     ++state.hookDepth;
-    const bool allowed = checkPath(path, use);
+    const bool allowed = detail::checkAccess(path, use, &checked);
     --state.hookDepth;
     if (!allowed) {
         Py_DECREF(path);
@@ -150,11 +160,17 @@ PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     const FileFunction& function = *forwarder->function;
     BoundArguments arguments(args, kwargs);
     if (!arguments.valid(kwargs != nullptr)) return nullptr;
+    detail::settleEffects();
     const FileUse use = useOf(function, arguments);
-    if (!checkArgument(arguments, 0, function.first, use)) return nullptr;
-    if (function.kind == Forwarded::Write && function.second && !checkArgument(arguments, 1, function.second, use))
+    detail::CheckedPath checked[2];
+    if (!checkArgument(arguments, 0, function.first, use, checked[0])) return nullptr;
+    if (function.kind == Forwarded::Write && function.second &&
+        !checkArgument(arguments, 1, function.second, use, checked[1]))
         return nullptr;
-    return arguments.call(forwarder->wrapped);
+    if (writesFile(use) && !checked[0].path.empty()) detail::noteEffect(function.effect, checked[0], checked[1]);
+    PyObject* result = arguments.call(forwarder->wrapped);
+    detail::settleEffects();
+    return result;
 }
 
 // Attributes the forwarder lacks are the real function's (its name, its documentation, ...).

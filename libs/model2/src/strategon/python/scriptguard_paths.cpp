@@ -15,17 +15,21 @@ namespace pyguard {
 namespace {
 
 // The real path of the longest prefix that exists, followed by the rest; the path unchanged when
-// not even its first component exists.
-std::string finalPath(const std::string& path) {
+// not even its first component exists. `exists` tells whether the whole path exists.
+std::string finalPath(const std::string& path, bool& exists) {
+    exists = false;
     if (path.empty()) return path;
     std::string prefix = path;
     std::string rest;
     struct stat status {};
-    while (stat(prefix.c_str(), &status) != 0) {
+    exists = stat(prefix.c_str(), &status) == 0;
+    bool found = exists;
+    while (!found) {
         const size_t separator = prefix.find_last_of('/');
         if (separator == std::string::npos || separator == 0) return path;
         rest = prefix.substr(separator) + rest;
         prefix.erase(separator);
+        found = stat(prefix.c_str(), &status) == 0;
     }
     std::unique_ptr<char, decltype(&std::free)> real(realpath(prefix.c_str(), nullptr), &std::free);
     if (!real) return prefix + rest;
@@ -39,10 +43,28 @@ std::string absolutePath(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-std::string normalizeBytes(const std::string& path) { return finalPath(absolutePath(path)); }
+std::string finalPath(const std::string& path) {
+    bool exists = false;
+    return finalPath(path, exists);
+}
 
-// The file-system bytes of a str or bytes path; false (no error left set) for anything else.
-bool pathBytes(PyObject* path, std::string& text) {
+// The path of the name in the folder; an empty folder stands for the root.
+std::string joined(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+}  // namespace
+
+std::string normalizePath(PyObject* path, bool& ok) {
+    std::string text;
+    ok = detail::pathText(path, text);
+    bool exists = false;
+    return ok ? detail::normalizeText(text, exists) : std::string();
+}
+
+namespace detail {
+
+bool pathText(PyObject* path, std::string& text) {
     PyObject* bytes = nullptr;
     if (path && PyUnicode_Check(path)) {
         bytes = PyUnicode_EncodeFSDefault(path);
@@ -59,24 +81,11 @@ bool pathBytes(PyObject* path, std::string& text) {
     return true;
 }
 
-// The path of the name in the folder; an empty folder stands for the root.
-std::string joined(const std::string& folder, const std::string& name) {
-    return (folder == "/" ? std::string() : folder) + "/" + name;
-}
-
-}  // namespace
-
-std::string normalizePath(PyObject* path, bool& ok) {
-    std::string text;
-    ok = pathBytes(path, text);
-    return ok ? normalizeBytes(text) : std::string();
-}
-
-namespace detail {
+std::string normalizeText(const std::string& path, bool& exists) { return finalPath(absolutePath(path), exists); }
 
 std::vector<std::string> placementForms(PyObject* path) {
     std::string text;
-    if (!pathBytes(path, text)) return {};
+    if (!pathText(path, text)) return {};
     std::vector<std::string> forms;
     std::string part;      // the leading part of the absolute path, as it is written
     std::string resolved;  // that part normalised
@@ -97,6 +106,9 @@ std::vector<std::string> placementForms(PyObject* path) {
 
 }  // namespace detail
 
-std::string normalizeFolder(const std::string& folder) { return folder.empty() ? folder : normalizeBytes(folder); }
+std::string normalizeFolder(const std::string& folder) {
+    bool exists = false;
+    return folder.empty() ? folder : detail::normalizeText(folder, exists);
+}
 
 }  // namespace pyguard

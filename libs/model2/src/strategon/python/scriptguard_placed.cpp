@@ -39,5 +39,13 @@ bool placedByScript(PyObject* file) {
     return std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return g_placed.count(form) > 0; });
 }
 
+bool placedPath(const std::string& path) {
+    if (g_overflowed) return true;
+    if (g_placed.empty()) return false;
+    for (size_t end = path.size(); end != std::string::npos && end > 0; end = path.rfind('/', end - 1))
+        if (g_placed.count(path.substr(0, end))) return true;
+    return false;
+}
+
 }  // namespace detail
 }  // namespace pyguard

@@ -82,25 +82,23 @@ bool allowAllModules(const std::string&, const std::string&, const std::string&)
 
 bool checkCall(const std::string& qualifiedName) {
     KD_LOG_INFO(engineLogger(), "[strategon] function call, {}", qualifiedName);
-    pyguard::threadState().refusal = "calling " + qualifiedName + " not allowed";
+    // A name without a point is a module the policy refuses as a whole.
+    const bool module = qualifiedName.find('.') == std::string::npos;
+    pyguard::threadState().refusal = (module ? "importing " : "calling ") + qualifiedName + " not allowed";
     return false;
 }
 
-// Functions that reach past every file check: process creation and native loading, under each
-// name a script finds them by (the one function the import system offers no event for,
-// _posixsubprocess.fork_exec, among them), and the database's own opens.
+// What reaches past every file check: process creation under each name a script finds it by (os
+// and posix share their functions; _posixsubprocess.fork_exec is the one the interpreter raises no
+// audit event for), the native-code module, through which a script could call or change anything
+// in the process, and the database's own opens. The blocks stand at the C entry points, so they
+// hold in every copy of those modules.
 pyguard::FunctionBlocks restrictiveBlocks() {
-    const std::vector<std::string> processFunctions = {"system", "execv", "execve", "fork", "forkpty", "posix_spawn",
-                                                       "posix_spawnp"};
     return {{"pandas", {"read_csv"}},
-            {"os", processFunctions},
-            {"posix", processFunctions},
+            {"posix", {"system", "execv", "execve", "fork", "forkpty", "posix_spawn", "posix_spawnp"}},
             {"_posixsubprocess", {"fork_exec"}},
-            {"_ctypes", {"dlopen"}},
-            {"ctypes", {"_dlopen"}},
-            {"_sqlite3", {"connect"}},
-            {"sqlite3", {"connect"}},
-            {"sqlite3.dbapi2", {"connect"}}};
+            {"_ctypes", {pyguard::kWholeModule}},
+            {"_sqlite3", {"connect", "Connection"}}};
 }
 
 void logFileCheck(const std::string& path, bool write, const char* decision) {

@@ -1,0 +1,47 @@
+// The kernel's part of the guard: a seccomp filter on the thread that runs scripts refuses every
+// system call that starts a program or a process, with EPERM (which Python raises as
+// PermissionError). Whatever a script reaches in the interpreter, a real function, a copy of a
+// module, native code, the kernel refuses the call. Threads are still made: clone with
+// CLONE_THREAD passes, and clone3, whose flags a filter cannot read, answers ENOSYS so that the C
+// library falls back to clone. The filter stays on the thread for its life and passes to every
+// thread it starts afterwards, as the kernel does with every filter.
+#include "python/scriptguard_detail.h"
+
+#include <seccomp.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace pyguard {
+namespace detail {
+
+bool forbidProcessCreation(std::string& failure) {
+    static bool forbidden = false;
+    if (forbidden) return true;
+    // Calls of another architecture's numbering (a 32-bit execve) are refused as well.
+    const std::unique_ptr<void, decltype(&seccomp_release)> filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
+    if (!filter) {
+        failure = "the process filter cannot be made";
+        return false;
+    }
+    const int refused = SCMP_ACT_ERRNO(EPERM);
+    int result = seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, refused);
+    for (const int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)})
+        if (result == 0) result = seccomp_rule_add(filter.get(), refused, call, 0);
+    if (result == 0)
+        result = seccomp_rule_add(filter.get(), refused, SCMP_SYS(clone), 1,
+                                  SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+    if (result == 0) result = seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
+    if (result == 0) result = seccomp_load(filter.get());
+    if (result != 0) {
+        failure = std::string("the process filter cannot be loaded: ") + std::strerror(-result);
+        return false;
+    }
+    forbidden = true;
+    return true;
+}
+
+}  // namespace detail
+}  // namespace pyguard
