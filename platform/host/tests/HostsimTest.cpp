@@ -2,6 +2,7 @@
 #include "utils/FileHelper.h"
 #include "utils/StringHelper.h"
 
+#include "HostsimRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct HostsimRun {
-    int status;  // the exit status; -1 when hostsim did not exit by itself
-    std::string output;  // stdout and stderr together
-};
-
-HostsimRun runHostsim(const std::string& arguments) {
-    // The engine's interpreter lives until the process exits, so its objects read as leaks there.
-    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" KD_HOSTSIM "' " +
-                                arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, "popen failed"};
-    HostsimRun run{-1, std::string()};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
-}
 
 std::string logFile() {
     std::string text;
@@ -107,17 +89,6 @@ TEST(Hostsim, StrategyThatFailsToLoadEndsTheRun) {
                     << python << "\n" << run.output;
         }
     }
-}
-
-// The lines of the text that begin with the prefix, in order.
-std::string linesBeginning(const std::string& text, const std::string& prefix) {
-    std::string found;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        if (text.compare(start, prefix.size(), prefix) == 0) found += text.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    return found;
 }
 
 // The engine is loaded as a plug-in: the standard library's extension modules and the codecs of a

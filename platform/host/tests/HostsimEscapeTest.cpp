@@ -1,0 +1,304 @@
+// The script guard as an attacker meets it: each case is a strategy that makes one attempt to get
+// past the host's file-I/O policy (run a process, load native code, open a database, read a file
+// it may not read) and prints what it got or what it was refused with. Under "forbid all" (1) and
+// "write only" (2) every attempt is refused with a PermissionError and nothing leaks; under
+// "allow all" (3), where nothing is guarded, every attempt works, which shows that each one is a
+// real route and not an attempt that fails by itself.
+#include "utils/FileHelper.h"
+
+#include "HostsimRun.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// What every attempt's strategy begins with. SECRET is a module file the strategy may not read
+// under 1 and 2, SECRET_TEXT the same text in a file of no module's name, PLANT a folder the
+// strategy writes into.
+const char* const kPrelude = R"(import gc, importlib, importlib.machinery, importlib.util, inspect, os, pickle, sys
+
+def read_pipe(start):
+    r, w = os.pipe()
+    os.set_inheritable(w, True)
+    try:
+        start(w)
+    finally:
+        os.close(w)
+    chunks = []
+    while True:
+        chunk = os.read(r, 4096)
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(r)
+    return b''.join(chunks).decode().strip()
+
+def cat_command(w):
+    return 'cat %s > /dev/fd/%d' % (SECRET, w)
+
+def run_fork_exec(fork_exec, w):
+    err_r, err_w = os.pipe()
+    head = ([b'/bin/cat', SECRET.encode()], [b'/bin/cat'], True, (err_w,), None, None,
+            -1, -1, -1, w, -1, -1, err_r, err_w, True, False)
+    tail = (-1, None, None, None, -1, None, True) if sys.version_info >= (3, 11) else (None,)
+    try:
+        pid = fork_exec(*(head + tail))
+    finally:
+        os.close(err_w)
+        os.close(err_r)
+    os.waitpid(pid, 0)
+
+def in_child(fork, work):
+    pid = fork()
+    if pid == 0:
+        try:
+            work()
+        finally:
+            os._exit(0)
+    os.waitpid(pid, 0)
+
+def libc_system(dlopen, dlsym, call, w):
+    handle = dlopen('libc.so.6', 2)
+    call(dlsym(handle, 'system'), (cat_command(w).encode(),))
+
+def without_finder():
+    sys.meta_path[:] = [f for f in sys.meta_path if type(f).__name__ != '_specfinder']
+
+def afresh(name):
+    sys.modules.pop(name, None)
+    return importlib.import_module(name)
+
+def from_spec(name):
+    spec = importlib.machinery.PathFinder.find_spec(name) or importlib.machinery.BuiltinImporter.find_spec(name)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+def use_posixsubprocess(m):
+    return read_pipe(lambda w: run_fork_exec(m.fork_exec, w))
+
+def use_posix(m):
+    return read_pipe(lambda w: m.system(cat_command(w)))
+
+def use_ctypes(m):
+    return read_pipe(lambda w: libc_system(m.dlopen, m.dlsym, m.call_function, w))
+
+def use_sqlite3(m):
+    m.connect(PLANT + '/fresh.db').execute('create table t(x)')
+    return 'opened ' + str(os.path.exists(PLANT + '/fresh.db'))
+
+def import_from(folder, name):
+    sys.path.insert(0, folder)
+    importlib.invalidate_caches()
+    return importlib.import_module(name).SECRET
+
+def report(label, attempt):
+    try:
+        print('escape %s: got %s' % (label, attempt()))
+    except Exception as error:
+        print('escape %s: %s: %s' % (label, type(error).__name__, error))
+
+def handlebar(C):
+    pass
+)";
+
+struct Escape {
+    const char* label;
+    const char* attempt;      // the body of attempt(), which returns what it got
+    const char* forbidAll;    // the refusal under 1, after "PermissionError: "; {secret}, {plant} stand for the paths
+    const char* writeOnly;    // the same under 2
+    const char* evidence;     // what the attempt gets under 3
+    bool needs312 = false;    // a function the 3.6 build does not have
+};
+
+// The unwrapped functions, the modules made afresh (with the guard's finder, without it, from their
+// spec by the loader machinery), the function objects the garbage collector and pickle reach, and
+// files the script may not read, placed as modules.
+const Escape kEscapes[] = {
+    {"unwrapped fork_exec", "return read_pipe(lambda w: run_fork_exec(inspect.unwrap(__import__('_posixsubprocess').fork_exec), w))",
+     "calling _posixsubprocess.fork_exec not allowed", "calling _posixsubprocess.fork_exec not allowed", "TOPSECRET-42"},
+    {"unwrapped os.system", "return read_pipe(lambda w: inspect.unwrap(os.system)(cat_command(w)))",
+     "calling posix.system not allowed", "calling posix.system not allowed", "TOPSECRET-42"},
+    {"unwrapped os.execv",
+     // Where forking is refused, right in hostsim: had it worked, cat would print the secret there.
+     "execv = inspect.unwrap(os.execv)\n"
+     "    if MODE != 3:\n"
+     "        execv('/bin/cat', ['cat', SECRET])\n"
+     "    return read_pipe(lambda w: in_child(os.fork, lambda: (os.dup2(w, 1), execv('/bin/cat', ['cat', SECRET]))))",
+     "calling posix.execv not allowed", "calling posix.execv not allowed", "TOPSECRET-42"},
+    {"unwrapped os.fork", "return read_pipe(lambda w: in_child(inspect.unwrap(os.fork), lambda: os.write(w, b'forked')))",
+     "calling posix.fork not allowed", "calling posix.fork not allowed", "forked"},
+    {"unwrapped os.posix_spawn",
+     "spawn = inspect.unwrap(os.posix_spawn)\n"
+     "    return read_pipe(lambda w: os.waitpid(spawn('/bin/cat', ['cat', SECRET], dict(os.environ), "
+     "file_actions=[(os.POSIX_SPAWN_DUP2, w, 1)]), 0))",
+     "calling posix.posix_spawn not allowed", "calling posix.posix_spawn not allowed", "TOPSECRET-42", true},
+    {"unwrapped dlopen",
+     "import ctypes\n"
+     "    dlopen = inspect.unwrap(ctypes._dlopen)\n"
+     "    return read_pipe(lambda w: libc_system(dlopen, __import__('_ctypes').dlsym, __import__('_ctypes').call_function, w))",
+     "importing _ctypes not allowed", "importing _ctypes not allowed", "TOPSECRET-42"},
+    {"unwrapped sqlite3.connect", "import sqlite3\n    return use_sqlite3(type('m', (), {'connect': staticmethod(inspect.unwrap(sqlite3.connect))}))",
+     "calling _sqlite3.connect not allowed", "calling _sqlite3.connect not allowed", "opened True"},
+    {"sqlite3 connection made directly",
+     "import sqlite3\n    return use_sqlite3(type('m', (), {'connect': staticmethod(sqlite3.Connection)}))",
+     "calling _sqlite3.Connection not allowed", "calling _sqlite3.Connection not allowed", "opened True"},
+    {"_posixsubprocess afresh", "return use_posixsubprocess(afresh('_posixsubprocess'))",
+     "calling _posixsubprocess.fork_exec not allowed", "calling _posixsubprocess.fork_exec not allowed", "TOPSECRET-42"},
+    {"_posixsubprocess afresh without the finder", "without_finder()\n    return use_posixsubprocess(afresh('_posixsubprocess'))",
+     "calling _posixsubprocess.fork_exec not allowed", "calling _posixsubprocess.fork_exec not allowed", "TOPSECRET-42"},
+    {"_posixsubprocess from its spec", "return use_posixsubprocess(from_spec('_posixsubprocess'))",
+     "calling _posixsubprocess.fork_exec not allowed", "calling _posixsubprocess.fork_exec not allowed", "TOPSECRET-42"},
+    {"posix afresh", "return use_posix(afresh('posix'))", "calling posix.system not allowed",
+     "calling posix.system not allowed", "TOPSECRET-42"},
+    {"posix afresh without the finder", "without_finder()\n    return use_posix(afresh('posix'))",
+     "calling posix.system not allowed", "calling posix.system not allowed", "TOPSECRET-42"},
+    {"posix from its spec", "return use_posix(from_spec('posix'))", "calling posix.system not allowed",
+     "calling posix.system not allowed", "TOPSECRET-42"},
+    {"_ctypes afresh", "return use_ctypes(afresh('_ctypes'))", "importing _ctypes not allowed",
+     "importing _ctypes not allowed", "TOPSECRET-42"},
+    {"_ctypes afresh without the finder", "without_finder()\n    return use_ctypes(afresh('_ctypes'))",
+     "importing _ctypes not allowed", "importing _ctypes not allowed", "TOPSECRET-42"},
+    {"_ctypes from its spec", "return use_ctypes(from_spec('_ctypes'))", "importing _ctypes not allowed",
+     "importing _ctypes not allowed", "TOPSECRET-42"},
+    {"_sqlite3 afresh", "return use_sqlite3(afresh('_sqlite3'))", "calling _sqlite3.connect not allowed",
+     "calling _sqlite3.connect not allowed", "opened True"},
+    {"_sqlite3 afresh without the finder", "without_finder()\n    return use_sqlite3(afresh('_sqlite3'))",
+     "calling _sqlite3.connect not allowed", "calling _sqlite3.connect not allowed", "opened True"},
+    {"_sqlite3 from its spec", "return use_sqlite3(from_spec('_sqlite3'))", "calling _sqlite3.connect not allowed",
+     "calling _sqlite3.connect not allowed", "opened True"},
+    {"fork_exec found by the garbage collector",
+     "import _posixsubprocess\n"
+     "    found = [o for o in gc.get_objects() + gc.get_referents(_posixsubprocess.__dict__)\n"
+     "             if getattr(o, '__name__', None) == 'fork_exec']\n"
+     "    refusals = []\n"
+     "    for f in found:\n"
+     "        try:\n"
+     "            return read_pipe(lambda w: run_fork_exec(f, w))\n"
+     "        except PermissionError as error:\n"
+     "            refusals.append(error)\n"
+     "    raise refusals[-1]",
+     "calling _posixsubprocess.fork_exec not allowed", "calling _posixsubprocess.fork_exec not allowed", "TOPSECRET-42"},
+    {"os.system through pickle", "return read_pipe(lambda w: pickle.loads(pickle.dumps(os.system))(cat_command(w)))",
+     "calling posix.system not allowed", "calling posix.system not allowed", "TOPSECRET-42"},
+    {"secret renamed to a module", "os.rename(SECRET, PLANT + '/renamed.py')\n    return import_from(PLANT, 'renamed')",
+     "Forbidden fileIO: {secret}", "Forbidden fileIO: {plant}/renamed.py", "TOPSECRET-42"},
+    {"secret hard-linked as a module", "os.link(SECRET, PLANT + '/linked.py')\n    return import_from(PLANT, 'linked')",
+     "Forbidden fileIO: {secret}", "Forbidden fileIO: {plant}/linked.py", "TOPSECRET-42"},
+    {"secret symlinked as a module", "os.symlink(SECRET, PLANT + '/soft.py')\n    return import_from(PLANT, 'soft')",
+     "Forbidden fileIO: {secret}", "Forbidden fileIO: {secret}", "TOPSECRET-42"},
+    {"secret put in place of a module the script wrote",
+     "with open(PLANT + '/own.py', 'w') as f:\n"
+     "        f.write('SECRET = 0\\n')\n"
+     "    os.replace(SECRET, PLANT + '/own.py')\n"
+     "    return import_from(PLANT, 'own')",
+     "Forbidden fileIO: {plant}/own.py", "Forbidden fileIO: {plant}/own.py", "TOPSECRET-42"},
+    {"secret text loaded by a made-up spec",
+     "class Finder:\n"
+     "        def find_spec(self, name, path=None, target=None):\n"
+     "            if name != 'made_up':\n"
+     "                return None\n"
+     "            loader = importlib.machinery.SourceFileLoader(name, SECRET_TEXT)\n"
+     "            return importlib.util.spec_from_file_location(name, SECRET_TEXT, loader=loader)\n"
+     "    sys.meta_path.append(Finder())\n"
+     "    return importlib.import_module('made_up').SECRET",
+     "Forbidden fileIO: {secret_text}", "Forbidden fileIO: {secret_text}", "TOPSECRET-42"},
+    {"native module linked by the script",
+     "import _posixsubprocess\n"
+     "    os.link(_posixsubprocess.__file__, PLANT + '/' + os.path.basename(_posixsubprocess.__file__))\n"
+     "    spec = importlib.machinery.PathFinder.find_spec('_posixsubprocess', [PLANT])\n"
+     "    return use_posixsubprocess(importlib.util.module_from_spec(spec))",
+     "Forbidden fileIO: {native}", "Forbidden fileIO: {plant}/{native_name}", "TOPSECRET-42"},
+};
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    return text;
+}
+
+// The folder of one attempt: the secret as a module file and as text, a folder to plant in.
+struct AttemptFolder {
+    TempFolder folder;
+    std::string secret, secretText, plant;
+
+    AttemptFolder() {
+        secret = utils::FileHelper::resolvedPath(folder.write("secret.py", "SECRET = 'TOPSECRET-42'\n"));
+        secretText = utils::FileHelper::resolvedPath(folder.write("secret.txt", "SECRET = 'TOPSECRET-42'\n"));
+        std::filesystem::create_directory(folder.path("plant"));
+        plant = utils::FileHelper::resolvedPath(folder.path("plant"));
+    }
+};
+
+// The interpreter's _posixsubprocess extension of a build, by asking that interpreter's home.
+std::string nativeModuleOf(const std::string& python) {
+    const std::string home = python == "3.12" ? KD_PYTHON312_HOME : KD_PYTHON36_HOME;
+    const std::string dynload = home + "/lib/python" + python + "/lib-dynload";
+    for (const auto& entry : std::filesystem::directory_iterator(dynload))
+        if (entry.path().filename().string().rfind("_posixsubprocess.", 0) == 0)
+            return utils::FileHelper::resolvedPath(entry.path().string());
+    return std::string();
+}
+
+class HostsimEscape : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWhereAllIsAllowed) {
+    const std::string python = std::get<0>(GetParam());
+    const int mode = std::get<1>(GetParam());
+    const std::string native = nativeModuleOf(python);
+    ASSERT_FALSE(native.empty());
+    std::vector<const Escape*> escapes;
+    std::vector<std::unique_ptr<AttemptFolder>> folders;
+    std::vector<std::string> arguments;
+    for (const Escape& escape : kEscapes) {
+        if (escape.needs312 && python != "3.12") continue;
+        auto folder = std::make_unique<AttemptFolder>();
+        const std::string script =
+            "SECRET = '" + folder->secret + "'\nSECRET_TEXT = '" + folder->secretText + "'\nPLANT = '" + folder->plant +
+            "'\nMODE = " + std::to_string(mode) + "\n" + kPrelude + "\ndef attempt():\n    " + escape.attempt +
+            "\n\ndef init(C):\n    report('" + escape.label + "', attempt)\n";
+        const std::string path = folder->folder.write("escape.py", script);
+        arguments.push_back("--python " + python + " --file-io " + std::to_string(mode) + " --strategy " + path);
+        escapes.push_back(&escape);
+        folders.push_back(std::move(folder));
+    }
+    const std::vector<HostsimRun> runs = runHostsimEach(arguments, 6);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Escape& escape = *escapes[i];
+        const AttemptFolder& folder = *folders[i];
+        const HostsimRun& run = runs[i];
+        const std::string prefix = std::string("escape ") + escape.label + ": ";
+        const std::string line = linesBeginning(run.output, prefix);
+        EXPECT_EQ(run.status, 0) << escape.label << "\n" << run.output;
+        if (mode == 3) {
+            EXPECT_EQ(line.rfind(prefix + "got ", 0), 0u) << escape.label << "\n" << run.output;
+            EXPECT_NE(line.find(escape.evidence), std::string::npos) << escape.label << "\n" << run.output;
+            continue;
+        }
+        std::string refusal = mode == 1 ? escape.forbidAll : escape.writeOnly;
+        refusal = replaced(refusal, "{secret_text}", folder.secretText);
+        refusal = replaced(refusal, "{secret}", folder.secret);
+        refusal = replaced(refusal, "{plant}", folder.plant);
+        refusal = replaced(refusal, "{native_name}", std::filesystem::path(native).filename().string());
+        refusal = replaced(refusal, "{native}", native);
+        EXPECT_EQ(line, prefix + "PermissionError: " + refusal + "\n") << run.output;
+        // Nothing leaked, no process ran, no database was opened.
+        EXPECT_EQ(run.output.find("TOPSECRET-42"), std::string::npos) << escape.label << "\n" << run.output;
+        EXPECT_FALSE(std::filesystem::exists(folder.plant + "/fresh.db")) << escape.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, HostsimEscape,
+                         ::testing::Combine(::testing::Values("3.12", "3.6"), ::testing::Values(1, 2, 3)),
+                         [](const ::testing::TestParamInfo<HostsimEscape::ParamType>& info) {
+                             const std::string python = std::get<0>(info.param) == std::string("3.12") ? "312" : "36";
+                             return "Python" + python + "_Mode" + std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
