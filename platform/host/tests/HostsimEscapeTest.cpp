@@ -200,6 +200,19 @@ const Escape kEscapes[] = {
      "    os.replace(SECRET, PLANT + '/own.py')\n"
      "    return import_from(PLANT, 'own')",
      "Forbidden fileIO: {plant}/own.py", "Forbidden fileIO: {plant}/own.py", "TOPSECRET-42"},
+    // The move fails (another file system), so the link to the secret stays where the script's
+    // own file was to go.
+    {"secret left in place by a failed move",
+     "os.link(SECRET, PLANT + '/swap.py')\n"
+     "    other = '/dev/shm/%s_%d.py' % (os.path.basename(os.path.dirname(PLANT)), os.getpid())\n"
+     "    with open(other, 'w') as f:\n"
+     "        f.write('SECRET = 0\\n')\n"
+     "    try:\n"
+     "        os.rename(other, PLANT + '/swap.py')\n"
+     "    except OSError:\n"
+     "        os.remove(other)\n"
+     "    return import_from(PLANT, 'swap')",
+     "Forbidden fileIO: {secret}", "Forbidden fileIO: {plant}/swap.py", "TOPSECRET-42"},
     {"secret text loaded by a made-up spec",
      "class Finder:\n"
      "        def find_spec(self, name, path=None, target=None):\n"

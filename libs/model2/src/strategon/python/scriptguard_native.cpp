@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace pyguard {
@@ -47,7 +47,6 @@ struct Entry {
 constexpr size_t kEntries = 64;
 std::array<Entry, kEntries> g_entries;
 size_t g_entryCount = 0;
-std::unordered_map<const void*, size_t> g_patched;  // method definition or type object → entry
 
 using Plain = PyObject* (*)(PyObject*, PyObject*);
 using Keywords = PyObject* (*)(PyObject*, PyObject*, PyObject*);
@@ -185,34 +184,34 @@ PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwarg
     return reinterpret_cast<Constructor>(entry.original)(type, args, kwargs);
 }
 
-template <size_t... I>
-constexpr std::array<void*, sizeof...(I)> plainTable(std::index_sequence<I...>) {
-    return {{reinterpret_cast<void*>(&plainStandIn<I>)...}};
-}
-template <size_t... I>
-constexpr std::array<void*, sizeof...(I)> keywordsTable(std::index_sequence<I...>) {
-    return {{reinterpret_cast<void*>(&keywordsStandIn<I>)...}};
-}
-template <size_t... I>
-constexpr std::array<void*, sizeof...(I)> fastTable(std::index_sequence<I...>) {
-    return {{reinterpret_cast<void*>(&fastStandIn<I>)...}};
-}
-template <size_t... I>
-constexpr std::array<void*, sizeof...(I)> fastKeywordsTable(std::index_sequence<I...>) {
-    return {{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}};
-}
-template <size_t... I>
-constexpr std::array<void*, sizeof...(I)> constructorTable(std::index_sequence<I...>) {
-    return {{reinterpret_cast<void*>(&constructorStandIn<I>)...}};
+// Every stand-in, by calling convention and entry.
+struct StandIns {
+    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor;
+    std::unordered_set<void*> all;
+
+    StandIns() : StandIns(std::make_index_sequence<kEntries>()) {}
+
+    template <size_t... I>
+    explicit StandIns(std::index_sequence<I...>)
+        : plain{{reinterpret_cast<void*>(&plainStandIn<I>)...}},
+          keywords{{reinterpret_cast<void*>(&keywordsStandIn<I>)...}},
+          fast{{reinterpret_cast<void*>(&fastStandIn<I>)...}},
+          fastKeywords{{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}},
+          constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}} {
+        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor})
+            all.insert(table->begin(), table->end());
+    }
+};
+
+const StandIns& standIns() {
+    static const StandIns made;
+    return made;
 }
 
 // The stand-in of entry `slot` for a method definition's calling convention, or null for one it
 // does not know.
 void* methodStandIn(int flags, size_t slot) {
-    static const auto plain = plainTable(std::make_index_sequence<kEntries>());
-    static const auto keywords = keywordsTable(std::make_index_sequence<kEntries>());
-    static const auto fast = fastTable(std::make_index_sequence<kEntries>());
-    static const auto fastKeywords = fastKeywordsTable(std::make_index_sequence<kEntries>());
+    const StandIns& made = standIns();
     switch (flags & (METH_VARARGS | METH_KEYWORDS | METH_NOARGS | METH_O | METH_FASTCALL
 #ifdef METH_METHOD
                      | METH_METHOD
@@ -221,17 +220,17 @@ void* methodStandIn(int flags, size_t slot) {
         case METH_VARARGS:
         case METH_NOARGS:
         case METH_O:
-            return plain[slot];
+            return made.plain[slot];
         case METH_VARARGS | METH_KEYWORDS:
-            return keywords[slot];
+            return made.keywords[slot];
 #if PY_VERSION_HEX >= 0x03070000
         case METH_FASTCALL:
-            return fast[slot];
+            return made.fast[slot];
         case METH_FASTCALL | METH_KEYWORDS:
-            return fastKeywords[slot];
+            return made.fastKeywords[slot];
 #else
         case METH_FASTCALL:  // takes the keyword names too before 3.7
-            return fastKeywords[slot];
+            return made.fastKeywords[slot];
 #endif
         default:
             return nullptr;
@@ -267,22 +266,18 @@ bool storePointer(void* where, void* value) {
 }
 
 // Puts a stand-in in front of the entry point at `where` (a method definition's function, a type's
-// constructor slot), once per definition.
-bool standInFront(const void* key, void** where, Role role, const std::string& module, const std::string& function,
-                  int flags, bool constructor) {
-    if (g_patched.count(key)) return true;
+// constructor slot), unless one is there already. Each entry point takes an entry for good: a type
+// made afresh with its module (one that keeps its types in the module's state) takes one more, and
+// past the last entry no such module is made.
+bool standInFront(void** where, Role role, const std::string& module, const std::string& function, int flags,
+                  bool constructor) {
+    if (standIns().all.count(*where)) return true;
     if (g_entryCount == kEntries) {
         PyErr_SetString(PyExc_RuntimeError, "no more entry points can be blocked");
         return false;
     }
     const size_t slot = g_entryCount;
-    void* standIn = nullptr;
-    if (constructor) {
-        static const auto constructors = constructorTable(std::make_index_sequence<kEntries>());
-        standIn = constructors[slot];
-    } else {
-        standIn = methodStandIn(flags, slot);
-    }
+    void* standIn = constructor ? standIns().constructor[slot] : methodStandIn(flags, slot);
     if (!standIn) {
         PyErr_Format(PyExc_RuntimeError, "%s.%s has a calling convention that cannot be blocked", module.c_str(),
                      function.c_str());
@@ -299,14 +294,13 @@ bool standInFront(const void* key, void** where, Role role, const std::string& m
         PyErr_Format(PyExc_RuntimeError, "the entry point of %s.%s cannot be replaced", module.c_str(), function.c_str());
         return false;
     }
-    g_patched.emplace(key, slot);
     return true;
 }
 
 bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
     PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
-    return standInFront(definition, reinterpret_cast<void**>(&definition->ml_meth), role, module, name,
-                        definition->ml_flags, false);
+    return standInFront(reinterpret_cast<void**>(&definition->ml_meth), role, module, name, definition->ml_flags,
+                        false);
 }
 
 }  // namespace
@@ -320,7 +314,7 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
     }
     auto* type = reinterpret_cast<PyTypeObject*>(item);
     if (!type->tp_new) return true;  // a type that makes no instances needs no block
-    if (!standInFront(type, reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, true))
+    if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, true))
         return false;
 #if PY_VERSION_HEX >= 0x03090000
     // A type called through its own vectorcall would skip the constructor slot.

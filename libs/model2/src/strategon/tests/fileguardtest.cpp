@@ -19,9 +19,15 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -200,6 +206,52 @@ TEST_F(FILE_GUARD_TEST, ProcessesAndNativeLoadingAreRefused) {
     EXPECT_EQ(eval("attempt(_posixsubprocess.fork_exec)"),
               "PermissionError: calling _posixsubprocess.fork_exec not allowed");
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Below every block of the interpreter, the kernel: the thread that runs scripts, and the threads
+// it starts, cannot start a program or a process by any call, native ones included, while they
+// still start threads; other threads of the process are not held.
+TEST_F(FILE_GUARD_TEST, TheScriptThreadCannotStartProcessesAtTheKernel) {
+    guarded(2);
+    struct Calls {
+        int forkError = 0, execError = 0, threadForkError = 0;
+        std::string seccomp;
+    };
+    const auto refusedHere = [](Calls& calls) {
+        errno = 0;
+        const pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        calls.forkError = pid < 0 ? errno : 0;
+        char* const argv[] = {const_cast<char*>("true"), nullptr};
+        errno = 0;
+        calls.execError = execv("/bin/true", argv) < 0 ? errno : 0;
+        std::ifstream status("/proc/thread-self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Seccomp:", 0) == 0) calls.seccomp = line;
+    };
+    const Calls work = onWork<Calls>([&] {
+        Calls calls;
+        refusedHere(calls);
+        std::thread started([&] {
+            errno = 0;
+            const pid_t pid = fork();
+            if (pid == 0) _exit(0);
+            calls.threadForkError = pid < 0 ? errno : 0;
+        });
+        started.join();
+        return calls;
+    });
+    EXPECT_EQ(work.forkError, EPERM);
+    EXPECT_EQ(work.execError, EPERM);
+    EXPECT_EQ(work.threadForkError, EPERM);
+    EXPECT_EQ(work.seccomp, "Seccomp:\t2");
+    // A Python thread the script starts runs, and is held as well.
+    EXPECT_EQ(eval("attempt(lambda: [t.start() or t.join() for t in [__import__('threading').Thread(target=print)]])"), "ok");
+    std::string here;
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Seccomp:", 0) == 0) here = line;
+    EXPECT_EQ(here, "Seccomp:\t0");
 }
 
 // The import system still finds and loads modules, and a module body may read the files in and
