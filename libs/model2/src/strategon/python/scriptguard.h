@@ -89,6 +89,10 @@ using FileCheck = std::function<bool(const std::string& path, bool write)>;
 // cannot be installed.
 bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure);
 
+// When the guard refuses processes, refuses them on the calling thread too: for a thread of the
+// engine's own that takes the interpreter lock, where a finaliser of a script's object may run.
+void forbidProcessesOnThisThread();
+
 // Whether the guard lets the access to the path happen; false with PermissionError set. An int is
 // a file descriptor and passes; a str or bytes is normalised; anything else is refused.
 bool checkPath(PyObject* path, FileUse use);

@@ -10,23 +10,26 @@
 #include <seccomp.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 namespace pyguard {
 namespace detail {
+namespace {
 
-bool forbidProcessCreation(std::string& failure) {
-    static bool forbidden = false;
-    if (forbidden) return true;
-    // Calls of another architecture's numbering (a 32-bit execve) are refused as well.
+std::atomic<bool> g_forbidden{false};  // the guard refuses processes (set on the thread that runs scripts)
+
+// Loads the filter on the calling thread; false with the reason.
+bool loadFilter(std::string& failure) {
     const std::unique_ptr<void, decltype(&seccomp_release)> filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
     if (!filter) {
         failure = "the process filter cannot be made";
         return false;
     }
     const int refused = SCMP_ACT_ERRNO(EPERM);
+    // Calls of another architecture's numbering (a 32-bit execve) are refused as well.
     int result = seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, refused);
     for (const int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)})
         if (result == 0) result = seccomp_rule_add(filter.get(), refused, call, 0);
@@ -35,13 +38,24 @@ bool forbidProcessCreation(std::string& failure) {
                                   SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
     if (result == 0) result = seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
     if (result == 0) result = seccomp_load(filter.get());
-    if (result != 0) {
-        failure = std::string("the process filter cannot be loaded: ") + std::strerror(-result);
-        return false;
-    }
-    forbidden = true;
-    return true;
+    if (result == 0) return true;
+    failure = std::string("the process filter cannot be loaded: ") + std::strerror(-result);
+    return false;
+}
+
+}  // namespace
+
+bool forbidProcessCreation(std::string& failure) {
+    if (g_forbidden) return true;
+    g_forbidden = loadFilter(failure);
+    return g_forbidden;
 }
 
 }  // namespace detail
+
+void forbidProcessesOnThisThread() {
+    std::string failure;
+    if (detail::g_forbidden) detail::loadFilter(failure);
+}
+
 }  // namespace pyguard

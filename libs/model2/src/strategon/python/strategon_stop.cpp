@@ -1,5 +1,6 @@
 // Stopping a run: the host's unsubscribe and the clean-up it posts to the work thread.
 #include "enginelog.h"
+#include "python/scriptguard.h"
 #include "engineloops.h"
 #include "motorlib/FormulaEnv.h"
 #include "python/processmodules.h"
@@ -36,6 +37,8 @@ PyObject* interruptException(PyObject* mainModule) {
 void interruptPython(std::weak_ptr<Strategon> stopped, Strategon::StopPhase requestedIn, PyObject* mainModule,
                      unsigned long workThreadId) {
     KD_LOG_INFO(engineLogger(), "Python ForceInterrupt thread start");
+    // Under the interpreter lock a finaliser of the script's objects may run here as well.
+    pyguard::forbidProcessesOnThisThread();
     const PyGILState_STATE state = PyGILState_Ensure();
     const std::shared_ptr<Strategon> strategy = stopped.lock();
     if (strategy && strategy->isInterruptible(requestedIn)) {
