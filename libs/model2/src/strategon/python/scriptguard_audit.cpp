@@ -90,10 +90,11 @@ int checkPaths(const WatchedEvent& watched, PyObject* args, FileUse use, Py_ssiz
 
 int auditHook(const char* event, PyObject* args, void*) {
     if (!detail::fileGuardOn() || threadState().hookDepth != 0 || !args || !PyTuple_Check(args)) return 0;
-    // What the last guarded operations did is settled before anything else happens.
-    detail::settleEffects();
     const WatchedEvent* watched = watchedEvent(event);
     if (!watched) return 0;
+    // What the last guarded operations did is settled before the next one (no operation the guard
+    // does not watch can put another's content in a file).
+    detail::settleEffects();
     const Py_ssize_t count = PyTuple_GET_SIZE(args);
     switch (watched->kind) {
         case Watched::Open:

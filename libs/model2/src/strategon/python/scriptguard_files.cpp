@@ -108,14 +108,15 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     if (path && PyLong_Check(path)) return true;  // a file descriptor: its open was checked
     ThreadState& state = threadState();
     std::string raw;
-    bool exists = false;
     if (!pathText(path, raw)) {
         state.refusal.clear();
         raiseRefusal();
         return false;
     }
-    const std::string text = normalizeText(raw, exists);
-    if (checked) *checked = CheckedPath{text, exists};
+    CheckedPath local;
+    CheckedPath& result = checked ? *checked : local;
+    result.path = normalizeText(raw, result.exists);
+    const std::string& text = result.path;
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
     // A module body reads in its folder, but not a file the script put there from another's content.
     if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders) && (!placedPath(text) || ownContent(text)))
