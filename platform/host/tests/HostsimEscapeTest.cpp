@@ -174,6 +174,13 @@ const Escape kEscapes[] = {
      "calling _sqlite3.connect not allowed", "calling _sqlite3.connect not allowed", "opened True"},
     {"_sqlite3 from its spec", "return use_sqlite3(from_spec('_sqlite3'))", "calling _sqlite3.connect not allowed",
      "calling _sqlite3.connect not allowed", "opened True"},
+    {"_ctypes made by a fresh copy of the module makers",
+     "imp = afresh('_imp')\n"
+     "    spec = importlib.machinery.PathFinder.find_spec('_ctypes')\n"
+     "    module = imp.create_dynamic(spec)\n"
+     "    imp.exec_dynamic(module)\n"
+     "    return use_ctypes(module)",
+     "importing _ctypes not allowed", "importing _ctypes not allowed", "TOPSECRET-42"},
     {"fork_exec found by the garbage collector",
      "import _posixsubprocess\n"
      "    found = [o for o in gc.get_objects() + gc.get_referents(_posixsubprocess.__dict__)\n"
