@@ -517,7 +517,8 @@ private:
 
     // The results of the run for the host (full and instant), on "python_work_thread" unless said.
     // After a run of bars from firstBar with a real data type: the full result after the first
-    // history run, otherwise one instant result per bar up to the current bar.
+    // history run, otherwise one instant result per bar up to the current bar (built only when an
+    // instant subscriber or an INFO line of a series' value needs it).
     void sendFormulaResult(int firstBar, int dataType);
     // Rebuilds m_pMetaResult and m_pResult from the context's output series; under m_resultsLock.
     void buildResults();

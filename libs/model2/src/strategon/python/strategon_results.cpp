@@ -258,13 +258,22 @@ void Strategon::sendFormulaResult(int firstBar, int dataType) {
         if (!m_bSyncRun) m_resultSignal(m_strRequestId, m_pMetaResult, m_pResult);
         return;
     }
-    // Every bar's record is built and logged, whoever listens: the log is the same for every host.
+    // Per bar only what someone sees: the same log lines whoever listens, and a record only for the
+    // instant subscribers or for the INFO lines of its series' values. Who listens is read once per
+    // batch: a subscriber connected during one gets the records of the next.
+    const bool listened = !m_instantSignal.empty();
+    const bool infoLogged = utils::isEnabled(engineLogger(), utils::LOG_INFO);
+    const bool recordNeeded = listened || (infoLogged && !m_vecSeriesOrder.empty());
+    const bool callbackLogged = infoLogged && dataType == kRealtimeData && m_contextInfo.realtime_log != 0;
+    if (!recordNeeded && !callbackLogged) return;
     for (int bar = firstBar; bar <= m_contextInfo.current_bar.get(); ++bar) {
-        auto record = std::make_shared<RPCFormulaInstantResult>();
-        genRealtimeResult(record, bar);
-        if (dataType == kRealtimeData && m_contextInfo.realtime_log != 0)
-            KD_LOG_INFO(engineLogger(), "python realtimeCallback {}", m_strRequestId);
-        m_instantSignal(m_strRequestId, dataType, record);
+        std::shared_ptr<RPCFormulaInstantResult> record;
+        if (recordNeeded) {
+            record = std::make_shared<RPCFormulaInstantResult>();
+            genRealtimeResult(record, bar);
+        }
+        if (callbackLogged) KD_LOG_INFO(engineLogger(), "python realtimeCallback {}", m_strRequestId);
+        if (listened) m_instantSignal(m_strRequestId, dataType, record);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/level.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -70,6 +71,19 @@ struct Received {
         };
     }
 };
+
+// The instant records of bars 5 to 7, of data type dataType, of the one series "ma" with 1.5 at
+// bar 5 and 2.5 at bar 7.
+void expectInstantMaBars5To7(const Received& received, int dataType) {
+    ASSERT_EQ(received.instant.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(received.instant[i].first, dataType);
+        EXPECT_EQ(received.instant[i].second->time.m_nTime, barTime(5 + i));
+    }
+    EXPECT_TRUE(sameValues(received.instant[0].second->values, {1.5}));
+    EXPECT_TRUE(sameValues(received.instant[1].second->values, {kNaN}));
+    EXPECT_TRUE(sameValues(received.instant[2].second->values, {2.5}));
+}
 
 // The host's product data service: answers every code with the same results and records the codes.
 class FakeProducts : public se::ProductHelper {
@@ -316,14 +330,7 @@ TEST_F(RESULTS_TEST, LaterRunsEmitOneInstantResultPerBarUpToTheCurrentBar) {
     utils::ScopedLogCapture log(se::engineLogger());
     context().current_bar.set(7);
     access().sendFormulaResult(5, 2);
-    ASSERT_EQ(received.instant.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(received.instant[i].first, 2);
-        EXPECT_EQ(received.instant[i].second->time.m_nTime, barTime(5 + i));
-    }
-    EXPECT_TRUE(sameValues(received.instant[0].second->values, {1.5}));
-    EXPECT_TRUE(sameValues(received.instant[1].second->values, {kNaN}));
-    EXPECT_TRUE(sameValues(received.instant[2].second->values, {2.5}));
+    ASSERT_NO_FATAL_FAILURE(expectInstantMaBars5To7(received, 2));
     EXPECT_EQ(log.matching("real time data reqid: instant_1 data=").size(), 2u);
     EXPECT_EQ(log.matching("realtime data reqid: instant_1 error ").size(), 1u);
     EXPECT_TRUE(log.matching("python realtimeCallback").empty());  // data type 2, and the switch is off
@@ -379,6 +386,59 @@ TEST_F(RESULTS_TEST, RealtimeBarsAreLoggedWhateverTheSubscribers) {
                                                    "python realtimeCallback " + id}));
         EXPECT_EQ(received.full.size(), c.full ? 1u : 0u);
         EXPECT_EQ(received.instant.size(), c.instant ? 3u : 0u);
+    }
+}
+
+// With no subscriber and no painted series a batch builds no record, but the realtime switch still
+// logs one line per bar of realtime data, and only of realtime data.
+TEST_F(RESULTS_TEST, RealtimeCallbackLinesNeedNeitherSubscriberNorSeries) {
+    const struct {
+        int dataType;
+        int realtimeLog;
+        size_t lines;
+    } cases[] = {{1, 1, 3}, {1, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("data type " + std::to_string(c.dataType) + ", switch " + std::to_string(c.realtimeLog));
+        se::Strategon& s = strategy("callback_lines_" + std::to_string(c.dataType) + std::to_string(c.realtimeLog));
+        giveBars(10);
+        access().sendFormulaResult(0, 0);
+        access().setFirstResultSent(true);
+        context().realtime_log = c.realtimeLog;
+        context().current_bar.set(7);
+
+        utils::ScopedLogCapture log(se::engineLogger());
+        access().sendFormulaResult(5, c.dataType);
+        std::vector<std::string> lines;
+        for (const utils::CapturedLine& line : log.lines())
+            if (line.text.find("real") != std::string::npos) lines.push_back(line.text);
+        EXPECT_EQ(lines, std::vector<std::string>(c.lines, "python realtimeCallback " + s.getRequestId()));
+    }
+}
+
+// Who listens is read at each batch: an instant subscriber connected after a batch that nobody
+// received gets every record of the next one, values and all, also when INFO is off and no line
+// needs the values.
+TEST_F(RESULTS_TEST, AnInstantSubscriberConnectedLaterGetsFullRecordsWhateverTheLogLevel) {
+    for (const bool infoOn : {true, false}) {
+        SCOPED_TRACE(infoOn ? "INFO on" : "INFO off");
+        se::Strategon& s = strategy(infoOn ? "late_instant_info" : "late_instant_warn");
+        giveBars(10);
+        addSeries("ma", 0, {{5, 1.5}, {7, 2.5}});
+        access().sendFormulaResult(0, 0);
+        access().setFirstResultSent(true);
+        context().realtime_log = 1;
+        context().current_bar.set(7);
+        utils::ScopedLogCapture log(se::engineLogger());  // restores the logger's level after
+        if (!infoOn) se::engineLogger()->setLevel(log4cxx::Level::getWarn());
+
+        access().sendFormulaResult(5, 1);
+        Received received;
+        s.subscribeResult(nullptr, received.onInstant());
+        access().sendFormulaResult(5, 1);
+
+        expectInstantMaBars5To7(received, 1);
+        // Two batches of three bars, each bar a value line and a callback line; none below INFO.
+        EXPECT_EQ(log.matching("real").size(), infoOn ? 12u : 0u);
     }
 }
 
