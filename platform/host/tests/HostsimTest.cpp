@@ -22,6 +22,17 @@
 
 namespace {
 
+// The cases name the runtime tree's files as hostsim sees them, from its own folder: the program
+// works from there, wherever it was started.
+class InHostsimFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string hostsim = KD_HOSTSIM;
+        std::filesystem::current_path(hostsim.substr(0, hostsim.rfind('/')));
+    }
+};
+const ::testing::Environment* const g_inHostsimFolder = ::testing::AddGlobalTestEnvironment(new InHostsimFolder);
+
 std::string logFile() {
     std::string text;
     utils::FileHelper::open("../logs/terminal.log", text);
