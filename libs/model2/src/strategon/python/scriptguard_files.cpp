@@ -189,19 +189,24 @@ bool endsWithAny(const std::string& text, const std::vector<std::string>& suffix
 bool loadsItsOwnFile(PyObject* loader, const std::string& origin) {
     if (!loader) return false;
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(loader));
-    if (type == g_zipLoader) return true;
-    for (const FileLoader& known : g_fileLoaders) {
-        if (type != known.type) continue;
-        PyObject* path = PyObject_GetAttrString(loader, "path");
-        const bool same = utf8Of(path) == origin;
-        Py_XDECREF(path);
+    const auto attribute = [loader](const char* name) {
+        PyObject* value = PyObject_GetAttrString(loader, name);
+        const std::string text = utf8Of(value);
+        Py_XDECREF(value);
         PyErr_Clear();
-        return same && endsWithAny(origin, known.suffixes);
+        return text;
+    };
+    // A module in an archive: its origin lies inside the archive the loader reads.
+    if (type == g_zipLoader) {
+        const std::string archive = attribute("archive");
+        return !archive.empty() && origin.compare(0, archive.size() + 1, archive + "/") == 0;
     }
+    for (const FileLoader& known : g_fileLoaders)
+        if (type == known.type) return attribute("path") == origin && endsWithAny(origin, known.suffixes);
     return false;
 }
 
-// The spec's file attribute as text, and normalised; false when it is not a str.
+// The spec's file attribute as text; false when it is not a str.
 bool specFile(PyObject* spec, const char* attribute, std::string& text, PyObject*& file) {
     file = PyObject_GetAttrString(spec, attribute);
     text = utf8Of(file);
