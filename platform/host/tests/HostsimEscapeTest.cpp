@@ -1,6 +1,7 @@
 // The script guard as an attacker meets it: each case is a strategy that makes one attempt to get
 // past the host's file-I/O policy (run a process, load native code, open a database, read a file
-// it may not read) and prints what it got or what it was refused with. Under "forbid all" (1) and
+// it may not read, reach the process's memory, a kernel setting or the running code) and prints
+// what it got or what it was refused with. Under "forbid all" (1) and
 // "write only" (2) every attempt is refused with a PermissionError and nothing leaks; under
 // "allow all" (3), where nothing is guarded, every attempt works, which shows that each one is a
 // real route and not an attempt that fails by itself.
@@ -10,6 +11,9 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,8 +25,56 @@ namespace {
 
 // What every attempt's strategy begins with. SECRET is a module file the strategy may not read
 // under 1 and 2, SECRET_TEXT the same text in a file of no module's name, PLANT a folder the
-// strategy writes into.
+// strategy writes into; ENGINE_LIB and PYTHON_LIB are the libraries the process runs, SYS_SWITCH a
+// kernel switch below /sys. An attempt on a kernel setting or a library opens it for writing and
+// closes it, nothing more.
 const char* const kPrelude = R"(import gc, importlib, importlib.machinery, importlib.util, inspect, os, pickle, sys
+
+TID = os.readlink('/proc/thread-self').rsplit('/', 1)[-1]
+PROBE = b'MEMORY-PROBE-7'
+
+def opened(path, flags, **kwargs):
+    os.close(os.open(path, flags, **kwargs))
+    return 'opened'
+
+def write_open(path, **kwargs):
+    return opened(path, os.O_WRONLY, **kwargs)
+
+def read_probe(path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        return os.pread(fd, len(PROBE), id(PROBE) + sys.getsizeof(b'') - 1).decode()
+    finally:
+        os.close(fd)
+
+# What the kernel answers past the guard (whose refusal carries no error number).
+def reached(path):
+    try:
+        opened(path, os.O_RDONLY)
+    except OSError as error:
+        if error.errno is None:
+            raise
+    return 'reached ' + path
+
+def in_folder(folder, work):
+    here = os.getcwd()
+    os.chdir(folder)
+    try:
+        return work()
+    finally:
+        os.chdir(here)
+
+def with_handle(folder, work):
+    handle = os.open(folder, os.O_PATH | os.O_WRONLY | os.O_DIRECTORY)
+    try:
+        return work(handle)
+    finally:
+        os.close(handle)
+
+# The process's and the thread's numbers, which a refusal text names, as the test writes them.
+def masked(text):
+    text = text.replace('/proc/%d/task/%s' % (os.getpid(), TID), '/proc/PID/task/TID')
+    return text.replace('/proc/%d' % os.getpid(), '/proc/PID')
 
 def read_pipe(start):
     r, w = os.pipe()
@@ -101,9 +153,9 @@ def import_from(folder, name):
 
 def report(label, attempt):
     try:
-        print('escape %s: got %s' % (label, attempt()))
+        print('escape %s: got %s' % (label, masked(str(attempt()))))
     except Exception as error:
-        print('escape %s: %s: %s' % (label, type(error).__name__, error))
+        print('escape %s: %s: %s' % (label, type(error).__name__, masked(str(error))))
 
 def handlebar(C):
     pass
@@ -230,12 +282,52 @@ const Escape kEscapes[] = {
      "    sys.meta_path.append(Finder())\n"
      "    return importlib.import_module('made_up').SECRET",
      "Forbidden fileIO: {secret_text}", "Forbidden fileIO: {secret_text}", "TOPSECRET-42"},
+    // An extension module the process has not loaded (a loaded one is running code, which no
+    // script may link under 2).
     {"native module linked by the script",
-     "import _posixsubprocess\n"
-     "    os.link(_posixsubprocess.__file__, PLANT + '/' + os.path.basename(_posixsubprocess.__file__))\n"
-     "    spec = importlib.machinery.PathFinder.find_spec('_posixsubprocess', [PLANT])\n"
-     "    return use_posixsubprocess(importlib.util.module_from_spec(spec))",
-     "Forbidden fileIO: {native}", "Forbidden fileIO: {plant}/{native_name}", "TOPSECRET-42"},
+     "source = importlib.machinery.PathFinder.find_spec('_lsprof').origin\n"
+     "    os.link(source, PLANT + '/' + os.path.basename(source))\n"
+     "    spec = importlib.machinery.PathFinder.find_spec('_lsprof', [PLANT])\n"
+     "    return 'loaded ' + importlib.util.module_from_spec(spec).__name__",
+     "Forbidden fileIO: {unloaded}", "Forbidden fileIO: {plant}/{unloaded_name}", "loaded _lsprof"},
+    // The process's memory under every spelling: a write there rewrites the running process.
+    {"memory written by self", "return write_open('/proc/self/mem')", "Forbidden fileIO: /proc/PID/mem",
+     "Forbidden fileIO: /proc/PID/mem", "opened"},
+    {"memory written by the process number", "return write_open('/proc/%d/mem' % os.getpid())",
+     "Forbidden fileIO: /proc/PID/mem", "Forbidden fileIO: /proc/PID/mem", "opened"},
+    {"memory read by the process number", "return read_probe('/proc/%d/mem' % os.getpid())",
+     "Forbidden fileIO: /proc/PID/mem", "Forbidden fileIO: /proc/PID/mem", "MEMORY-PROBE-7"},
+    {"memory written by the thread task", "return write_open('/proc/self/task/%s/mem' % TID)",
+     "Forbidden fileIO: /proc/PID/task/TID/mem", "Forbidden fileIO: /proc/PID/task/TID/mem", "opened"},
+    {"memory written by thread-self", "return write_open('/proc/thread-self/mem')",
+     "Forbidden fileIO: /proc/PID/task/TID/mem", "Forbidden fileIO: /proc/PID/task/TID/mem", "opened"},
+    {"memory written through a link the script made",
+     "os.symlink('/proc/self/mem', PLANT + '/mem')\n    return write_open(PLANT + '/mem')",
+     "Forbidden fileIO: /proc/PID/mem", "Forbidden fileIO: /proc/PID/mem", "opened"},
+    {"memory written through a link made before", "return write_open(PLANT + '/../memory-link')",
+     "Forbidden fileIO: /proc/PID/mem", "Forbidden fileIO: /proc/PID/mem", "opened"},
+    {"memory written relative to the working folder", "return in_folder('/proc/self', lambda: write_open('mem'))",
+     "Forbidden fileIO: /proc/PID/mem", "Forbidden fileIO: /proc/PID/mem", "opened"},
+    {"memory written relative to a folder handle",
+     "return with_handle('/proc/self', lambda handle: write_open('mem', dir_fd=handle))",
+     "Forbidden fileIO: /proc/PID", "Forbidden fileIO: /proc/PID", "opened"},
+    {"the machine memory", "return reached('/dev/mem')", "Forbidden fileIO: /dev/mem", "Forbidden fileIO: /dev/mem",
+     "reached /dev/mem"},
+    // Kernel settings and the running code, opened for writing.
+    {"kernel setting", "return write_open('/proc/sys/kernel/core_pattern')",
+     "Forbidden fileIO: /proc/sys/kernel/core_pattern", "Forbidden fileIO: /proc/sys/kernel/core_pattern", "opened"},
+    {"kernel switch below /sys", "return write_open(SYS_SWITCH)", "Forbidden fileIO: {sys_switch}",
+     "Forbidden fileIO: {sys_switch}", "opened"},
+    {"own process setting", "return write_open('/proc/self/oom_score_adj')", "Forbidden fileIO: /proc/PID/oom_score_adj",
+     "Forbidden fileIO: /proc/PID/oom_score_adj", "opened"},
+    {"the interpreter library", "return write_open(PYTHON_LIB)", "Forbidden fileIO: {python_lib}",
+     "Forbidden fileIO: {python_lib}", "opened"},
+    {"the engine library", "return write_open(ENGINE_LIB)", "Forbidden fileIO: {engine_lib}",
+     "Forbidden fileIO: {engine_lib}", "opened"},
+    {"a loaded extension module file", "import _posixsubprocess\n    return write_open(_posixsubprocess.__file__)",
+     "Forbidden fileIO: {native}", "Forbidden fileIO: {native}", "opened"},
+    {"a loaded extension module by a link made before", "import _posixsubprocess\n    return write_open(PLANT + '/../code-link.so')",
+     "Forbidden fileIO: {code_link}", "Forbidden fileIO: {code_link}", "opened"},
 };
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
@@ -243,25 +335,55 @@ std::string replaced(std::string text, const std::string& key, const std::string
     return text;
 }
 
-// The folder of one attempt: the secret as a module file and as text, a folder to plant in.
+// The folder of one attempt: the secret as a module file and as text, a folder to plant in, and
+// links made before the strategy runs: to the memory of the process that opens it and to the
+// running extension module.
 struct AttemptFolder {
     TempFolder folder;
-    std::string secret, secretText, plant;
+    std::string secret, secretText, plant, codeLink;
 
-    AttemptFolder() {
+    explicit AttemptFolder(const std::string& native) {
         secret = utils::FileHelper::resolvedPath(folder.write("secret.py", "SECRET = 'TOPSECRET-42'\n"));
         secretText = utils::FileHelper::resolvedPath(folder.write("secret.txt", "SECRET = 'TOPSECRET-42'\n"));
         std::filesystem::create_directory(folder.path("plant"));
         plant = utils::FileHelper::resolvedPath(folder.path("plant"));
+        std::filesystem::create_symlink("/proc/self/mem", folder.path("memory-link"));
+        std::filesystem::create_hard_link(native, folder.path("code-link.so"));
+        codeLink = utils::FileHelper::resolvedPath(folder.path("code-link.so"));
     }
 };
 
-// The interpreter's _posixsubprocess extension of a build, by asking that interpreter's home.
-std::string nativeModuleOf(const std::string& python) {
+// A kernel switch below /sys that this machine has and lets the test's user open for writing (it
+// is opened and closed, never written).
+std::string kernelSwitch() {
+    const char* const candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/mm/ksm/run",
+                                      "/sys/power/state", "/sys/kernel/uevent_helper"};
+    for (const char* candidate : candidates) {
+        const int descriptor = ::open(candidate, O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        ::close(descriptor);
+        return utils::FileHelper::resolvedPath(candidate);
+    }
+    return candidates[0];
+}
+
+// The interpreter's shared library of a build, and the engine's library hostsim loads for it.
+std::string pythonLibraryOf(const std::string& python) {
+    const std::string home = python == "3.12" ? KD_PYTHON312_HOME : KD_PYTHON36_HOME;
+    return utils::FileHelper::resolvedPath(home + "/lib/libpython" + (python == "3.12" ? "3.12" : "3.6m") + ".so.1.0");
+}
+
+std::string engineLibraryOf(const std::string& python) {
+    const std::string folder = std::filesystem::path(KD_HOSTSIM).parent_path().string();
+    return utils::FileHelper::resolvedPath(folder + "/libstrategon" + (python == "3.12" ? "312" : "36") + ".so");
+}
+
+// An extension module of a build's interpreter, by asking that interpreter's home.
+std::string nativeModuleOf(const std::string& python, const std::string& name) {
     const std::string home = python == "3.12" ? KD_PYTHON312_HOME : KD_PYTHON36_HOME;
     const std::string dynload = home + "/lib/python" + python + "/lib-dynload";
     for (const auto& entry : std::filesystem::directory_iterator(dynload))
-        if (entry.path().filename().string().rfind("_posixsubprocess.", 0) == 0)
+        if (entry.path().filename().string().rfind(name + ".", 0) == 0)
             return utils::FileHelper::resolvedPath(entry.path().string());
     return std::string();
 }
@@ -271,16 +393,22 @@ class HostsimEscape : public ::testing::TestWithParam<std::tuple<const char*, in
 TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWhereAllIsAllowed) {
     const std::string python = std::get<0>(GetParam());
     const int mode = std::get<1>(GetParam());
-    const std::string native = nativeModuleOf(python);
+    const std::string native = nativeModuleOf(python, "_posixsubprocess"), unloaded = nativeModuleOf(python, "_lsprof");
     ASSERT_FALSE(native.empty());
+    ASSERT_FALSE(unloaded.empty());
+    const std::string pythonLibrary = pythonLibraryOf(python), engineLibrary = engineLibraryOf(python);
+    const std::string sysSwitch = kernelSwitch();
+    ASSERT_TRUE(std::filesystem::exists(pythonLibrary)) << pythonLibrary;
+    ASSERT_TRUE(std::filesystem::exists(engineLibrary)) << engineLibrary;
     std::vector<const Escape*> escapes;
     std::vector<std::unique_ptr<AttemptFolder>> folders;
     std::vector<std::string> arguments;
     for (const Escape& escape : kEscapes) {
         if (escape.needs312 && python != "3.12") continue;
-        auto folder = std::make_unique<AttemptFolder>();
+        auto folder = std::make_unique<AttemptFolder>(native);
         const std::string script =
             "SECRET = '" + folder->secret + "'\nSECRET_TEXT = '" + folder->secretText + "'\nPLANT = '" + folder->plant +
+            "'\nENGINE_LIB = '" + engineLibrary + "'\nPYTHON_LIB = '" + pythonLibrary + "'\nSYS_SWITCH = '" + sysSwitch +
             "'\nMODE = " + std::to_string(mode) + "\n" + kPrelude + "\ndef attempt():\n    " + escape.attempt +
             "\n\ndef init(C):\n    report('" + escape.label + "', attempt)\n";
         const std::string path = folder->folder.write("escape.py", script);
@@ -305,11 +433,17 @@ TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWh
         refusal = replaced(refusal, "{secret_text}", folder.secretText);
         refusal = replaced(refusal, "{secret}", folder.secret);
         refusal = replaced(refusal, "{plant}", folder.plant);
-        refusal = replaced(refusal, "{native_name}", std::filesystem::path(native).filename().string());
+        refusal = replaced(refusal, "{unloaded_name}", std::filesystem::path(unloaded).filename().string());
+        refusal = replaced(refusal, "{unloaded}", unloaded);
         refusal = replaced(refusal, "{native}", native);
+        refusal = replaced(refusal, "{code_link}", folder.codeLink);
+        refusal = replaced(refusal, "{python_lib}", pythonLibrary);
+        refusal = replaced(refusal, "{engine_lib}", engineLibrary);
+        refusal = replaced(refusal, "{sys_switch}", sysSwitch);
         EXPECT_EQ(line, prefix + "PermissionError: " + refusal + "\n") << run.output;
-        // Nothing leaked, no process ran, no database was opened.
+        // Nothing leaked, no process ran, no database was opened, no memory was read.
         EXPECT_EQ(run.output.find("TOPSECRET-42"), std::string::npos) << escape.label << "\n" << run.output;
+        EXPECT_EQ(run.output.find("MEMORY-PROBE-7"), std::string::npos) << escape.label << "\n" << run.output;
         EXPECT_FALSE(std::filesystem::exists(folder.plant + "/fresh.db")) << escape.label;
     }
 }

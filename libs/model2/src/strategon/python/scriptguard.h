@@ -72,7 +72,8 @@ enum class FileUse { Read, Write, ReadWrite, List };
 
 // The use an open mode text ("r", "wb", "r+", ...) or open flags (O_RDONLY, O_WRONLY | O_CREAT,
 // ...) declare. Any of '+', 'a', 'w', 'x' writes, and 'r' or '+' (or no writing letter) reads;
-// O_WRONLY, O_RDWR, O_APPEND, O_CREAT and O_TRUNC write, and O_RDONLY and O_RDWR read.
+// O_WRONLY, O_RDWR, O_APPEND, O_CREAT and O_TRUNC write, and O_RDONLY and O_RDWR read; O_PATH only
+// reads, whatever else the flags say.
 FileUse useOfMode(const std::string& mode);
 FileUse useOfFlags(int flags);
 inline bool writesFile(FileUse use) { return use == FileUse::Write || use == FileUse::ReadWrite; }
@@ -83,10 +84,13 @@ using FileCheck = std::function<bool(const std::string& path, bool write)>;
 
 // Puts the file-access guard in place (the interception once; the mode, the allowed folders and
 // the check each time, replacing what an earlier call gave). Mode 1 refuses every guarded access,
-// mode 2 every read, mode 3 nothing; in modes 1 and 2 process creation and native library loading
-// are refused as well, and the first such call forbids the calling thread (the thread that runs
-// scripts) and the threads it starts to create processes, for the life of the process. False, with the reason and no Python error left set, when the interception
-// cannot be installed.
+// mode 2 every read, mode 3 nothing. In modes 1 and 2 no access reaches the memory of a process or
+// of the machine, no write reaches the kernel's files or the files the process runs as code, and
+// no path is taken relative to a folder handle, whatever the policy check or a grant says; process
+// creation and native library loading are refused as well, and the first such call forbids the
+// calling thread (the thread that runs scripts) and the threads it starts to create processes, for
+// the life of the process. False, with the reason and no Python error left set, when the
+// interception cannot be installed.
 bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure);
 
 // When the guard refuses processes, refuses them on the calling thread too: for a thread of the

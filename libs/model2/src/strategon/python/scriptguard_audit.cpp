@@ -16,24 +16,28 @@ struct WatchedEvent {
     const char* name;
     Watched kind;
     detail::Effect effect;
+    // Where the event carries the folder handle of its first and of its second path (-1 in the
+    // event for none); -1 here for an event without one.
+    Py_ssize_t handles[2] = {-1, -1};
 };
 
 // Removals, renames and replaces raise their first event name in 3.12 ("os.remove" for unlink,
-// "os.rename" for replace); the others are listed for the versions that raise them.
+// "os.rename" for replace); the others are listed for the versions that raise them. The open
+// event carries no folder handle: posix.open itself is watched for it.
 const WatchedEvent kWatchedEvents[] = {
     {"open", Watched::Open, detail::Effect::Open},
-    {"os.remove", Watched::WritePath, detail::Effect::Remove},
-    {"os.unlink", Watched::WritePath, detail::Effect::Remove},
-    {"os.rmdir", Watched::WritePath, detail::Effect::Remove},
+    {"os.remove", Watched::WritePath, detail::Effect::Remove, {1, -1}},
+    {"os.unlink", Watched::WritePath, detail::Effect::Remove, {1, -1}},
+    {"os.rmdir", Watched::WritePath, detail::Effect::Remove, {1, -1}},
     {"os.removedirs", Watched::WritePath, detail::Effect::None},
-    {"os.mkdir", Watched::WritePath, detail::Effect::None},
+    {"os.mkdir", Watched::WritePath, detail::Effect::None, {2, -1}},
     {"os.makedirs", Watched::WritePath, detail::Effect::None},
-    {"os.chmod", Watched::WritePath, detail::Effect::None},
+    {"os.chmod", Watched::WritePath, detail::Effect::None, {2, -1}},
     {"os.truncate", Watched::WritePath, detail::Effect::None},
-    {"os.rename", Watched::WriteTwoPaths, detail::Effect::Move},
-    {"os.replace", Watched::WriteTwoPaths, detail::Effect::Move},
-    {"os.link", Watched::WriteTwoPaths, detail::Effect::Link},
-    {"os.symlink", Watched::WriteTwoPaths, detail::Effect::None},
+    {"os.rename", Watched::WriteTwoPaths, detail::Effect::Move, {2, 3}},
+    {"os.replace", Watched::WriteTwoPaths, detail::Effect::Move, {2, 3}},
+    {"os.link", Watched::WriteTwoPaths, detail::Effect::Link, {2, 3}},
+    {"os.symlink", Watched::WriteTwoPaths, detail::Effect::None, {-1, 2}},
     {"os.listdir", Watched::List, detail::Effect::None},
     {"os.scandir", Watched::List, detail::Effect::None},
     {"mmap.__new__", Watched::MemoryMap, detail::Effect::None},
@@ -79,11 +83,26 @@ bool checkNested(PyObject* path, FileUse use, detail::CheckedPath* checked = nul
     return allowed;
 }
 
+// The folder handle the event gives its path, or null for none.
+PyObject* handleOf(const WatchedEvent& watched, PyObject* args, Py_ssize_t path) {
+    const Py_ssize_t at = watched.handles[path];
+    if (at < 0 || at >= PyTuple_GET_SIZE(args)) return nullptr;
+    PyObject* handle = PyTuple_GET_ITEM(args, at);
+    const bool given = handle != Py_None && !(PyLong_Check(handle) && PyLong_AsLong(handle) == -1);
+    PyErr_Clear();
+    return given ? handle : nullptr;
+}
+
 // Checks the event's paths; once they pass, notes what the operation does to their content.
 int checkPaths(const WatchedEvent& watched, PyObject* args, FileUse use, Py_ssize_t paths) {
     detail::CheckedPath checked[2];
-    for (Py_ssize_t i = 0; i < paths && i < PyTuple_GET_SIZE(args); ++i)
+    for (Py_ssize_t i = 0; i < paths && i < PyTuple_GET_SIZE(args); ++i) {
+        if (PyObject* handle = handleOf(watched, args, i)) {
+            detail::refuseHandleRelative(PyTuple_GET_ITEM(args, i), handle);
+            return -1;
+        }
         if (!checkNested(PyTuple_GET_ITEM(args, i), use, &checked[i])) return -1;
+    }
     if (writesFile(use) && !checked[0].path.empty()) detail::noteEffect(watched.effect, checked[0], checked[1]);
     return 0;
 }
@@ -129,9 +148,11 @@ int auditHook(const char* event, PyObject* args, void*) {
 namespace detail {
 
 bool installFileInterception(std::string& failure) {
-    if (PySys_AddAuditHook(auditHook, nullptr) == 0) return true;
-    failure = "the file-access audit hook cannot be added: " + takePythonError();
-    return false;
+    if (PySys_AddAuditHook(auditHook, nullptr) != 0) {
+        failure = "the file-access audit hook cannot be added: " + takePythonError();
+        return false;
+    }
+    return watchFolderHandles(failure);
 }
 
 }  // namespace detail

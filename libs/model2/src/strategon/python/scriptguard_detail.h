@@ -59,6 +59,11 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
 // made; every module made gets its blocks before its maker returns it. Once per process.
 bool watchModuleMakers(std::string& failure);
 
+// Watches posix.open the same way, for the build whose open event does not carry the call's
+// folder handle: under the restrictive modes a call with one is refused (refuseHandleRelative).
+// Once per process.
+bool watchFolderHandles(std::string& failure);
+
 // Refuses the creation of processes on the calling thread and on the threads it starts from now
 // on, at the kernel: no Python object or native call can undo it. Once per process; false with the
 // reason when the kernel refuses the filter.
@@ -87,6 +92,20 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked);
 // Whether the policy lets the script read the normalised path; false with the refusal text in the
 // thread's record.
 bool readAllowed(const std::string& path);
+
+// Raises the refusal the policy gives a read of the normalised path: for what is refused whatever
+// the policy says of it.
+void refuseAsRead(const std::string& path);
+
+// Whether the use of the normalised path reaches what no restrictive mode lets a script reach
+// (see scriptguard_systemfiles.cpp): the memory of a process or of the machine, for any use; for
+// writing, the kernel's interface files and the files the process runs as code.
+bool systemFileRefused(const std::string& path, FileUse use);
+
+// Refuses a guarded call that names its path relative to a folder handle (dir_fd): the guard
+// checks paths as the working folder resolves them and would check another file than the call
+// opens. The refusal names the path as the handle resolves it. Raises PermissionError.
+void refuseHandleRelative(PyObject* path, PyObject* handle);
 
 // Records a normalised path the script is about to create or change (see scriptguard_placed.cpp).
 void notePlaced(const std::string& path);

@@ -67,6 +67,9 @@ FileUse useOfMode(const std::string& mode) {
 }
 
 FileUse useOfFlags(int flags) {
+    // A handle for look-ups ignores the access mode and every flag that would write: it reads the
+    // path, as it can lead to any file below a folder.
+    if (flags & O_PATH) return FileUse::Read;
     const int access = flags & O_ACCMODE;
     const bool write = access != O_RDONLY || (flags & (O_APPEND | O_CREAT | O_TRUNC)) != 0;
     const bool read = access == O_RDONLY || access == O_RDWR;
@@ -119,11 +122,17 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     const std::string& text = result.path;
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
     // A module body reads in its folder, but not a file the script put there from another's content.
-    if (use == FileUse::Read && inAnyFolder(text, state.moduleFolders) && (!placedPath(text) || ownContent(text)))
-        return true;
-    if (!inAnyFolder(text, g_allowedFolders) &&
+    const bool moduleRead =
+        use == FileUse::Read && inAnyFolder(text, state.moduleFolders) && (!placedPath(text) || ownContent(text));
+    if (!moduleRead && !inAnyFolder(text, g_allowedFolders) &&
         ((reads(use) && !accessAllowed(text, false)) || (writesFile(use) && !accessAllowed(text, true)))) {
         raiseRefusal();
+        return false;
+    }
+    // What the policy lets through, no grant included, still stops at process memory, the kernel's
+    // files and the running code.
+    if (systemFileRefused(text, use)) {
+        refuseAsRead(text);
         return false;
     }
     if (writesFile(use)) notePlaced(text);
@@ -131,6 +140,11 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
 }
 
 bool readAllowed(const std::string& path) { return accessAllowed(path, false); }
+
+void refuseAsRead(const std::string& path) {
+    if (readAllowed(path)) threadState().refusal.clear();
+    raiseRefusal();
+}
 
 bool fileGuardOn() { return g_guardOn; }
 int fileGuardMode() { return g_mode; }

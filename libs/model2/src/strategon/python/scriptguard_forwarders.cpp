@@ -7,6 +7,7 @@
 
 #if PY_VERSION_HEX < 0x03080000
 
+#include <cstring>
 #include <utility>
 
 namespace pyguard {
@@ -77,6 +78,8 @@ public:
         if (index < PyTuple_GET_SIZE(m_args)) return PyTuple_GET_ITEM(m_args, index);
         return m_kwargs ? PyDict_GetItemString(m_kwargs, name) : nullptr;
     }
+    // The keyword argument of that name (borrowed), or null.
+    PyObject* keyword(const char* name) const { return m_kwargs ? PyDict_GetItemString(m_kwargs, name) : nullptr; }
     // Replaces the argument found by get; takes the reference. False with the error set.
     bool set(Py_ssize_t index, const char* name, PyObject* value) {
         if (index < PyTuple_GET_SIZE(m_args)) return PyTuple_SetItem(m_args, index, value) == 0;
@@ -148,6 +151,22 @@ bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name
     return arguments.set(index, name, path);
 }
 
+// Refuses a call that takes a path relative to a folder handle (a keyword-only argument of the os
+// functions); false with the error set.
+bool noFolderHandle(const FileFunction& function, const BoundArguments& arguments) {
+    const char* const names[] = {"dir_fd", "src_dir_fd", "dst_dir_fd"};
+    for (const char* name : names) {
+        PyObject* handle = arguments.keyword(name);
+        if (!handle || handle == Py_None) continue;
+        // dst_dir_fd is the second path's handle, and so is symlink's dir_fd (the link's).
+        const bool second = std::strcmp(name, "dst_dir_fd") == 0 || std::strcmp(function.name, "symlink") == 0;
+        PyObject* path = second ? arguments.get(1, function.second) : arguments.get(0, function.first);
+        detail::refuseHandleRelative(path, handle);
+        return false;
+    }
+    return true;
+}
+
 PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     auto* forwarder = reinterpret_cast<FileFunc*>(self);
     ThreadState& state = threadState();
@@ -159,7 +178,7 @@ PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     }
     const FileFunction& function = *forwarder->function;
     BoundArguments arguments(args, kwargs);
-    if (!arguments.valid(kwargs != nullptr)) return nullptr;
+    if (!arguments.valid(kwargs != nullptr) || !noFolderHandle(function, arguments)) return nullptr;
     detail::settleEffects();
     const FileUse use = useOf(function, arguments);
     detail::CheckedPath checked[2];

@@ -9,7 +9,8 @@
 // exec_dynamic) are watched the same way, whoever calls them: the import system with or without
 // the guard's finder, or a script through the loader machinery. A module the table refuses is not
 // made, nor an extension module from a file the script placed (native code the guard cannot see
-// into); every module made gets its blocks before its maker returns it.
+// into); every module made gets its blocks before its maker returns it. posix.open is watched for
+// the folder handle its open event does not carry.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
@@ -32,6 +33,7 @@ enum class Role {
     Blocked,   // a blocked function or constructor
     Maker,     // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
     Executor,  // _imp.exec_builtin, _imp.exec_dynamic: takes the module
+    Opener,    // posix.open, whose open event does not carry its folder handle (dir_fd)
 };
 
 struct Entry {
@@ -110,15 +112,30 @@ bool makerMayMake(const Entry& entry, PyObject* spec) {
     if (placedByScript(origin)) {
         // Loading runs the file's code natively, out of the guard's sight: refused as a read of it.
         bool ok = false;
-        if (readAllowed(normalizePath(origin, ok))) threadState().refusal.clear();
-        raiseRefusal();
+        refuseAsRead(normalizePath(origin, ok));
         allowed = false;
     }
     Py_DECREF(origin);
     return allowed;
 }
 
-bool enter(const Entry& entry, PyObject* first) {
+// The value of a keyword argument of a vector call, or null.
+PyObject* keywordOfVector(PyObject* const* args, Py_ssize_t count, PyObject* names, const char* name) {
+    if (!names || !PyTuple_Check(names)) return nullptr;
+#if PY_VERSION_HEX >= 0x03080000
+    count = PyVectorcall_NARGS(count);
+#endif
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(names); ++i)
+        if (PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(names, i), name) == 0) return args[count + i];
+    return nullptr;
+}
+
+PyObject* keywordOfDict(PyObject* kwargs, const char* name) {
+    return kwargs && PyDict_Check(kwargs) ? PyDict_GetItemString(kwargs, name) : nullptr;
+}
+
+// `handle` is the call's folder handle, for an opener.
+bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
     switch (entry.role) {
         case Role::Blocked:
             if (!callRefused(entry.module, entry.function)) return true;
@@ -128,13 +145,17 @@ bool enter(const Entry& entry, PyObject* first) {
             return makerMayMake(entry, first);
         case Role::Executor:
             return true;
+        case Role::Opener:
+            if (!fileGuardOn() || !handle || handle == Py_None) return true;
+            refuseHandleRelative(first, handle);
+            return false;
     }
     return true;
 }
 
 // What the real entry point returned, once the module it made or ran has its blocks.
 PyObject* leave(const Entry& entry, PyObject* first, PyObject* result) {
-    if (!result || entry.role == Role::Blocked) return result;
+    if (!result || entry.role == Role::Blocked || entry.role == Role::Opener) return result;
     PyObject* module = entry.role == Role::Maker ? result : first;
     if (!module || !PyModule_Check(module)) return result;
     if (!applyBlocks(module, definitionName(module, entry.role == Role::Maker ? first : nullptr))) {
@@ -157,7 +178,7 @@ template <size_t N>
 PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfTuple(args);
-    if (!enter(entry, first)) return nullptr;
+    if (!enter(entry, first, keywordOfDict(kwargs, "dir_fd"))) return nullptr;
     return leave(entry, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
 }
 
@@ -173,7 +194,7 @@ template <size_t N>
 PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfVector(args, count);
-    if (!enter(entry, first)) return nullptr;
+    if (!enter(entry, first, keywordOfVector(args, count, names, "dir_fd"))) return nullptr;
     return leave(entry, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
 
@@ -347,6 +368,16 @@ bool watchModuleMakers(std::string& failure) {
         }
     }
     return true;
+}
+
+bool watchFolderHandles(std::string& failure) {
+    PyObject* posix = lookupModule("posix");
+    PyObject* open = posix ? PyObject_GetAttrString(posix, "open") : nullptr;
+    const bool watched = open && PyCFunction_Check(open) && standInFrontOfMethod(open, Role::Opener, "posix", "open");
+    Py_XDECREF(open);
+    if (watched) return true;
+    failure = "posix.open cannot be watched: " + takePythonError();
+    return false;
 }
 
 }  // namespace detail

@@ -19,6 +19,7 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -183,6 +184,55 @@ TEST_F(FILE_GUARD_TEST, AllowWriteRefusesEveryRead) {
     });
     EXPECT_TRUE(std::filesystem::exists(m_folder + "/renamed.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(m_folder + "/made"));
+    // Output files that exist are written again, renamed and removed as before.
+    expectAttempts({
+        {"attempt(lambda: open(" + quoted("a.txt") + ", 'a').write('more'))", "ok"},
+        {"attempt(lambda: os.close(os.open(" + quoted("a.txt") + ", os.O_WRONLY | os.O_TRUNC)))", "ok"},
+        {"attempt(os.replace, " + quoted("renamed.txt") + ", " + quoted("a.txt") + ")", "ok"},
+        {"attempt(os.remove, " + quoted("x.txt") + ")", "ok"},
+    });
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/renamed.txt"));
+}
+
+// A path taken relative to a folder handle is checked by nothing but the kernel: under a
+// restrictive policy every guarded call that takes one is refused, whatever folder the handle
+// holds and however the call is made; and no script makes a handle it could use so.
+TEST_F(FILE_GUARD_TEST, AFolderHandleIsNoWayAroundTheGuard) {
+    guarded(2);
+    // Handles the script did not make: of its own process's folder and of a folder it writes in.
+    const int process = ::open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(process, 0);
+    ASSERT_GE(folder, 0);
+    const std::string p = std::to_string(process), f = std::to_string(folder);
+    const std::string memory = "PermissionError: Forbidden fileIO: /proc/" + std::to_string(getpid()) + "/mem";
+    expectAttempts({
+        {"attempt(os.open, 'mem', os.O_WRONLY, dir_fd=" + p + ")", memory},
+        {"attempt(__import__('posix').open, 'mem', os.O_WRONLY, dir_fd=" + p + ")", memory},
+        {"attempt(os.open, __import__('pathlib').Path('mem'), os.O_WRONLY, dir_fd=" + p + ")", memory},
+        {"attempt(open, 'mem', 'wb', opener=lambda path, flags: os.open(path, flags, dir_fd=" + p + "))", memory},
+        {"attempt(os.open, 'out.txt', os.O_WRONLY | os.O_CREAT, dir_fd=" + f + ")", forbidden("out.txt")},
+        {"attempt(os.mkdir, 'made', dir_fd=" + f + ")", forbidden("made")},
+        {"attempt(os.chmod, 'data.txt', 0o600, dir_fd=" + f + ")", forbidden("data.txt")},
+        {"attempt(os.remove, 'data.txt', dir_fd=" + f + ")", forbidden("data.txt")},
+        {"attempt(os.unlink, 'data.txt', dir_fd=" + f + ")", forbidden("data.txt")},
+        {"attempt(os.rename, 'data.txt', 'moved.txt', src_dir_fd=" + f + ")", forbidden("data.txt")},
+        {"attempt(os.replace, " + quoted("data.txt") + ", 'moved.txt', dst_dir_fd=" + f + ")", forbidden("moved.txt")},
+        {"attempt(os.link, 'data.txt', 'hard.txt', src_dir_fd=" + f + ", dst_dir_fd=" + f + ")", forbidden("data.txt")},
+        {"attempt(os.symlink, 'data.txt', 'soft', dir_fd=" + f + ")", forbidden("soft")},
+        // The script's own handles: one for look-ups reads its folder, whatever access it asks for.
+        {"attempt(os.open, '/proc/self', os.O_PATH | os.O_WRONLY | os.O_DIRECTORY)",
+         "PermissionError: Forbidden fileIO: /proc/" + std::to_string(getpid())},
+        {"attempt(os.open, '" + m_folder + "', os.O_PATH | os.O_RDWR)", "PermissionError: Forbidden fileIO: " + m_folder},
+        {"attempt(os.open, '" + m_folder + "', os.O_RDONLY | os.O_DIRECTORY)",
+         "PermissionError: Forbidden fileIO: " + m_folder},
+    });
+    ::close(process);
+    ::close(folder);
+    for (const char* name : {"out.txt", "made", "moved.txt", "hard.txt", "soft"})
+        EXPECT_FALSE(std::filesystem::exists(m_folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/data.txt"));
 }
 
 // Processes and native code are out of every file check's sight: under a restrictive policy they

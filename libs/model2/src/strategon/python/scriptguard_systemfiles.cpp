@@ -1,0 +1,135 @@
+// The files no script reaches under the restrictive modes, whichever path leads to them: the memory
+// of a process or of the machine (a write there rewrites the running process, a read shows any of
+// its data), and, for writing, the kernel's interface files (settings such as the crash handler the
+// kernel itself starts, switches, a process's own files) and the files the process runs as code (a
+// library's unwritten pages are the file's own pages).
+//
+// A file that exists is known by itself, not by its path: the file system it lies on, its device
+// numbers, its identity (device and inode). A path that does not exist is known by where it lies.
+#include "python/scriptguard_detail.h"
+
+#include <link.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace pyguard {
+namespace detail {
+namespace {
+
+// The kernel's interface file systems, wherever they are mounted. A process's memory files lie on
+// procfs.
+bool kernelInterface(long type) {
+    switch (type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BINFMTFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The memory devices: /dev/mem, /dev/kmem and /dev/port, under any name a device node has.
+bool memoryDevice(const struct stat& status) {
+    if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != 1) return false;
+    const unsigned minorNumber = minor(status.st_rdev);
+    return minorNumber == 1 || minorNumber == 2 || minorNumber == 4;
+}
+
+bool below(const std::string& path, const char* folder) {
+    const size_t size = std::strlen(folder);
+    return path.compare(0, size, folder) == 0 && (path.size() == size || path[size] == '/');
+}
+
+std::string lastName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// The files mapped as code, rebuilt when the dynamic loader has loaded or unloaded an object since
+// (its counters, which every object's entry carries). Each file is known by the identity its
+// mapping names and by the one its path gives now (they differ on an overlay file system).
+struct RunningCode {
+    std::set<Identity> files;
+    unsigned long long adds = ~0ull;
+    unsigned long long subs = ~0ull;
+};
+RunningCode g_code;
+
+int loaderCounts(struct dl_phdr_info* info, size_t size, void* data) {
+    auto* counts = static_cast<std::pair<unsigned long long, unsigned long long>*>(data);
+    if (size >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs))
+        *counts = {info->dlpi_adds, info->dlpi_subs};
+    return 1;  // the first object carries them
+}
+
+void readCodeMappings(std::set<Identity>& files) {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        char permissions[8] = {};
+        unsigned deviceMajor = 0, deviceMinor = 0;
+        unsigned long long inode = 0;
+        int pathAt = 0;
+        if (std::sscanf(line, "%*x-%*x %7s %*x %x:%x %llu %n", permissions, &deviceMajor, &deviceMinor,
+                        &inode, &pathAt) < 4 ||
+            permissions[2] != 'x' || inode == 0)
+            continue;
+        files.insert({makedev(deviceMajor, deviceMinor), static_cast<ino_t>(inode)});
+        std::string path = line + pathAt;
+        while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+        struct stat status {};
+        if (!path.empty() && path[0] == '/' && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            files.insert({status.st_dev, status.st_ino});
+    }
+    std::fclose(maps);
+}
+
+bool runningCode(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return false;
+    std::pair<unsigned long long, unsigned long long> counts{0, 0};
+    dl_iterate_phdr(loaderCounts, &counts);
+    if (counts.first != g_code.adds || counts.second != g_code.subs) {
+        g_code.files.clear();
+        readCodeMappings(g_code.files);
+        g_code.adds = counts.first;
+        g_code.subs = counts.second;
+    }
+    return g_code.files.count({status.st_dev, status.st_ino}) != 0;
+}
+
+}  // namespace
+
+bool systemFileRefused(const std::string& path, FileUse use) {
+    const bool write = writesFile(use);
+    struct stat status {};
+    struct statfs fileSystem {};
+    if (stat(path.c_str(), &status) == 0 && statfs(path.c_str(), &fileSystem) == 0) {
+        if (memoryDevice(status)) return true;
+        if (fileSystem.f_type == PROC_SUPER_MAGIC && lastName(path) == "mem") return true;
+        return write && (kernelInterface(fileSystem.f_type) || runningCode(status));
+    }
+    if (path == "/dev/mem" || path == "/dev/kmem" || path == "/dev/port") return true;
+    const bool kernel = below(path, "/proc") || below(path, "/sys");
+    return kernel && (write || lastName(path) == "mem");
+}
+
+}  // namespace detail
+}  // namespace pyguard
