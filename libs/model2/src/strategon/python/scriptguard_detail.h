@@ -4,6 +4,8 @@
 
 #include "python/scriptguard.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,8 +29,10 @@ std::string takePythonError();
 // The file-system bytes of a str or bytes path; false (no error left set) for anything else.
 bool pathText(PyObject* path, std::string& text);
 
-// The path made absolute with the links of its existing part resolved, and whether all of it exists.
+// The path made absolute with the links of its existing part resolved, and whether all of it
+// exists; then `status` is its file's.
 std::string normalizeText(const std::string& path, bool& exists);
+std::string normalizeText(const std::string& path, bool& exists, struct stat& status);
 
 // Puts the blocks of the table's entry `name` on that module object: a built-in function or type
 // is blocked where the interpreter keeps its C entry point (blockNative), any other callable is
@@ -80,10 +84,11 @@ void keepInterpreterLoaders();
 bool fileGuardOn();
 int fileGuardMode();
 
-// A path as the guard checked it: normalised, and whether its file existed then.
+// A path as the guard checked it: normalised, and whether its file existed then, and its status.
 struct CheckedPath {
     std::string path;
     bool exists = false;
+    struct stat status {};
 };
 
 // checkPath, giving the checked path back.
@@ -97,10 +102,10 @@ bool readAllowed(const std::string& path);
 // the policy says of it.
 void refuseAsRead(const std::string& path);
 
-// Whether the use of the normalised path reaches what no restrictive mode lets a script reach
-// (see scriptguard_systemfiles.cpp): the memory of a process or of the machine, for any use; for
+// Whether the use of the checked path reaches what no restrictive mode lets a script reach (see
+// scriptguard_systemfiles.cpp): the memory of a process or of the machine, for any use; for
 // writing, the kernel's interface files and the files the process runs as code.
-bool systemFileRefused(const std::string& path, FileUse use);
+bool systemFileRefused(const CheckedPath& checked, FileUse use);
 
 // Refuses a guarded call that names its path relative to a folder handle (dir_fd): the guard
 // checks paths as the working folder resolves them and would check another file than the call

@@ -118,7 +118,7 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     }
     CheckedPath local;
     CheckedPath& result = checked ? *checked : local;
-    result.path = normalizeText(raw, result.exists);
+    result.path = normalizeText(raw, result.exists, result.status);
     const std::string& text = result.path;
     if (use == FileUse::List && (state.findDepth > 0 || g_mode != kForbidAll)) return true;
     // A module body reads in its folder, but not a file the script put there from another's content.
@@ -131,7 +131,7 @@ bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     }
     // What the policy lets through, no grant included, still stops at process memory, the kernel's
     // files and the running code.
-    if (systemFileRefused(text, use)) {
+    if (systemFileRefused(result, use)) {
         refuseAsRead(text);
         return false;
     }

@@ -15,13 +15,13 @@ namespace pyguard {
 namespace {
 
 // The real path of the longest prefix that exists, followed by the rest; the path unchanged when
-// not even its first component exists. `exists` tells whether the whole path exists.
-std::string finalPath(const std::string& path, bool& exists) {
+// not even its first component exists. `exists` tells whether the whole path exists, and then
+// `status` is its file's.
+std::string finalPath(const std::string& path, bool& exists, struct stat& status) {
     exists = false;
     if (path.empty()) return path;
     std::string prefix = path;
     std::string rest;
-    struct stat status {};
     exists = stat(prefix.c_str(), &status) == 0;
     bool found = exists;
     while (!found) {
@@ -45,7 +45,8 @@ std::string absolutePath(const std::string& path) {
 
 std::string finalPath(const std::string& path) {
     bool exists = false;
-    return finalPath(path, exists);
+    struct stat status {};
+    return finalPath(path, exists, status);
 }
 
 // The path of the name in the folder; an empty folder stands for the root.
@@ -81,7 +82,14 @@ bool pathText(PyObject* path, std::string& text) {
     return true;
 }
 
-std::string normalizeText(const std::string& path, bool& exists) { return finalPath(absolutePath(path), exists); }
+std::string normalizeText(const std::string& path, bool& exists, struct stat& status) {
+    return finalPath(absolutePath(path), exists, status);
+}
+
+std::string normalizeText(const std::string& path, bool& exists) {
+    struct stat status {};
+    return normalizeText(path, exists, status);
+}
 
 std::vector<std::string> placementForms(PyObject* path) {
     std::string text;

@@ -5,7 +5,8 @@
 // library's unwritten pages are the file's own pages).
 //
 // A file that exists is known by itself, not by its path: the file system it lies on, its device
-// numbers, its identity (device and inode). A path that does not exist is known by where it lies.
+// numbers, its identity (device and inode), as the guard found them when it checked the path. A
+// path that does not exist is known by where it lies.
 #include "python/scriptguard_detail.h"
 
 #include <link.h>
@@ -117,18 +118,25 @@ bool runningCode(const struct stat& status) {
 
 }  // namespace
 
-bool systemFileRefused(const std::string& path, FileUse use) {
+bool systemFileRefused(const CheckedPath& checked, FileUse use) {
+    const std::string& path = checked.path;
     const bool write = writesFile(use);
-    struct stat status {};
-    struct statfs fileSystem {};
-    if (stat(path.c_str(), &status) == 0 && statfs(path.c_str(), &fileSystem) == 0) {
+    const bool memoryName = lastName(path) == "mem";
+    if (checked.exists) {
+        const struct stat& status = checked.status;
         if (memoryDevice(status)) return true;
-        if (fileSystem.f_type == PROC_SUPER_MAGIC && lastName(path) == "mem") return true;
-        return write && (kernelInterface(fileSystem.f_type) || runningCode(status));
+        // The kernel's file systems have no device of their own: only a file on such a one is asked
+        // for its file system (one that cannot be asked is refused).
+        if (major(status.st_dev) == 0 && (write || memoryName)) {
+            struct statfs fileSystem {};
+            if (statfs(path.c_str(), &fileSystem) != 0) return true;
+            if (fileSystem.f_type == PROC_SUPER_MAGIC && memoryName) return true;
+            if (write && kernelInterface(fileSystem.f_type)) return true;
+        }
+        return write && runningCode(status);
     }
     if (path == "/dev/mem" || path == "/dev/kmem" || path == "/dev/port") return true;
-    const bool kernel = below(path, "/proc") || below(path, "/sys");
-    return kernel && (write || lastName(path) == "mem");
+    return (below(path, "/proc") || below(path, "/sys")) && (write || memoryName);
 }
 
 }  // namespace detail

@@ -190,6 +190,11 @@ TEST_F(FILE_GUARD_TEST, AllowWriteRefusesEveryRead) {
         {"attempt(lambda: os.close(os.open(" + quoted("a.txt") + ", os.O_WRONLY | os.O_TRUNC)))", "ok"},
         {"attempt(os.replace, " + quoted("renamed.txt") + ", " + quoted("a.txt") + ")", "ok"},
         {"attempt(os.remove, " + quoted("x.txt") + ")", "ok"},
+        // A descriptor's link is the file it names: the test's output, a file the script writes.
+        {"attempt(lambda: os.close(os.open('/dev/stdout', os.O_WRONLY)))", "ok"},
+        {"attempt(lambda: [open('/proc/self/fd/%d' % f.fileno(), 'a').close() or f.close() for f in [open(" +
+             quoted("fd.txt") + ", 'w')]])",
+         "ok"},
     });
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/x.txt"));
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/renamed.txt"));
