@@ -148,11 +148,11 @@ int auditHook(const char* event, PyObject* args, void*) {
 namespace detail {
 
 bool installFileInterception(std::string& failure) {
-    if (PySys_AddAuditHook(auditHook, nullptr) != 0) {
-        failure = "the file-access audit hook cannot be added: " + takePythonError();
-        return false;
-    }
-    return watchFolderHandles(failure);
+    // posix.open first: watching it again is harmless, adding the hook again is not.
+    if (!watchFolderHandles(failure)) return false;
+    if (PySys_AddAuditHook(auditHook, nullptr) == 0) return true;
+    failure = "the file-access audit hook cannot be added: " + takePythonError();
+    return false;
 }
 
 }  // namespace detail
