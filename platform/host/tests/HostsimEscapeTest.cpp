@@ -1,10 +1,10 @@
 // The script guard as an attacker meets it: each case is a strategy that makes one attempt to get
 // past the host's file-I/O policy (run a process, load native code, open a database, read a file
 // it may not read, reach the process's memory, a kernel setting or the running code) and prints
-// what it got or what it was refused with. Under "forbid all" (1) and
-// "write only" (2) every attempt is refused with a PermissionError and nothing leaks; under
-// "allow all" (3), where nothing is guarded, every attempt works, which shows that each one is a
-// real route and not an attempt that fails by itself.
+// what it got or what it was refused with. Under "forbid all" (1) and "write only" (2) every
+// attempt is refused with a PermissionError and nothing leaks; under "allow all" (3), where nothing
+// is guarded, every attempt works, which shows that each one is a real route and not an attempt
+// that fails by itself.
 #include "utils/FileHelper.h"
 
 #include "HostsimRun.h"

@@ -26,6 +26,9 @@ std::string utf8Of(PyObject* text);
 // The pending Python error as "Type: message", cleared; empty when none is pending.
 std::string takePythonError();
 
+// Whether the normalised path is the folder or lies below it.
+bool inFolder(const std::string& path, const std::string& folder);
+
 // The file-system bytes of a str or bytes path; false (no error left set) for anything else.
 bool pathText(PyObject* path, std::string& text);
 

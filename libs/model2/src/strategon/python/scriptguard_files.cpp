@@ -27,13 +27,9 @@ std::vector<std::string> g_allowedFolders;  // written only while the guard is o
 std::mutex g_fileCheckLock;
 FileCheck g_fileCheck;
 
-bool inFolder(const std::string& path, const std::string& folder) {
-    return path == folder ||
-           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
-}
-
 bool inAnyFolder(const std::string& path, const std::vector<std::string>& folders) {
-    return std::any_of(folders.begin(), folders.end(), [&path](const std::string& folder) { return inFolder(path, folder); });
+    return std::any_of(folders.begin(), folders.end(),
+                       [&path](const std::string& folder) { return detail::inFolder(path, folder); });
 }
 
 // One access, a read or a write, by the policy check and then by the mode.
@@ -59,6 +55,15 @@ bool accessAllowed(const std::string& path, bool write) {
 bool reads(FileUse use) { return use != FileUse::Write; }
 
 }  // namespace
+
+namespace detail {
+
+bool inFolder(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+}  // namespace detail
 
 FileUse useOfMode(const std::string& mode) {
     const bool write = mode.find_first_of("+awx") != std::string::npos;

@@ -76,7 +76,7 @@ public:
     // The argument at that position or under that name (borrowed), or null.
     PyObject* get(Py_ssize_t index, const char* name) const {
         if (index < PyTuple_GET_SIZE(m_args)) return PyTuple_GET_ITEM(m_args, index);
-        return m_kwargs ? PyDict_GetItemString(m_kwargs, name) : nullptr;
+        return keyword(name);
     }
     // The keyword argument of that name (borrowed), or null.
     PyObject* keyword(const char* name) const { return m_kwargs ? PyDict_GetItemString(m_kwargs, name) : nullptr; }

@@ -134,6 +134,15 @@ PyObject* keywordOfDict(PyObject* kwargs, const char* name) {
     return kwargs && PyDict_Check(kwargs) ? PyDict_GetItemString(kwargs, name) : nullptr;
 }
 
+// The folder handle an opener's call names; only an opener's call is looked into.
+PyObject* handleOfVector(const Entry& entry, PyObject* const* args, Py_ssize_t count, PyObject* names) {
+    return entry.role == Role::Opener ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
+}
+
+PyObject* handleOfDict(const Entry& entry, PyObject* kwargs) {
+    return entry.role == Role::Opener ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+}
+
 // `handle` is the call's folder handle, for an opener.
 bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
     switch (entry.role) {
@@ -178,7 +187,7 @@ template <size_t N>
 PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfTuple(args);
-    if (!enter(entry, first, keywordOfDict(kwargs, "dir_fd"))) return nullptr;
+    if (!enter(entry, first, handleOfDict(entry, kwargs))) return nullptr;
     return leave(entry, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
 }
 
@@ -194,7 +203,7 @@ template <size_t N>
 PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfVector(args, count);
-    if (!enter(entry, first, keywordOfVector(args, count, names, "dir_fd"))) return nullptr;
+    if (!enter(entry, first, handleOfVector(entry, args, count, names))) return nullptr;
     return leave(entry, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
 

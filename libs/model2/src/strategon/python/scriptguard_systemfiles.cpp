@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -54,12 +53,11 @@ bool memoryDevice(const struct stat& status) {
     return minorNumber == 1 || minorNumber == 2 || minorNumber == 4;
 }
 
-bool below(const std::string& path, const char* folder) {
-    const size_t size = std::strlen(folder);
-    return path.compare(0, size, folder) == 0 && (path.size() == size || path[size] == '/');
+// A file named "mem": on procfs, a process's or a thread's memory.
+bool memoryName(const std::string& path) {
+    static const std::string name = "/mem";
+    return path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
 }
-
-std::string lastName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 using Identity = std::pair<dev_t, ino_t>;
 
@@ -121,22 +119,22 @@ bool runningCode(const struct stat& status) {
 bool systemFileRefused(const CheckedPath& checked, FileUse use) {
     const std::string& path = checked.path;
     const bool write = writesFile(use);
-    const bool memoryName = lastName(path) == "mem";
+    const bool memory = memoryName(path);
     if (checked.exists) {
         const struct stat& status = checked.status;
         if (memoryDevice(status)) return true;
         // The kernel's file systems have no device of their own: only a file on such a one is asked
         // for its file system (one that cannot be asked is refused).
-        if (major(status.st_dev) == 0 && (write || memoryName)) {
+        if (major(status.st_dev) == 0 && (write || memory)) {
             struct statfs fileSystem {};
             if (statfs(path.c_str(), &fileSystem) != 0) return true;
-            if (fileSystem.f_type == PROC_SUPER_MAGIC && memoryName) return true;
+            if (fileSystem.f_type == PROC_SUPER_MAGIC && memory) return true;
             if (write && kernelInterface(fileSystem.f_type)) return true;
         }
         return write && runningCode(status);
     }
     if (path == "/dev/mem" || path == "/dev/kmem" || path == "/dev/port") return true;
-    return (below(path, "/proc") || below(path, "/sys")) && (write || memoryName);
+    return (inFolder(path, "/proc") || inFolder(path, "/sys")) && (write || memory);
 }
 
 }  // namespace detail
