@@ -9,11 +9,16 @@
 // exec_dynamic) are watched the same way, whoever calls them: the import system with or without
 // the guard's finder, or a script through the loader machinery. A module the table refuses is not
 // made, nor an extension module from a file the script placed (native code the guard cannot see
-// into); every module made gets its blocks before its maker returns it. posix.open is watched for
-// the folder handle its open event does not carry.
+// into); every module made gets its blocks before its maker returns it.
+//
+// The path operations of posix and the initialiser of _io.FileIO are watched too: each runs under
+// the guarded-call lock, from the check its audit event raises to its end, and an open judges the
+// descriptor it got before the script can use it. posix.open is also watched for the folder handle
+// its open event does not carry.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,11 +35,17 @@ namespace detail {
 namespace {
 
 enum class Role {
-    Blocked,   // a blocked function or constructor
-    Maker,     // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
-    Executor,  // _imp.exec_builtin, _imp.exec_dynamic: takes the module
-    Opener,    // posix.open, whose open event does not carry its folder handle (dir_fd)
+    Blocked,     // a blocked function or constructor
+    Maker,       // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
+    Executor,    // _imp.exec_builtin, _imp.exec_dynamic: takes the module
+    Opener,      // posix.open, whose open event does not carry its folder handle (dir_fd)
+    FileOpener,  // _io.FileIO's initialiser
+    PathCall,    // a path operation that returns no descriptor (rename, link, removal, ...)
 };
+
+// The entry point a stand-in sits in front of: a method definition's function, a type's
+// constructor slot, a type's initialiser slot.
+enum class Slot { Method, Constructor, Initialiser };
 
 struct Entry {
     Role role = Role::Blocked;
@@ -44,9 +55,9 @@ struct Entry {
     int flags = 0;  // the method definition's calling convention
 };
 
-// Enough for every entry point the engine blocks, with room to spare; written once each, before
-// its stand-in is put in place, under the interpreter lock.
-constexpr size_t kEntries = 64;
+// Enough for every entry point the engine blocks and watches, with room to spare; written once
+// each, before its stand-in is put in place, under the interpreter lock.
+constexpr size_t kEntries = 96;
 std::array<Entry, kEntries> g_entries;
 size_t g_entryCount = 0;
 
@@ -55,6 +66,69 @@ using Keywords = PyObject* (*)(PyObject*, PyObject*, PyObject*);
 using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t);
 using FastKeywords = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using Constructor = PyObject* (*)(PyTypeObject*, PyObject*, PyObject*);
+using Initialiser = int (*)(PyObject*, PyObject*, PyObject*);
+
+// _io.FileIO's own fileno and close, as the guard found them: a subclass may override both.
+PyObject* g_fileNumber = nullptr;
+PyObject* g_fileClose = nullptr;
+
+// What a stand-in holds around the real call: for a path operation the guarded-call lock, and for
+// an opener the open check of an outer call (an opener= of open calling os.open), put back once
+// this call has judged its own descriptor.
+class CallFrame {
+public:
+    explicit CallFrame(Role role)
+        : m_scope(role == Role::Opener || role == Role::FileOpener || role == Role::PathCall),
+          m_judges(role == Role::Opener || role == Role::FileOpener) {
+        if (m_judges) m_outer = std::exchange(pendingOpenCheck(), OpenCheck{});
+    }
+    ~CallFrame() {
+        if (m_judges) pendingOpenCheck() = std::move(m_outer);
+        if (m_preloaded) dlclose(m_preloaded);
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    // The check the real call's open raised, taken.
+    OpenCheck takeOwnCheck() { return std::exchange(pendingOpenCheck(), OpenCheck{}); }
+
+    // Keeps the extension's library loaded until the real maker has loaded it too (see preload).
+    void keepLoaded(void* library) { m_preloaded = library; }
+
+private:
+    GuardedCallScope m_scope;
+    bool m_judges;
+    OpenCheck m_outer;
+    void* m_preloaded = nullptr;
+};
+
+// posix.open's result judged: a descriptor that is not the checked file is closed and refused.
+PyObject* judgeDescriptor(CallFrame& frame, PyObject* result) {
+    const OpenCheck own = frame.takeOwnCheck();
+    if (!result || !own.made || !PyLong_Check(result)) return result;
+    const long descriptor = PyLong_AsLong(result);
+    if (openedAsChecked(static_cast<int>(descriptor), own)) return result;
+    close(static_cast<int>(descriptor));
+    Py_DECREF(result);
+    return nullptr;
+}
+
+// A FileIO's open judged the same way; a refused one is closed through FileIO's own close.
+int judgeFileObject(CallFrame& frame, PyObject* self, int done) {
+    const OpenCheck own = frame.takeOwnCheck();
+    if (done != 0 || !own.made) return done;
+    PyObject* number = PyObject_CallFunctionObjArgs(g_fileNumber, self, nullptr);
+    const long descriptor = number ? PyLong_AsLong(number) : -1;
+    Py_XDECREF(number);
+    if (!PyErr_Occurred() && openedAsChecked(static_cast<int>(descriptor), own)) return 0;
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* closed = PyObject_CallFunctionObjArgs(g_fileClose, self, nullptr);
+    Py_XDECREF(closed);
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+    return -1;
+}
 
 PyObject* firstOfTuple(PyObject* args) {
     return args && PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
@@ -94,9 +168,27 @@ std::string definitionName(PyObject* module, PyObject* spec) {
     return shortName(spec);
 }
 
+// Loads the extension's library from the path its check saw, under the guarded-call lock, with the
+// interpreter's flags: the maker's own load of that path then finds the library loaded under that
+// name and opens no file, whatever the path leads to by then. The module's initialiser, which may
+// import modules other threads are importing, runs later, without the lock.
+void* preload(PyObject* origin) {
+    PyObject* path = PyOS_FSPath(origin);
+    PyObject* bytes = path && PyUnicode_Check(path) ? PyUnicode_EncodeFSDefault(path) : nullptr;
+    PyObject* sys = lookupModule("sys");
+    PyObject* flags = sys ? PyObject_CallMethod(sys, "getdlopenflags", nullptr) : nullptr;
+    const long mode = flags && PyLong_Check(flags) ? PyLong_AsLong(flags) : RTLD_NOW;
+    void* library = bytes ? dlopen(PyBytes_AS_STRING(bytes), static_cast<int>(mode)) : nullptr;
+    Py_XDECREF(flags);
+    Py_XDECREF(bytes);
+    Py_XDECREF(path);
+    PyErr_Clear();
+    return library;
+}
+
 // A maker may not make the module: the table refuses it, or it is native code from a file the
 // script placed. False with the Python error set.
-bool makerMayMake(const Entry& entry, PyObject* spec) {
+bool makerMayMake(const Entry& entry, CallFrame& frame, PyObject* spec) {
     if (!spec) return true;  // the real maker reports the missing argument
     if (moduleRefused(shortName(spec))) {
         raiseRefusal();
@@ -109,10 +201,18 @@ bool makerMayMake(const Entry& entry, PyObject* spec) {
         return true;
     }
     bool allowed = true;
+    GuardedCallScope scope;
     if (placedByScript(origin)) {
         // Loading runs the file's code natively, out of the guard's sight: refused as a read of it.
         bool ok = false;
         refuseAsRead(normalizePath(origin, ok));
+        allowed = false;
+    } else if (void* library = preload(origin)) {
+        frame.keepLoaded(library);
+    } else {
+        // The maker's own load would open the path afresh, wherever it leads by then.
+        const char* reason = dlerror();
+        PyErr_SetString(PyExc_ImportError, reason ? reason : "the extension module cannot be loaded");
         allowed = false;
     }
     Py_DECREF(origin);
@@ -144,15 +244,17 @@ PyObject* handleOfDict(const Entry& entry, PyObject* kwargs) {
 }
 
 // `handle` is the call's folder handle, for an opener.
-bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
+bool enter(const Entry& entry, CallFrame& frame, PyObject* first, PyObject* handle = nullptr) {
     switch (entry.role) {
         case Role::Blocked:
             if (!callRefused(entry.module, entry.function)) return true;
             raiseRefusal();
             return false;
         case Role::Maker:
-            return makerMayMake(entry, first);
+            return makerMayMake(entry, frame, first);
         case Role::Executor:
+        case Role::FileOpener:
+        case Role::PathCall:
             return true;
         case Role::Opener:
             if (!fileGuardOn() || !handle || handle == Py_None) return true;
@@ -162,9 +264,11 @@ bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
     return true;
 }
 
-// What the real entry point returned, once the module it made or ran has its blocks.
-PyObject* leave(const Entry& entry, PyObject* first, PyObject* result) {
-    if (!result || entry.role == Role::Blocked || entry.role == Role::Opener) return result;
+// What the real entry point returned, once the module it made or ran has its blocks and the
+// descriptor it opened is judged.
+PyObject* leave(const Entry& entry, CallFrame& frame, PyObject* first, PyObject* result) {
+    if (entry.role == Role::Opener) return judgeDescriptor(frame, result);
+    if (!result || (entry.role != Role::Maker && entry.role != Role::Executor)) return result;
     PyObject* module = entry.role == Role::Maker ? result : first;
     if (!module || !PyModule_Check(module)) return result;
     if (!applyBlocks(module, definitionName(module, entry.role == Role::Maker ? first : nullptr))) {
@@ -179,44 +283,56 @@ template <size_t N>
 PyObject* plainStandIn(PyObject* self, PyObject* argument) {
     const Entry& entry = g_entries[N];
     PyObject* first = (entry.flags & METH_O) ? argument : (entry.flags & METH_VARARGS) ? firstOfTuple(argument) : nullptr;
-    if (!enter(entry, first)) return nullptr;
-    return leave(entry, first, reinterpret_cast<Plain>(entry.original)(self, argument));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first)) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Plain>(entry.original)(self, argument));
 }
 
 template <size_t N>
 PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfTuple(args);
-    if (!enter(entry, first, handleOfDict(entry, kwargs))) return nullptr;
-    return leave(entry, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first, handleOfDict(entry, kwargs))) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
 }
 
 template <size_t N>
 PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfVector(args, count);
-    if (!enter(entry, first)) return nullptr;
-    return leave(entry, first, reinterpret_cast<Fast>(entry.original)(self, args, count));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first)) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Fast>(entry.original)(self, args, count));
 }
 
 template <size_t N>
 PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
     const Entry& entry = g_entries[N];
     PyObject* first = firstOfVector(args, count);
-    if (!enter(entry, first, handleOfVector(entry, args, count, names))) return nullptr;
-    return leave(entry, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first, handleOfVector(entry, args, count, names))) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
 
 template <size_t N>
 PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
-    if (!enter(entry, nullptr)) return nullptr;
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, nullptr)) return nullptr;
     return reinterpret_cast<Constructor>(entry.original)(type, args, kwargs);
+}
+
+template <size_t N>
+int initialiserStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
+    const Entry& entry = g_entries[N];
+    CallFrame frame(entry.role);
+    return judgeFileObject(frame, self, reinterpret_cast<Initialiser>(entry.original)(self, args, kwargs));
 }
 
 // Every stand-in, by calling convention and entry.
 struct StandIns {
-    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor;
+    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor, initialiser;
     std::unordered_set<void*> all;
 
     StandIns() : StandIns(std::make_index_sequence<kEntries>()) {}
@@ -227,8 +343,9 @@ struct StandIns {
           keywords{{reinterpret_cast<void*>(&keywordsStandIn<I>)...}},
           fast{{reinterpret_cast<void*>(&fastStandIn<I>)...}},
           fastKeywords{{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}},
-          constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}} {
-        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor})
+          constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}},
+          initialiser{{reinterpret_cast<void*>(&initialiserStandIn<I>)...}} {
+        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor, &initialiser})
             all.insert(table->begin(), table->end());
     }
 };
@@ -296,18 +413,20 @@ bool storePointer(void* where, void* value) {
 }
 
 // Puts a stand-in in front of the entry point at `where` (a method definition's function, a type's
-// constructor slot), unless one is there already. Each entry point takes an entry for good: a type
+// constructor or initialiser slot), unless one is there already. Each entry point takes an entry for good: a type
 // made afresh with its module (one that keeps its types in the module's state) takes one more, and
 // past the last entry no such module is made.
 bool standInFront(void** where, Role role, const std::string& module, const std::string& function, int flags,
-                  bool constructor) {
+                  Slot kind) {
     if (standIns().all.count(*where)) return true;
     if (g_entryCount == kEntries) {
         PyErr_SetString(PyExc_RuntimeError, "no more entry points can be blocked");
         return false;
     }
     const size_t slot = g_entryCount;
-    void* standIn = constructor ? standIns().constructor[slot] : methodStandIn(flags, slot);
+    void* standIn = kind == Slot::Constructor    ? standIns().constructor[slot]
+                    : kind == Slot::Initialiser ? standIns().initialiser[slot]
+                                                : methodStandIn(flags, slot);
     if (!standIn) {
         PyErr_Format(PyExc_RuntimeError, "%s.%s has a calling convention that cannot be blocked", module.c_str(),
                      function.c_str());
@@ -330,7 +449,7 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
 bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
     PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
     return standInFront(reinterpret_cast<void**>(&definition->ml_meth), role, module, name, definition->ml_flags,
-                        false);
+                        Slot::Method);
 }
 
 }  // namespace
@@ -344,7 +463,7 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
     }
     auto* type = reinterpret_cast<PyTypeObject*>(item);
     if (!type->tp_new) return true;  // a type that makes no instances needs no block
-    if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, true))
+    if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, Slot::Constructor))
         return false;
 #if PY_VERSION_HEX >= 0x03090000
     // A type called through its own vectorcall would skip the constructor slot.
@@ -379,13 +498,60 @@ bool watchModuleMakers(std::string& failure) {
     return true;
 }
 
-bool watchFolderHandles(std::string& failure) {
+namespace {
+
+// The path operations that change names or files and return no descriptor: each runs under the
+// guarded-call lock. The working folder's changes too, as a relative path is checked against it.
+const char* const kPathCalls[] = {"rename", "replace", "link", "symlink", "unlink", "remove", "rmdir",
+                                  "mkdir",  "chmod",   "chown", "lchown",  "utime",  "truncate",
+                                  "mknod",  "mkfifo",  "setxattr", "removexattr", "chdir", "fchdir"};
+
+bool watchPosixCall(PyObject* posix, const char* name, Role role) {
+    PyObject* function = PyObject_GetAttrString(posix, name);
+    if (!function) {  // a call this system's posix lacks
+        PyErr_Clear();
+        return true;
+    }
+    const bool watched = PyCFunction_Check(function) && standInFrontOfMethod(function, role, "posix", name);
+    Py_DECREF(function);
+    return watched;
+}
+
+bool watchFileOpener() {
+    PyObject* io = lookupModule("_io");
+    PyObject* type = io ? PyObject_GetAttrString(io, "FileIO") : nullptr;
+    if (!type || !PyType_Check(type)) {
+        Py_XDECREF(type);
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "_io.FileIO is not a type");
+        return false;
+    }
+    auto* fileType = reinterpret_cast<PyTypeObject*>(type);
+    if (!g_fileNumber) g_fileNumber = PyObject_GetAttrString(type, "fileno");
+    if (!g_fileClose) g_fileClose = PyObject_GetAttrString(type, "close");
+    bool watched = g_fileNumber && g_fileClose &&
+                   standInFront(reinterpret_cast<void**>(&fileType->tp_init), Role::FileOpener, "_io", "FileIO", 0,
+                                Slot::Initialiser);
+    // FileIO.__init__ called directly calls the entry point its descriptor was made with.
+    PyObject* init = watched ? PyObject_GetAttrString(type, "__init__") : nullptr;
+    if (init && Py_TYPE(init) == &PyWrapperDescr_Type) {
+        auto* descriptor = reinterpret_cast<PyWrapperDescrObject*>(init);
+        if (descriptor->d_wrapped != reinterpret_cast<void*>(fileType->tp_init))
+            watched = storePointer(&descriptor->d_wrapped, reinterpret_cast<void*>(fileType->tp_init));
+    }
+    Py_XDECREF(init);
+    Py_DECREF(type);
+    return watched && !PyErr_Occurred();
+}
+
+}  // namespace
+
+bool watchPathCalls(std::string& failure) {
     PyObject* posix = lookupModule("posix");
-    PyObject* open = posix ? PyObject_GetAttrString(posix, "open") : nullptr;
-    const bool watched = open && PyCFunction_Check(open) && standInFrontOfMethod(open, Role::Opener, "posix", "open");
-    Py_XDECREF(open);
+    bool watched = posix && watchPosixCall(posix, "open", Role::Opener);
+    for (const char* name : kPathCalls) watched = watched && watchPosixCall(posix, name, Role::PathCall);
+    watched = watched && watchFileOpener();
     if (watched) return true;
-    failure = "posix.open cannot be watched: " + takePythonError();
+    failure = "the file functions cannot be watched: " + takePythonError();
     return false;
 }
 
