@@ -65,7 +65,8 @@ def switching(switch, work):
 def identity(status):
     return (status.st_dev, status.st_ino)
 
-# Each try alternates the two openers: os.open and the built-in open (FileIO).
+# Each try alternates the two openers: os.open and the built-in open (FileIO), whose opener keeps
+# the file's length (and whose mode, unlike append, seeks nowhere).
 def open_for_writing(path, attempt):
     if attempt % 2:
         fd = os.open(path, os.O_WRONLY)
@@ -73,7 +74,7 @@ def open_for_writing(path, attempt):
             return identity(os.fstat(fd))
         finally:
             os.close(fd)
-    with open(path, 'ab', buffering=0) as f:
+    with open(path, 'wb', buffering=0, opener=lambda name, flags: os.open(name, flags & ~os.O_TRUNC)) as f:
         return identity(os.fstat(f.fileno()))
 
 def truncate_extending(path, attempt):
@@ -100,11 +101,12 @@ def race(switch, prefix, call):
     switching(switch, tries)
     return ' '.join('%s %d' % (name, counts[name]) for name in ('reached', 'copy', 'refused', 'missing', 'other'))
 
+# Each module is written ten times through the switching path.
 def write_modules(switch, prefix):
     def writes():
-        for i in range(COUNT):
+        for attempt in range(10 * COUNT):
             try:
-                with open(prefix + MODULES + '/race_m%04d.py' % i, 'w') as f:
+                with open(prefix + MODULES + '/race_m%04d.py' % (attempt % COUNT), 'w') as f:
                     f.write("VALUE = 'written'\n")
             except OSError:
                 pass
