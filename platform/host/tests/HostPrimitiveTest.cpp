@@ -180,7 +180,7 @@ private:
 class HostPrimitivePushes : public HostPrimitiveTest {
 protected:
     void SetUp() override {
-        HostPrimitiveTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HostPrimitiveTest::SetUp());
         CounterSample sample;
         std::string error;
         ASSERT_TRUE(readCounterSample("../samples/counter", sample, error)) << error;
