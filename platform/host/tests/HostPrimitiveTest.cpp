@@ -17,6 +17,7 @@ namespace {
 class HostPrimitiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(m_feed) << "no sample feed";  // sampleFeed failed the test with the reason
         CounterSample sample;
         std::string error;
         ASSERT_TRUE(readCounterSample("../samples/counter", sample, error)) << error;
