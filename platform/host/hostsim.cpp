@@ -22,9 +22,10 @@
 //   --quote-server  instead of the above, hosts the quote server for the Python client with the
 //                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
 //   --task       instead of the above, runs the tasks of FILE (relative to the folder hostsim was
-//                started in; "../samples/tasks/tasks.txt" when not given) through the task centre at the broker counter and saves them (TaskRoad.h);
-//                with --restore, goes on with the trading day after a crash: reopens the broker
-//                counter's book, restores the saved tasks and runs them to their end
+//                started in; "../samples/tasks/tasks.txt" when not given) through the task centre
+//                at the broker counter and saves them (TaskRoad.h); with --restore, goes on with
+//                the trading day after a crash: reopens the broker counter's book, restores the
+//                saved tasks and runs them to their end
 //   --python     the engine's Python, 3.12 when not given
 //   --strategy   the strategy file to run (relative to the folder hostsim was started in, else one
 //                of the sample strategies by its file name)
