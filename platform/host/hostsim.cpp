@@ -21,18 +21,24 @@
 //
 //   --quote-server  instead of the above, hosts the quote server for the Python client with the
 //                sample quotes until its input ends (QuoteServerRoad.h); no strategy engine is loaded
-//   --task       instead of the above, runs the tasks of FILE ("../samples/tasks/tasks.txt" when not
-//                given) through the task centre at the broker counter and saves them (TaskRoad.h);
-//                with --restore, goes on with the trading day after a crash: reopens the broker
-//                counter's book, restores the saved tasks and runs them to their end
+//   --task       instead of the above, runs the tasks of FILE (relative to the folder hostsim was
+//                started in; "../samples/tasks/tasks.txt" when not given) through the task centre
+//                at the broker counter and saves them (TaskRoad.h); with --restore, goes on with
+//                the trading day after a crash: reopens the broker counter's book, restores the
+//                saved tasks and runs them to their end
 //   --python     the engine's Python, 3.12 when not given
-//   --strategy   the strategy file to run (relative to the working directory, else one of the
-//                sample strategies by its file name)
+//   --strategy   the strategy file to run (relative to the folder hostsim was started in, else one
+//                of the sample strategies by its file name)
 //   --file-io    the host's file-I/O policy for scripts: 1 forbids file access, 2 allows writing
 //                only, 3 (the default) allows everything
 //   --verbose    INFO log lines on the console too; without it the console shows hostsim's and the
 //                strategy's lines and log lines of WARN and above, while ../logs/terminal.log
 //                keeps every line from INFO up
+//
+// Started from any folder, hostsim runs in its own program folder: once it has resolved its file
+// arguments, that folder becomes the working folder, where the host's relative paths ("../config",
+// "../python", "../userdata", "../users", "../logs") start, as for a host installed in its bin
+// folder. Its first line names the runtime tree it uses.
 //
 // Exit status 0 when every library it loads loaded, the engine started and the strategy's run
 // ended as described, 1 otherwise (with a message), 2 for a command line it does not understand.
@@ -67,8 +73,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <codecvt>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +107,7 @@ struct Options {
     bool verbose = false;
     bool quoteServer = false;
     bool task = false;
-    std::string taskFile;  // as given; the sample task file when empty
+    std::string taskFile;  // resolved; the sample task file when empty
     bool restore = false;
 };
 
@@ -123,7 +131,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.quoteServer = true;
         } else if (word == "--task") {
             options.task = true;
-            if (hasValue && std::string(argv[i + 1]).rfind("--", 0) != 0) options.taskFile = argv[++i];
+            if (hasValue && std::string(argv[i + 1]).rfind("--", 0) != 0)
+                options.taskFile = utils::FileHelper::resolvedPath(argv[++i]);
         } else if (word == "--restore") {
             options.restore = true;
         } else {
@@ -416,7 +425,14 @@ int main(int argc, char** argv) {
         std::cerr << "hostsim: no strategy engine for Python " << options.python << "; choose 3.12 or 3.6\n";
         return 2;
     }
-    // A strategy file that is not found from the working folder is one of the sample strategies.
+    // The file arguments are resolved; from here on the host runs in its own folder.
+    if (chdir(folder.c_str()) != 0) {
+        std::cout << "hostsim: cannot enter its folder " << folder << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << "hostsim: runtime " << std::filesystem::path(folder).parent_path().string() << "\n";
+    // A strategy file that is not found from the folder hostsim was started in is one of the sample
+    // strategies.
     const std::string sampleNamed = (samplesFolder(folder) / "strategies" / options.strategyArgument).string();
     if (!options.strategyArgument.empty() && !std::filesystem::exists(options.strategy) &&
         std::filesystem::exists(sampleNamed))
@@ -438,9 +454,8 @@ int main(int argc, char** argv) {
     }
     if (options.quoteServer) return host::runQuoteServer(samplesFolder(folder).string());
     if (options.task) {
-        const std::string taskFile = options.taskFile.empty()
-                                         ? (samplesFolder(folder) / "tasks" / "tasks.txt").string()
-                                         : utils::FileHelper::resolvedPath(options.taskFile);
+        const std::string taskFile =
+            options.taskFile.empty() ? (samplesFolder(folder) / "tasks" / "tasks.txt").string() : options.taskFile;
         return host::runTaskRoad(samplesFolder(folder).string(), taskFile, options.restore);
     }
     se::DataRequest::setMessageHandler(

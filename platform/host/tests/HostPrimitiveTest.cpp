@@ -17,6 +17,7 @@ namespace {
 class HostPrimitiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(m_feed) << "no sample feed";  // sampleFeed failed the test with the reason
         CounterSample sample;
         std::string error;
         ASSERT_TRUE(readCounterSample("../samples/counter", sample, error)) << error;
@@ -180,7 +181,7 @@ private:
 class HostPrimitivePushes : public HostPrimitiveTest {
 protected:
     void SetUp() override {
-        HostPrimitiveTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HostPrimitiveTest::SetUp());
         CounterSample sample;
         std::string error;
         ASSERT_TRUE(readCounterSample("../samples/counter", sample, error)) << error;

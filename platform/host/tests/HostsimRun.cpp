@@ -7,13 +7,14 @@
 
 namespace {
 
-FILE* startHostsim(const std::string& arguments) {
-    // hostsim runs in its own folder, as it expects. The engine's interpreter lives until the
-    // process exits, so its objects read as leaks there.
+FILE* startHostsim(const std::string& arguments, const HostsimStart& start) {
+    // The engine's interpreter lives until the process exits, so its objects read as leaks there.
     const std::string hostsim = KD_HOSTSIM;
-    const std::string command = "cd '" + hostsim.substr(0, hostsim.rfind('/')) +
-                                "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" + hostsim + "' " +
-                                arguments + " 2>&1";
+    const std::string folder = start.folder.empty() ? hostsim.substr(0, hostsim.rfind('/')) : start.folder;
+    const std::string program =
+        start.throughRunScript ? "KD_HOSTSIM='" + hostsim + "' bash '" + KD_RUN_SCRIPT + "'" : "'" + hostsim + "'";
+    const std::string command = "cd '" + folder + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                                program + " " + arguments + " 2>&1";
     return popen(command.c_str(), "r");
 }
 
@@ -29,14 +30,16 @@ HostsimRun finishHostsim(FILE* pipe) {
 
 }  // namespace
 
-HostsimRun runHostsim(const std::string& arguments) { return finishHostsim(startHostsim(arguments)); }
+HostsimRun runHostsim(const std::string& arguments, const HostsimStart& start) {
+    return finishHostsim(startHostsim(arguments, start));
+}
 
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce) {
     std::vector<HostsimRun> runs;
     for (size_t first = 0; first < argumentLists.size(); first += std::max<size_t>(atOnce, 1)) {
         const size_t end = std::min(argumentLists.size(), first + std::max<size_t>(atOnce, 1));
         std::vector<FILE*> started;
-        for (size_t i = first; i < end; ++i) started.push_back(startHostsim(argumentLists[i]));
+        for (size_t i = first; i < end; ++i) started.push_back(startHostsim(argumentLists[i], {}));
         // A run's output waits in its pipe while an earlier one is read.
         for (FILE* pipe : started) runs.push_back(finishHostsim(pipe));
     }

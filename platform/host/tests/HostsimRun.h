@@ -1,5 +1,5 @@
 #pragma once
-// For tests: hostsim run as a process from the runtime bin folder, as scripts/run.sh runs it.
+// For tests: hostsim run as a process, by default from its own folder.
 #include <string>
 #include <vector>
 
@@ -8,8 +8,15 @@ struct HostsimRun {
     std::string output;  // stdout and stderr together
 };
 
+// Where and how a run starts: from the folder (hostsim's own when empty), and hostsim itself or
+// scripts/run.sh pointed at it (through KD_HOSTSIM, so that the script builds nothing).
+struct HostsimStart {
+    std::string folder;
+    bool throughRunScript = false;
+};
+
 // Runs hostsim with the arguments (a shell word list) and waits for it.
-HostsimRun runHostsim(const std::string& arguments);
+HostsimRun runHostsim(const std::string& arguments, const HostsimStart& start = {});
 
 // Runs hostsim once for each argument list, up to `atOnce` of them at a time; the runs in order.
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce);

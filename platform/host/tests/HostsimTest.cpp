@@ -1,4 +1,5 @@
-// hostsim run as a process from the runtime bin folder, as scripts/run.sh runs it.
+// hostsim run as a process. The cases run in the runtime bin folder, hostsim's own, and name the
+// runtime tree's files as hostsim sees them.
 #include "utils/FileHelper.h"
 #include "utils/StringHelper.h"
 
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The cases name the runtime tree's files as hostsim sees them, from its own folder: the program
-// works from there, wherever it was started.
-class InHostsimFolder : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const std::string hostsim = KD_HOSTSIM;
-        std::filesystem::current_path(hostsim.substr(0, hostsim.rfind('/')));
-    }
-};
-const ::testing::Environment* const g_inHostsimFolder = ::testing::AddGlobalTestEnvironment(new InHostsimFolder);
 
 std::string logFile() {
     std::string text;
@@ -852,6 +842,45 @@ TEST(Hostsim, PythonClassesStrategyPrintsTheRegisteredClasses) {
         const HostsimRun run = runHostsim(std::string("--python ") + python + " --strategy python_classes.py");
         EXPECT_EQ(run.status, 0) << python << "\n" << run.output;
         EXPECT_EQ(linesBeginning(run.output, "python "), expected) << python << "\n" << run.output;
+    }
+}
+
+// Started from any folder, directly or through scripts/run.sh, hostsim takes its file arguments
+// from that folder and then runs as from its own: its first line names its runtime tree, its log
+// configuration and Python modules are found, and the strategy of a relative or an absolute path
+// prints its line, the task file of a relative path runs its task, each run ending with 0.
+TEST(Hostsim, FileArgumentsAreTakenFromTheFolderItWasStartedIn) {
+    TempFolder elsewhere;
+    const std::string strategy =
+        elsewhere.write("mystrat.py", "def init(C):\n    print('my strategy: init')\n\ndef handlebar(C):\n    pass\n");
+    const std::string strategyLine = "\nmy strategy: init\n";
+    elsewhere.write("mytasks.txt",
+                    "account sample_account\ntask algorithmic buy SH 600000 200 price=10.50 rate=0.5 interval=1\n");
+    const std::string taskLine = "\ntask road: task 1 is the algorithmic buy 200 600000.SH at 10.50 for sample_account\n";
+    const std::string root = KD_REPOSITORY_ROOT;
+    const std::string fromRoot = std::filesystem::relative(elsewhere.path(), root).string() + "/";
+    const std::string runtime = std::filesystem::path(KD_HOSTSIM).parent_path().parent_path().string();
+    const struct {
+        std::string folder;
+        std::string arguments;
+        const std::string& line;
+    } starts[] = {
+        {root, "--strategy " + fromRoot + "mystrat.py", strategyLine},
+        {elsewhere.path(), "--strategy mystrat.py", strategyLine},
+        {root, "--strategy " + strategy, strategyLine},
+        {elsewhere.path(), "--task mytasks.txt", taskLine},
+    };
+    for (const bool throughRunScript : {false, true}) {
+        for (const auto& start : starts) {
+            const HostsimRun run = runHostsim(start.arguments, {start.folder, throughRunScript});
+            const std::string label = (throughRunScript ? "run.sh " : "hostsim ") + start.arguments + " from " +
+                                      start.folder + "\n" + run.output;
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(run.output.rfind("hostsim: runtime " + runtime + "\n", 0), 0u) << label;
+            EXPECT_TRUE(contains(run.output, start.line)) << label;
+            EXPECT_FALSE(contains(run.output, "every log line goes to the console")) << label;
+            EXPECT_FALSE(contains(run.output, "No module named")) << label;
+        }
     }
 }
 

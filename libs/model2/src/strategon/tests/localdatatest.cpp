@@ -204,7 +204,7 @@ protected:
 class STOCK_LIST_TEST : public StockListFixture {
 protected:
     void SetUp() override {
-        StockListFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StockListFixture::SetUp());
         m_strategy = m_strategies.load(testRunParam("stock_lists"), kRaisedHelperSource, m_quotes);
         onWork([&] {
             auto& context = m_strategy->getContextInfo();

@@ -37,7 +37,7 @@ constexpr const char* kUntouched = "untouched";
 class CalcFixture : public InstrumentFixture {
 protected:
     void SetUp() override {
-        InstrumentFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(InstrumentFixture::SetUp());
         instruments().put("SH", "600000", std::make_shared<CInstrumentDetail>());
         TraderCenter::instance()->setPrimitive(m_primitive);
     }

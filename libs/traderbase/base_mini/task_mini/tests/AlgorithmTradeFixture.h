@@ -51,7 +51,7 @@ using TradeAccess = CAlgorithmTradeTestAccess;
 class AlgorithmTradeFixture : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         // The lines and texts compared hold Chinese text.
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }

@@ -22,7 +22,7 @@ namespace {
 class AlgorithmTradeOrders : public AlgorithmTradeFixture {
 protected:
     void SetUp() override {
-        AlgorithmTradeFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AlgorithmTradeFixture::SetUp());
         startDriver(slicedBuy());
     }
     void startDriver(boost::shared_ptr<CCodeOrderParam> param) {

@@ -28,7 +28,7 @@ public:
 class CallbackLogic : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         m_task = makeTask(TASK_STATUS_RUNNING, 1, 0, {orderParam("SH", "600000", 1000)});
         m_logic = boost::make_shared<CallbackTaskLogic>(m_strand, m_task->getTaskDetail());
         m_logic->setParam(*m_task->getTaskDetail());

@@ -32,18 +32,21 @@ protected:
     void SetUp() override {
         static std::once_flag started;
         std::call_once(started, [] { utils::CSingletonT<net::RPCEngine>::instance()->init(net::NetSettings{}); });
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         m_tasks = utils::CSingletonT<net::RPCEngine>::instance()->getStrand("tasks");
         m_centre = boost::make_shared<InspectableTaskCenter>();
         TraderCenter::instance()->setTaskCenter(m_centre);
     }
     // The centre's subscriptions hold the centre (and through it its tasks): clear drops them.
     void TearDown() override {
-        m_primitive->waitUntilReplied();
-        settle();
-        m_centre->clear();
-        settle();  // the pauses of clear
-        settle();  // their reports
+        // No centre when the set-up stopped at a sample it could not read.
+        if (m_centre) {
+            m_primitive->waitUntilReplied();
+            settle();
+            m_centre->clear();
+            settle();  // the pauses of clear
+            settle();  // their reports
+        }
         // The tasks outlive the test on the engine's strand: their later reports do not reach it.
         m_dataCenter->setTaskReportObserver({});
         TaskFixture::TearDown();

@@ -42,7 +42,7 @@ public:
 class TaskPersistence : public TaskCenterFixture {
 protected:
     void SetUp() override {
-        TaskCenterFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskCenterFixture::SetUp());
         m_store = std::make_unique<persist::CPersistService>(persist::PersistSettings{m_folder.path("persist.db"), 2000, 100});
         m_centre = freshCentre();
     }

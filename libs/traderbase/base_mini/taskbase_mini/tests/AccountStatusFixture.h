@@ -17,7 +17,7 @@ namespace kdservice {
 class AccountStatusFixture : public InstrumentFixture {
 protected:
     void SetUp() override {
-        InstrumentFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(InstrumentFixture::SetUp());
         TraderCenter::instance()->setDataCenter(m_host);
         m_account->m_nBrokerType = 2;
         m_account->m_nPlatformID = 1;

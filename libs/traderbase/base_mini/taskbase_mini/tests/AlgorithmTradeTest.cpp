@@ -35,7 +35,7 @@ struct Slice {
 class AlgorithmTrade : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         // Lines and texts compared below hold Chinese text.
         std::setlocale(LC_CTYPE, "C.UTF-8");
         m_task = makeTask(TASK_STATUS_RUNNING);

@@ -36,7 +36,7 @@ struct SliceCase {
 class SliceVolume : public OrderFunctionFixture {
 protected:
     void SetUp() override {
-        OrderFunctionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OrderFunctionFixture::SetUp());
         // The Beijing share's unit: 100, its instrument setting no minimum of its own.
         putInstrument("BJ", "830799", 0, 0);
     }

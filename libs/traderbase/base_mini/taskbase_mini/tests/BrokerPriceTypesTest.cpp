@@ -137,7 +137,7 @@ TEST(EntrustTypes, ByAccountTypeAndOperation) {
 class HongKongPriceTypes : public AccountStatusFixture {
 protected:
     void SetUp() override {
-        AccountStatusFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AccountStatusFixture::SetUp());
         auto instrument = std::make_shared<CInstrumentDetail>();
         instrument->VolumeMultiple = 100;
         instruments().put("HK", "00700", instrument);

@@ -35,7 +35,7 @@ constexpr int LAST_PRICE = 5;
 class CancelDecision : public OrderFunctionFixture {
 protected:
     void SetUp() override {
-        OrderFunctionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OrderFunctionFixture::SetUp());
         // A tick of 0 keeps the quote's price unrounded.
         putInstrument("SH", "600000", 0, 0, 0, 0);
     }

@@ -16,7 +16,7 @@ constexpr int LARGEST_ORDER = 2000;
 class OperationsEndToEnd : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         limitLargestOrder(LARGEST_ORDER);
     }
 };

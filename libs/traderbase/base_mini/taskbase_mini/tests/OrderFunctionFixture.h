@@ -33,7 +33,7 @@ inline const char* const kOrderFunctionClassifier =
 class OrderFunctionFixture : public AccountStatusFixture {
 protected:
     void SetUp() override {
-        AccountStatusFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AccountStatusFixture::SetUp());
         // The lines compared hold Chinese text, which the logger writes as UTF-8 only under a
         // UTF-8 character type (as the programs set it when they start logging).
         std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -52,7 +52,7 @@ const char* const kClassifier =
 class PricePrecision : public InstrumentFixture {
 protected:
     void SetUp() override {
-        InstrumentFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(InstrumentFixture::SetUp());
         setClassifierTable(kClassifier);
     }
     void TearDown() override {
@@ -138,7 +138,7 @@ boost::shared_ptr<CPriceData> quoteAt(double last, double upStop = DBL_MAX, doub
 class OrderPrice : public PricePrecision {
 protected:
     void SetUp() override {
-        PricePrecision::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PricePrecision::SetUp());
         putTick("SH", "600000", 0.01);
     }
 };

@@ -18,7 +18,7 @@ constexpr int BUY = 18;
 class RandomTwapVolume : public OrderFunctionFixture {
 protected:
     void SetUp() override {
-        OrderFunctionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OrderFunctionFixture::SetUp());
         // The Beijing share's unit: 100, its instrument setting no minimum of its own.
         putInstrument("BJ", "830799", 0, 0);
     }

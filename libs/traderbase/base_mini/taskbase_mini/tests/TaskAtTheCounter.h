@@ -29,7 +29,7 @@ inline bool waitFor(const std::function<bool()>& condition) {
 class TaskAtTheCounter : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         host::CounterSample sample;
         std::string error;
         ASSERT_TRUE(host::readCounterSample("../samples/counter", sample, error)) << error;
@@ -44,7 +44,8 @@ protected:
     }
     void TearDown() override {
         m_taskCenter->unroute();
-        m_primitive->waitUntilReplied();
+        // No primitive when the set-up stopped at a sample it could not read.
+        if (m_primitive) m_primitive->waitUntilReplied();
         m_engine.stop();
         TaskFixture::TearDown();
     }

@@ -32,7 +32,7 @@ const char* const kClassifier =
 class TaskFunc : public AccountStatusFixture {
 protected:
     void SetUp() override {
-        AccountStatusFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AccountStatusFixture::SetUp());
         setClassifierTable(kClassifier);
     }
 };

@@ -32,7 +32,7 @@ boost::shared_ptr<OrderResp> resp(boost::shared_ptr<IData> item, bool success = 
 class TaskOrders : public TaskFixture {
 protected:
     void SetUp() override {
-        TaskFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TaskFixture::SetUp());
         m_task = makeTask(TASK_STATUS_RUNNING);
         attachLogic(m_task);
     }

@@ -83,7 +83,7 @@ bson::BSONObj encoded(const std::string& code, int metaId, const quoter::QuoterR
 class CachedSeries : public QuoteSubscriptionFixture {
 protected:
     void SetUp() override {
-        QuoteSubscriptionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(QuoteSubscriptionFixture::SetUp());
         server().setQuoteSubscriber(m_source);
         m_source->m_cached["600000"] = dailyBars(3, 10.0);
         m_source->m_cached["600001"] = dailyBars(2, 20.0);

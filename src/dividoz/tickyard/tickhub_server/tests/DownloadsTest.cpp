@@ -75,7 +75,7 @@ bson::BSONObj textList(const Texts& texts) {
 class Downloads : public ApiServerFixture {
 protected:
     void SetUp() override {
-        ApiServerFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ApiServerFixture::SetUp());
         kolm::installHistorySource(m_source);
         kolm::installSectorBackend(m_sectors);
         client().setPushHandler(m_pushes.handler());

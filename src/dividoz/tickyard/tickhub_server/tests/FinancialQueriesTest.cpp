@@ -48,7 +48,7 @@ std::string longText(long long value) { return R"({"$numberLong": ")" + std::to_
 class FinancialQueries : public ReferenceDataFixture {
 protected:
     void SetUp() override {
-        ReferenceDataFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ReferenceDataFixture::SetUp());
         // Three numeric rows and one text row; the second numeric row is one value short.
         m_reference->m_tables[{"SH", "600000", "T1"}] = {
             {"a", "b"}, {{1, 2}, {3}, {5, 6}}, {"currency"}, {{"CNY"}}};
@@ -97,7 +97,7 @@ TEST_F(FinancialQueries, TheTablesAreAskedWithTheRangeAndATableTheSourceLacksIsE
 class RawFinancialData : public FinancialQueries {
 protected:
     void SetUp() override {
-        FinancialQueries::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FinancialQueries::SetUp());
         // 2025-01-01, 2025-03-31 and 2025-06-30 as report periods, each announced a month later.
         m_quotes->m_financials[{"Income", "net_profit", "SH", "600000"}] = {
             {day(20250101), {day(20250201), 1.0}}, {day(20250331), {day(20250430), 2.0}},
@@ -154,7 +154,7 @@ TEST_F(RawFinancialData, WithoutAQuoteSourceTheResultIsEmptyWithAWarning) {
 class DividFactors : public RawFinancialData {
 protected:
     void SetUp() override {
-        RawFinancialData::SetUp();
+        ASSERT_NO_FATAL_FAILURE(RawFinancialData::SetUp());
         for (long long time : {day(20191231) + 86399999, day(20200101), day(20200701), day(20200701),
                                day(20201231) + 86399999, day(20210101)}) {
             auto action = std::make_shared<quoter::DividendRecord>();

@@ -34,7 +34,7 @@ bson::BSONObj fullTickRequest(const std::vector<std::string>& entries) {
 class FullTick : public QuoteSubscriptionFixture {
 protected:
     void SetUp() override {
-        QuoteSubscriptionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(QuoteSubscriptionFixture::SetUp());
         server().setQuoteSubscriber(m_source);
     }
 

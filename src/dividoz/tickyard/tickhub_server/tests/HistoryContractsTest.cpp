@@ -21,7 +21,7 @@ constexpr const char* kHistoryFolder = "datadir/Sector/Temple/系统/";
 class HistoryContracts : public SectorDataFixture {
 protected:
     void SetUp() override {
-        SectorDataFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SectorDataFixture::SetUp());
         m_backend->m_dataDir = root() + "/datadir";
         m_backend->m_historyContracts = {contract("SHFE", "ag2012")};
     }

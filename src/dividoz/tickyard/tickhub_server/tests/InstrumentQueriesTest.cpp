@@ -186,7 +186,7 @@ TEST_F(InstrumentQueries, TheMainContractIsAskedWithTheTextCutAtItsFirstDot) {
 class StockTypes : public InstrumentQueries {
 protected:
     void SetUp() override {
-        InstrumentQueries::SetUp();
+        ASSERT_NO_FATAL_FAILURE(InstrumentQueries::SetUp());
         ASSERT_TRUE(classifier().parse("market SH 0\n"
                                        "stock 100003 SH 60####\n"
                                        "stock 100004 SH 51####\n"

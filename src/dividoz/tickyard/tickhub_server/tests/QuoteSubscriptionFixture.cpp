@@ -8,7 +8,7 @@ namespace tickhub_test {
 const long long QuoteSubscriptionFixture::kLastTradeDate = utils::timeToMilliseconds(20251219, 0);
 
 void QuoteSubscriptionFixture::SetUp() {
-    ApiServerFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ApiServerFixture::SetUp());
     m_backend->m_lastTradeDates = {{"SH", kLastTradeDate}, {"SZ", kLastTradeDate}};
     kolm::setQuoteSubscriber(m_source);
     kolm::installFeedBackend(m_backend);

@@ -84,7 +84,7 @@ std::vector<se::FinancialDataParam> FakeReferenceBackend::tableAsks() {
 }
 
 void ReferenceDataFixture::SetUp() {
-    QuoteSubscriptionFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(QuoteSubscriptionFixture::SetUp());
     kolm::installReferenceBackend(m_reference);
     server().setQuoteSubscriber(m_quotes);
 }

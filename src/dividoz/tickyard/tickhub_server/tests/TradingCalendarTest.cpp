@@ -21,7 +21,7 @@ constexpr long long d1 = 100 * kDay, d2 = 101 * kDay, d3 = 104 * kDay, d4 = 105 
 class TradingCalendar : public QuoteSubscriptionFixture {
 protected:
     void SetUp() override {
-        QuoteSubscriptionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(QuoteSubscriptionFixture::SetUp());
         server().setQuoteSubscriber(m_source);
         m_source->m_tradingDates["SH"] = {d1, d2, d3, d4};
     }
