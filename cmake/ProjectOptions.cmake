@@ -6,6 +6,15 @@ if(KD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a process with AddressSanitizer: a build has one or the other.
+if(KD_SANITIZE_THREAD)
+  if(KD_SANITIZE)
+    message(FATAL_ERROR "KD_SANITIZE_THREAD and KD_SANITIZE exclude each other; configure one of them")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Programs and shared libraries land in one runtime folder and find each other there.
 set(KD_RUNTIME_DIR ${CMAKE_BINARY_DIR}/runtime)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KD_RUNTIME_DIR}/bin)
