@@ -13,6 +13,11 @@ if(KD_SANITIZE_THREAD)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC warns at each of Boost.Asio's handler fences, which ThreadSanitizer does not model; asio
+  # hands handlers over under its own mutexes, which it does see.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Programs and shared libraries land in one runtime folder and find each other there.
