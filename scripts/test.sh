@@ -21,3 +21,5 @@ ctest --test-dir build-asan --output-on-failure -j "$kd_jobs_count"
 cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DKD_BUILD_BENCH=OFF
 cmake --build build-release-tests -j "$kd_jobs_count" --target strategon312_tests strategon36_tests taskroad_crash_tests
 ctest --test-dir build-release-tests -R '^(Strategon|TaskRoadCrash\.)' --output-on-failure -j "$kd_jobs_count"
+# Data races, found by ThreadSanitizer in a build of its own (build-tsan/).
+bash scripts/tsan.sh

@@ -68,6 +68,18 @@ std::string statusWord(int status) {
     }
 }
 
+// The figures of a task's detail that the road prints, read under the detail's lock: the task's
+// strand may still be reporting it.
+struct DetailFigures {
+    int taskId;
+    int dealt;
+    size_t orders;
+};
+DetailFigures figuresOf(const kdservice::CTaskDetail& detail) {
+    kdservice::IData::Lock lock(detail);
+    return {detail.m_nTaskId, detail.m_nBusinessNum, detail.m_vOrders.size()};
+}
+
 std::string kindOfOrderType(int orderType) {
     return orderType == kdservice::ORDER_TYPE_TWAP        ? "twap"
            : orderType == kdservice::ORDER_TYPE_ALGORITHM ? "algorithmic"
@@ -367,12 +379,11 @@ bool playUntilEnded(TaskHost& host, const std::vector<RoadTask>& tasks, Console&
     if (!quotes) console.line("task road: the sample quotes ran out before every task ended");
     bool completed = true;
     for (const auto& road : tasks) {
-        const auto detail = road.task->getTaskDetail();
+        const auto figures = figuresOf(*road.task->getTaskDetail());
         console.line("task road: orderable volume after, " + describeTask(road.made) + ": " + host.orderable(road.made));
-        console.line("task road: task " + std::to_string(detail->m_nTaskId) + " final status " +
-                     statusWord(road.task->status()) + ", dealt " + std::to_string(detail->m_nBusinessNum) + " of " +
-                     std::to_string(road.made.volume) + " in " + std::to_string(detail->m_vOrders.size()) +
-                     " order(s)");
+        console.line("task road: task " + std::to_string(figures.taskId) + " final status " +
+                     statusWord(road.task->status()) + ", dealt " + std::to_string(figures.dealt) + " of " +
+                     std::to_string(road.made.volume) + " in " + std::to_string(figures.orders) + " order(s)");
         completed = completed && road.task->status() == kdservice::TASK_STATUS_COMPLETED;
     }
     return completed;
@@ -454,12 +465,11 @@ std::vector<RoadTask> restoreTasks(TaskHost& host, const std::vector<std::string
     for (const auto& account : accounts) host.centre().onAccountInited(host.account(account));
     host.settle();
     for (const auto& road : restored) {
-        const auto detail = road.task->getTaskDetail();
-        console.line("task road: restored task " + std::to_string(detail->m_nTaskId) + " " + road.made.kind +
+        const auto figures = figuresOf(*road.task->getTaskDetail());
+        console.line("task road: restored task " + std::to_string(figures.taskId) + " " + road.made.kind +
                      (road.made.buy ? " buy " : " sell ") + std::to_string(road.made.volume) + " " + road.made.code +
                      "." + road.made.market + ", " + statusWord(road.task->status()) + ", dealt " +
-                     std::to_string(detail->m_nBusinessNum) + " in " + std::to_string(detail->m_vOrders.size()) +
-                     " order(s)");
+                     std::to_string(figures.dealt) + " in " + std::to_string(figures.orders) + " order(s)");
         // Every task of the road was run when it was made; the centre restores a running one paused,
         // one killed before its first save as made. The road runs each that has not ended again.
         if (road.task->status() <= kdservice::TASK_STATUS_PAUSED) TaskHost::operate(road.task, kdservice::TASK_OP_RUN);

@@ -53,12 +53,15 @@ WorkThread::~WorkThread() {
 void WorkThread::post(std::function<void()> job) { enqueue(std::move(job), true); }
 
 void WorkThread::enqueue(std::function<void()> job, bool counted) {
+    // Once the lock is released the job may run and destroy this object: the queue is held here
+    // until the thread has been woken.
+    const std::shared_ptr<Queue> queue = m_queue;
     {
-        std::lock_guard<std::mutex> lock(m_queue->lock);
-        m_queue->jobs.push_back(std::move(job));
-        if (counted) ++m_queue->posted;
+        std::lock_guard<std::mutex> lock(queue->lock);
+        queue->jobs.push_back(std::move(job));
+        if (counted) ++queue->posted;
     }
-    m_queue->wake.notify_one();
+    queue->wake.notify_one();
 }
 
 uint64_t WorkThread::postedCount() const {

@@ -22,6 +22,11 @@ bool CTaskHelper::isTaskCompleted(ETaskStatus status) {
     }
 }
 
+ETaskStatus CTaskHelper::status(const CTaskDetail& detail) {
+    IData::Lock lock(detail);
+    return detail.m_eStatus;
+}
+
 int CTaskHelper::runningOrder(const boost::shared_ptr<CTaskDetail>& detail) {
     if (!detail) return 0;
     IData::Lock lock(*detail);

@@ -15,6 +15,9 @@ public:
     static std::string logTag(const boost::shared_ptr<CTaskDetail>& detail);
     // The finished statuses: completed (7), stopped (8), stopped by an error (10), dropped (11).
     static bool isTaskCompleted(ETaskStatus status);
+    // The detail's status, read under the detail's lock: a task's strand changes it while the
+    // host and the task centre read it from their own threads.
+    static ETaskStatus status(const CTaskDetail& detail);
     // How many of the detail's orders are not final (COrderDetailHelper::completed), read under
     // the detail's lock; 0 for an empty pointer.
     static int runningOrder(const boost::shared_ptr<CTaskDetail>& detail);

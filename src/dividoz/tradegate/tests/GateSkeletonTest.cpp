@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -61,8 +62,9 @@ public:
     bool m_bLoginCalled = false;
     boost::shared_ptr<kdservice::COrderParamV2> m_order;
     std::vector<boost::shared_ptr<kdservice::IData>> m_content;
-    bool m_bAnswer = true;
-    bool m_bAllow = true;
+    // Set by a test while a server thread may still be in a function.
+    std::atomic<bool> m_bAnswer{true};
+    std::atomic<bool> m_bAllow{true};
 };
 
 class GateSkeletonTest : public ::testing::Test {

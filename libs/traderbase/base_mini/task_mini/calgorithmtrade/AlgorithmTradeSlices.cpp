@@ -138,8 +138,7 @@ void CAlgorithmTrade::onTimer() {
     const char* const operation = "kdservice::CAlgorithmTrade::onTimer";
     const auto task = lockTask(operation);
     if (!task) return;
-    const auto detail = task->getTaskDetail();
-    if (!detail || detail->m_eStatus != TASK_STATUS_RUNNING) return;  // a paused task skips its ticks
+    if (task->status() != TASK_STATUS_RUNNING) return;  // a paused task skips its ticks
     if (!m_param || !m_param->m_accountInfo) {
         KD_ALGO_LOG_UNTAGGED(utils::LOG_ERROR, operation, "task param is NULL");
         task->setCompleted(true, "运行参数为空");

@@ -76,7 +76,7 @@ public:
     std::string getTaskTag() override;
     std::string getTaskOrdersTag() override;
     // Re-subscribes the account for its unfinished tasks, which catch up with the account's
-    // orders; finished tasks complete.
+    // orders; finished tasks complete. Both happen on the strand: the call returns before.
     void onAccountInited(const boost::shared_ptr<CAccountInfo>& account) override;
     // Copies the order into the task's stored order of the same key and queues that one; false
     // when no task holds such an order.

@@ -74,10 +74,8 @@ void TaskCenter::onExchangeStatus(const boost::shared_ptr<IData>& push) {
     const auto status = boost::dynamic_pointer_cast<CExchangeStatus>(push);
     if (!status || status->m_nInstrumentStatus != EXCHANGE_STATUS_TRADING) return;
     boost::shared_lock<boost::shared_mutex> lock(m_indexMutex);
-    for (const auto& entry : m_taskIndex) {
-        const auto detail = entry.second->getTaskDetail();
-        if (detail && detail->m_eStatus == TASK_STATUS_RUNNING) entry.second->onExchangeStatus(push);
-    }
+    for (const auto& entry : m_taskIndex)
+        if (entry.second->status() == TASK_STATUS_RUNNING) entry.second->onExchangeStatus(push);
 }
 
 void TaskCenter::onAccountInited(const boost::shared_ptr<CAccountInfo>& account) {
@@ -89,14 +87,18 @@ void TaskCenter::onAccountInited(const boost::shared_ptr<CAccountInfo>& account)
                                     &m_dealSubscriptions, &m_exchangeStatusSubscriptions})
             subscriptions->erase(accountKey);
     }
+    // A task's orders and its end are its strand's, where its pushes and timers change them: the
+    // account's records reach it there too.
+    const auto centre = shared_from_this();
     for (const auto& task : getAccountTasks(account)) {
-        if (!task->getTaskDetail()) continue;
-        if (task->isCompleted()) {
-            task->complete();
-        } else {
-            task->onAccountInited(account);
-            subscribe(task);
-        }
+        boost::asio::post(*m_strand, [centre, task, account] {
+            if (task->isCompleted()) {
+                task->complete();
+            } else {
+                task->onAccountInited(account);
+                centre->subscribe(task);
+            }
+        });
     }
 }
 
@@ -118,13 +120,19 @@ bool TaskCenter::updateOrderInfo(const boost::shared_ptr<COrderInfo>& order) {
     boost::shared_ptr<COrderInfo> stored;
     {
         IData::Lock lock(*detail);
-        for (const auto& candidate : detail->m_vOrders)
-            if (candidate && candidate->getKey() == key) {
+        for (const auto& candidate : detail->m_vOrders) {
+            if (!candidate) continue;
+            IData::Lock candidateLock(*candidate);
+            if (candidate->getKey() == key) {
                 stored = candidate;
                 break;
             }
+        }
         if (!stored) return false;
+        // The task's threads read the stored order under its lock (its key among others): the
+        // copy, which replaces its nested records, holds it too.
         if (stored != order) {
+            IData::Lock storedLock(*stored);
             IData::Lock orderLock(*order);
             *stored = *order;
         }

@@ -37,19 +37,22 @@ protected:
         m_centre = boost::make_shared<InspectableTaskCenter>();
         TraderCenter::instance()->setTaskCenter(m_centre);
     }
-    // The centre's subscriptions hold the centre (and through it its tasks): clear drops them.
     void TearDown() override {
         // No centre when the set-up stopped at a sample it could not read.
-        if (m_centre) {
-            m_primitive->waitUntilReplied();
-            settle();
-            m_centre->clear();
-            settle();  // the pauses of clear
-            settle();  // their reports
-        }
+        if (m_centre) clearCentre();
         // The tasks outlive the test on the engine's strand: their later reports do not reach it.
         m_dataCenter->setTaskReportObserver({});
         TaskFixture::TearDown();
+    }
+    // The centre's subscriptions hold the centre (and through it its tasks): clear drops them. The
+    // counter's replies and the strand are waited for before, and the pauses and reports of the
+    // clear after: then none of its tasks runs, and the locator's task centre may be replaced.
+    void clearCentre() {
+        m_primitive->waitUntilReplied();
+        settle();
+        m_centre->clear();
+        settle();  // the pauses of clear
+        settle();  // their reports
     }
     // Returns once everything posted to the strand "tasks" before has run.
     void settle() {

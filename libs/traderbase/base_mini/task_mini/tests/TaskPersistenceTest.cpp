@@ -53,7 +53,7 @@ protected:
 
     // A new centre over the same store, in the locator, knowing today; the earlier one is cleared.
     boost::shared_ptr<CountingTaskCenter> freshCentre() {
-        if (m_centre) m_centre->clear();
+        if (m_centre) clearCentre();
         m_saver = boost::make_shared<CountingTaskCenter>(m_strand, m_store.get());
         m_saver->setMaxTradingDay(DAY);
         TraderCenter::instance()->setTaskCenter(m_saver);

@@ -99,12 +99,14 @@ TEST_F(TaskRouting, AReinitialisedAccountWithOnlyFinishedTasksIsNotSubscribedAga
     operate(task, TASK_OP_COMPLETE, TASK_STATUS_COMPLETED);
     ASSERT_EQ(before + 5, pushes.size());
     m_centre->onAccountInited(sampleAccount());
+    settle();
     EXPECT_EQ(before, pushes.size());
     EXPECT_FALSE(task->getTaskLogic()) << "completed";
 
     const auto unfinished = create(4, 0);
     ASSERT_EQ(before + 5, pushes.size());
     m_centre->onAccountInited(sampleAccount());
+    settle();
     EXPECT_EQ(before + 5, pushes.size()) << "an unfinished task subscribes its account again";
 }
 

@@ -56,86 +56,89 @@ int BaseTask::now() const {
     return static_cast<int>(utils::clockSource()->nowMs() / 1000);
 }
 
+ETaskStatus BaseTask::status() const { return CTaskHelper::status(*m_taskDetail); }
+
+void BaseTask::setStatus(ETaskStatus status, bool ended, bool cancelled) {
+    const int time = ended ? now() : 0;
+    IData::Lock lock(*m_taskDetail);
+    m_taskDetail->m_eStatus = status;
+    if (ended) m_taskDetail->m_endTime = time;
+    if (cancelled) m_taskDetail->m_cancelTime = time;
+}
+
 bool BaseTask::doRun() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (!isOneOf(status, {TASK_STATUS_CREATED, TASK_STATUS_WAITING, TASK_STATUS_PAUSED, TASK_STATUS_RUNNING}))
         return false;
     // A run of a running task only wakes its logic.
     if (status != TASK_STATUS_RUNNING)
         KD_LOG_INFO(g_KDStdLogger, "{0} run, {1}->{2}", m_strLogTag, status, int(TASK_STATUS_RUNNING));
-    m_taskDetail->m_eStatus = TASK_STATUS_RUNNING;
+    setStatus(TASK_STATUS_RUNNING);
     runInstantly();
     return true;
 }
 
 bool BaseTask::doPause() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (status != TASK_STATUS_RUNNING) return false;
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doPause", m_strLogTag, "pause, {0}->{1}", status,
                 int(TASK_STATUS_PAUSED));
-    m_taskDetail->m_eStatus = TASK_STATUS_PAUSED;
+    setStatus(TASK_STATUS_PAUSED);
     pause();
     return true;
 }
 
 bool BaseTask::doResume() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (status != TASK_STATUS_PAUSED) return false;
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doResume", m_strLogTag, "resume, {0}->{1}", status,
                 int(TASK_STATUS_RUNNING));
-    m_taskDetail->m_eStatus = TASK_STATUS_RUNNING;
+    setStatus(TASK_STATUS_RUNNING);
     resume();
     return true;
 }
 
 bool BaseTask::doStop() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     // Written before the test: a refused stop logs it too.
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doStop", m_strLogTag, "stop, {0}->{1}", status,
                 int(TASK_STATUS_STOPPED));
     if (!isOneOf(status, {TASK_STATUS_CREATED, TASK_STATUS_WAITING, TASK_STATUS_RUNNING, TASK_STATUS_PAUSED,
                           TASK_STATUS_STOPPED}))
         return false;
-    m_taskDetail->m_eStatus = TASK_STATUS_STOPPED;
-    m_taskDetail->m_cancelTime = now();
-    m_taskDetail->m_endTime = now();
+    setStatus(TASK_STATUS_STOPPED, true, true);
     stop();
     complete();
     return true;
 }
 
 bool BaseTask::doComplete() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (status == TASK_STATUS_COMPLETED || status == TASK_STATUS_EXCEPTION_STOPPED) return false;
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doComplete", m_strLogTag, "complete, {0}->{1}", status,
                 int(TASK_STATUS_COMPLETED));
-    m_taskDetail->m_eStatus = TASK_STATUS_COMPLETED;
-    m_taskDetail->m_endTime = now();
+    setStatus(TASK_STATUS_COMPLETED, true);
     complete();
     return true;
 }
 
 bool BaseTask::doExceptionStop() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (!isOneOf(status, {TASK_STATUS_CREATED, TASK_STATUS_WAITING, TASK_STATUS_RUNNING, TASK_STATUS_PAUSED}))
         return false;
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doExceptionStop", m_strLogTag, "exception, {0}->{1}",
                 status, int(TASK_STATUS_EXCEPTION_STOPPED));
-    m_taskDetail->m_eStatus = TASK_STATUS_EXCEPTION_STOPPED;
-    m_taskDetail->m_cancelTime = now();
-    m_taskDetail->m_endTime = m_taskDetail->m_cancelTime;
+    setStatus(TASK_STATUS_EXCEPTION_STOPPED, true, true);
     stop();
     return true;
 }
 
 bool BaseTask::doDrop() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (!isOneOf(status, {TASK_STATUS_COMPLETED, TASK_STATUS_STOPPED, TASK_STATUS_EXCEPTION_STOPPED})) return false;
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::BaseTask::doDrop", m_strLogTag, "drop, {0}->{1}", status,
                 int(TASK_STATUS_DROPPED));
-    m_taskDetail->m_eStatus = TASK_STATUS_DROPPED;
-    m_taskDetail->m_cancelTime = now();
-    m_taskDetail->m_endTime = now();
+    setStatus(TASK_STATUS_DROPPED, true, true);
     drop();
     return true;
 }
@@ -223,7 +226,7 @@ bool BaseTask::applyRefusedOperation(const boost::shared_ptr<CTaskOpRecord>& rec
             m_taskDetail->m_strMsg = getTaskMsg(record, word);
         }
     } else if (code == TASK_OP_EXCEPTION_STOP && !m_taskDetail->m_bTaskIdFromTag &&
-               isOneOf(m_taskDetail->m_eStatus, {TASK_STATUS_STOPPED, TASK_STATUS_EXCEPTION_STOPPED})) {
+               isOneOf(status(), {TASK_STATUS_STOPPED, TASK_STATUS_EXCEPTION_STOPPED})) {
         {
             IData::Lock lock(*m_taskDetail);
             m_taskDetail->m_strMsg = record->m_strMsg;

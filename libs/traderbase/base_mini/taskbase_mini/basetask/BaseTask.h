@@ -58,6 +58,8 @@ public:
     virtual void report() = 0;
 
     boost::shared_ptr<CTaskDetail> getTaskDetail() const { return m_taskDetail; }
+    // The detail's status, from any thread (read under the detail's lock).
+    ETaskStatus status() const;
     std::string logTag() const { return m_strLogTag; }
 
 protected:
@@ -74,6 +76,10 @@ protected:
     bool doComplete();
     bool doExceptionStop();
     bool doDrop();
+
+    // Sets the detail's status under its lock; for a status that ends the task (ended) also its
+    // end time and, when cancelled, its cancel time, both to now.
+    void setStatus(ETaskStatus status, bool ended = false, bool cancelled = false);
 
     // The detail's message for an accepted operation named by word.
     std::string getTaskMsg(const boost::shared_ptr<CTaskOpRecord>& record, std::string word) const;

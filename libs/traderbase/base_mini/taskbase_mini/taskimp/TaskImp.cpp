@@ -98,21 +98,20 @@ void TaskImp::appendParamInfo(const std::string& text, const std::string& paramK
     m_taskDetail->m_mapParamInfo[paramKey] = text;
 }
 
-ETaskStatus TaskImp::status() const { return m_taskDetail->m_eStatus; }
-bool TaskImp::isFinished() const { return m_taskDetail->m_eStatus > 6; }
-bool TaskImp::isCompleteOrCancel() const { return m_taskDetail->m_eStatus > 4; }
-bool TaskImp::isPaused() const { return m_taskDetail && m_taskDetail->m_eStatus == TASK_STATUS_PAUSED; }
+bool TaskImp::isFinished() const { return status() > 6; }
+bool TaskImp::isCompleteOrCancel() const { return status() > 4; }
+bool TaskImp::isPaused() const { return status() == TASK_STATUS_PAUSED; }
 
 bool TaskImp::allOrdersFinished() const { return m_setFinished.size() >= m_mapOrders.size(); }
 
 bool TaskImp::isCompleted() {
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     return allOrdersFinished() && status > 6 && status < 12 && status != 9;
 }
 
 bool TaskImp::isWaitingRun() {
     boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
-    return m_taskDetail->m_eStatus == TASK_STATUS_RUNNING && (!m_pTaskLogic || !m_pTaskLogic->isRunning());
+    return status() == TASK_STATUS_RUNNING && (!m_pTaskLogic || !m_pTaskLogic->isRunning());
 }
 
 void TaskImp::run() {
@@ -136,7 +135,7 @@ void TaskImp::runInstantly() {
 void TaskImp::resume() { run(); }
 
 void TaskImp::tryRun() {
-    if (m_taskDetail->m_eStatus == TASK_STATUS_RUNNING && m_taskDetail->m_bTaskIdFromTag) run();
+    if (status() == TASK_STATUS_RUNNING && m_taskDetail->m_bTaskIdFromTag) run();
 }
 
 bool TaskImp::update(const ETaskStatus& status, const std::string& first, const std::string& second, std::string& out) {

@@ -68,7 +68,6 @@ public:
     // Sets the detail's parameter information of paramKey to text (the text comes first).
     void appendParamInfo(const std::string& text, const std::string& paramKey);
 
-    ETaskStatus status() const;
     bool isFinished() const;          // status above 6
     bool isCompleteOrCancel() const;  // status above 4
     bool isPaused() const;            // status 4
@@ -125,7 +124,7 @@ public:
     // whose dealt volume covers its orders and parameters completes) and reports.
     void load() override;
     // Once the host has initialised the account: brings every restored order up to date with the
-    // account's current record of it.
+    // account's current record of it. On the strand, which alone changes the dealt volumes.
     void onAccountInited(boost::shared_ptr<CAccountInfo> account);
     // Queues the task at the task centre for its next save.
     void save() override;

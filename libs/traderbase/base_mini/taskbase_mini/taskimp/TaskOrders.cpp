@@ -147,7 +147,7 @@ void TaskImp::order_async(const boost::shared_ptr<COrderInfo>& order, OrderCallb
     }
     const EPriceType priceType = confirmPriceType(order);
     const EOperationType opType = order->m_eOperationType;
-    if (m_taskDetail->m_eStatus != TASK_STATUS_RUNNING) {
+    if (status() != TASK_STATUS_RUNNING) {
         refuseOrder(order, callback, ERROR_TASK_NOT_RUNNING, "任务状态非运行中, 委托失败");
         const int platform = order->m_accountInfo ? order->m_accountInfo->m_nPlatformID : 0;
         const auto price = getPrice(platform, order->m_strMarket, order->m_strCode, 0);
@@ -171,7 +171,7 @@ void TaskImp::order_async(const boost::shared_ptr<COrderInfo>& order, OrderCallb
         KD_TASK_LOG(utils::LOG_WARN, operation, m_strLogTag, "Account data is NULL, errorMsg: {0}", text);
         return;
     }
-    if (m_taskDetail->m_eStatus != TASK_STATUS_RUNNING) {
+    if (status() != TASK_STATUS_RUNNING) {
         const std::string text = "当前状态不能下单";
         refuseOrder(order, callback, ERROR_NOT_ORDERABLE_NOW, text);
         KD_TASK_LOG(utils::LOG_WARN, operation, m_strLogTag, "Task is running, can not order now, errorMsg: {0}", text);
@@ -353,7 +353,7 @@ void TaskImp::cancel_async(const boost::shared_ptr<COrderInfo>& order, OrderCall
         postCancelOutcome(callback, {}, utils::KDError(-1));
         return;
     }
-    if (m_taskDetail->m_eStatus == TASK_STATUS_PAUSED) {
+    if (status() == TASK_STATUS_PAUSED) {
         postCancelOutcome(callback, order, utils::KDError(ERROR_NOT_ORDERABLE_NOW));
         return;
     }

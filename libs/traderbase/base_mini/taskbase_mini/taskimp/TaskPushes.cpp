@@ -138,7 +138,7 @@ void TaskImp::onOrder(const boost::shared_ptr<COrderInfo>& order, int64_t,
     KD_TASK_LOG(utils::LOG_INFO, "kdservice::TaskImp::onOrder", m_strLogTag, "sysid: {0}", push->m_strOrderSysID);
     const auto& params = m_taskDetail->m_params;
     const bool autoRun = !params.empty() && params.front() && params.front()->m_bAutoRun;
-    if (m_taskDetail->m_eStatus == TASK_STATUS_STOPPED || autoRun) {
+    if (this->status() == TASK_STATUS_STOPPED || autoRun) {
         // In 64 bits: a 32-bit total of large volumes wraps and would complete the task early.
         int64_t total = 0;
         for (const auto& param : params)
@@ -149,7 +149,7 @@ void TaskImp::onOrder(const boost::shared_ptr<COrderInfo>& order, int64_t,
     report();
     saveOrder(self(), order);
     if (taskTag && taskTag->m_nTagKind == 0 && (status == ENTRUST_STATUS_53 || status == ENTRUST_STATUS_54) &&
-        m_taskDetail->m_eStatus == TASK_STATUS_PAUSED && CTaskHelper::runningOrder(m_taskDetail) == 0) {
+        this->status() == TASK_STATUS_PAUSED && CTaskHelper::runningOrder(m_taskDetail) == 0) {
         bool subscribed = false;
         {
             boost::shared_lock<boost::shared_mutex> lock(m_mutexDataSubs);

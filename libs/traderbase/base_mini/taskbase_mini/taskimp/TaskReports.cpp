@@ -66,13 +66,12 @@ void TaskImp::report() {
 }
 
 void TaskImp::doReport() {
-    if (!m_taskDetail->m_bTaskIdFromTag)
-        m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
-    else if (CTaskHelper::isTaskCompleted(m_taskDetail->m_eStatus))
-        return;
+    if (m_taskDetail->m_bTaskIdFromTag && CTaskHelper::isTaskCompleted(status())) return;
     boost::shared_ptr<IData> copy;
     {
         IData::Lock lock(*m_taskDetail);
+        if (!m_taskDetail->m_bTaskIdFromTag)
+            m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
         copy = m_taskDetail->copy();
     }
     m_pDataCenter->reportTask(copy);
@@ -83,7 +82,7 @@ void TaskImp::reportRunningStatus(const std::string& text) {
 }
 
 void TaskImp::doReportRunningStatus(const std::string& text) {
-    if (m_taskDetail->m_eStatus != TASK_STATUS_RUNNING) return;
+    if (status() != TASK_STATUS_RUNNING) return;
     {
         IData::Lock lock(*m_taskDetail);
         m_taskDetail->m_strMsg = text;
@@ -92,18 +91,18 @@ void TaskImp::doReportRunningStatus(const std::string& text) {
 }
 
 void TaskImp::reportComposeRunningStatus() {
-    if (m_taskDetail->m_eStatus == TASK_STATUS_RUNNING) report();
+    if (status() == TASK_STATUS_RUNNING) report();
 }
 
 void TaskImp::doDispatchTaskInfo(ETaskStatus status, const std::string& message) {
-    if (status != 0) m_taskDetail->m_eStatus = status;
     {
         IData::Lock lock(*m_taskDetail);
+        if (status != 0) m_taskDetail->m_eStatus = status;
         m_taskDetail->m_strMsg = message;
+        m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
     }
-    m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
     m_pDataCenter->reportTask(m_taskDetail);
-    if (m_taskDetail->m_eStatus >= TASK_STATUS_COMPLETED) complete();
+    if (this->status() >= TASK_STATUS_COMPLETED) complete();
 }
 
 void TaskImp::setCompleted(bool exception, const std::string& message) {
@@ -114,7 +113,7 @@ void TaskImp::setCompleted(bool exception, const std::string& message) {
     if (!message.empty()) {
         record->m_eOperator = exception ? TASK_OP_EXCEPTION_STOP : TASK_OP_STOP;
     } else {
-        if (CTaskHelper::runningOrder(m_taskDetail) != 0 || m_taskDetail->m_eStatus == TASK_STATUS_COMPLETED) return;
+        if (CTaskHelper::runningOrder(m_taskDetail) != 0 || status() == TASK_STATUS_COMPLETED) return;
         record->m_eOperator = TASK_OP_COMPLETE;
     }
     dispatch(record);

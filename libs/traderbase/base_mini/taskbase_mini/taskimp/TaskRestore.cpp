@@ -40,27 +40,36 @@ void TaskImp::load() {
             if (COrderDetailHelper::completed(order)) m_setFinished.insert(order->getHashKey(0));
             ordered += order->m_nVolume;
         }
-        if (!m_taskDetail->m_bTaskIdFromTag) m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
+        if (!m_taskDetail->m_bTaskIdFromTag) {
+            IData::Lock detailLock(*m_taskDetail);
+            m_taskDetail->m_nBusinessNum = saturatedBusinessNum(m_mapDealtVolume.sum());
+        }
     }
     const auto& params = m_taskDetail->m_params;
     const bool autoRun = !params.empty() && params.front() && params.front()->m_bAutoRun;
-    if (m_taskDetail->m_eStatus == TASK_STATUS_RUNNING) {
-        if (!m_taskDetail->m_bTaskIdFromTag && !autoRun) m_taskDetail->m_eStatus = TASK_STATUS_PAUSED;
-    } else if (m_taskDetail->m_eStatus == TASK_STATUS_PAUSED && autoRun) {
-        m_taskDetail->m_eStatus = TASK_STATUS_RUNNING;
+    if (status() == TASK_STATUS_RUNNING) {
+        if (!m_taskDetail->m_bTaskIdFromTag && !autoRun) setStatus(TASK_STATUS_PAUSED);
+    } else if (status() == TASK_STATUS_PAUSED && autoRun) {
+        setStatus(TASK_STATUS_RUNNING);
         run();
     }
     int64_t total = 0;
     for (const auto& param : params)
         if (param) total += param->m_nVolume;
-    const int64_t business = m_taskDetail->m_nBusinessNum;
-    const int status = m_taskDetail->m_eStatus;
+    int64_t business = 0;
+    int status = 0;
+    int cancelTime = 0;
+    {
+        IData::Lock detailLock(*m_taskDetail);
+        business = m_taskDetail->m_nBusinessNum;
+        status = m_taskDetail->m_eStatus;
+        cancelTime = m_taskDetail->m_cancelTime;
+    }
     if (business >= ordered && business >= total && business != 0 && status != TASK_STATUS_COMPLETED &&
-        m_taskDetail->m_cancelTime == INT_MAX) {
+        cancelTime == INT_MAX) {
         KD_TASK_LOG(utils::LOG_INFO, "kdservice::TaskImp::load", m_strLogTag, "task load update complete, {0}->{1}",
                     status, int(TASK_STATUS_COMPLETED));
-        m_taskDetail->m_eStatus = TASK_STATUS_COMPLETED;
-        m_taskDetail->m_endTime = static_cast<int>(m_pPrimitive->getCurrentTime());
+        setStatus(TASK_STATUS_COMPLETED, true);
         save();
     }
     report();
@@ -72,7 +81,7 @@ void TaskImp::onAccountInited(boost::shared_ptr<CAccountInfo> account) {
         boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
         finished = allOrdersFinished();
     }
-    const int status = m_taskDetail->m_eStatus;
+    const int status = this->status();
     if (finished && (status == TASK_STATUS_COMPLETED || status == TASK_STATUS_STOPPED ||
                      status == TASK_STATUS_EXCEPTION_STOPPED || status == TASK_STATUS_DROPPED)) {
         boost::asio::post(*m_strand, boost::bind(&TaskImp::complete, self()));
