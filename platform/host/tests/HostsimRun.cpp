@@ -7,10 +7,10 @@
 
 namespace {
 
-FILE* startHostsim(const std::string& arguments) {
+FILE* startHostsim(const std::string& arguments, const std::string& program = std::string()) {
     // hostsim runs in its own folder, as it expects. The engine's interpreter lives until the
     // process exits, so its objects read as leaks there.
-    const std::string hostsim = KD_HOSTSIM;
+    const std::string hostsim = program.empty() ? std::string(KD_HOSTSIM) : program;
     const std::string command = "cd '" + hostsim.substr(0, hostsim.rfind('/')) +
                                 "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" + hostsim + "' " +
                                 arguments + " 2>&1";
@@ -32,11 +32,17 @@ HostsimRun finishHostsim(FILE* pipe) {
 HostsimRun runHostsim(const std::string& arguments) { return finishHostsim(startHostsim(arguments)); }
 
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce) {
+    std::vector<HostsimCall> calls;
+    for (const std::string& arguments : argumentLists) calls.push_back({arguments, std::string()});
+    return runHostsimEach(calls, atOnce);
+}
+
+std::vector<HostsimRun> runHostsimEach(const std::vector<HostsimCall>& calls, size_t atOnce) {
     std::vector<HostsimRun> runs;
-    for (size_t first = 0; first < argumentLists.size(); first += std::max<size_t>(atOnce, 1)) {
-        const size_t end = std::min(argumentLists.size(), first + std::max<size_t>(atOnce, 1));
+    for (size_t first = 0; first < calls.size(); first += std::max<size_t>(atOnce, 1)) {
+        const size_t end = std::min(calls.size(), first + std::max<size_t>(atOnce, 1));
         std::vector<FILE*> started;
-        for (size_t i = first; i < end; ++i) started.push_back(startHostsim(argumentLists[i]));
+        for (size_t i = first; i < end; ++i) started.push_back(startHostsim(calls[i].arguments, calls[i].program));
         // A run's output waits in its pipe while an earlier one is read.
         for (FILE* pipe : started) runs.push_back(finishHostsim(pipe));
     }

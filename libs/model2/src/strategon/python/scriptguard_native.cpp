@@ -34,6 +34,8 @@ enum class Role {
     Maker,     // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
     Executor,  // _imp.exec_builtin, _imp.exec_dynamic: takes the module
     Opener,    // posix.open, whose open event does not carry its folder handle (dir_fd)
+    Writer,    // posix.mknod, posix.mkfifo, which raise no audit event: their path is checked as a write
+    Descriptor,  // a function that takes or makes descriptors (scriptguard_descriptors.cpp)
 };
 
 struct Entry {
@@ -42,11 +44,12 @@ struct Entry {
     std::string function;
     void* original = nullptr;
     int flags = 0;  // the method definition's calling convention
+    const DescriptorFunction* descriptors = nullptr;  // a descriptor function's row
 };
 
 // Enough for every entry point the engine blocks, with room to spare; written once each, before
 // its stand-in is put in place, under the interpreter lock.
-constexpr size_t kEntries = 64;
+constexpr size_t kEntries = 160;
 std::array<Entry, kEntries> g_entries;
 size_t g_entryCount = 0;
 
@@ -55,6 +58,7 @@ using Keywords = PyObject* (*)(PyObject*, PyObject*, PyObject*);
 using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t);
 using FastKeywords = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using Constructor = PyObject* (*)(PyTypeObject*, PyObject*, PyObject*);
+using Initializer = int (*)(PyObject*, PyObject*, PyObject*);
 
 PyObject* firstOfTuple(PyObject* args) {
     return args && PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
@@ -134,13 +138,27 @@ PyObject* keywordOfDict(PyObject* kwargs, const char* name) {
     return kwargs && PyDict_Check(kwargs) ? PyDict_GetItemString(kwargs, name) : nullptr;
 }
 
-// The folder handle an opener's call names; only an opener's call is looked into.
+bool takesPath(const Entry& entry) { return entry.role == Role::Opener || entry.role == Role::Writer; }
+
+// The folder handle an opener's or a writer's call names; only their calls are looked into.
 PyObject* handleOfVector(const Entry& entry, PyObject* const* args, Py_ssize_t count, PyObject* names) {
-    return entry.role == Role::Opener ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
+    return takesPath(entry) ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
 }
 
 PyObject* handleOfDict(const Entry& entry, PyObject* kwargs) {
-    return entry.role == Role::Opener ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+    return takesPath(entry) ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+}
+
+// A writer's path, checked as a write; false with the Python error set.
+bool writeAllowed(PyObject* path) {
+    settleEffects();
+    ThreadState& state = threadState();
+    ++state.hookDepth;
+    PyObject* text = path ? PyOS_FSPath(path) : nullptr;
+    const bool allowed = text && checkAccess(text, FileUse::Write, nullptr);
+    Py_XDECREF(text);
+    --state.hookDepth;
+    return allowed;
 }
 
 // `handle` is the call's folder handle, for an opener.
@@ -153,9 +171,15 @@ bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
         case Role::Maker:
             return makerMayMake(entry, first);
         case Role::Executor:
+        case Role::Descriptor:
             return true;
         case Role::Opener:
             if (!fileGuardOn() || !handle || handle == Py_None) return true;
+            refuseHandleRelative(first, handle);
+            return false;
+        case Role::Writer:
+            if (!fileGuardOn() || threadState().hookDepth != 0) return true;
+            if (!handle || handle == Py_None) return writeAllowed(first);
             refuseHandleRelative(first, handle);
             return false;
     }
@@ -164,10 +188,11 @@ bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
 
 // What the real entry point returned, once the module it made or ran has its blocks.
 PyObject* leave(const Entry& entry, PyObject* first, PyObject* result) {
-    if (!result || entry.role == Role::Blocked || entry.role == Role::Opener) return result;
+    if (!result || entry.role == Role::Blocked || takesPath(entry)) return result;
     PyObject* module = entry.role == Role::Maker ? result : first;
     if (!module || !PyModule_Check(module)) return result;
-    if (!applyBlocks(module, definitionName(module, entry.role == Role::Maker ? first : nullptr))) {
+    const std::string name = definitionName(module, entry.role == Role::Maker ? first : nullptr);
+    if (!applyBlocks(module, name) || !watchDescriptorUsersOf(module, name)) {
         Py_DECREF(result);
         return nullptr;
     }
@@ -178,6 +203,15 @@ PyObject* leave(const Entry& entry, PyObject* first, PyObject* result) {
 template <size_t N>
 PyObject* plainStandIn(PyObject* self, PyObject* argument) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor) {
+        if (entry.flags & METH_VARARGS)
+            return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Arguments, entry.original}, self, argument,
+                                            nullptr);
+        const bool one = entry.flags & METH_O;
+        return callVectorWithDescriptors(*entry.descriptors,
+                                         {one ? VectorCall::One : VectorCall::NoArguments, entry.original}, self,
+                                         one ? &argument : nullptr, one ? 1 : 0, nullptr);
+    }
     PyObject* first = (entry.flags & METH_O) ? argument : (entry.flags & METH_VARARGS) ? firstOfTuple(argument) : nullptr;
     if (!enter(entry, first)) return nullptr;
     return leave(entry, first, reinterpret_cast<Plain>(entry.original)(self, argument));
@@ -186,6 +220,8 @@ PyObject* plainStandIn(PyObject* self, PyObject* argument) {
 template <size_t N>
 PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Keywords, entry.original}, self, args, kwargs);
     PyObject* first = firstOfTuple(args);
     if (!enter(entry, first, handleOfDict(entry, kwargs))) return nullptr;
     return leave(entry, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
@@ -194,6 +230,9 @@ PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
 template <size_t N>
 PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callVectorWithDescriptors(*entry.descriptors, {VectorCall::Fast, entry.original}, self, args, count,
+                                         nullptr);
     PyObject* first = firstOfVector(args, count);
     if (!enter(entry, first)) return nullptr;
     return leave(entry, first, reinterpret_cast<Fast>(entry.original)(self, args, count));
@@ -202,7 +241,11 @@ PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
 template <size_t N>
 PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callVectorWithDescriptors(*entry.descriptors, {VectorCall::FastKeywords, entry.original}, self, args,
+                                         count, names);
     PyObject* first = firstOfVector(args, count);
+    if (!first && takesPath(entry)) first = keywordOfVector(args, count, names, "path");
     if (!enter(entry, first, handleOfVector(entry, args, count, names))) return nullptr;
     return leave(entry, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
@@ -210,13 +253,26 @@ PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t 
 template <size_t N>
 PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Constructor, entry.original},
+                                        reinterpret_cast<PyObject*>(type), args, kwargs);
     if (!enter(entry, nullptr)) return nullptr;
     return reinterpret_cast<Constructor>(entry.original)(type, args, kwargs);
 }
 
+// Only descriptor functions stand in front of a type's initialiser.
+template <size_t N>
+int initializerStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
+    const Entry& entry = g_entries[N];
+    PyObject* result =
+        callTupleWithDescriptors(*entry.descriptors, {TupleCall::Initializer, entry.original}, self, args, kwargs);
+    Py_XDECREF(result);
+    return result ? 0 : -1;
+}
+
 // Every stand-in, by calling convention and entry.
 struct StandIns {
-    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor;
+    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor, initializer;
     std::unordered_set<void*> all;
 
     StandIns() : StandIns(std::make_index_sequence<kEntries>()) {}
@@ -227,8 +283,9 @@ struct StandIns {
           keywords{{reinterpret_cast<void*>(&keywordsStandIn<I>)...}},
           fast{{reinterpret_cast<void*>(&fastStandIn<I>)...}},
           fastKeywords{{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}},
-          constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}} {
-        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor})
+          constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}},
+          initializer{{reinterpret_cast<void*>(&initializerStandIn<I>)...}} {
+        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor, &initializer})
             all.insert(table->begin(), table->end());
     }
 };
@@ -299,15 +356,19 @@ bool storePointer(void* where, void* value) {
 // constructor slot), unless one is there already. Each entry point takes an entry for good: a type
 // made afresh with its module (one that keeps its types in the module's state) takes one more, and
 // past the last entry no such module is made.
+enum class Slot { Method, Constructor, Initializer };
+
 bool standInFront(void** where, Role role, const std::string& module, const std::string& function, int flags,
-                  bool constructor) {
+                  Slot kind, const DescriptorFunction* descriptors = nullptr) {
     if (standIns().all.count(*where)) return true;
     if (g_entryCount == kEntries) {
         PyErr_SetString(PyExc_RuntimeError, "no more entry points can be blocked");
         return false;
     }
     const size_t slot = g_entryCount;
-    void* standIn = constructor ? standIns().constructor[slot] : methodStandIn(flags, slot);
+    void* standIn = kind == Slot::Constructor   ? standIns().constructor[slot]
+                    : kind == Slot::Initializer ? standIns().initializer[slot]
+                                                : methodStandIn(flags, slot);
     if (!standIn) {
         PyErr_Format(PyExc_RuntimeError, "%s.%s has a calling convention that cannot be blocked", module.c_str(),
                      function.c_str());
@@ -319,6 +380,7 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
     entry.function = function;
     entry.original = *where;
     entry.flags = flags;
+    entry.descriptors = descriptors;
     ++g_entryCount;
     if (!storePointer(where, standIn)) {
         PyErr_Format(PyExc_RuntimeError, "the entry point of %s.%s cannot be replaced", module.c_str(), function.c_str());
@@ -327,10 +389,64 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
     return true;
 }
 
-bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
-    PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
+bool standInFrontOfDefinition(PyMethodDef* definition, Role role, const std::string& module, const std::string& name,
+                              const DescriptorFunction* descriptors = nullptr) {
     return standInFront(reinterpret_cast<void**>(&definition->ml_meth), role, module, name, definition->ml_flags,
-                        false);
+                        Slot::Method, descriptors);
+}
+
+bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
+    return standInFrontOfDefinition(reinterpret_cast<PyCFunctionObject*>(function)->m_ml, role, module, name);
+}
+
+// A type called through its own vectorcall would skip its constructor and initialiser slots.
+bool dropTypeVectorcall(PyTypeObject* type, const std::string& module, const std::string& function) {
+#if PY_VERSION_HEX >= 0x03090000
+    if (type->tp_vectorcall && !storePointer(reinterpret_cast<void*>(&type->tp_vectorcall), nullptr)) {
+        PyErr_Format(PyExc_RuntimeError, "the call of %s.%s cannot be replaced", module.c_str(), function.c_str());
+        return false;
+    }
+#else
+    (void)type;
+    (void)module;
+    (void)function;
+#endif
+    return true;
+}
+
+// Stands in front of one descriptor function of the module; a name the module lacks is skipped.
+// False with the Python error set.
+bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
+    const std::string name = row.function;
+    const size_t dot = name.find('.');
+    PyObject* item = PyObject_GetAttrString(module, name.substr(0, dot).c_str());
+    if (!item) {
+        PyErr_Clear();
+        return true;
+    }
+    bool watched = true;
+    if (dot == std::string::npos) {
+        if (PyCFunction_Check(item))
+            watched = standInFrontOfDefinition(reinterpret_cast<PyCFunctionObject*>(item)->m_ml, Role::Descriptor,
+                                               row.module, name, &row);
+    } else if (PyType_Check(item)) {
+        auto* type = reinterpret_cast<PyTypeObject*>(item);
+        const std::string member = name.substr(dot + 1);
+        if (member == "__new__" || member == "__init__") {
+            const bool constructor = member == "__new__";
+            void** where = constructor ? reinterpret_cast<void**>(&type->tp_new) : reinterpret_cast<void**>(&type->tp_init);
+            watched = *where && standInFront(where, Role::Descriptor, row.module, name, 0,
+                                             constructor ? Slot::Constructor : Slot::Initializer, &row) &&
+                      dropTypeVectorcall(type, row.module, name);
+        } else {
+            PyObject* method = type->tp_dict ? PyDict_GetItemString(type->tp_dict, member.c_str()) : nullptr;
+            if (method && (Py_TYPE(method) == &PyMethodDescr_Type || Py_TYPE(method) == &PyClassMethodDescr_Type))
+                watched = standInFrontOfDefinition(reinterpret_cast<PyMethodDescrObject*>(method)->d_method,
+                                                   Role::Descriptor, row.module, name, &row);
+        }
+    }
+    Py_DECREF(item);
+    return watched;
 }
 
 }  // namespace
@@ -344,16 +460,9 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
     }
     auto* type = reinterpret_cast<PyTypeObject*>(item);
     if (!type->tp_new) return true;  // a type that makes no instances needs no block
-    if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, true))
+    if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, Slot::Constructor))
         return false;
-#if PY_VERSION_HEX >= 0x03090000
-    // A type called through its own vectorcall would skip the constructor slot.
-    if (type->tp_vectorcall && !storePointer(reinterpret_cast<void*>(&type->tp_vectorcall), nullptr)) {
-        PyErr_Format(PyExc_RuntimeError, "the call of %s.%s cannot be replaced", module.c_str(), function.c_str());
-        return false;
-    }
-#endif
-    return true;
+    return dropTypeVectorcall(type, module, function);
 }
 
 bool watchModuleMakers(std::string& failure) {
@@ -373,6 +482,46 @@ bool watchModuleMakers(std::string& failure) {
         Py_XDECREF(function);
         if (!watched) {
             failure = std::string("_imp.") + maker.first + " cannot be watched: " + takePythonError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool watchDescriptorUsersOf(PyObject* module, const std::string& name) {
+    size_t count = 0;
+    const DescriptorFunction* rows = descriptorFunctions(count);
+    for (size_t i = 0; i < count; ++i)
+        if (name == rows[i].module && !watchDescriptorUser(module, rows[i])) return false;
+    return true;
+}
+
+bool watchDescriptorUsers(std::string& failure) {
+    size_t count = 0;
+    const DescriptorFunction* rows = descriptorFunctions(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && std::strcmp(rows[i].module, rows[i - 1].module) == 0) continue;
+        PyObject* module = PyImport_ImportModule(rows[i].module);
+        const bool watched = module && watchDescriptorUsersOf(module, rows[i].module);
+        Py_XDECREF(module);
+        if (!watched) {
+            failure = std::string("the descriptor functions of ") + rows[i].module +
+                      " cannot be watched: " + takePythonError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool watchUnauditedWrites(std::string& failure) {
+    PyObject* posix = lookupModule("posix");
+    for (const char* name : {"mknod", "mkfifo"}) {
+        PyObject* function = posix ? PyObject_GetAttrString(posix, name) : nullptr;
+        const bool watched =
+            function && PyCFunction_Check(function) && standInFrontOfMethod(function, Role::Writer, "posix", name);
+        Py_XDECREF(function);
+        if (!watched) {
+            failure = std::string("posix.") + name + " cannot be watched: " + takePythonError();
             return false;
         }
     }
