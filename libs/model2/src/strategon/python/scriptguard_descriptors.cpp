@@ -138,11 +138,13 @@ void noteNumberOf(PyObject* value) {
     PyErr_Clear();
 }
 
-void noteFilenoOf(PyObject* object) {
-    PyObject* number = object ? PyObject_CallMethod(object, "fileno", nullptr) : nullptr;
-    noteNumberOf(number);
-    Py_XDECREF(number);
-    PyErr_Clear();
+// Notes the descriptor a socket or an epoll object holds. It is read from the object itself, the
+// field that follows the object's head in both types, and not asked of a fileno() that a subclass
+// may answer with any number.
+void noteHeldBy(PyObject* object) {
+    if (!object) return;
+    const int descriptor = *reinterpret_cast<const int*>(reinterpret_cast<const char*>(object) + sizeof(PyObject));
+    if (descriptor >= 0) noteDescriptor(descriptor);
 }
 
 // Every open descriptor in [low, high) is the script's; false with the refusal set for the first
@@ -349,16 +351,16 @@ void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* cons
         case Made::Objects:
         case Made::FirstItem:
             for (Py_ssize_t i = 0; result && PyTuple_Check(result) && i < PyTuple_GET_SIZE(result); ++i) {
-                if (function.made == Made::Objects) noteFilenoOf(PyTuple_GET_ITEM(result, i));
+                if (function.made == Made::Objects) noteHeldBy(PyTuple_GET_ITEM(result, i));
                 else noteNumberOf(PyTuple_GET_ITEM(result, i));
                 if (function.made == Made::FirstItem) break;
             }
             return;
         case Made::Object:
-            noteFilenoOf(result);
+            noteHeldBy(result);
             return;
         case Made::Self:
-            noteFilenoOf(self);
+            noteHeldBy(self);
             return;
         case Made::Duplicate: {
             // fcntl's F_DUPFD and F_DUPFD_CLOEXEC give a new descriptor; its other commands give
