@@ -81,6 +81,7 @@ const DescriptorFunction kFunctions[] = {
     {"posix", "stat", {first(U::Status, "path"), kNone}, M::Nothing, true},
     {"posix", "statvfs", {first(U::Status, "path"), kNone}, M::Nothing, true},
     {"posix", "pathconf", {first(U::Status, "path"), kNone}, M::Nothing, true},
+    {"posix", "chdir", {first(U::Change, "path"), kNone}, M::Nothing, true},
     {"posix", "lseek", {first(U::Change), kNone}, M::Nothing},
     {"posix", "ftruncate", {first(U::Change), kNone}, M::Nothing},
     {"posix", "posix_fallocate", {first(U::Change), kNone}, M::Nothing},
