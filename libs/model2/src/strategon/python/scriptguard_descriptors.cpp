@@ -93,7 +93,7 @@ const DescriptorFunction kFunctions[] = {
     {"posix", "set_inheritable", {first(U::Change), kNone}, M::Nothing},
     {"posix", "fchdir", {first(U::Change, "fd"), kNone}, M::Nothing},
     {"posix", "tcsetpgrp", {first(U::Change), kNone}, M::Nothing},
-    {"posix", "login_tty", {first(U::Change), kNone}, M::Nothing},
+    {"posix", "login_tty", {first(U::Change), kNone}, M::Standard},
     {"posix", "eventfd_read", {first(U::Change, "fd"), kNone}, M::Nothing},
     {"posix", "eventfd_write", {first(U::Change, "fd"), kNone}, M::Nothing},
     {"posix", "setns", {first(U::Change, "fd"), kNone}, M::Nothing},
@@ -233,6 +233,10 @@ struct CheckedValues {
             if (replaced[i]) Py_DECREF(values[i]);
     }
     bool check(const DescriptorFunction& function) {
+        if (function.made == Made::Standard) {
+            refuseDescriptor(0);
+            return false;
+        }
         for (int i = 0; i < 2; ++i) {
             PyObject* given = values[i];
             if (!takeDescriptor(function, function.parameters[i], values[i])) return false;
@@ -344,6 +348,7 @@ PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const Tup
 void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* const values[2], PyObject* result) {
     switch (function.made) {
         case Made::Nothing:
+        case Made::Standard:
             return;
         case Made::Number:
             noteNumberOf(result);

@@ -85,8 +85,9 @@ bool forbidProcessCreation(std::string& failure);
 // standard ones as well), changes, duplicates or closes it (only the script's own); a value is a
 // parameter that names no descriptor but tells what the call makes.
 enum class DescriptorUse { Read, Write, Status, Change, Value };
-// What a successful call made that the script owns from then on, or what it closed.
-enum class Made { Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced };
+// What a successful call made that the script owns from then on, or what it closed; Standard: it
+// replaces the standard descriptors, which is always refused.
+enum class Made { Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced, Standard };
 struct DescriptorParameter {
     Py_ssize_t position;  // -1 for none
     const char* keyword;  // the name it may be given by, or null
