@@ -114,6 +114,7 @@ const DescriptorFunction kFunctions[] = {
     {"fcntl", "lockf", {first(U::Change), kNone}, M::Nothing},
     {"signal", "set_wakeup_fd", {first(U::Change, "fd"), kNone}, M::Nothing},
     {"_socket", "dup", {first(U::Change), kNone}, M::Number},
+    {"_socket", "close", {first(U::Change), kNone}, M::Closed},
     {"_socket", "socketpair", {kNone, kNone}, M::Objects},
     {"_socket", "socket._accept", {kNone, kNone}, M::FirstItem},
     // A socket made over a given number (fileno=) takes it for its own: closing it closes that.
