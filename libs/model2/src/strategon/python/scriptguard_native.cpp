@@ -438,6 +438,16 @@ bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
             watched = *where && standInFront(where, Role::Descriptor, row.module, name, 0,
                                              constructor ? Slot::Constructor : Slot::Initializer, &row) &&
                       dropTypeVectorcall(type, row.module, name);
+            // type.__init__, which a subclass's __init__ calls, keeps the function the slot had when
+            // the type was made; it gets the stand-in as well. (__new__ reads the slot when called.)
+            PyObject* wrapper = type->tp_dict ? PyDict_GetItemString(type->tp_dict, "__init__") : nullptr;
+            if (watched && !constructor && wrapper && Py_TYPE(wrapper) == &PyWrapperDescr_Type) {
+                void** wrapped = &reinterpret_cast<PyWrapperDescrObject*>(wrapper)->d_wrapped;
+                if (*wrapped != *where && !storePointer(reinterpret_cast<void*>(wrapped), *where)) {
+                    PyErr_Format(PyExc_RuntimeError, "%s.%s cannot be watched", row.module, name.c_str());
+                    watched = false;
+                }
+            }
         } else {
             PyObject* method = type->tp_dict ? PyDict_GetItemString(type->tp_dict, member.c_str()) : nullptr;
             if (method && (Py_TYPE(method) == &PyMethodDescr_Type || Py_TYPE(method) == &PyClassMethodDescr_Type))
