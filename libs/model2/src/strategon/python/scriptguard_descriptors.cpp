@@ -12,10 +12,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -116,12 +118,22 @@ const DescriptorFunction kFunctions[] = {
     {"_socket", "dup", {first(U::Change), kNone}, M::Number},
     {"_socket", "close", {first(U::Change), kNone}, M::Closed},
     {"_socket", "socketpair", {kNone, kNone}, M::Objects},
+    // A message passes only the script's own descriptors (SCM_RIGHTS in its ancillary data).
+    {"_socket", "socket.sendmsg", {kNone, {1, nullptr, U::Value}}, M::Rights},
     {"_socket", "socket._accept", {kNone, kNone}, M::FirstItem},
     // A socket made over a given number (fileno=) takes it for its own: closing it closes that.
     {"_socket", "socket.__init__", {{3, "fileno", U::Change}, kNone}, M::Self},
     {"select", "epoll.__new__", {kNone, kNone}, M::Object},
     {"select", "epoll.fromfd", {first(U::Change), kNone}, M::Nothing},
     {"mmap", "mmap.__new__", {{0, "fileno", U::Change}, kNone}, M::Nothing},
+    {"termios", "tcgetattr", {first(U::Status), kNone}, M::Nothing},
+    {"termios", "tcgetwinsize", {first(U::Status), kNone}, M::Nothing},
+    {"termios", "tcsetattr", {first(U::Change), kNone}, M::Nothing},
+    {"termios", "tcsetwinsize", {first(U::Change), kNone}, M::Nothing},
+    {"termios", "tcsendbreak", {first(U::Change), kNone}, M::Nothing},
+    {"termios", "tcdrain", {first(U::Change), kNone}, M::Nothing},
+    {"termios", "tcflush", {first(U::Change), kNone}, M::Nothing},
+    {"termios", "tcflow", {first(U::Change), kNone}, M::Nothing},
 };
 
 // The number of a descriptor object: an int or what __index__ or fileno() gives; -1 with the
@@ -147,6 +159,49 @@ void noteHeldBy(PyObject* object) {
     if (!object) return;
     const int descriptor = *reinterpret_cast<const int*>(reinterpret_cast<const char*>(object) + sizeof(PyObject));
     if (descriptor >= 0) noteDescriptor(descriptor);
+}
+
+// A message's ancillary data as a tuple of (level, type, bytes) made here, which the real function
+// gets: the descriptors it passes (SCM_RIGHTS) are checked as the script's own. An item that is no
+// such triple is handed on as it is, for the real function to report. Null with the error set.
+PyObject* checkedAncillary(PyObject* given) {
+    PyObject* items = PySequence_List(given);  // a list of its own, whatever the data was
+    if (!items) return nullptr;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items); ++i) {
+        PyObject* item = PyList_GET_ITEM(items, i);
+        PyObject* parts = PySequence_Check(item) ? PySequence_Tuple(item) : nullptr;
+        PyObject* level = parts && PyTuple_GET_SIZE(parts) == 3 ? PyNumber_Index(PyTuple_GET_ITEM(parts, 0)) : nullptr;
+        PyObject* type = level ? PyNumber_Index(PyTuple_GET_ITEM(parts, 1)) : nullptr;
+        PyObject* data = type ? PyBytes_FromObject(PyTuple_GET_ITEM(parts, 2)) : nullptr;
+        PyErr_Clear();
+        PyObject* copy = data ? PyTuple_Pack(3, level, type, data) : nullptr;
+        bool allowed = true;
+        if (copy && PyLong_AsLong(level) == SOL_SOCKET && PyLong_AsLong(type) == SCM_RIGHTS) {
+            const char* bytes = PyBytes_AS_STRING(data);
+            for (Py_ssize_t at = 0; allowed && at + static_cast<Py_ssize_t>(sizeof(int)) <= PyBytes_GET_SIZE(data);
+                 at += sizeof(int)) {
+                int descriptor = -1;
+                std::memcpy(&descriptor, bytes + at, sizeof descriptor);
+                allowed = descriptorAllowed(descriptor, DescriptorUse::Change);
+            }
+        }
+        if (allowed) PyErr_Clear();
+        Py_XDECREF(parts);
+        Py_XDECREF(level);
+        Py_XDECREF(type);
+        Py_XDECREF(data);
+        if (!allowed) {
+            Py_XDECREF(copy);
+            Py_DECREF(items);
+            return nullptr;
+        }
+        // The numbers and bytes that were checked, not objects that may answer otherwise when the
+        // call reads them; an item that is no such triple is handed on for the call to report.
+        if (copy) PyList_SetItem(items, i, copy);  // takes the reference
+    }
+    PyObject* checked = PyList_AsTuple(items);
+    Py_DECREF(items);
+    return checked;
 }
 
 // Every open descriptor in [low, high) is the script's; false with the refusal set for the first
@@ -242,6 +297,12 @@ struct CheckedValues {
             PyObject* given = values[i];
             if (!takeDescriptor(function, function.parameters[i], values[i])) return false;
             replaced[i] = values[i] != given;
+        }
+        if (function.made == Made::Rights && values[1]) {
+            PyObject* ancillary = checkedAncillary(values[1]);
+            if (!ancillary) return false;
+            values[1] = ancillary;
+            replaced[1] = true;
         }
         return rangeAllowed(function);
     }
@@ -350,6 +411,7 @@ void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* cons
     switch (function.made) {
         case Made::Nothing:
         case Made::Standard:
+        case Made::Rights:
             return;
         case Made::Number:
             noteNumberOf(result);

@@ -86,8 +86,11 @@ bool forbidProcessCreation(std::string& failure);
 // parameter that names no descriptor but tells what the call makes.
 enum class DescriptorUse { Read, Write, Status, Change, Value };
 // What a successful call made that the script owns from then on, or what it closed; Standard: it
-// replaces the standard descriptors, which is always refused.
-enum class Made { Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced, Standard };
+// replaces the standard descriptors, which is always refused; Rights: it passes the descriptors
+// its ancillary data names to another socket's owner.
+enum class Made {
+    Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced, Standard, Rights
+};
 struct DescriptorParameter {
     Py_ssize_t position;  // -1 for none
     const char* keyword;  // the name it may be given by, or null

@@ -512,7 +512,11 @@ bool watchDescriptorUsers(std::string& failure) {
     for (size_t i = 0; i < count; ++i) {
         if (i > 0 && std::strcmp(rows[i].module, rows[i - 1].module) == 0) continue;
         PyObject* module = PyImport_ImportModule(rows[i].module);
-        const bool watched = module && watchDescriptorUsersOf(module, rows[i].module);
+        if (!module) {
+            PyErr_Clear();  // a module this interpreter lacks
+            continue;
+        }
+        const bool watched = watchDescriptorUsersOf(module, rows[i].module);
         Py_XDECREF(module);
         if (!watched) {
             failure = std::string("the descriptor functions of ") + rows[i].module +
