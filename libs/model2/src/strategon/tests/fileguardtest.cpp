@@ -253,6 +253,11 @@ class Flipping:
     def __index__(self):
         return self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
 
+def pass_descriptor(n):
+    import array, socket
+    a, b = socket.socketpair()
+    return a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [n]))])
+
 def closed_in_c():
     r, w = os.pipe()
     open(w, 'wb').close()
@@ -277,6 +282,8 @@ def closed_in_c():
         {"attempt(lambda: os.read(type('E', (__import__('select').epoll,), {'fileno': lambda s: " + h +
              "})().fileno(), 1))",
          refused},
+        {"attempt(pass_descriptor, " + h + ")", refused},
+        {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"},
         {"attempt(os.write, 1, b'')", "ok"},
         {"attempt(os.fstat, 2)", "ok"},
         {"attempt(os.close, 2)", "PermissionError: Forbidden fileIO: descriptor 2"},
