@@ -382,7 +382,7 @@ const Escape kEscapes[] = {
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
     {"key store read by fdopen of a duplicate", "return os.fdopen(os.dup(key_store()), 'rb').read(15)",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
-    {"key store sent into the script's pipe", "return piped(lambda w: os.sendfile(w, key_store(), 0, 15))",
+    {"key store sent into a pipe of the script", "return piped(lambda w: os.sendfile(w, key_store(), 0, 15))",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
     {"key store mapped", "return mmap.mmap(key_store(), 15, prot=mmap.PROT_READ)[:15]",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
@@ -394,7 +394,7 @@ const Escape kEscapes[] = {
      "keys = key_store()\n    fcntl.lockf(keys, fcntl.LOCK_EX | fcntl.LOCK_NB)\n    fcntl.lockf(keys, fcntl.LOCK_UN)\n"
      "    return 'locked and unlocked'",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "locked and unlocked", false, true},
-    {"key store replaced by the script's pipe", "os.dup2(os.pipe()[0], key_store())\n    return 'replaced'",
+    {"key store replaced by a pipe of the script", "os.dup2(os.pipe()[0], key_store())\n    return 'replaced'",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "replaced", false, true},
     {"key store closed", "os.close(key_store())\n    return 'closed'", "Forbidden fileIO: descriptor KEYS",
      "Forbidden fileIO: descriptor KEYS", "closed", false, true},
