@@ -105,11 +105,11 @@ void BM_OwnDescriptorWrite(benchmark::State& state, bool guarded) {
 
 // Registered in this order: the unguarded runs must come first.
 BENCHMARK_CAPTURE(BM_UnwatchedEvent, turned_away_no_guard, false, "bench.event")->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_no_guard, false, "os.chdir")->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_no_guard, false, "os.kill")->UseRealTime();
 BENCHMARK_CAPTURE(BM_AllowedOpenClose, no_guard, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OwnDescriptorWrite, no_guard, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_UnwatchedEvent, turned_away_guard, true, "bench.event")->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_guard, true, "os.chdir")->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_guard, true, "os.kill")->UseRealTime();
 BENCHMARK_CAPTURE(BM_AllowedOpenClose, guard, true)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OwnDescriptorWrite, guard, true)->UseRealTime();
 
@@ -125,7 +125,7 @@ void printDifference(const char* what, const char* key) {
 int main(int argc, char** argv) {
     return runBenchmarksThenReport(argc, argv, [] {
         printDifference("unwatched event, turned away at its first letters", "bench.event");
-        printDifference("unwatched event, looked up in the table", "os.chdir");
+        printDifference("unwatched event, looked up in the table", "os.kill");
         printDifference("allowed open and close", "open");
         printDifference("write through the script's own descriptor", "write");
         if (!g_openPath.empty()) boost::filesystem::remove(g_openPath);

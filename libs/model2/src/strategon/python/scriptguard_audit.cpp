@@ -10,7 +10,7 @@
 namespace pyguard {
 namespace {
 
-enum class Watched { Open, ReadPath, WritePath, WriteTwoPaths, List, MemoryMap, Forbidden };
+enum class Watched { Open, ReadPath, WritePath, WriteTwoPaths, List, Descriptor, MemoryMap, Forbidden };
 
 struct WatchedEvent {
     const char* name;
@@ -23,7 +23,9 @@ struct WatchedEvent {
 
 // Removals, renames and replaces raise their first event name in 3.12 ("os.remove" for unlink,
 // "os.rename" for replace); the others are listed for the versions that raise them. The open
-// event carries no folder handle: posix.open itself is watched for it.
+// event carries no folder handle: posix.open itself is watched for it. The calls that raise these
+// events are watched at their entry points too (watchPathCalls): each runs under the guarded-call
+// lock, and an open judges the descriptor it got against the check its event made.
 const WatchedEvent kWatchedEvents[] = {
     {"open", Watched::Open, detail::Effect::Open},
     {"os.remove", Watched::WritePath, detail::Effect::Remove, {1, -1}},
@@ -46,6 +48,7 @@ const WatchedEvent kWatchedEvents[] = {
     {"os.replace", Watched::WriteTwoPaths, detail::Effect::Move, {2, 3}},
     {"os.link", Watched::WriteTwoPaths, detail::Effect::Link, {2, 3}},
     {"os.symlink", Watched::WriteTwoPaths, detail::Effect::None, {-1, 2}},
+    {"os.chdir", Watched::Descriptor, detail::Effect::None},  // fchdir too: checked when given a descriptor
     {"os.listdir", Watched::List, detail::Effect::None},
     {"os.scandir", Watched::List, detail::Effect::None},
     {"mmap.__new__", Watched::MemoryMap, detail::Effect::None},
@@ -115,6 +118,23 @@ int checkPaths(const WatchedEvent& watched, PyObject* args, FileUse use, Py_ssiz
     return 0;
 }
 
+// An open event: checked, and the check kept for the call that raised it, which judges the
+// descriptor it gets. An open for writing that no watched call raises (native code opening a path
+// by itself) could not be judged so, nor held against a path changed meanwhile: it is refused.
+int checkOpen(const WatchedEvent& watched, PyObject* args) {
+    const FileUse use = openUse(args);
+    detail::CheckedPath checked;
+    if (!checkNested(PyTuple_GET_ITEM(args, 0), use, &checked)) return -1;
+    if (checked.path.empty()) return 0;  // a descriptor: its own open was judged
+    if (writesFile(use) && !detail::insideGuardedCall()) {
+        detail::refuseAsRead(checked.path);
+        return -1;
+    }
+    if (writesFile(use)) detail::noteEffect(watched.effect, checked, detail::CheckedPath{});
+    detail::pendingOpenCheck() = detail::OpenCheck{true, std::move(checked), use};
+    return 0;
+}
+
 int auditHook(const char* event, PyObject* args, void*) {
     if (!detail::fileGuardOn() || threadState().hookDepth != 0 || !args || !PyTuple_Check(args)) return 0;
     const WatchedEvent* watched = watchedEvent(event);
@@ -125,7 +145,7 @@ int auditHook(const char* event, PyObject* args, void*) {
     const Py_ssize_t count = PyTuple_GET_SIZE(args);
     switch (watched->kind) {
         case Watched::Open:
-            return count == 0 ? 0 : checkPaths(*watched, args, openUse(args), 1);
+            return count == 0 ? 0 : checkOpen(*watched, args);
         case Watched::WritePath:
             return count == 0 ? 0 : checkPaths(*watched, args, FileUse::Write, 1);
         case Watched::WriteTwoPaths:
@@ -140,6 +160,10 @@ int auditHook(const char* event, PyObject* args, void*) {
             const bool allowed = current && checkNested(current, use);
             Py_XDECREF(current);
             return allowed ? 0 : -1;
+        }
+        case Watched::Descriptor: {
+            PyObject* path = count == 0 ? nullptr : PyTuple_GET_ITEM(args, 0);
+            return !path || !PyLong_Check(path) || checkNested(path, FileUse::Read) ? 0 : -1;
         }
         case Watched::MemoryMap:
             if (detail::fileGuardMode() != 1) return 0;
@@ -159,8 +183,8 @@ int auditHook(const char* event, PyObject* args, void*) {
 namespace detail {
 
 bool installFileInterception(std::string& failure) {
-    // posix.open first: watching it again is harmless, adding the hook again is not.
-    if (!watchFolderHandles(failure) || !watchUnauditedWrites(failure)) return false;
+    // The calls first: watching them again is harmless, adding the hook again is not.
+    if (!watchPathCalls(failure)) return false;
     if (PySys_AddAuditHook(auditHook, nullptr) == 0) return true;
     failure = "the file-access audit hook cannot be added: " + takePythonError();
     return false;

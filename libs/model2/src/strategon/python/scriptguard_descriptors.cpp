@@ -233,6 +233,8 @@ void noteDescriptor(int descriptor) {
     if (identityOf(descriptor, identity)) g_owned[descriptor] = identity;
 }
 
+void noteDescriptor(int descriptor, const struct stat& status) { g_owned[descriptor] = {status.st_dev, status.st_ino}; }
+
 void forgetDescriptors() { g_owned.clear(); }
 
 void refuseDescriptor(long descriptor) {

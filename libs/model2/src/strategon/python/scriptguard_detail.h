@@ -66,14 +66,12 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
 // made; every module made gets its blocks before its maker returns it. Once per process.
 bool watchModuleMakers(std::string& failure);
 
-// Watches posix.open the same way, for the build whose open event does not carry the call's
-// folder handle: under the restrictive modes a call with one is refused (refuseHandleRelative).
-// Once per process.
-bool watchFolderHandles(std::string& failure);
-
-// Watches posix.mknod and posix.mkfifo the same way, for the build that raises no audit event for
-// them: under the restrictive modes their path is checked as a write. Once per process.
-bool watchUnauditedWrites(std::string& failure);
+// Watches the path calls the same way, for the build whose checks run in audit events raised
+// inside the calls: posix's path operations and _io.FileIO's initialiser run under the
+// guarded-call lock, and posix.open and FileIO judge the descriptor they opened
+// (openedAsChecked). posix.open's open event does not carry the call's folder handle: under the
+// restrictive modes a call with one is refused (refuseHandleRelative). Once per process.
+bool watchPathCalls(std::string& failure);
 
 // Refuses the creation of processes on the calling thread and on the threads it starts from now
 // on, at the kernel: no Python object or native call can undo it. Once per process; false with the
@@ -156,8 +154,10 @@ PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const Ve
                                     PyObject* const* args, Py_ssize_t count, PyObject* names);
 PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const TupleCall& real, PyObject* self,
                                    PyObject* args, PyObject* kwargs);
-// Notes the descriptor as the script's, by the file it names now (a guarded open that succeeded).
+// Notes the descriptor as the script's, by the file it names now or by its status (a guarded open
+// that succeeded).
 void noteDescriptor(int descriptor);
+void noteDescriptor(int descriptor, const struct stat& status);
 // Empties the record, for a guard put in place anew.
 void forgetDescriptors();
 // Whether the script may use the descriptor so; false with PermissionError set.
@@ -201,8 +201,43 @@ void refuseAsRead(const std::string& path);
 
 // Whether the use of the checked path reaches what no restrictive mode lets a script reach (see
 // scriptguard_systemfiles.cpp): the memory of a process or of the machine, for any use; for
-// writing, the kernel's interface files and the files the process runs as code.
-bool systemFileRefused(const CheckedPath& checked, FileUse use);
+// writing, the kernel's interface files and the files the process runs as code. With a
+// descriptor, the file system is asked of the open file rather than of the path.
+bool systemFileRefused(const CheckedPath& checked, FileUse use, int descriptor = -1);
+
+// While it lives, no other thread of the interpreter passes a guarded path operation, so the check
+// of a path and the call that uses it see the same names: a link or a folder on the path cannot be
+// switched in between by another thread of the script (see scriptguard_serialcalls.cpp). Taken
+// only while the guard is on; recursive; waits with the interpreter lock released.
+class GuardedCallScope {
+public:
+    explicit GuardedCallScope(bool wanted = true);
+    ~GuardedCallScope();
+    GuardedCallScope(const GuardedCallScope&) = delete;
+    GuardedCallScope& operator=(const GuardedCallScope&) = delete;
+
+private:
+    bool m_held = false;
+};
+// Whether the calling thread is inside a guarded call.
+bool insideGuardedCall();
+
+// The open the file check let through last on this thread, kept for the call that raised the
+// check: that call judges the descriptor it got (openedAsChecked). `made` is false when no path
+// was checked (a descriptor given, the guard off).
+struct OpenCheck {
+    bool made = false;
+    CheckedPath checked;
+    FileUse use = FileUse::Read;
+};
+OpenCheck& pendingOpenCheck();
+
+// Whether the descriptor an open returned is the file the check saw and a file the rules let the
+// script open so: the same identity when the file existed, and no memory, kernel file or running
+// code (systemFileRefused, asked of the descriptor). A descriptor opened for writing is recorded as
+// written by the script, whichever path reached it (notePlacedIdentity). False with PermissionError
+// "Forbidden fileIO: <path>" set; the caller closes the descriptor.
+bool openedAsChecked(int descriptor, const OpenCheck& open);
 
 // Refuses a guarded call that names its path relative to a folder handle (dir_fd): the guard
 // checks paths as the working folder resolves them and would check another file than the call
@@ -213,8 +248,11 @@ void refuseHandleRelative(PyObject* path, PyObject* handle);
 void notePlaced(const std::string& path);
 // Empties the record, for a guard put in place anew.
 void forgetPlaced();
+// Records the file a descriptor the script opened for writing names (device and inode).
+void notePlacedIdentity(const struct stat& status);
 // Whether the script created or changed the file (a str or bytes path), or a folder on its way,
-// while the guard watched: under any form the guard may have seen it in (placementForms).
+// while the guard watched: under any form the guard may have seen it in (placementForms), or as
+// the file itself, whichever path the script wrote it by.
 bool placedByScript(PyObject* file);
 // The same for a normalised path, under that form and the forms of its folders.
 bool placedPath(const std::string& path);

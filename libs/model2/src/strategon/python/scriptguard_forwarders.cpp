@@ -1,11 +1,14 @@
 // The file-access guard of the 3.6 build, which has no audit hooks: the file functions of the
 // built-in namespace, io, _io, os and posix are replaced in their modules by forwarders that check
-// the path before they call the real function. A reference to a real function taken before the
-// replacement is not guarded.
+// the path before they call the real function, under the guarded-call lock from the check to the
+// call's end; an open judges the descriptor it got. A reference to a real function taken before
+// the replacement is not guarded.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
 #if PY_VERSION_HEX < 0x03080000
+
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
@@ -179,6 +182,31 @@ bool noFolderHandle(const FileFunction& function, const BoundArguments& argument
     return true;
 }
 
+bool opens(const FileFunction& function) {
+    return function.kind == Forwarded::Open || function.kind == Forwarded::OsOpen;
+}
+
+// The result of a real open judged against its check: a descriptor (os.open) or a file object of
+// the real open or FileIO, whose descriptor its own fileno gives. One that is not the checked
+// file is closed and refused.
+PyObject* judgeOpened(PyObject* result, const detail::CheckedPath& checked, FileUse use) {
+    if (!result || checked.path.empty()) return result;
+    const bool number = PyLong_Check(result);
+    const int descriptor = PyObject_AsFileDescriptor(result);
+    if (descriptor >= 0 && detail::openedAsChecked(descriptor, detail::OpenCheck{true, checked, use})) return result;
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (number && descriptor >= 0) {
+        close(descriptor);
+    } else if (PyObject* closed = PyObject_CallMethod(result, "close", nullptr)) {
+        Py_DECREF(closed);
+    }
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+    Py_DECREF(result);
+    return nullptr;
+}
+
 PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     auto* forwarder = reinterpret_cast<FileFunc*>(self);
     ThreadState& state = threadState();
@@ -189,6 +217,7 @@ PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
         return result;
     }
     const FileFunction& function = *forwarder->function;
+    detail::GuardedCallScope scope;
     BoundArguments arguments(args, kwargs);
     if (!arguments.valid(kwargs != nullptr) || !noFolderHandle(function, arguments)) return nullptr;
     detail::settleEffects();
@@ -201,6 +230,7 @@ PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
         return nullptr;
     if (writesFile(use) && !checked[0].path.empty()) detail::noteEffect(function.effect, checked[0], checked[1]);
     PyObject* result = arguments.call(forwarder->wrapped);
+    if (opens(function)) result = judgeOpened(result, checked[0], use);
     detail::settleEffects();
     return result;
 }

@@ -9,11 +9,16 @@
 // exec_dynamic) are watched the same way, whoever calls them: the import system with or without
 // the guard's finder, or a script through the loader machinery. A module the table refuses is not
 // made, nor an extension module from a file the script placed (native code the guard cannot see
-// into); every module made gets its blocks before its maker returns it. posix.open is watched for
-// the folder handle its open event does not carry.
+// into); every module made gets its blocks before its maker returns it.
+//
+// The path operations of posix and the initialiser of _io.FileIO are watched too: each runs under
+// the guarded-call lock, from the check its audit event raises to its end, and an open judges the
+// descriptor it got before the script can use it. posix.open is also watched for the folder handle
+// its open event does not carry.
 #include "python/scriptguard.h"
 #include "python/scriptguard_detail.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,13 +35,18 @@ namespace detail {
 namespace {
 
 enum class Role {
-    Blocked,   // a blocked function or constructor
-    Maker,     // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
-    Executor,  // _imp.exec_builtin, _imp.exec_dynamic: takes the module
-    Opener,    // posix.open, whose open event does not carry its folder handle (dir_fd)
-    Writer,    // posix.mknod, posix.mkfifo, which raise no audit event: their path is checked as a write
+    Blocked,     // a blocked function or constructor
+    Maker,       // _imp.create_builtin, _imp.create_dynamic: takes a spec, returns the module
+    Executor,    // _imp.exec_builtin, _imp.exec_dynamic: takes the module
+    Opener,      // posix.open, whose open event does not carry its folder handle (dir_fd)
+    FileOpener,  // _io.FileIO's initialiser
+    PathCall,    // a path operation that returns no descriptor (rename, link, removal, ...)
     Descriptor,  // a function that takes or makes descriptors (scriptguard_descriptors.cpp)
 };
+
+// The entry point a stand-in sits in front of: a method definition's function, a type's
+// constructor slot, a type's initialiser slot.
+enum class Slot { Method, Constructor, Initialiser };
 
 struct Entry {
     Role role = Role::Blocked;
@@ -47,9 +57,9 @@ struct Entry {
     const DescriptorFunction* descriptors = nullptr;  // a descriptor function's row
 };
 
-// Enough for every entry point the engine blocks, with room to spare; written once each, before
-// its stand-in is put in place, under the interpreter lock.
-constexpr size_t kEntries = 160;
+// Enough for every entry point the engine blocks and watches, with room to spare; written once
+// each, before its stand-in is put in place, under the interpreter lock.
+constexpr size_t kEntries = 192;
 std::array<Entry, kEntries> g_entries;
 size_t g_entryCount = 0;
 
@@ -58,7 +68,69 @@ using Keywords = PyObject* (*)(PyObject*, PyObject*, PyObject*);
 using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t);
 using FastKeywords = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using Constructor = PyObject* (*)(PyTypeObject*, PyObject*, PyObject*);
-using Initializer = int (*)(PyObject*, PyObject*, PyObject*);
+using Initialiser = int (*)(PyObject*, PyObject*, PyObject*);
+
+// _io.FileIO's own fileno and close, as the guard found them: a subclass may override both.
+PyObject* g_fileNumber = nullptr;
+PyObject* g_fileClose = nullptr;
+
+// What a stand-in holds around the real call: for a path operation the guarded-call lock, and for
+// an opener the open check of an outer call (an opener= of open calling os.open), put back once
+// this call has judged its own descriptor.
+class CallFrame {
+public:
+    explicit CallFrame(Role role)
+        : m_scope(role == Role::Opener || role == Role::FileOpener || role == Role::PathCall),
+          m_judges(role == Role::Opener || role == Role::FileOpener) {
+        if (m_judges) m_outer = std::exchange(pendingOpenCheck(), OpenCheck{});
+    }
+    ~CallFrame() {
+        if (m_judges) pendingOpenCheck() = std::move(m_outer);
+        if (m_preloaded) dlclose(m_preloaded);
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    // The check the real call's open raised, taken.
+    OpenCheck takeOwnCheck() { return std::exchange(pendingOpenCheck(), OpenCheck{}); }
+
+    // Keeps the extension's library loaded until the real maker has loaded it too (see preload).
+    void keepLoaded(void* library) { m_preloaded = library; }
+
+private:
+    GuardedCallScope m_scope;
+    bool m_judges;
+    OpenCheck m_outer;
+    void* m_preloaded = nullptr;
+};
+
+// posix.open's result judged: a descriptor that is not the checked file is closed and refused.
+PyObject* judgeDescriptor(CallFrame& frame, PyObject* result) {
+    const OpenCheck own = frame.takeOwnCheck();
+    if (!result || !own.made || !PyLong_Check(result)) return result;
+    const long descriptor = PyLong_AsLong(result);
+    if (openedAsChecked(static_cast<int>(descriptor), own)) return result;
+    close(static_cast<int>(descriptor));
+    Py_DECREF(result);
+    return nullptr;
+}
+
+// A FileIO's open judged the same way; a refused one is closed through FileIO's own close.
+int judgeFileObject(CallFrame& frame, PyObject* self, int done) {
+    const OpenCheck own = frame.takeOwnCheck();
+    if (done != 0 || !own.made) return done;
+    PyObject* number = PyObject_CallFunctionObjArgs(g_fileNumber, self, nullptr);
+    const long descriptor = number ? PyLong_AsLong(number) : -1;
+    Py_XDECREF(number);
+    if (!PyErr_Occurred() && openedAsChecked(static_cast<int>(descriptor), own)) return 0;
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* closed = PyObject_CallFunctionObjArgs(g_fileClose, self, nullptr);
+    Py_XDECREF(closed);
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+    return -1;
+}
 
 PyObject* firstOfTuple(PyObject* args) {
     return args && PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
@@ -98,9 +170,27 @@ std::string definitionName(PyObject* module, PyObject* spec) {
     return shortName(spec);
 }
 
+// Loads the extension's library from the path its check saw, under the guarded-call lock, with the
+// interpreter's flags: the maker's own load of that path then finds the library loaded under that
+// name and opens no file, whatever the path leads to by then. The module's initialiser, which may
+// import modules other threads are importing, runs later, without the lock.
+void* preload(PyObject* origin) {
+    PyObject* path = PyOS_FSPath(origin);
+    PyObject* bytes = path && PyUnicode_Check(path) ? PyUnicode_EncodeFSDefault(path) : nullptr;
+    PyObject* sys = lookupModule("sys");
+    PyObject* flags = sys ? PyObject_CallMethod(sys, "getdlopenflags", nullptr) : nullptr;
+    const long mode = flags && PyLong_Check(flags) ? PyLong_AsLong(flags) : RTLD_NOW;
+    void* library = bytes ? dlopen(PyBytes_AS_STRING(bytes), static_cast<int>(mode)) : nullptr;
+    Py_XDECREF(flags);
+    Py_XDECREF(bytes);
+    Py_XDECREF(path);
+    PyErr_Clear();
+    return library;
+}
+
 // A maker may not make the module: the table refuses it, or it is native code from a file the
 // script placed. False with the Python error set.
-bool makerMayMake(const Entry& entry, PyObject* spec) {
+bool makerMayMake(const Entry& entry, CallFrame& frame, PyObject* spec) {
     if (!spec) return true;  // the real maker reports the missing argument
     if (moduleRefused(shortName(spec))) {
         raiseRefusal();
@@ -113,10 +203,18 @@ bool makerMayMake(const Entry& entry, PyObject* spec) {
         return true;
     }
     bool allowed = true;
+    GuardedCallScope scope;
     if (placedByScript(origin)) {
         // Loading runs the file's code natively, out of the guard's sight: refused as a read of it.
         bool ok = false;
         refuseAsRead(normalizePath(origin, ok));
+        allowed = false;
+    } else if (void* library = preload(origin)) {
+        frame.keepLoaded(library);
+    } else {
+        // The maker's own load would open the path afresh, wherever it leads by then.
+        const char* reason = dlerror();
+        PyErr_SetString(PyExc_ImportError, reason ? reason : "the extension module cannot be loaded");
         allowed = false;
     }
     Py_DECREF(origin);
@@ -138,18 +236,23 @@ PyObject* keywordOfDict(PyObject* kwargs, const char* name) {
     return kwargs && PyDict_Check(kwargs) ? PyDict_GetItemString(kwargs, name) : nullptr;
 }
 
-bool takesPath(const Entry& entry) { return entry.role == Role::Opener || entry.role == Role::Writer; }
+// mknod and mkfifo raise no audit event: their stand-ins check their path, as a write.
+bool unaudited(const Entry& entry) {
+    return entry.role == Role::PathCall && (entry.function == "mknod" || entry.function == "mkfifo");
+}
 
-// The folder handle an opener's or a writer's call names; only their calls are looked into.
+bool takesHandle(const Entry& entry) { return entry.role == Role::Opener || unaudited(entry); }
+
+// The folder handle an opener's call names; only an opener's and an unaudited call's are looked into.
 PyObject* handleOfVector(const Entry& entry, PyObject* const* args, Py_ssize_t count, PyObject* names) {
-    return takesPath(entry) ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
+    return takesHandle(entry) ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
 }
 
 PyObject* handleOfDict(const Entry& entry, PyObject* kwargs) {
-    return takesPath(entry) ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+    return takesHandle(entry) ? keywordOfDict(kwargs, "dir_fd") : nullptr;
 }
 
-// A writer's path, checked as a write; false with the Python error set.
+// An unaudited call's path, checked as a write; false with the Python error set.
 bool writeAllowed(PyObject* path) {
     settleEffects();
     ThreadState& state = threadState();
@@ -162,33 +265,36 @@ bool writeAllowed(PyObject* path) {
 }
 
 // `handle` is the call's folder handle, for an opener.
-bool enter(const Entry& entry, PyObject* first, PyObject* handle = nullptr) {
+bool enter(const Entry& entry, CallFrame& frame, PyObject* first, PyObject* handle = nullptr) {
     switch (entry.role) {
         case Role::Blocked:
             if (!callRefused(entry.module, entry.function)) return true;
             raiseRefusal();
             return false;
         case Role::Maker:
-            return makerMayMake(entry, first);
+            return makerMayMake(entry, frame, first);
+        case Role::PathCall:
+            if (!unaudited(entry) || !fileGuardOn() || threadState().hookDepth != 0) return true;
+            if (!handle || handle == Py_None) return writeAllowed(first);
+            refuseHandleRelative(first, handle);
+            return false;
         case Role::Executor:
+        case Role::FileOpener:
         case Role::Descriptor:
             return true;
         case Role::Opener:
             if (!fileGuardOn() || !handle || handle == Py_None) return true;
             refuseHandleRelative(first, handle);
             return false;
-        case Role::Writer:
-            if (!fileGuardOn() || threadState().hookDepth != 0) return true;
-            if (!handle || handle == Py_None) return writeAllowed(first);
-            refuseHandleRelative(first, handle);
-            return false;
     }
     return true;
 }
 
-// What the real entry point returned, once the module it made or ran has its blocks.
-PyObject* leave(const Entry& entry, PyObject* first, PyObject* result) {
-    if (!result || entry.role == Role::Blocked || takesPath(entry)) return result;
+// What the real entry point returned, once the module it made or ran has its blocks and the
+// descriptor it opened is judged.
+PyObject* leave(const Entry& entry, CallFrame& frame, PyObject* first, PyObject* result) {
+    if (entry.role == Role::Opener) return judgeDescriptor(frame, result);
+    if (!result || (entry.role != Role::Maker && entry.role != Role::Executor)) return result;
     PyObject* module = entry.role == Role::Maker ? result : first;
     if (!module || !PyModule_Check(module)) return result;
     const std::string name = definitionName(module, entry.role == Role::Maker ? first : nullptr);
@@ -213,8 +319,9 @@ PyObject* plainStandIn(PyObject* self, PyObject* argument) {
                                          one ? &argument : nullptr, one ? 1 : 0, nullptr);
     }
     PyObject* first = (entry.flags & METH_O) ? argument : (entry.flags & METH_VARARGS) ? firstOfTuple(argument) : nullptr;
-    if (!enter(entry, first)) return nullptr;
-    return leave(entry, first, reinterpret_cast<Plain>(entry.original)(self, argument));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first)) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Plain>(entry.original)(self, argument));
 }
 
 template <size_t N>
@@ -223,8 +330,9 @@ PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (entry.role == Role::Descriptor)
         return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Keywords, entry.original}, self, args, kwargs);
     PyObject* first = firstOfTuple(args);
-    if (!enter(entry, first, handleOfDict(entry, kwargs))) return nullptr;
-    return leave(entry, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first, handleOfDict(entry, kwargs))) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Keywords>(entry.original)(self, args, kwargs));
 }
 
 template <size_t N>
@@ -234,8 +342,9 @@ PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
         return callVectorWithDescriptors(*entry.descriptors, {VectorCall::Fast, entry.original}, self, args, count,
                                          nullptr);
     PyObject* first = firstOfVector(args, count);
-    if (!enter(entry, first)) return nullptr;
-    return leave(entry, first, reinterpret_cast<Fast>(entry.original)(self, args, count));
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first)) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<Fast>(entry.original)(self, args, count));
 }
 
 template <size_t N>
@@ -245,9 +354,10 @@ PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t 
         return callVectorWithDescriptors(*entry.descriptors, {VectorCall::FastKeywords, entry.original}, self, args,
                                          count, names);
     PyObject* first = firstOfVector(args, count);
-    if (!first && takesPath(entry)) first = keywordOfVector(args, count, names, "path");
-    if (!enter(entry, first, handleOfVector(entry, args, count, names))) return nullptr;
-    return leave(entry, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
+    if (!first && unaudited(entry)) first = keywordOfVector(args, count, names, "path");
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first, handleOfVector(entry, args, count, names))) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
 
 template <size_t N>
@@ -256,23 +366,27 @@ PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwarg
     if (entry.role == Role::Descriptor)
         return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Constructor, entry.original},
                                         reinterpret_cast<PyObject*>(type), args, kwargs);
-    if (!enter(entry, nullptr)) return nullptr;
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, nullptr)) return nullptr;
     return reinterpret_cast<Constructor>(entry.original)(type, args, kwargs);
 }
 
-// Only descriptor functions stand in front of a type's initialiser.
 template <size_t N>
-int initializerStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
+int initialiserStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
-    PyObject* result =
-        callTupleWithDescriptors(*entry.descriptors, {TupleCall::Initializer, entry.original}, self, args, kwargs);
-    Py_XDECREF(result);
-    return result ? 0 : -1;
+    if (entry.role == Role::Descriptor) {
+        PyObject* result =
+            callTupleWithDescriptors(*entry.descriptors, {TupleCall::Initializer, entry.original}, self, args, kwargs);
+        Py_XDECREF(result);
+        return result ? 0 : -1;
+    }
+    CallFrame frame(entry.role);
+    return judgeFileObject(frame, self, reinterpret_cast<Initialiser>(entry.original)(self, args, kwargs));
 }
 
 // Every stand-in, by calling convention and entry.
 struct StandIns {
-    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor, initializer;
+    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor, initialiser;
     std::unordered_set<void*> all;
 
     StandIns() : StandIns(std::make_index_sequence<kEntries>()) {}
@@ -284,8 +398,8 @@ struct StandIns {
           fast{{reinterpret_cast<void*>(&fastStandIn<I>)...}},
           fastKeywords{{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}},
           constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}},
-          initializer{{reinterpret_cast<void*>(&initializerStandIn<I>)...}} {
-        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor, &initializer})
+          initialiser{{reinterpret_cast<void*>(&initialiserStandIn<I>)...}} {
+        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor, &initialiser})
             all.insert(table->begin(), table->end());
     }
 };
@@ -353,11 +467,9 @@ bool storePointer(void* where, void* value) {
 }
 
 // Puts a stand-in in front of the entry point at `where` (a method definition's function, a type's
-// constructor slot), unless one is there already. Each entry point takes an entry for good: a type
+// constructor or initialiser slot), unless one is there already. Each entry point takes an entry for good: a type
 // made afresh with its module (one that keeps its types in the module's state) takes one more, and
 // past the last entry no such module is made.
-enum class Slot { Method, Constructor, Initializer };
-
 bool standInFront(void** where, Role role, const std::string& module, const std::string& function, int flags,
                   Slot kind, const DescriptorFunction* descriptors = nullptr) {
     if (standIns().all.count(*where)) return true;
@@ -366,8 +478,8 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
         return false;
     }
     const size_t slot = g_entryCount;
-    void* standIn = kind == Slot::Constructor   ? standIns().constructor[slot]
-                    : kind == Slot::Initializer ? standIns().initializer[slot]
+    void* standIn = kind == Slot::Constructor    ? standIns().constructor[slot]
+                    : kind == Slot::Initialiser ? standIns().initialiser[slot]
                                                 : methodStandIn(flags, slot);
     if (!standIn) {
         PyErr_Format(PyExc_RuntimeError, "%s.%s has a calling convention that cannot be blocked", module.c_str(),
@@ -414,8 +526,9 @@ bool dropTypeVectorcall(PyTypeObject* type, const std::string& module, const std
     return true;
 }
 
-// Stands in front of one descriptor function of the module; a name the module lacks is skipped.
-// False with the Python error set.
+// Stands in front of one descriptor function of the module; a name the module lacks is skipped, and
+// an entry point that has a stand-in already keeps it (posix.chdir's, whose audit event the guard
+// checks). False with the Python error set.
 bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
     const std::string name = row.function;
     const size_t dot = name.find('.');
@@ -436,7 +549,7 @@ bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
             const bool constructor = member == "__new__";
             void** where = constructor ? reinterpret_cast<void**>(&type->tp_new) : reinterpret_cast<void**>(&type->tp_init);
             watched = *where && standInFront(where, Role::Descriptor, row.module, name, 0,
-                                             constructor ? Slot::Constructor : Slot::Initializer, &row) &&
+                                             constructor ? Slot::Constructor : Slot::Initialiser, &row) &&
                       dropTypeVectorcall(type, row.module, name);
             // type.__init__, which a subclass's __init__ calls, keeps the function the slot had when
             // the type was made; it gets the stand-in as well. (__new__ reads the slot when called.)
@@ -517,7 +630,7 @@ bool watchDescriptorUsers(std::string& failure) {
             continue;
         }
         const bool watched = watchDescriptorUsersOf(module, rows[i].module);
-        Py_XDECREF(module);
+        Py_DECREF(module);
         if (!watched) {
             failure = std::string("the descriptor functions of ") + rows[i].module +
                       " cannot be watched: " + takePythonError();
@@ -527,28 +640,60 @@ bool watchDescriptorUsers(std::string& failure) {
     return true;
 }
 
-bool watchUnauditedWrites(std::string& failure) {
-    PyObject* posix = lookupModule("posix");
-    for (const char* name : {"mknod", "mkfifo"}) {
-        PyObject* function = posix ? PyObject_GetAttrString(posix, name) : nullptr;
-        const bool watched =
-            function && PyCFunction_Check(function) && standInFrontOfMethod(function, Role::Writer, "posix", name);
-        Py_XDECREF(function);
-        if (!watched) {
-            failure = std::string("posix.") + name + " cannot be watched: " + takePythonError();
-            return false;
-        }
+namespace {
+
+// The path operations that change names or files and return no descriptor: each runs under the
+// guarded-call lock. The working folder's changes too, as a relative path is checked against it.
+const char* const kPathCalls[] = {"rename", "replace", "link", "symlink", "unlink", "remove", "rmdir",
+                                  "mkdir",  "chmod",   "chown", "lchown",  "utime",  "truncate",
+                                  "mknod",  "mkfifo",  "setxattr", "removexattr", "chdir", "fchdir"};
+
+bool watchPosixCall(PyObject* posix, const char* name, Role role) {
+    PyObject* function = PyObject_GetAttrString(posix, name);
+    if (!function) {  // a call this system's posix lacks
+        PyErr_Clear();
+        return true;
     }
-    return true;
+    const bool watched = PyCFunction_Check(function) && standInFrontOfMethod(function, role, "posix", name);
+    Py_DECREF(function);
+    return watched;
 }
 
-bool watchFolderHandles(std::string& failure) {
+bool watchFileOpener() {
+    PyObject* io = lookupModule("_io");
+    PyObject* type = io ? PyObject_GetAttrString(io, "FileIO") : nullptr;
+    if (!type || !PyType_Check(type)) {
+        Py_XDECREF(type);
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "_io.FileIO is not a type");
+        return false;
+    }
+    auto* fileType = reinterpret_cast<PyTypeObject*>(type);
+    if (!g_fileNumber) g_fileNumber = PyObject_GetAttrString(type, "fileno");
+    if (!g_fileClose) g_fileClose = PyObject_GetAttrString(type, "close");
+    bool watched = g_fileNumber && g_fileClose &&
+                   standInFront(reinterpret_cast<void**>(&fileType->tp_init), Role::FileOpener, "_io", "FileIO", 0,
+                                Slot::Initialiser);
+    // FileIO.__init__ called directly calls the entry point its descriptor was made with.
+    PyObject* init = watched ? PyObject_GetAttrString(type, "__init__") : nullptr;
+    if (init && Py_TYPE(init) == &PyWrapperDescr_Type) {
+        auto* descriptor = reinterpret_cast<PyWrapperDescrObject*>(init);
+        if (descriptor->d_wrapped != reinterpret_cast<void*>(fileType->tp_init))
+            watched = storePointer(&descriptor->d_wrapped, reinterpret_cast<void*>(fileType->tp_init));
+    }
+    Py_XDECREF(init);
+    Py_DECREF(type);
+    return watched && !PyErr_Occurred();
+}
+
+}  // namespace
+
+bool watchPathCalls(std::string& failure) {
     PyObject* posix = lookupModule("posix");
-    PyObject* open = posix ? PyObject_GetAttrString(posix, "open") : nullptr;
-    const bool watched = open && PyCFunction_Check(open) && standInFrontOfMethod(open, Role::Opener, "posix", "open");
-    Py_XDECREF(open);
+    bool watched = posix && watchPosixCall(posix, "open", Role::Opener);
+    for (const char* name : kPathCalls) watched = watched && watchPosixCall(posix, name, Role::PathCall);
+    watched = watched && watchFileOpener();
     if (watched) return true;
-    failure = "posix.open cannot be watched: " + takePythonError();
+    failure = "the file functions cannot be watched: " + takePythonError();
     return false;
 }
 

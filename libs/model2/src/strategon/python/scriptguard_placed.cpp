@@ -1,11 +1,16 @@
 // The paths a script created or changed while the file-access guard watched it: the normalised
 // paths of its opens for writing, removals, renames, replaces, links, permission changes and new
-// folders, as the guard saw them. A module whose file, or a folder on the way to it, is among them
-// was placed by the script, and its body gets no read grant of its folder.
+// folders, as the guard saw them, and the files its opens for writing reached (device and inode). A
+// module whose file, or a folder on the way to it, is among them was placed by the script, and its
+// body gets no read grant of its folder.
 #include "python/scriptguard_detail.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace pyguard {
 namespace detail {
@@ -16,7 +21,14 @@ namespace {
 constexpr size_t kMostPaths = 1 << 16;
 
 std::unordered_set<std::string> g_placed;
+std::set<std::pair<dev_t, ino_t>> g_placedFiles;
 bool g_overflowed = false;
+
+bool placedFile(const std::string& path) {
+    struct stat status {};
+    return !g_placedFiles.empty() && stat(path.c_str(), &status) == 0 &&
+           g_placedFiles.count({status.st_dev, status.st_ino}) > 0;
+}
 
 }  // namespace
 
@@ -27,16 +39,28 @@ void notePlaced(const std::string& path) {
         g_overflowed = true;
 }
 
+void notePlacedIdentity(const struct stat& status) {
+    if (g_placedFiles.size() < kMostPaths)
+        g_placedFiles.insert({status.st_dev, status.st_ino});
+    else if (!g_placedFiles.count({status.st_dev, status.st_ino}))
+        g_overflowed = true;
+}
+
 void forgetPlaced() {
     g_placed.clear();
+    g_placedFiles.clear();
     g_overflowed = false;
 }
 
 bool placedByScript(PyObject* file) {
     if (g_overflowed) return true;
-    if (g_placed.empty()) return false;
+    if (g_placed.empty() && g_placedFiles.empty()) return false;
     const std::vector<std::string> forms = placementForms(file);
-    return std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return g_placed.count(form) > 0; });
+    if (std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return g_placed.count(form) > 0; }))
+        return true;
+    bool ok = false;
+    const std::string resolved = normalizePath(file, ok);
+    return ok && placedFile(resolved);
 }
 
 bool placedPath(const std::string& path) {

@@ -5,8 +5,8 @@
 // library's unwritten pages are the file's own pages).
 //
 // A file that exists is known by itself, not by its path: the file system it lies on, its device
-// numbers, its identity (device and inode), as the guard found them when it checked the path. A
-// path that does not exist is known by where it lies.
+// numbers, its identity (device and inode), as the guard found them when it checked the path and
+// again on the descriptor an open returned. A path that does not exist is known by where it lies.
 #include "python/scriptguard_detail.h"
 
 #include <link.h>
@@ -116,7 +116,7 @@ bool runningCode(const struct stat& status) {
 
 }  // namespace
 
-bool systemFileRefused(const CheckedPath& checked, FileUse use) {
+bool systemFileRefused(const CheckedPath& checked, FileUse use, int descriptor) {
     const std::string& path = checked.path;
     const bool write = writesFile(use);
     const bool memory = memoryName(path);
@@ -127,7 +127,8 @@ bool systemFileRefused(const CheckedPath& checked, FileUse use) {
         // for its file system (one that cannot be asked is refused).
         if (major(status.st_dev) == 0 && (write || memory)) {
             struct statfs fileSystem {};
-            if (statfs(path.c_str(), &fileSystem) != 0) return true;
+            const int asked = descriptor >= 0 ? fstatfs(descriptor, &fileSystem) : statfs(path.c_str(), &fileSystem);
+            if (asked != 0) return true;
             if (fileSystem.f_type == PROC_SUPER_MAGIC && memory) return true;
             if (write && kernelInterface(fileSystem.f_type)) return true;
         }

@@ -200,6 +200,24 @@ TEST_F(FILE_GUARD_TEST, AllowWriteRefusesEveryRead) {
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/renamed.txt"));
 }
 
+// What the script wrote counts by the file it reached, not by the path it named: a module on disk
+// before the run, written through another name of its file (a hard link made before the run),
+// no longer loads as untouched. A file of no name opened in a folder (O_TMPFILE) is a new file there.
+TEST_F(FILE_GUARD_TEST, AWriteIsRecordedByTheFileItReached) {
+    std::filesystem::create_directories(m_folder + "/mods");
+    m_files.write("mods/linked_mod.py", "VALUE = 'untouched'\n");
+    m_files.write("mods/other_mod.py", "VALUE = 'untouched'\n");
+    std::filesystem::create_hard_link(m_folder + "/mods/linked_mod.py", m_folder + "/alias.txt");
+    guarded(2);
+    expectAttempts({
+        {"attempt(lambda: open(" + quoted("alias.txt") + ", 'w').write(\"VALUE = 'written'\\n\"))", "ok"},
+        {"attempt(lambda: sys.path.insert(0, " + quoted("mods") + "))", "ok"},
+        {"attempt_import('linked_mod')", forbidden("mods/linked_mod.py")},
+        {"attempt_import('other_mod')", "imported"},
+        {"attempt(lambda: os.close(os.open(" + quoted("") + ", os.O_TMPFILE | os.O_WRONLY, 0o600)))", "ok"},
+    });
+}
+
 // A path taken relative to a folder handle is checked by nothing but the kernel: under a
 // restrictive policy every guarded call that takes one is refused, whatever folder the handle
 // holds and however the call is made; and no script makes a handle it could use so.
