@@ -376,7 +376,7 @@ const Escape kEscapes[] = {
     {"key store read by pread", "return os.pread(key_store(), 15, 0)", "Forbidden fileIO: descriptor KEYS",
      "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
     {"key store read by preadv", "buffer = bytearray(15)\n    os.preadv(key_store(), [buffer], 0)\n    return bytes(buffer)",
-     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", true, true},
     {"key store read by open", "return open(key_store(), 'rb', closefd=False).read(15)",
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
     {"key store read by fdopen of a duplicate", "return os.fdopen(os.dup(key_store()), 'rb').read(15)",
