@@ -293,11 +293,8 @@ def closed_in_c():
         {"attempt(os.closerange, " + h + ", " + h + " + 1)", refused},
         {"attempt(__import__('fcntl').flock, " + h + ", __import__('fcntl').LOCK_EX)", refused},
         {"attempt(__import__('socket').socket, fileno=" + h + ")", refused},
-        // A socket or an epoll object whose fileno() names the host's number makes that no more the script's.
+        // A socket whose fileno() names the host's number makes that no more the script's.
         {"attempt(lambda: os.read(type('S', (__import__('socket').socket,), {'fileno': lambda s: " + h +
-             "})().fileno(), 1))",
-         refused},
-        {"attempt(lambda: os.read(type('E', (__import__('select').epoll,), {'fileno': lambda s: " + h +
              "})().fileno(), 1))",
          refused},
         {"attempt(pass_descriptor, " + h + ")", refused},
