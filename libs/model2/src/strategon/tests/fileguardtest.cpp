@@ -297,8 +297,6 @@ def closed_in_c():
         {"attempt(lambda: os.read(type('S', (__import__('socket').socket,), {'fileno': lambda s: " + h +
              "})().fileno(), 1))",
          refused},
-        {"attempt(pass_descriptor, " + h + ")", refused},
-        {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"},
         {"attempt(os.write, 1, b'')", "ok"},
         {"attempt(os.fstat, 2)", "ok"},
         {"attempt(os.close, 2)", "PermissionError: Forbidden fileIO: descriptor 2"},
@@ -307,6 +305,11 @@ def closed_in_c():
          "ok"},
         {"attempt(lambda: os.write(Flipping(os.pipe()[1], " + h + "), b'flipped'))", "ok"},
     });
+    // A message passes only the script's own descriptors (the 3.12 build's check).
+#if PY_VERSION_HEX >= 0x03080000
+    expectAttempts({{"attempt(pass_descriptor, " + h + ")", refused},
+                    {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"}});
+#endif
     const std::string numbers = eval("' '.join(map(str, closed_in_c()))");
     const int reused = std::stoi(numbers.substr(numbers.find(' ') + 1));
     ASSERT_EQ(::dup2(host, reused), reused);
