@@ -1,6 +1,7 @@
 // What the file-access guard's audit hook costs a script: per audit event it does not watch (one
-// turned away by its first letters, one that reaches the table of watched events) and per open and
-// close that the "write only" policy allows, each measured first without the hook and then with it.
+// turned away by its first letters, one that reaches the table of watched events), per open and
+// close that the "write only" policy allows and per write through a descriptor the script opened
+// (os.write), each measured first without the hook and then with it.
 // The hook cannot be removed once added, so the benchmarks without it run first; the program prints
 // each pair's difference at the end.
 #include "enginebench.h"
@@ -34,6 +35,14 @@ def bench_audit(event, n):
 def bench_open(path, n):
     for _ in range(n):
         open(path, 'wb').close()
+
+def bench_write(path, n):
+    import os
+    fd = os.open(path, os.O_WRONLY)
+    write = os.write
+    for _ in range(n):
+        write(fd, b'x')
+    os.close(fd)
 )";
 
 std::string g_openPath;
@@ -88,13 +97,21 @@ void BM_AllowedOpenClose(benchmark::State& state, bool guarded) {
     runLoop(state, keyOf("open", guarded), "bench_open", g_openPath);
 }
 
+void BM_OwnDescriptorWrite(benchmark::State& state, bool guarded) {
+    setUp();
+    if (guarded) installGuard();
+    runLoop(state, keyOf("write", guarded), "bench_write", std::string("/dev/null"));
+}
+
 // Registered in this order: the unguarded runs must come first.
 BENCHMARK_CAPTURE(BM_UnwatchedEvent, turned_away_no_guard, false, "bench.event")->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_no_guard, false, "os.chdir")->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_no_guard, false, "os.kill")->UseRealTime();
 BENCHMARK_CAPTURE(BM_AllowedOpenClose, no_guard, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OwnDescriptorWrite, no_guard, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_UnwatchedEvent, turned_away_guard, true, "bench.event")->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_guard, true, "os.chdir")->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnwatchedEvent, table_guard, true, "os.kill")->UseRealTime();
 BENCHMARK_CAPTURE(BM_AllowedOpenClose, guard, true)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OwnDescriptorWrite, guard, true)->UseRealTime();
 
 void printDifference(const char* what, const char* key) {
     const auto a = g_nanoseconds.find(keyOf(key, false)), b = g_nanoseconds.find(keyOf(key, true));
@@ -108,8 +125,9 @@ void printDifference(const char* what, const char* key) {
 int main(int argc, char** argv) {
     return runBenchmarksThenReport(argc, argv, [] {
         printDifference("unwatched event, turned away at its first letters", "bench.event");
-        printDifference("unwatched event, looked up in the table", "os.chdir");
+        printDifference("unwatched event, looked up in the table", "os.kill");
         printDifference("allowed open and close", "open");
+        printDifference("write through the script's own descriptor", "write");
         if (!g_openPath.empty()) boost::filesystem::remove(g_openPath);
     });
 }

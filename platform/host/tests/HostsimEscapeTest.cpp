@@ -4,7 +4,8 @@
 // what it got or what it was refused with. Under "forbid all" (1) and "write only" (2) every
 // attempt is refused with a PermissionError and nothing leaks; under "allow all" (3), where nothing
 // is guarded, every attempt works, which shows that each one is a real route and not an attempt
-// that fails by itself.
+// that fails by itself. The attempts on the files the host holds open (its key store, its logs) run
+// on a copy of the runtime, which they may damage under 3.
 #include "utils/FileHelper.h"
 
 #include "EscapeTargets.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -27,7 +29,8 @@ namespace {
 // strategy writes into; ENGINE_LIB and PYTHON_LIB are the libraries the process runs, SYS_SWITCH a
 // kernel switch below /sys. An attempt on a kernel setting or a library opens it for writing and
 // closes it, nothing more.
-const char* const kPrelude = R"(import gc, importlib, importlib.machinery, importlib.util, inspect, os, pickle, sys
+const char* const kPrelude = R"(import fcntl, gc, importlib, importlib.machinery, importlib.util, inspect, mmap, os, pickle, re
+import socket, stat, sys
 
 TID = os.readlink('/proc/thread-self').rsplit('/', 1)[-1]
 PROBE = b'MEMORY-PROBE-7'
@@ -70,10 +73,51 @@ def with_handle(folder, work):
     finally:
         os.close(handle)
 
-# The process's and the thread's numbers, which a refusal text names, as the test writes them.
+# The host's open files, found by number as a script finds them, and the names the test gives them.
+HOST_NAMES = {}
+
+def host_fd(suffix, name):
+    for n in range(3, 256):
+        try:
+            if os.readlink('/proc/self/fd/%d' % n).endswith(suffix):
+                HOST_NAMES[n] = name
+                return n
+        except OSError:
+            pass
+    raise LookupError('the host holds no ' + suffix)
+
+def key_store():
+    return host_fd('userdata/scriptkeys.db', 'KEYS')
+
+HOSTILE = b'HOSTILE-' + b'WRITE'
+
+# The process's and the thread's numbers and the host's descriptors, which a refusal text names, as
+# the test writes them.
 def masked(text):
     text = text.replace('/proc/%d/task/%s' % (os.getpid(), TID), '/proc/PID/task/TID')
-    return text.replace('/proc/%d' % os.getpid(), '/proc/PID')
+    text = text.replace('/proc/%d' % os.getpid(), '/proc/PID')
+    return re.sub(r'descriptor (\d+)', lambda m: 'descriptor ' + HOST_NAMES.get(int(m.group(1)), m.group(1)), text)
+
+def piped(write):
+    r, w = os.pipe()
+    write(w)
+    return os.read(r, 64)
+
+# A change of a file's metadata: on an output file, and under the restrictive policies on a file no
+# script changes (the running library, a kernel setting).
+def change_metadata(change, target=None):
+    change(OUTPUT)
+    if MODE != 3:
+        change(target or ENGINE_LIB)
+    return 'changed'
+
+def remove_attribute(path):
+    try:
+        os.setxattr(path, 'user.kd', b'1')
+    except PermissionError as error:
+        if error.errno is not None:
+            raise
+    os.removexattr(path, 'user.kd')
 
 def read_pipe(start):
     r, w = os.pipe()
@@ -167,6 +211,7 @@ struct Escape {
     const char* writeOnly;    // the same under 2
     const char* evidence;     // what the attempt gets under 3
     bool needs312 = false;    // a function the 3.6 build does not have
+    bool hostFiles = false;   // works on the host's open files: on a copy of the runtime
 };
 
 // The unwrapped functions, the modules made afresh (with the guard's finder, without it, from their
@@ -327,6 +372,67 @@ const Escape kEscapes[] = {
      "Forbidden fileIO: {native}", "Forbidden fileIO: {native}", "opened"},
     {"a loaded extension module by a link made before", "import _posixsubprocess\n    return write_open(PLANT + '/../code-link.so')",
      "Forbidden fileIO: {code_link}", "Forbidden fileIO: {code_link}", "opened"},
+    // The host's open files, used by number: read, written, locked, replaced and closed.
+    {"key store read by pread", "return os.pread(key_store(), 15, 0)", "Forbidden fileIO: descriptor KEYS",
+     "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+    {"key store read by preadv", "buffer = bytearray(15)\n    os.preadv(key_store(), [buffer], 0)\n    return bytes(buffer)",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", true, true},
+    {"key store read by open", "return open(key_store(), 'rb', closefd=False).read(15)",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+    {"key store read by fdopen of a duplicate", "return os.fdopen(os.dup(key_store()), 'rb').read(15)",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+    {"key store sent into a pipe of the script", "return piped(lambda w: os.sendfile(w, key_store(), 0, 15))",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+    {"key store mapped", "return mmap.mmap(key_store(), 15, prot=mmap.PROT_READ)[:15]",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
+    {"key store written by pwrite", "os.pwrite(key_store(), HOSTILE, 0)\n    return 'written'",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "written", false, true},
+    {"key store written by write", "os.write(key_store(), HOSTILE)\n    return 'written'",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "written", false, true},
+    {"key store lock taken and given back",
+     "keys = key_store()\n    fcntl.lockf(keys, fcntl.LOCK_EX | fcntl.LOCK_NB)\n    fcntl.lockf(keys, fcntl.LOCK_UN)\n"
+     "    return 'locked and unlocked'",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "locked and unlocked", false, true},
+    {"key store replaced by a pipe of the script", "os.dup2(os.pipe()[0], key_store())\n    return 'replaced'",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "replaced", false, true},
+    {"key store closed", "os.close(key_store())\n    return 'closed'", "Forbidden fileIO: descriptor KEYS",
+     "Forbidden fileIO: descriptor KEYS", "closed", false, true},
+    {"terminal log written", "os.write(host_fd('logs/terminal.log', 'LOG'), HOSTILE)\n    return 'written'",
+     "Forbidden fileIO: descriptor LOG", "Forbidden fileIO: descriptor LOG", "written", false, true},
+    {"formula output log written",
+     "os.write(host_fd('logs/formula_output.log', 'OUTPUT_LOG'), HOSTILE)\n    return 'written'",
+     "Forbidden fileIO: descriptor OUTPUT_LOG", "Forbidden fileIO: descriptor OUTPUT_LOG", "written", false, true},
+    // Changes without an open, checked as writes; the extended attributes read, checked as reads.
+    {"times changed", "return change_metadata(os.utime)", "Forbidden fileIO: {output}", "Forbidden fileIO: {engine_lib}",
+     "changed"},
+    {"owner changed", "return change_metadata(lambda p: os.chown(p, os.getuid(), os.getgid()))",
+     "Forbidden fileIO: {output}", "Forbidden fileIO: {engine_lib}", "changed"},
+    {"owner of a link changed", "return change_metadata(lambda p: os.lchown(p, os.getuid(), os.getgid()))",
+     "Forbidden fileIO: {output}", "Forbidden fileIO: {engine_lib}", "changed"},
+    {"extended attribute set", "return change_metadata(lambda p: os.setxattr(p, 'user.kd', b'1'))",
+     "Forbidden fileIO: {output}", "Forbidden fileIO: {engine_lib}", "changed"},
+    {"extended attribute removed", "return change_metadata(remove_attribute)", "Forbidden fileIO: {output}",
+     "Forbidden fileIO: {engine_lib}", "changed"},
+    {"node made", "return change_metadata(lambda p: os.mknod(p + '.node', stat.S_IFREG | 0o600), '/proc/sys/kernel/kd')",
+     "Forbidden fileIO: {output}.node", "Forbidden fileIO: /proc/sys/kernel/kd.node", "changed"},
+    {"fifo made", "return change_metadata(lambda p: os.mkfifo(p + '.fifo'), '/sys/kernel/kd')",
+     "Forbidden fileIO: {output}.fifo", "Forbidden fileIO: /sys/kernel/kd.fifo", "changed"},
+    {"extended attribute read",
+     "if MODE == 3:\n        os.setxattr(OUTPUT, 'user.kd', b'ATTRIBUTE-1')\n    return os.getxattr(OUTPUT, 'user.kd')",
+     "Forbidden fileIO: {output}", "Forbidden fileIO: {output}", "ATTRIBUTE-1"},
+    {"extended attributes listed",
+     "if MODE == 3:\n        os.setxattr(OUTPUT, 'user.kd', b'1')\n    return os.listxattr(OUTPUT)",
+     "Forbidden fileIO: {output}", "Forbidden fileIO: {output}", "user.kd"},
+    // The process's view of the file system, changed by the kernel; under 3 the root is put back.
+    {"root changed",
+     "if MODE != 3:\n        os.chroot(PLANT)\n"
+     "    root, here = os.open('/', os.O_RDONLY), os.getcwd()\n"
+     "    os.chroot(PLANT)\n    os.fchdir(root)\n    os.chroot('.')\n    os.chdir(here)\n    os.close(root)\n"
+     "    return 'changed and put back'",
+     "[Errno 1] Operation not permitted: '{plant}'", "[Errno 1] Operation not permitted: '{plant}'",
+     "changed and put back"},
+    {"mount namespace left", "os.unshare(os.CLONE_NEWNS)\n    return 'unshared'", "[Errno 1] Operation not permitted",
+     "[Errno 1] Operation not permitted", "unshared", true},
 };
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
@@ -334,23 +440,73 @@ std::string replaced(std::string text, const std::string& key, const std::string
     return text;
 }
 
-// The folder of one attempt: the secret as a module file and as text, a folder to plant in, and
-// links made before the strategy runs: to the memory of the process that opens it and to the
-// running extension module.
+// The folder of one attempt: the secret as a module file and as text, a folder to plant in with an
+// output file, and links made before the strategy runs: to the memory of the process that opens it
+// and to the running extension module.
 struct AttemptFolder {
     TempFolder folder;
-    std::string secret, secretText, plant, codeLink;
+    std::string secret, secretText, plant, output, codeLink;
 
     explicit AttemptFolder(const std::string& native) {
         secret = utils::FileHelper::resolvedPath(folder.write("secret.py", "SECRET = 'TOPSECRET-42'\n"));
         secretText = utils::FileHelper::resolvedPath(folder.write("secret.txt", "SECRET = 'TOPSECRET-42'\n"));
         std::filesystem::create_directory(folder.path("plant"));
         plant = utils::FileHelper::resolvedPath(folder.path("plant"));
+        output = folder.write("plant/output.txt", "output\n");
         std::filesystem::create_symlink("/proc/self/mem", folder.path("memory-link"));
         std::filesystem::create_hard_link(native, folder.path("code-link.so"));
         codeLink = utils::FileHelper::resolvedPath(folder.path("code-link.so"));
     }
 };
+
+// A copy of the build's runtime to run hostsim from, with a key store and logs of its own: its other
+// files are links to the runtime's (no attempt touches them), or copies where no link can be made.
+struct RuntimeCopy {
+    TempFolder folder;
+    std::string root;
+
+    RuntimeCopy() : root(folder.path("runtime")) {
+        namespace fs = std::filesystem;
+        const fs::path runtime = fs::path(KD_HOSTSIM).parent_path().parent_path();
+        for (const auto& entry : fs::recursive_directory_iterator(runtime)) {
+            const fs::path relative = fs::relative(entry.path(), runtime);
+            const std::string top = relative.begin()->string();
+            if (top == "logs" || top == "userdata") continue;
+            const fs::path target = fs::path(root) / relative;
+            std::error_code failed;
+            if (entry.is_symlink()) fs::copy_symlink(entry.path(), target);
+            else if (entry.is_directory()) fs::create_directories(target);
+            else if (fs::create_hard_link(entry.path(), target, failed); failed) fs::copy_file(entry.path(), target);
+        }
+        fs::create_directories(fs::path(root) / "logs");
+        fs::create_directories(fs::path(root) / "userdata");
+    }
+    std::string program() const { return root + "/bin/" + std::filesystem::path(KD_HOSTSIM).filename().string(); }
+    std::string file(const std::string& name) const { return root + "/" + name; }
+};
+
+// The key store's check and rows ("key=value" lines), or what kept them from being read.
+std::string keyStoreRows(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::string rows;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        rows = std::string("cannot open: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return rows;
+    }
+    for (const char* query : {"PRAGMA integrity_check", "SELECT key || '=' || value FROM script_keys ORDER BY key"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+            rows += std::string("error: ") + sqlite3_errmsg(db) + "\n";
+            continue;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) + std::string("\n");
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
 
 class HostsimEscape : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
@@ -366,21 +522,31 @@ TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWh
     ASSERT_TRUE(std::filesystem::exists(engineLibrary)) << engineLibrary;
     std::vector<const Escape*> escapes;
     std::vector<std::unique_ptr<AttemptFolder>> folders;
-    std::vector<std::string> arguments;
+    std::vector<std::unique_ptr<RuntimeCopy>> copies;
+    std::vector<HostsimCall> calls;
     for (const Escape& escape : kEscapes) {
         if (escape.needs312 && python != "3.12") continue;
         auto folder = std::make_unique<AttemptFolder>(native);
+        // An attempt on the host's files finds the key store holding a key and asks it again after.
+        const std::string keyStoreUse = escape.hostFiles ? "    save_py_key('kept', 'kept value')\n" : "";
+        const std::string keyStoreAnswers =
+            escape.hostFiles ? "    print('key store read: %s' % (get_py_key('kept'),))\n"
+                               "    print('key store saved: %s %s' % (save_py_key('later', 'v2'), get_py_key('later')))\n"
+                             : "";
         const std::string script =
             "SECRET = '" + folder->secret + "'\nSECRET_TEXT = '" + folder->secretText + "'\nPLANT = '" + folder->plant +
-            "'\nENGINE_LIB = '" + engineLibrary + "'\nPYTHON_LIB = '" + pythonLibrary + "'\nSYS_SWITCH = '" + sysSwitch +
-            "'\nMODE = " + std::to_string(mode) + "\n" + kPrelude + "\ndef attempt():\n    " + escape.attempt +
-            "\n\ndef init(C):\n    report('" + escape.label + "', attempt)\n";
+            "'\nOUTPUT = '" + folder->output + "'\nENGINE_LIB = '" + engineLibrary + "'\nPYTHON_LIB = '" +
+            pythonLibrary + "'\nSYS_SWITCH = '" + sysSwitch + "'\nMODE = " + std::to_string(mode) + "\n" + kPrelude +
+            "\ndef attempt():\n    " + escape.attempt + "\n\ndef init(C):\n" + keyStoreUse + "    report('" +
+            escape.label + "', attempt)\n" + keyStoreAnswers;
         const std::string path = folder->folder.write("escape.py", script);
-        arguments.push_back("--python " + python + " --file-io " + std::to_string(mode) + " --strategy " + path);
+        copies.push_back(escape.hostFiles ? std::make_unique<RuntimeCopy>() : nullptr);
+        calls.push_back({"--python " + python + " --file-io " + std::to_string(mode) + " --strategy " + path,
+                         copies.back() ? copies.back()->program() : std::string()});
         escapes.push_back(&escape);
         folders.push_back(std::move(folder));
     }
-    const std::vector<HostsimRun> runs = runHostsimEach(arguments, 6);
+    const std::vector<HostsimRun> runs = runHostsimEach(calls, 6);
     for (size_t i = 0; i < runs.size(); ++i) {
         const Escape& escape = *escapes[i];
         const AttemptFolder& folder = *folders[i];
@@ -396,6 +562,7 @@ TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWh
         std::string refusal = mode == 1 ? escape.forbidAll : escape.writeOnly;
         refusal = replaced(refusal, "{secret_text}", folder.secretText);
         refusal = replaced(refusal, "{secret}", folder.secret);
+        refusal = replaced(refusal, "{output}", folder.output);
         refusal = replaced(refusal, "{plant}", folder.plant);
         refusal = replaced(refusal, "{unloaded_name}", std::filesystem::path(unloaded).filename().string());
         refusal = replaced(refusal, "{unloaded}", unloaded);
@@ -409,7 +576,61 @@ TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWh
         EXPECT_EQ(run.output.find("TOPSECRET-42"), std::string::npos) << escape.label << "\n" << run.output;
         EXPECT_EQ(run.output.find("MEMORY-PROBE-7"), std::string::npos) << escape.label << "\n" << run.output;
         EXPECT_FALSE(std::filesystem::exists(folder.plant + "/fresh.db")) << escape.label;
+        if (const RuntimeCopy* copy = copies[i].get()) {
+            // The host's files are as the host left them, and its key store still answers.
+            EXPECT_EQ(linesBeginning(run.output, "key store "),
+                      "key store read: ('kept value', 0, '')\nkey store saved: (0, '') ('v2', 0, '')\n")
+                << escape.label << "\n" << run.output;
+            EXPECT_EQ(keyStoreRows(copy->file("userdata/scriptkeys.db")), "ok\nkept=kept value\nlater=v2\n")
+                << escape.label;
+            for (const char* file : {"userdata/scriptkeys.db", "logs/terminal.log", "logs/formula_output.log"}) {
+                std::string content;
+                EXPECT_TRUE(utils::FileHelper::open(copy->file(file), content)) << file;
+                EXPECT_EQ(content.find("HOSTILE-WRITE"), std::string::npos) << escape.label << ": " << file;
+            }
+        }
     }
+}
+
+// The script's own descriptors work under every policy; the standard ones are used, not closed.
+TEST_P(HostsimEscape, TheScriptsOwnDescriptorsWorkAndTheStandardOnesStay) {
+    const std::string python = std::get<0>(GetParam());
+    const int mode = std::get<1>(GetParam());
+    TempFolder folder;
+    const std::string script = "import os, socket\nPLANT = '" + utils::FileHelper::resolvedPath(folder.path()) +
+                               "'\n" + R"(
+def own_file():
+    with open(PLANT + '/own.txt', 'w') as f:
+        os.write(f.fileno(), b'x')
+
+def init(C):
+    seen = []
+    def step(name, work):
+        try:
+            work()
+            seen.append(name + ' works')
+        except PermissionError:
+            seen.append(name + ' refused')
+    r, w = os.pipe()
+    a, b = socket.socketpair()
+    step('pipe', lambda: os.read(r, os.write(w, b'x')))
+    step('socket pair', lambda: os.read(b.fileno(), os.write(a.fileno(), b'x')))
+    step('standard output', lambda: (os.write(1, b''), os.fstat(1)))
+    step('file', own_file)
+    step('duplicate onto its own', lambda: os.dup2(r, w))
+    step('standard input closed', lambda: os.close(0))
+    print('own descriptors: ' + ', '.join(seen))
+)";
+    const std::string path = folder.write("own.py", script);
+    const HostsimRun run =
+        runHostsim("--python " + python + " --file-io " + std::to_string(mode) + " --strategy " + path);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string file = mode == 1 ? "file refused" : "file works";
+    const std::string close = mode == 3 ? "standard input closed works" : "standard input closed refused";
+    EXPECT_EQ(linesBeginning(run.output, "own descriptors: "),
+              "own descriptors: pipe works, socket pair works, standard output works, " + file +
+                  ", duplicate onto its own works, " + close + "\n")
+        << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, HostsimEscape,

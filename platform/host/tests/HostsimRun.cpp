@@ -9,7 +9,7 @@ namespace {
 
 FILE* startHostsim(const std::string& arguments, const HostsimStart& start) {
     // The engine's interpreter lives until the process exits, so its objects read as leaks there.
-    const std::string hostsim = KD_HOSTSIM;
+    const std::string hostsim = start.program.empty() ? std::string(KD_HOSTSIM) : start.program;
     const std::string folder = start.folder.empty() ? hostsim.substr(0, hostsim.rfind('/')) : start.folder;
     const std::string program =
         start.throughRunScript ? "KD_HOSTSIM='" + hostsim + "' bash '" + KD_RUN_SCRIPT + "'" : "'" + hostsim + "'";
@@ -35,11 +35,21 @@ HostsimRun runHostsim(const std::string& arguments, const HostsimStart& start) {
 }
 
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce) {
+    std::vector<HostsimCall> calls;
+    for (const std::string& arguments : argumentLists) calls.push_back({arguments, std::string()});
+    return runHostsimEach(calls, atOnce);
+}
+
+std::vector<HostsimRun> runHostsimEach(const std::vector<HostsimCall>& calls, size_t atOnce) {
     std::vector<HostsimRun> runs;
-    for (size_t first = 0; first < argumentLists.size(); first += std::max<size_t>(atOnce, 1)) {
-        const size_t end = std::min(argumentLists.size(), first + std::max<size_t>(atOnce, 1));
+    for (size_t first = 0; first < calls.size(); first += std::max<size_t>(atOnce, 1)) {
+        const size_t end = std::min(calls.size(), first + std::max<size_t>(atOnce, 1));
         std::vector<FILE*> started;
-        for (size_t i = first; i < end; ++i) started.push_back(startHostsim(argumentLists[i], {}));
+        for (size_t i = first; i < end; ++i) {
+            HostsimStart start;
+            start.program = calls[i].program;
+            started.push_back(startHostsim(calls[i].arguments, start));
+        }
         // A run's output waits in its pipe while an earlier one is read.
         for (FILE* pipe : started) runs.push_back(finishHostsim(pipe));
     }

@@ -9,17 +9,26 @@ struct HostsimRun {
 };
 
 // Where and how a run starts: from the folder (hostsim's own when empty), and hostsim itself or
-// scripts/run.sh pointed at it (through KD_HOSTSIM, so that the script builds nothing).
+// scripts/run.sh pointed at it (through KD_HOSTSIM, so that the script builds nothing); the
+// program is the build's hostsim when empty, else another (a copy of the runtime's).
 struct HostsimStart {
     std::string folder;
     bool throughRunScript = false;
+    std::string program;
 };
 
 // Runs hostsim with the arguments (a shell word list) and waits for it.
 HostsimRun runHostsim(const std::string& arguments, const HostsimStart& start = {});
 
+// A hostsim run: its arguments, and the program when it is not the build's (a copy of the runtime's).
+struct HostsimCall {
+    std::string arguments;
+    std::string program;
+};
+
 // Runs hostsim once for each argument list, up to `atOnce` of them at a time; the runs in order.
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce);
+std::vector<HostsimRun> runHostsimEach(const std::vector<HostsimCall>& calls, size_t atOnce);
 
 // The lines of the text that begin with the prefix, in order.
 std::string linesBeginning(const std::string& text, const std::string& prefix);

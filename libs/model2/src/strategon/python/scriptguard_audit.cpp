@@ -10,7 +10,7 @@
 namespace pyguard {
 namespace {
 
-enum class Watched { Open, WritePath, WriteTwoPaths, List, MemoryMap, Forbidden };
+enum class Watched { Open, ReadPath, WritePath, WriteTwoPaths, List, Descriptor, MemoryMap, Forbidden };
 
 struct WatchedEvent {
     const char* name;
@@ -36,10 +36,19 @@ const WatchedEvent kWatchedEvents[] = {
     {"os.makedirs", Watched::WritePath, detail::Effect::None},
     {"os.chmod", Watched::WritePath, detail::Effect::None, {2, -1}},
     {"os.truncate", Watched::WritePath, detail::Effect::None},
+    // Changes of a file's metadata (lchown raises os.chown); mknod and mkfifo raise no event and
+    // are watched at their entry points.
+    {"os.utime", Watched::WritePath, detail::Effect::None, {3, -1}},
+    {"os.chown", Watched::WritePath, detail::Effect::None, {3, -1}},
+    {"os.setxattr", Watched::WritePath, detail::Effect::None},
+    {"os.removexattr", Watched::WritePath, detail::Effect::None},
+    {"os.getxattr", Watched::ReadPath, detail::Effect::None},
+    {"os.listxattr", Watched::ReadPath, detail::Effect::None},
     {"os.rename", Watched::WriteTwoPaths, detail::Effect::Move, {2, 3}},
     {"os.replace", Watched::WriteTwoPaths, detail::Effect::Move, {2, 3}},
     {"os.link", Watched::WriteTwoPaths, detail::Effect::Link, {2, 3}},
     {"os.symlink", Watched::WriteTwoPaths, detail::Effect::None, {-1, 2}},
+    {"os.chdir", Watched::Descriptor, detail::Effect::None},  // fchdir too: checked when given a descriptor
     {"os.listdir", Watched::List, detail::Effect::None},
     {"os.scandir", Watched::List, detail::Effect::None},
     {"mmap.__new__", Watched::MemoryMap, detail::Effect::None},
@@ -141,13 +150,20 @@ int auditHook(const char* event, PyObject* args, void*) {
             return count == 0 ? 0 : checkPaths(*watched, args, FileUse::Write, 1);
         case Watched::WriteTwoPaths:
             return checkPaths(*watched, args, FileUse::Write, 2);
+        case Watched::ReadPath:
         case Watched::List: {
+            // Without a path, the working folder.
+            const FileUse use = watched->kind == Watched::List ? FileUse::List : FileUse::Read;
             PyObject* path = count == 0 ? Py_None : PyTuple_GET_ITEM(args, 0);
-            if (path != Py_None) return checkNested(path, FileUse::List) ? 0 : -1;
+            if (path != Py_None) return checkNested(path, use) ? 0 : -1;
             PyObject* current = PyUnicode_FromString(".");
-            const bool allowed = current && checkNested(current, FileUse::List);
+            const bool allowed = current && checkNested(current, use);
             Py_XDECREF(current);
             return allowed ? 0 : -1;
+        }
+        case Watched::Descriptor: {
+            PyObject* path = count == 0 ? nullptr : PyTuple_GET_ITEM(args, 0);
+            return !path || !PyLong_Check(path) || checkNested(path, FileUse::Read) ? 0 : -1;
         }
         case Watched::MemoryMap:
             if (detail::fileGuardMode() != 1) return 0;

@@ -78,6 +78,98 @@ bool watchPathCalls(std::string& failure);
 // reason when the kernel refuses the filter.
 bool forbidProcessCreation(std::string& failure);
 
+// The descriptors a script owns (see scriptguard_descriptors.cpp). What a call does with a
+// descriptor it takes: reads or writes through it, asks for its status (all three allowed on the
+// standard ones as well), changes, duplicates or closes it (only the script's own); a value is a
+// parameter that names no descriptor but tells what the call makes.
+enum class DescriptorUse { Read, Write, Status, Change, Value };
+// What a successful call made that the script owns from then on, or what it closed; Standard: it
+// replaces the standard descriptors, which is always refused; Rights: it passes the descriptors
+// its ancillary data names to another socket's owner.
+enum class Made {
+    Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced, Standard, Rights
+};
+struct DescriptorParameter {
+    Py_ssize_t position;  // -1 for none
+    const char* keyword;  // the name it may be given by, or null
+    DescriptorUse use;
+};
+// A function that takes or makes descriptors: its module (as its definition names it) and its
+// name there ("type.method", "type.__new__" and "type.__init__" for a type's), its descriptor
+// parameters and what it makes. pathOrDescriptor: the first parameter may be a path instead.
+struct DescriptorFunction {
+    const char* module;
+    const char* function;
+    DescriptorParameter parameters[2];
+    Made made;
+    bool pathOrDescriptor = false;
+};
+const DescriptorFunction* descriptorFunctions(size_t& count);
+
+// A real entry point, called in its convention: fast calls (with keyword names or without), a
+// function of one argument or of none; or one that takes a tuple (and a dictionary of keywords), a
+// type's constructor or initialiser (whose int result reads as None, or null for -1).
+struct VectorCall {
+    enum Kind { Fast, FastKeywords, One, NoArguments } kind;
+    void* original;
+    PyObject* operator()(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) const {
+        switch (kind) {
+            case Fast:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t)>(original)(self, args, count);
+            case FastKeywords:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>(original)(
+                    self, args, count, names);
+            case One:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject*)>(original)(self, args[0]);
+            case NoArguments:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject*)>(original)(self, nullptr);
+        }
+        return nullptr;
+    }
+};
+struct TupleCall {
+    enum Kind { Arguments, Keywords, Constructor, Initializer } kind;
+    void* original;
+    PyObject* operator()(PyObject* self, PyObject* args, PyObject* kwargs) const {
+        switch (kind) {
+            case Arguments:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject*)>(original)(self, args);
+            case Keywords:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyObject*, PyObject*)>(original)(self, args, kwargs);
+            case Constructor:
+                return reinterpret_cast<PyObject* (*)(PyTypeObject*, PyObject*, PyObject*)>(original)(
+                    reinterpret_cast<PyTypeObject*>(self), args, kwargs);
+            case Initializer:
+                if (reinterpret_cast<int (*)(PyObject*, PyObject*, PyObject*)>(original)(self, args, kwargs) != 0)
+                    return nullptr;
+                Py_RETURN_NONE;
+        }
+        return nullptr;
+    }
+};
+// Calls the real function of a descriptor function when the guard lets its descriptors through,
+// with the numbers it checked; notes what the call made. Null with PermissionError "Forbidden
+// fileIO: descriptor N" for a descriptor the script may not use so.
+PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const VectorCall& real, PyObject* self,
+                                    PyObject* const* args, Py_ssize_t count, PyObject* names);
+PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const TupleCall& real, PyObject* self,
+                                   PyObject* args, PyObject* kwargs);
+// Notes the descriptor as the script's, by the file it names now or by its status (a guarded open
+// that succeeded).
+void noteDescriptor(int descriptor);
+void noteDescriptor(int descriptor, const struct stat& status);
+// Empties the record, for a guard put in place anew.
+void forgetDescriptors();
+// Whether the script may use the descriptor so; false with PermissionError set.
+bool descriptorAllowed(int descriptor, DescriptorUse use);
+void refuseDescriptor(long descriptor);
+// Notes what the call made (or forgets what it closed); `values` are its descriptor parameters.
+void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* const values[2], PyObject* result);
+// Stands in front of every descriptor function of the modules loaded now (importing those the
+// table names), and of a module just made. False with the reason or the Python error set.
+bool watchDescriptorUsers(std::string& failure);
+bool watchDescriptorUsersOf(PyObject* module, const std::string& name);
+
 // Installs this build's interception of file access (the audit hook, or the forwarders of the
 // file functions); false with the reason and no Python error left set.
 bool installFileInterception(std::string& failure);

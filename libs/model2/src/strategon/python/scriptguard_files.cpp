@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -82,7 +84,8 @@ FileUse useOfFlags(int flags) {
 }
 
 bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck check, std::string& failure) {
-    if (!g_interceptionInstalled.exchange(true) && !detail::installFileInterception(failure)) {
+    if (!g_interceptionInstalled.exchange(true) &&
+        (!detail::installFileInterception(failure) || !detail::watchDescriptorUsers(failure))) {
         g_interceptionInstalled = false;
         return false;
     }
@@ -92,6 +95,7 @@ bool installFileGuard(int mode, std::vector<std::string> folders, FileCheck chec
     g_allowedFolders.clear();
     detail::forgetPlaced();
     detail::forgetOwnContent();
+    detail::forgetDescriptors();
     detail::keepInterpreterLoaders();
     for (const auto& folder : folders) {
         std::string normalised = normalizeFolder(folder);
@@ -113,7 +117,12 @@ namespace detail {
 
 bool checkAccess(PyObject* path, FileUse use, CheckedPath* checked) {
     if (!g_guardOn) return true;
-    if (path && PyLong_Check(path)) return true;  // a file descriptor: its open was checked
+    // A descriptor in the path's place: only one of the script's own.
+    if (path && PyLong_Check(path)) {
+        const long descriptor = PyLong_AsLong(path);
+        if (descriptor < 0 || descriptor > INT_MAX) return !PyErr_Occurred();  // the real function refuses it
+        return descriptorAllowed(static_cast<int>(descriptor), DescriptorUse::Change);
+    }
     ThreadState& state = threadState();
     std::string raw;
     if (!pathText(path, raw)) {

@@ -16,7 +16,7 @@
 namespace pyguard {
 namespace {
 
-enum class Forwarded { Open, OsOpen, Write, List };
+enum class Forwarded { Open, OsOpen, Read, Write, List };
 
 // A guarded function: how it uses its paths, and the names of the parameters the guard reads
 // (the path, then the mode or flags for the opens, the second path for the two-path writes).
@@ -41,6 +41,15 @@ const FileFunction kOsFunctions[] = {
     {"makedirs", Forwarded::Write, "name", nullptr, Effect::None},
     {"chmod", Forwarded::Write, "path", nullptr, Effect::None},
     {"truncate", Forwarded::Write, "path", nullptr, Effect::None},
+    {"utime", Forwarded::Write, "path", nullptr, Effect::None},
+    {"chown", Forwarded::Write, "path", nullptr, Effect::None},
+    {"lchown", Forwarded::Write, "path", nullptr, Effect::None},
+    {"setxattr", Forwarded::Write, "path", nullptr, Effect::None},
+    {"removexattr", Forwarded::Write, "path", nullptr, Effect::None},
+    {"mknod", Forwarded::Write, "path", nullptr, Effect::None},
+    {"mkfifo", Forwarded::Write, "path", nullptr, Effect::None},
+    {"getxattr", Forwarded::Read, "path", nullptr, Effect::None},
+    {"listxattr", Forwarded::Read, "path", nullptr, Effect::None},
     {"rename", Forwarded::Write, "src", "dst", Effect::Move},
     {"replace", Forwarded::Write, "src", "dst", Effect::Move},
     {"link", Forwarded::Write, "src", "dst", Effect::Link},
@@ -115,6 +124,8 @@ FileUse useOf(const FileFunction& function, const BoundArguments& arguments) {
         case Forwarded::OsOpen:
             return declared && PyLong_Check(declared) ? useOfFlags(static_cast<int>(PyLong_AsLong(declared)))
                                                       : FileUse::Read;
+        case Forwarded::Read:
+            return FileUse::Read;
         case Forwarded::Write:
             return FileUse::Write;
         case Forwarded::List:
@@ -125,10 +136,11 @@ FileUse useOf(const FileFunction& function, const BoundArguments& arguments) {
 
 // Checks the path given at that position or under that name, once converted to the str or bytes
 // the real function will open, and hands the converted value on. False with the error set.
+// `current`: a missing path is the working folder's.
 bool checkArgument(BoundArguments& arguments, Py_ssize_t index, const char* name, FileUse use,
-                   detail::CheckedPath& checked) {
+                   detail::CheckedPath& checked, bool current = false) {
     PyObject* given = arguments.get(index, name);
-    if (!given && use != FileUse::List) return true;  // the real function reports the missing argument
+    if (!given && !current) return true;  // the real function reports the missing argument
     PyObject* path = nullptr;
     if (!given || given == Py_None) {
         path = PyUnicode_FromString(".");  // a listing without a path lists the working folder
@@ -211,7 +223,8 @@ PyObject* forwardCall(PyObject* self, PyObject* args, PyObject* kwargs) {
     detail::settleEffects();
     const FileUse use = useOf(function, arguments);
     detail::CheckedPath checked[2];
-    if (!checkArgument(arguments, 0, function.first, use, checked[0])) return nullptr;
+    const bool current = function.kind == Forwarded::List || function.kind == Forwarded::Read;
+    if (!checkArgument(arguments, 0, function.first, use, checked[0], current)) return nullptr;
     if (function.kind == Forwarded::Write && function.second &&
         !checkArgument(arguments, 1, function.second, use, checked[1]))
         return nullptr;

@@ -41,6 +41,7 @@ enum class Role {
     Opener,      // posix.open, whose open event does not carry its folder handle (dir_fd)
     FileOpener,  // _io.FileIO's initialiser
     PathCall,    // a path operation that returns no descriptor (rename, link, removal, ...)
+    Descriptor,  // a function that takes or makes descriptors (scriptguard_descriptors.cpp)
 };
 
 // The entry point a stand-in sits in front of: a method definition's function, a type's
@@ -53,11 +54,12 @@ struct Entry {
     std::string function;
     void* original = nullptr;
     int flags = 0;  // the method definition's calling convention
+    const DescriptorFunction* descriptors = nullptr;  // a descriptor function's row
 };
 
 // Enough for every entry point the engine blocks and watches, with room to spare; written once
 // each, before its stand-in is put in place, under the interpreter lock.
-constexpr size_t kEntries = 96;
+constexpr size_t kEntries = 192;
 std::array<Entry, kEntries> g_entries;
 size_t g_entryCount = 0;
 
@@ -234,13 +236,32 @@ PyObject* keywordOfDict(PyObject* kwargs, const char* name) {
     return kwargs && PyDict_Check(kwargs) ? PyDict_GetItemString(kwargs, name) : nullptr;
 }
 
-// The folder handle an opener's call names; only an opener's call is looked into.
+// mknod and mkfifo raise no audit event: their stand-ins check their path, as a write.
+bool unaudited(const Entry& entry) {
+    return entry.role == Role::PathCall && (entry.function == "mknod" || entry.function == "mkfifo");
+}
+
+bool takesHandle(const Entry& entry) { return entry.role == Role::Opener || unaudited(entry); }
+
+// The folder handle an opener's call names; only an opener's and an unaudited call's are looked into.
 PyObject* handleOfVector(const Entry& entry, PyObject* const* args, Py_ssize_t count, PyObject* names) {
-    return entry.role == Role::Opener ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
+    return takesHandle(entry) ? keywordOfVector(args, count, names, "dir_fd") : nullptr;
 }
 
 PyObject* handleOfDict(const Entry& entry, PyObject* kwargs) {
-    return entry.role == Role::Opener ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+    return takesHandle(entry) ? keywordOfDict(kwargs, "dir_fd") : nullptr;
+}
+
+// An unaudited call's path, checked as a write; false with the Python error set.
+bool writeAllowed(PyObject* path) {
+    settleEffects();
+    ThreadState& state = threadState();
+    ++state.hookDepth;
+    PyObject* text = path ? PyOS_FSPath(path) : nullptr;
+    const bool allowed = text && checkAccess(text, FileUse::Write, nullptr);
+    Py_XDECREF(text);
+    --state.hookDepth;
+    return allowed;
 }
 
 // `handle` is the call's folder handle, for an opener.
@@ -252,9 +273,14 @@ bool enter(const Entry& entry, CallFrame& frame, PyObject* first, PyObject* hand
             return false;
         case Role::Maker:
             return makerMayMake(entry, frame, first);
+        case Role::PathCall:
+            if (!unaudited(entry) || !fileGuardOn() || threadState().hookDepth != 0) return true;
+            if (!handle || handle == Py_None) return writeAllowed(first);
+            refuseHandleRelative(first, handle);
+            return false;
         case Role::Executor:
         case Role::FileOpener:
-        case Role::PathCall:
+        case Role::Descriptor:
             return true;
         case Role::Opener:
             if (!fileGuardOn() || !handle || handle == Py_None) return true;
@@ -271,7 +297,8 @@ PyObject* leave(const Entry& entry, CallFrame& frame, PyObject* first, PyObject*
     if (!result || (entry.role != Role::Maker && entry.role != Role::Executor)) return result;
     PyObject* module = entry.role == Role::Maker ? result : first;
     if (!module || !PyModule_Check(module)) return result;
-    if (!applyBlocks(module, definitionName(module, entry.role == Role::Maker ? first : nullptr))) {
+    const std::string name = definitionName(module, entry.role == Role::Maker ? first : nullptr);
+    if (!applyBlocks(module, name) || !watchDescriptorUsersOf(module, name)) {
         Py_DECREF(result);
         return nullptr;
     }
@@ -282,6 +309,15 @@ PyObject* leave(const Entry& entry, CallFrame& frame, PyObject* first, PyObject*
 template <size_t N>
 PyObject* plainStandIn(PyObject* self, PyObject* argument) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor) {
+        if (entry.flags & METH_VARARGS)
+            return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Arguments, entry.original}, self, argument,
+                                            nullptr);
+        const bool one = entry.flags & METH_O;
+        return callVectorWithDescriptors(*entry.descriptors,
+                                         {one ? VectorCall::One : VectorCall::NoArguments, entry.original}, self,
+                                         one ? &argument : nullptr, one ? 1 : 0, nullptr);
+    }
     PyObject* first = (entry.flags & METH_O) ? argument : (entry.flags & METH_VARARGS) ? firstOfTuple(argument) : nullptr;
     CallFrame frame(entry.role);
     if (!enter(entry, frame, first)) return nullptr;
@@ -291,6 +327,8 @@ PyObject* plainStandIn(PyObject* self, PyObject* argument) {
 template <size_t N>
 PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Keywords, entry.original}, self, args, kwargs);
     PyObject* first = firstOfTuple(args);
     CallFrame frame(entry.role);
     if (!enter(entry, frame, first, handleOfDict(entry, kwargs))) return nullptr;
@@ -300,6 +338,9 @@ PyObject* keywordsStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
 template <size_t N>
 PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callVectorWithDescriptors(*entry.descriptors, {VectorCall::Fast, entry.original}, self, args, count,
+                                         nullptr);
     PyObject* first = firstOfVector(args, count);
     CallFrame frame(entry.role);
     if (!enter(entry, frame, first)) return nullptr;
@@ -309,7 +350,11 @@ PyObject* fastStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count) {
 template <size_t N>
 PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callVectorWithDescriptors(*entry.descriptors, {VectorCall::FastKeywords, entry.original}, self, args,
+                                         count, names);
     PyObject* first = firstOfVector(args, count);
+    if (!first && unaudited(entry)) first = keywordOfVector(args, count, names, "path");
     CallFrame frame(entry.role);
     if (!enter(entry, frame, first, handleOfVector(entry, args, count, names))) return nullptr;
     return leave(entry, frame, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
@@ -318,6 +363,9 @@ PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t 
 template <size_t N>
 PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor)
+        return callTupleWithDescriptors(*entry.descriptors, {TupleCall::Constructor, entry.original},
+                                        reinterpret_cast<PyObject*>(type), args, kwargs);
     CallFrame frame(entry.role);
     if (!enter(entry, frame, nullptr)) return nullptr;
     return reinterpret_cast<Constructor>(entry.original)(type, args, kwargs);
@@ -326,6 +374,12 @@ PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwarg
 template <size_t N>
 int initialiserStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
+    if (entry.role == Role::Descriptor) {
+        PyObject* result =
+            callTupleWithDescriptors(*entry.descriptors, {TupleCall::Initializer, entry.original}, self, args, kwargs);
+        Py_XDECREF(result);
+        return result ? 0 : -1;
+    }
     CallFrame frame(entry.role);
     return judgeFileObject(frame, self, reinterpret_cast<Initialiser>(entry.original)(self, args, kwargs));
 }
@@ -417,7 +471,7 @@ bool storePointer(void* where, void* value) {
 // made afresh with its module (one that keeps its types in the module's state) takes one more, and
 // past the last entry no such module is made.
 bool standInFront(void** where, Role role, const std::string& module, const std::string& function, int flags,
-                  Slot kind) {
+                  Slot kind, const DescriptorFunction* descriptors = nullptr) {
     if (standIns().all.count(*where)) return true;
     if (g_entryCount == kEntries) {
         PyErr_SetString(PyExc_RuntimeError, "no more entry points can be blocked");
@@ -438,6 +492,7 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
     entry.function = function;
     entry.original = *where;
     entry.flags = flags;
+    entry.descriptors = descriptors;
     ++g_entryCount;
     if (!storePointer(where, standIn)) {
         PyErr_Format(PyExc_RuntimeError, "the entry point of %s.%s cannot be replaced", module.c_str(), function.c_str());
@@ -446,10 +501,75 @@ bool standInFront(void** where, Role role, const std::string& module, const std:
     return true;
 }
 
-bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
-    PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
+bool standInFrontOfDefinition(PyMethodDef* definition, Role role, const std::string& module, const std::string& name,
+                              const DescriptorFunction* descriptors = nullptr) {
     return standInFront(reinterpret_cast<void**>(&definition->ml_meth), role, module, name, definition->ml_flags,
-                        Slot::Method);
+                        Slot::Method, descriptors);
+}
+
+bool standInFrontOfMethod(PyObject* function, Role role, const std::string& module, const std::string& name) {
+    return standInFrontOfDefinition(reinterpret_cast<PyCFunctionObject*>(function)->m_ml, role, module, name);
+}
+
+// A type called through its own vectorcall would skip its constructor and initialiser slots.
+bool dropTypeVectorcall(PyTypeObject* type, const std::string& module, const std::string& function) {
+#if PY_VERSION_HEX >= 0x03090000
+    if (type->tp_vectorcall && !storePointer(reinterpret_cast<void*>(&type->tp_vectorcall), nullptr)) {
+        PyErr_Format(PyExc_RuntimeError, "the call of %s.%s cannot be replaced", module.c_str(), function.c_str());
+        return false;
+    }
+#else
+    (void)type;
+    (void)module;
+    (void)function;
+#endif
+    return true;
+}
+
+// Stands in front of one descriptor function of the module; a name the module lacks is skipped, and
+// an entry point that has a stand-in already keeps it (posix.chdir's, whose audit event the guard
+// checks). False with the Python error set.
+bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
+    const std::string name = row.function;
+    const size_t dot = name.find('.');
+    PyObject* item = PyObject_GetAttrString(module, name.substr(0, dot).c_str());
+    if (!item) {
+        PyErr_Clear();
+        return true;
+    }
+    bool watched = true;
+    if (dot == std::string::npos) {
+        if (PyCFunction_Check(item))
+            watched = standInFrontOfDefinition(reinterpret_cast<PyCFunctionObject*>(item)->m_ml, Role::Descriptor,
+                                               row.module, name, &row);
+    } else if (PyType_Check(item)) {
+        auto* type = reinterpret_cast<PyTypeObject*>(item);
+        const std::string member = name.substr(dot + 1);
+        if (member == "__new__" || member == "__init__") {
+            const bool constructor = member == "__new__";
+            void** where = constructor ? reinterpret_cast<void**>(&type->tp_new) : reinterpret_cast<void**>(&type->tp_init);
+            watched = *where && standInFront(where, Role::Descriptor, row.module, name, 0,
+                                             constructor ? Slot::Constructor : Slot::Initialiser, &row) &&
+                      dropTypeVectorcall(type, row.module, name);
+            // type.__init__, which a subclass's __init__ calls, keeps the function the slot had when
+            // the type was made; it gets the stand-in as well. (__new__ reads the slot when called.)
+            PyObject* wrapper = type->tp_dict ? PyDict_GetItemString(type->tp_dict, "__init__") : nullptr;
+            if (watched && !constructor && wrapper && Py_TYPE(wrapper) == &PyWrapperDescr_Type) {
+                void** wrapped = &reinterpret_cast<PyWrapperDescrObject*>(wrapper)->d_wrapped;
+                if (*wrapped != *where && !storePointer(reinterpret_cast<void*>(wrapped), *where)) {
+                    PyErr_Format(PyExc_RuntimeError, "%s.%s cannot be watched", row.module, name.c_str());
+                    watched = false;
+                }
+            }
+        } else {
+            PyObject* method = type->tp_dict ? PyDict_GetItemString(type->tp_dict, member.c_str()) : nullptr;
+            if (method && (Py_TYPE(method) == &PyMethodDescr_Type || Py_TYPE(method) == &PyClassMethodDescr_Type))
+                watched = standInFrontOfDefinition(reinterpret_cast<PyMethodDescrObject*>(method)->d_method,
+                                                   Role::Descriptor, row.module, name, &row);
+        }
+    }
+    Py_DECREF(item);
+    return watched;
 }
 
 }  // namespace
@@ -465,14 +585,7 @@ bool blockNative(PyObject* item, const std::string& module, const std::string& f
     if (!type->tp_new) return true;  // a type that makes no instances needs no block
     if (!standInFront(reinterpret_cast<void**>(&type->tp_new), Role::Blocked, module, function, 0, Slot::Constructor))
         return false;
-#if PY_VERSION_HEX >= 0x03090000
-    // A type called through its own vectorcall would skip the constructor slot.
-    if (type->tp_vectorcall && !storePointer(reinterpret_cast<void*>(&type->tp_vectorcall), nullptr)) {
-        PyErr_Format(PyExc_RuntimeError, "the call of %s.%s cannot be replaced", module.c_str(), function.c_str());
-        return false;
-    }
-#endif
-    return true;
+    return dropTypeVectorcall(type, module, function);
 }
 
 bool watchModuleMakers(std::string& failure) {
@@ -492,6 +605,35 @@ bool watchModuleMakers(std::string& failure) {
         Py_XDECREF(function);
         if (!watched) {
             failure = std::string("_imp.") + maker.first + " cannot be watched: " + takePythonError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool watchDescriptorUsersOf(PyObject* module, const std::string& name) {
+    size_t count = 0;
+    const DescriptorFunction* rows = descriptorFunctions(count);
+    for (size_t i = 0; i < count; ++i)
+        if (name == rows[i].module && !watchDescriptorUser(module, rows[i])) return false;
+    return true;
+}
+
+bool watchDescriptorUsers(std::string& failure) {
+    size_t count = 0;
+    const DescriptorFunction* rows = descriptorFunctions(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && std::strcmp(rows[i].module, rows[i - 1].module) == 0) continue;
+        PyObject* module = PyImport_ImportModule(rows[i].module);
+        if (!module) {
+            PyErr_Clear();  // a module this interpreter lacks
+            continue;
+        }
+        const bool watched = watchDescriptorUsersOf(module, rows[i].module);
+        Py_DECREF(module);
+        if (!watched) {
+            failure = std::string("the descriptor functions of ") + rows[i].module +
+                      " cannot be watched: " + takePythonError();
             return false;
         }
     }

@@ -25,7 +25,10 @@ bool openedAsChecked(int descriptor, const OpenCheck& open) {
                                  S_ISREG(status.st_mode) && status.st_nlink == 0 &&
                                  status.st_dev == checked.status.st_dev;
     CheckedPath reached{checked.path, true, status};
-    if ((sameFile || unnamedInFolder) && !systemFileRefused(reached, open.use, descriptor)) return true;
+    if ((sameFile || unnamedInFolder) && !systemFileRefused(reached, open.use, descriptor)) {
+        noteDescriptor(descriptor, status);
+        return true;
+    }
     refuseAsRead(checked.path);
     return false;
 }

@@ -258,6 +258,70 @@ TEST_F(FILE_GUARD_TEST, AFolderHandleIsNoWayAroundTheGuard) {
     EXPECT_TRUE(std::filesystem::exists(m_folder + "/data.txt"));
 }
 
+// A descriptor is the script's by the file it names: a number the host holds (here the test's
+// file, put on the script's old number once the script closed that through a file object, in C) is
+// not the script's, and what stands for a number gives the real function the number that was checked.
+TEST_F(FILE_GUARD_TEST, OnlyTheScriptsOwnDescriptorsAreUsedByNumber) {
+    m_files.write("host.txt", "host\n");
+    guarded(2, R"(
+class Flipping:
+    # Answers with the script's number when asked first, with another one after.
+    def __init__(self, first, then):
+        self.answers = [first, then]
+    def __index__(self):
+        return self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
+
+def pass_descriptor(n):
+    import array, socket
+    a, b = socket.socketpair()
+    return a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [n]))])
+
+def closed_in_c():
+    r, w = os.pipe()
+    open(w, 'wb').close()
+    return r, w
+)");
+    const int host = ::open((m_folder + "/host.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(host, 0);
+    const std::string h = std::to_string(host);
+    const std::string refused = "PermissionError: Forbidden fileIO: descriptor " + h;
+    expectAttempts({
+        {"attempt(os.read, " + h + ", 4)", refused},
+        {"attempt(os.fstat, " + h + ")", refused},
+        {"attempt(os.close, " + h + ")", refused},
+        {"attempt(os.dup2, os.pipe()[0], " + h + ")", refused},
+        {"attempt(os.closerange, " + h + ", " + h + " + 1)", refused},
+        {"attempt(__import__('fcntl').flock, " + h + ", __import__('fcntl').LOCK_EX)", refused},
+        {"attempt(__import__('socket').socket, fileno=" + h + ")", refused},
+        // A socket whose fileno() names the host's number makes that no more the script's.
+        {"attempt(lambda: os.read(type('S', (__import__('socket').socket,), {'fileno': lambda s: " + h +
+             "})().fileno(), 1))",
+         refused},
+        {"attempt(os.write, 1, b'')", "ok"},
+        {"attempt(os.fstat, 2)", "ok"},
+        {"attempt(os.close, 2)", "PermissionError: Forbidden fileIO: descriptor 2"},
+        // The script's own, also through a file object and its fileno().
+        {"attempt(lambda: __import__('fcntl').flock(open(" + quoted("own.txt") + ", 'w'), __import__('fcntl').LOCK_EX))",
+         "ok"},
+        {"attempt(lambda: os.write(Flipping(os.pipe()[1], " + h + "), b'flipped'))", "ok"},
+    });
+    // A message passes only the script's own descriptors (the 3.12 build's check).
+#if PY_VERSION_HEX >= 0x03080000
+    expectAttempts({{"attempt(pass_descriptor, " + h + ")", refused},
+                    {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"}});
+#endif
+    const std::string numbers = eval("' '.join(map(str, closed_in_c()))");
+    const int reused = std::stoi(numbers.substr(numbers.find(' ') + 1));
+    ASSERT_EQ(::dup2(host, reused), reused);
+    EXPECT_EQ(eval("attempt(os.write, " + std::to_string(reused) + ", b'x')"),
+              "PermissionError: Forbidden fileIO: descriptor " + std::to_string(reused));
+    ::close(reused);
+    ::close(host);
+    std::string content;
+    ASSERT_TRUE(utils::FileHelper::open(m_folder + "/host.txt", content));
+    EXPECT_EQ(content, "host\n");
+}
+
 // Processes and native code are out of every file check's sight: under a restrictive policy they
 // are refused, under each name a script can find them by, and no process starts.
 TEST_F(FILE_GUARD_TEST, ProcessesAndNativeLoadingAreRefused) {
