@@ -24,11 +24,37 @@ TAG = {"status": 0, "params": {"result": {"tag": "ra3", "version": "1.0"}}}
 LISTENING = "quote server listening on 127.0.0.1:"
 
 
-class HostedQuoteServer:
-    """hostsim --quote-server as a direct child of this process."""
+def installed_hostsim(tree):
+    """hostsim in the tree's bin folder, whose installation it then runs in (hostsim works in its own
+    program's folder): a link of the build's program, or a copy where none can be made, beside links
+    to everything else of the build's bin folder; the runtime's folders the tree lacks (its samples,
+    its Python modules) are links as well, and the tree's own stores start empty."""
+    program = os.environ["KD_HOSTSIM"]
+    runtime = os.path.dirname(os.path.dirname(program))
+    for name in os.listdir(runtime):
+        if name in ("bin", "logs", "userdata", "users"):
+            os.makedirs(os.path.join(tree, name), exist_ok=True)
+        elif not os.path.exists(os.path.join(tree, name)):
+            os.symlink(os.path.join(runtime, name), os.path.join(tree, name))
+    bin_folder = os.path.join(tree, "bin")
+    for name in os.listdir(os.path.dirname(program)):
+        source = os.path.join(os.path.dirname(program), name)
+        target = os.path.join(bin_folder, name)
+        if name != os.path.basename(program):
+            os.symlink(source, target)
+            continue
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy2(source, target)
+    return os.path.join(bin_folder, os.path.basename(program))
 
-    def __init__(self, cwd=None):
-        self.process = subprocess.Popen([os.environ["KD_HOSTSIM"], "--quote-server"], cwd=cwd, text=True,
+
+class HostedQuoteServer:
+    """hostsim --quote-server as a direct child of this process: the build's, or another program."""
+
+    def __init__(self, program=None, cwd=None):
+        self.process = subprocess.Popen([program or os.environ["KD_HOSTSIM"], "--quote-server"], cwd=cwd, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.output = ""
         for line in self.process.stdout:
@@ -54,11 +80,10 @@ class OwnTreeTestCase(unittest.TestCase):
     def setUp(self):
         self.tree = tempfile.mkdtemp(prefix="kd_tickhub_tree_")
         runtime = os.path.join(os.getcwd(), "..")
-        os.makedirs(os.path.join(self.tree, "bin"))
         os.makedirs(os.path.join(self.tree, "logs"))
         for folder in ("config", "datadir"):
             shutil.copytree(os.path.join(runtime, folder), os.path.join(self.tree, folder))
-        self.server = HostedQuoteServer(cwd=os.path.join(self.tree, "bin"))
+        self.server = HostedQuoteServer(installed_hostsim(self.tree), cwd=os.path.join(self.tree, "bin"))
         self.client = tickhub_client.QuoteClient("127.0.0.1", self.server.port)
         self.assertEqual(self.client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
 
@@ -233,12 +258,11 @@ class QuoteServerEndToEnd(unittest.TestCase):
     def test_with_the_login_switched_off_every_process_is_served(self):
         tree = tempfile.mkdtemp(prefix="kd_tickhub_")
         try:
-            os.makedirs(os.path.join(tree, "bin"))
             os.makedirs(os.path.join(tree, "logs"))
             shutil.copytree(os.path.join(os.getcwd(), "..", "config"), os.path.join(tree, "config"))
             with open(os.path.join(tree, "config", "tickhub_server.ini"), "w") as settings:
                 settings.write("[rpc]\nauth=0\nport=0\n")
-            server = HostedQuoteServer(cwd=os.path.join(tree, "bin"))
+            server = HostedQuoteServer(installed_hostsim(tree), cwd=os.path.join(tree, "bin"))
             try:
                 with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
                     self.assertEqual(client.call("getTag"), TAG)
