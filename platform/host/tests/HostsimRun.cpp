@@ -7,11 +7,12 @@
 
 namespace {
 
-FILE* startHostsim(const std::string& arguments) {
+FILE* startHostsim(const std::string& arguments, const std::string& shellSetup = std::string()) {
     // hostsim runs in its own folder, as it expects. The engine's interpreter lives until the
     // process exits, so its objects read as leaks there.
     const std::string hostsim = KD_HOSTSIM;
-    const std::string command = "cd '" + hostsim.substr(0, hostsim.rfind('/')) +
+    const std::string command = (shellSetup.empty() ? std::string() : shellSetup + "; ") + "cd '" +
+                                hostsim.substr(0, hostsim.rfind('/')) +
                                 "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" + hostsim + "' " +
                                 arguments + " 2>&1";
     return popen(command.c_str(), "r");
@@ -29,7 +30,9 @@ HostsimRun finishHostsim(FILE* pipe) {
 
 }  // namespace
 
-HostsimRun runHostsim(const std::string& arguments) { return finishHostsim(startHostsim(arguments)); }
+HostsimRun runHostsim(const std::string& arguments, const std::string& shellSetup) {
+    return finishHostsim(startHostsim(arguments, shellSetup));
+}
 
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce) {
     std::vector<HostsimRun> runs;

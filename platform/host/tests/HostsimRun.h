@@ -8,8 +8,9 @@ struct HostsimRun {
     std::string output;  // stdout and stderr together
 };
 
-// Runs hostsim with the arguments (a shell word list) and waits for it.
-HostsimRun runHostsim(const std::string& arguments);
+// Runs hostsim with the arguments (a shell word list) and waits for it. `shellSetup`, shell
+// commands, runs first in hostsim's shell: a file size limit ("ulimit -f"), an ignored signal.
+HostsimRun runHostsim(const std::string& arguments, const std::string& shellSetup = std::string());
 
 // Runs hostsim once for each argument list, up to `atOnce` of them at a time; the runs in order.
 std::vector<HostsimRun> runHostsimEach(const std::vector<std::string>& argumentLists, size_t atOnce);
