@@ -108,7 +108,7 @@ TEST(ScriptKeyStore, ASaveAndAReadWaitForAnotherProcesssLock) {
     host::ScriptKeyStore store(file);
     ASSERT_EQ(save(store, "k", "v"), 0);
     const struct {
-        std::chrono::milliseconds hold;
+        std::chrono::milliseconds hold;  // 5000: the save fails after its 2000 ms wait, the read after its own
         int code;
     } cases[] = {{std::chrono::milliseconds(300), 0}, {std::chrono::milliseconds(5000), -1}};
     for (const auto& c : cases) {

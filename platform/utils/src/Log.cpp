@@ -41,7 +41,8 @@ void reportDroppedLines() {
 log4cxx::LoggerPtr getLogger(const std::string& name) { return log4cxx::Logger::getLogger(name); }
 
 bool isEnabled(const log4cxx::LoggerPtr& logger, int level) {
-    return logger && !g_loggingShutDown.load(std::memory_order_relaxed) &&
+    // The flag comes first: a thread left running after the shutdown touches no logger.
+    return !g_loggingShutDown.load(std::memory_order_relaxed) && logger &&
            logger->isEnabledFor(log4cxx::Level::toLevel(level));
 }
 
@@ -89,7 +90,7 @@ void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& te
 
 void appendLine(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
                 const log4cxx::spi::LocationInfo& location) {
-    if (!logger || g_loggingShutDown.load(std::memory_order_acquire)) return;
+    if (g_loggingShutDown.load(std::memory_order_acquire) || !logger) return;
     // log4cxx raises a failed write of any appender into the caller.
     try {
         logger->forcedLog(log4cxx::Level::toLevel(level), text, location);
