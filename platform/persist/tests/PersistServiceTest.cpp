@@ -311,15 +311,15 @@ TEST_F(PersistServiceTest, StoppingWithACommitThatFailsTriesOnceMoreAndSaysWhatI
     service().asyncWriteData(kStore, "a", version(1), false);
     service().asyncWriteData(kStore, "b", version(1), false);
     EXPECT_FALSE(service().flush());
-    utils::ScopedLogCapture capture;
     const persist::CPersistService::Unsaved unsaved = service().stop();
     EXPECT_EQ(unsaved.records, 2u);
     EXPECT_NE(unsaved.reason.find("locked"), std::string::npos) << unsaved.reason;
-    // The stopped writer logs nothing more: its caller reports.
-    EXPECT_TRUE(capture.matching("[persist]").empty());
-    // A write after the stop is only queued; a flush of it fails at once.
+    // A write after the stop is only queued; a flush of it fails at once, and nothing logs: the
+    // writer has ended.
+    utils::ScopedLogCapture capture;
     service().asyncWriteData(kStore, "c", version(1), false);
     EXPECT_FALSE(service().flush());
+    EXPECT_TRUE(capture.lines().empty());
     EXPECT_EQ(service().stop().records, 2u);
     other->unlock();
 }
