@@ -22,8 +22,12 @@ ScriptKeyStore::ScriptKeyStore(const std::string& file) {
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     const bool opened = sqlite3_open(file.c_str(), &m_db) == SQLITE_OK;
-    // Several hosts may share the file: a statement waits for another one's lock.
-    if (opened) setSqliteBusyTimeout(m_db);
+    // Several hosts may share the file: a statement waits for another one's lock, and in WAL
+    // journal mode a read never waits for a write and a save costs one sync of the log.
+    if (opened) {
+        setSqliteBusyTimeout(m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
     if (!opened ||
         sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS script_keys (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -77,7 +77,7 @@ TEST(ScriptKeyStore, AStoreThatCannotOpenSaysSo) {
     EXPECT_EQ(save(store, "a", "b"), -1);
 }
 
-// Another process's connection that holds the file's exclusive lock for a while.
+// Another process's connection that holds the file's write lock for a while.
 class LockElsewhere {
 public:
     LockElsewhere(const std::string& file, std::chrono::milliseconds hold) {
@@ -100,34 +100,32 @@ private:
     std::thread m_release;
 };
 
-// A save and a read wait for another process's lock; only a lock held past the wait fails them,
-// and their message says so.
-TEST(ScriptKeyStore, ASaveAndAReadWaitForAnotherProcesssLock) {
+// A save waits for another process's write lock; only a lock held past the wait fails it, and its
+// message says so. A read meanwhile answers at once with what is committed.
+TEST(ScriptKeyStore, ASaveWaitsForAnotherProcesssLockAndAReadDoesNot) {
     TempFolder folder;
     const std::string file = folder.path("store.db");
     host::ScriptKeyStore store(file);
-    ASSERT_EQ(save(store, "k", "v"), 0);
+    ASSERT_EQ(save(store, "k", "committed"), 0);
     const struct {
-        std::chrono::milliseconds hold;  // 5000: the save fails after its 2000 ms wait, the read after its own
+        std::chrono::milliseconds hold;
         int code;
-    } cases[] = {{std::chrono::milliseconds(300), 0}, {std::chrono::milliseconds(5000), -1}};
+    } cases[] = {{std::chrono::milliseconds(300), 0}, {std::chrono::milliseconds(3000), -1}};
     for (const auto& c : cases) {
         int code = 99;
         std::string message;
         Answer read;
         {
             const LockElsewhere other(file, c.hold);
-            store.save("k", "v", code, message);
             read = get(store, "k");
+            store.save("k", "committed", code, message);
         }
+        EXPECT_EQ(read.code, 0) << c.hold.count() << " ms: " << read.message;
+        EXPECT_EQ(read.value, "committed");
         EXPECT_EQ(code, c.code) << c.hold.count() << " ms: " << message;
-        EXPECT_EQ(read.code, c.code) << c.hold.count() << " ms: " << read.message;
-        if (c.code != 0) {
+        if (c.code != 0)
             EXPECT_EQ(message, "the key cannot be saved: database is locked (another connection held the lock for "
                                "longer than 2000 ms)");
-            EXPECT_EQ(read.message, "the key cannot be read: database is locked (another connection held the lock "
-                                    "for longer than 2000 ms)");
-        }
     }
 }
 
