@@ -7,7 +7,7 @@
 
 namespace host {
 
-constexpr int kSqliteBusyTimeoutMs = 2000;
+constexpr int kSqliteBusyTimeoutMs = 5000;
 
 // Sets the wait on a connection just opened.
 inline void setSqliteBusyTimeout(sqlite3* db) { sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs); }

@@ -110,7 +110,7 @@ TEST(ScriptKeyStore, ASaveWaitsForAnotherProcesssLockAndAReadDoesNot) {
     const struct {
         std::chrono::milliseconds hold;
         int code;
-    } cases[] = {{std::chrono::milliseconds(300), 0}, {std::chrono::milliseconds(3000), -1}};
+    } cases[] = {{std::chrono::milliseconds(300), 0}, {std::chrono::milliseconds(6000), -1}};
     for (const auto& c : cases) {
         int code = 99;
         std::string message;
@@ -125,7 +125,7 @@ TEST(ScriptKeyStore, ASaveWaitsForAnotherProcesssLockAndAReadDoesNot) {
         EXPECT_EQ(code, c.code) << c.hold.count() << " ms: " << message;
         if (c.code != 0)
             EXPECT_EQ(message, "the key cannot be saved: database is locked (another connection held the lock for "
-                               "longer than 2000 ms)");
+                               "longer than 5000 ms)");
     }
 }
 
