@@ -82,8 +82,9 @@ TEST(HostsimFullDisk, EveryRoadRunsToItsEndWithTheLogFolderFull) {
 }
 
 // A store folder that fills during the task road: the road ends with status 1 and the store's
-// reason, by itself and cleanly; with space again, --restore completes the day from what was saved.
-TEST(HostsimFullDisk, ATaskStoreThatFillsEndsTheRoadWithStatusOneAndRestoreCompletesTheDay) {
+// reason, by itself and cleanly; with space again, --restore goes on with the day from what was
+// saved, to the road's end.
+TEST(HostsimFullDisk, ATaskStoreThatFillsEndsTheRoadWithStatusOneAndRestoreGoesOnWithTheDay) {
     std::error_code ignored;
     for (const char* file : {"persist.db", "persist.db-wal", "persist.db-shm", "counter_book.db",
                              "counter_book.db-journal", "counter_book.db-wal"})
