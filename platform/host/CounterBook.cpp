@@ -1,5 +1,6 @@
 #include "CounterBook.h"
 
+#include "SqliteBusyTimeout.h"
 #include "SqliteStatement.h"
 
 #include <filesystem>
@@ -42,20 +43,20 @@ std::unique_ptr<CounterBook> CounterBook::open(const std::string& path, std::str
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = "the counter's book " + path + " cannot be opened: " + (db ? sqlite3_errmsg(db) : "no memory");
+    const bool opened = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    if (opened) setSqliteBusyTimeout(db);
+    if (!opened || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = "the counter's book " + path + " cannot be opened: " + (db ? sqliteFailure(db) : "no memory");
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 2000);
     return std::unique_ptr<CounterBook>(new CounterBook(db, path));
 }
 
 CounterBook::~CounterBook() { sqlite3_close(m_db); }
 
 std::string CounterBook::failure(const std::string& what) const {
-    return "the counter's book " + m_path + " cannot be " + what + ": " + sqlite3_errmsg(m_db);
+    return "the counter's book " + m_path + " cannot be " + what + ": " + sqliteFailure(m_db);
 }
 
 template <typename Body>

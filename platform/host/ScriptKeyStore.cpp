@@ -1,5 +1,6 @@
 #include "ScriptKeyStore.h"
 
+#include "SqliteBusyTimeout.h"
 #include "SqliteStatement.h"
 
 #include "motorlib/FormulaEnv.h"
@@ -20,10 +21,17 @@ ScriptKeyStore::ScriptKeyStore(const std::string& file) {
     std::error_code ignored;
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK ||
+    const bool opened = sqlite3_open(file.c_str(), &m_db) == SQLITE_OK;
+    // Several hosts may share the file: a statement waits for another one's lock, and in WAL
+    // journal mode a read never waits for a write and a save costs one sync of the log.
+    if (opened) {
+        setSqliteBusyTimeout(m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    if (!opened ||
         sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS script_keys (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_openError = "the key store " + file + " cannot be opened: " + (m_db ? sqlite3_errmsg(m_db) : "no memory");
+        m_openError = "the key store " + file + " cannot be opened: " + (m_db ? sqliteFailure(m_db) : "no memory");
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -54,7 +62,7 @@ void ScriptKeyStore::save(const std::string& key, const std::string& value, int&
     SqliteStatement statement(m_db, "INSERT OR REPLACE INTO script_keys (key, value) VALUES (?1, ?2)");
     if (!statement.bind(1, key) || !statement.bind(2, value) || statement.step() != SQLITE_DONE) {
         code = kFailed;
-        message = std::string("the key cannot be saved: ") + sqlite3_errmsg(m_db);
+        message = "the key cannot be saved: " + sqliteFailure(m_db);
         return;
     }
     code = kDone;
@@ -72,7 +80,7 @@ void ScriptKeyStore::get(const std::string& key, std::string& value, int& code, 
     SqliteStatement statement(m_db, "SELECT value FROM script_keys WHERE key = ?1");
     if (!statement.bind(1, key)) {
         code = kFailed;
-        message = std::string("the key cannot be read: ") + sqlite3_errmsg(m_db);
+        message = "the key cannot be read: " + sqliteFailure(m_db);
         return;
     }
     const int step = statement.step();
@@ -85,7 +93,7 @@ void ScriptKeyStore::get(const std::string& key, std::string& value, int& code, 
         message = "no such key";
     } else {
         code = kFailed;
-        message = std::string("the key cannot be read: ") + sqlite3_errmsg(m_db);
+        message = "the key cannot be read: " + sqliteFailure(m_db);
     }
 }
 

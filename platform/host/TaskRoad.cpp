@@ -477,10 +477,8 @@ std::vector<RoadTask> restoreTasks(TaskHost& host, const std::vector<std::string
     return restored;
 }
 
-}  // namespace
-
-int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, bool restore) {
-    Console console;
+// The road itself; runTaskRoad's exit status.
+int playRoad(const std::string& samplesFolder, const std::string& taskFile, bool restore, Console& console) {
     SampleTaskFile file;
     CounterSample sample;
     std::string error;
@@ -573,6 +571,19 @@ int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, b
     const bool completed = playUntilEnded(host, tasks, console);
     const bool saved = saveTasks(host, tasks.size(), console);
     return completed && saved ? 0 : 1;
+}
+
+}  // namespace
+
+int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, bool restore) {
+    Console console;
+    const int status = playRoad(samplesFolder, taskFile, restore, console);
+    // The store's writer ends with the road, on every way out, while logging still works.
+    const persist::CPersistService::Unsaved unsaved = persist::CPersistService::instance()->stop();
+    if (unsaved.records == 0) return status;
+    console.line("task road: " + std::to_string(unsaved.records) + " records of the task store could not be saved: " +
+                 unsaved.reason);
+    return 1;
 }
 
 }  // namespace host

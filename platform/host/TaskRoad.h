@@ -33,7 +33,8 @@ namespace host {
 //
 // Returns the exit status: 0 when every task completed, or a restore found nothing saved; 1, after a
 // message, when a file cannot be read, a task cannot be made, a task ended otherwise, or the feed ran
-// out first.
+// out first. The road stops the task store at its end: records it could not save make the status 1,
+// after "N records of the task store could not be saved: <reason>".
 int runTaskRoad(const std::string& samplesFolder, const std::string& taskFile, bool restore);
 
 }  // namespace host

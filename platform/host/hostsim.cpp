@@ -445,6 +445,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string logConfig = "../config/log4cxx.properties";
+    const utils::ScopedLogging logging;
     if (!utils::initLogging(logConfig)) {
         std::cout << "hostsim: cannot read " << utils::FileHelper::resolvedPath(logConfig)
                   << "; every log line goes to the console\n";

@@ -13,7 +13,8 @@ FILE* startHostsim(const std::string& arguments, const HostsimStart& start) {
     const std::string folder = start.folder.empty() ? hostsim.substr(0, hostsim.rfind('/')) : start.folder;
     const std::string program =
         start.throughRunScript ? "KD_HOSTSIM='" + hostsim + "' bash '" + KD_RUN_SCRIPT + "'" : "'" + hostsim + "'";
-    const std::string command = "cd '" + folder + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+    const std::string command = (start.shellSetup.empty() ? std::string() : start.shellSetup + "; ") + "cd '" +
+                                folder + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
                                 program + " " + arguments + " 2>&1";
     return popen(command.c_str(), "r");
 }

@@ -10,11 +10,13 @@ struct HostsimRun {
 
 // Where and how a run starts: from the folder (hostsim's own when empty), and hostsim itself or
 // scripts/run.sh pointed at it (through KD_HOSTSIM, so that the script builds nothing); the
-// program is the build's hostsim when empty, else another (a copy of the runtime's).
+// program is the build's hostsim when empty, else another (a copy of the runtime's). `shellSetup`,
+// shell commands, runs first in hostsim's shell: a file size limit ("ulimit -f"), an ignored signal.
 struct HostsimStart {
     std::string folder;
     bool throughRunScript = false;
     std::string program;
+    std::string shellSetup;
 };
 
 // Runs hostsim with the arguments (a shell word list) and waits for it.

@@ -9,6 +9,7 @@
 #include <bson/Assertion.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace persist {
 
@@ -22,12 +23,23 @@ CPersistService::CPersistService(const PersistSettings& settings) : m_settings(s
 }
 
 CPersistService::~CPersistService() {
+    const bool stoppedHere = m_writer.joinable();
+    const Unsaved unsaved = stop();
+    if (stoppedHere && unsaved.records != 0)
+        std::fprintf(stderr, "persist: %zu records could not be saved in %s: %s\n", unsaved.records,
+                     m_settings.m_strDatabasePath.c_str(), unsaved.reason.c_str());
+}
+
+CPersistService::Unsaved CPersistService::stop() {
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_bStopping = true;
     }
     m_writerWake.notify_all();
-    m_writer.join();
+    if (m_writer.joinable()) m_writer.join();
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_unsaved;
 }
 
 bool CPersistService::asyncWriteData(const std::string& store, const std::string& key, const bson::BSONObj& document,
@@ -49,7 +61,8 @@ bool CPersistService::flush() {
     m_bRetryNow = true;
     m_writerWake.notify_one();
     m_progress.wait(lock, [&] {
-        return m_nCommitted >= target || (m_nFailedCommits > failuresBefore && m_nFailedUpTo >= target);
+        return m_nCommitted >= target || (m_nFailedCommits > failuresBefore && m_nFailedUpTo >= target) ||
+               m_bWriterEnded;
     });
     return m_nCommitted >= target;
 }
@@ -115,7 +128,7 @@ void CPersistService::writerLoop() {
             m_writerWake.wait(lock, ready);
         m_bRetryNow = false;
         if (m_queue.empty()) {
-            if (m_bStopping) return;
+            if (m_bStopping) break;
             lastFailed = false;
             continue;
         }
@@ -123,9 +136,13 @@ void CPersistService::writerLoop() {
         const std::uint64_t covered = m_nWritten;
         const bool lastTry = m_bStopping;
         lock.unlock();
-        const bool committed = commit(m_inFlight, lastTry);
+        const std::string failure = commit(m_inFlight);
+        // The last try's failure is the caller's of stop() to report.
+        if (!failure.empty() && !lastTry)
+            KD_LOG_ERROR(persistLogger(), "[persist] commit of {0} records to {1} failed, kept for the next try: {2}",
+                         m_inFlight.size(), m_settings.m_strDatabasePath, failure);
         lock.lock();
-        if (committed) {
+        if (failure.empty()) {
             m_nCommitted = covered;
             m_inFlight.clear();
         } else {
@@ -134,27 +151,24 @@ void CPersistService::writerLoop() {
             // A record written again meanwhile is newer than the failed one and stays.
             m_queue.merge(m_inFlight);
             m_inFlight.clear();
+            if (lastTry) m_unsaved = Unsaved{m_queue.size(), failure};
         }
-        lastFailed = !committed;
+        lastFailed = !failure.empty();
         m_progress.notify_all();
-        if (lastTry && !committed) return;
+        if (lastTry && lastFailed) break;
     }
+    m_bWriterEnded = true;
+    m_progress.notify_all();
 }
 
-bool CPersistService::commit(const Batch& batch, bool lastTry) {
+std::string CPersistService::commit(const Batch& batch) {
     std::lock_guard<std::mutex> tableLock(m_tableMutex);
     try {
         if (!m_pTable) m_pTable = std::make_unique<RecordTable>(m_settings.m_strDatabasePath, m_settings.m_nBusyTimeoutMs);
         m_pTable->write(batch);
-        return true;
+        return std::string();
     } catch (const StoreError& error) {
-        if (lastTry)
-            KD_LOG_ERROR(persistLogger(), "[persist] closing with {0} records not written to {1}: {2}", batch.size(),
-                         m_settings.m_strDatabasePath, error.what());
-        else
-            KD_LOG_ERROR(persistLogger(), "[persist] commit of {0} records to {1} failed, kept for the next try: {2}",
-                         batch.size(), m_settings.m_strDatabasePath, error.what());
-        return false;
+        return error.what();
     }
 }
 

@@ -306,16 +306,28 @@ TEST_F(PersistServiceTest, ClosingCommitsWhatIsQueuedAndReopeningReadsIt) {
     EXPECT_EQ(file.answer("PRAGMA integrity_check"), "ok");
 }
 
-TEST_F(PersistServiceTest, ClosingWithACommitThatFailsSaysWhatIsLost) {
+TEST_F(PersistServiceTest, StoppingWithACommitThatFailsTriesOnceMoreAndSaysWhatIsLost) {
     const std::unique_ptr<StoreFile> other = storeThenLockElsewhere();
-    utils::ScopedLogCapture capture;
     service().asyncWriteData(kStore, "a", version(1), false);
     service().asyncWriteData(kStore, "b", version(1), false);
-    m_service.reset();
-    const auto lost = capture.matching("closing with 2 records not written");
-    ASSERT_EQ(lost.size(), 1u);
-    EXPECT_EQ(lost[0].level, utils::LOG_ERROR);
+    EXPECT_FALSE(service().flush());
+    const persist::CPersistService::Unsaved unsaved = service().stop();
+    EXPECT_EQ(unsaved.records, 2u);
+    EXPECT_NE(unsaved.reason.find("locked"), std::string::npos) << unsaved.reason;
+    // A write after the stop is only queued; a flush of it fails at once, and nothing logs: the
+    // writer has ended.
+    utils::ScopedLogCapture capture;
+    service().asyncWriteData(kStore, "c", version(1), false);
+    EXPECT_FALSE(service().flush());
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(service().stop().records, 2u);
     other->unlock();
+}
+
+TEST_F(PersistServiceTest, StoppingCommitsWhatIsQueued) {
+    for (int i = 0; i < 10; ++i) service().asyncWriteData(kStore, "k" + std::to_string(i), version(i), false);
+    EXPECT_EQ(service().stop().records, 0u);
+    EXPECT_EQ(committed().size(), 10u);
 }
 
 TEST_F(PersistServiceTest, AStoredValueThatIsNotADocumentIsSkippedWithAWarning) {

@@ -6,8 +6,10 @@
 
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/basicconfigurator.h>
+#include <log4cxx/logmanager.h>
 #include <log4cxx/propertyconfigurator.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -18,11 +20,30 @@
 log4cxx::LoggerPtr g_KDStdLogger = log4cxx::Logger::getLogger("KDStd");
 
 namespace utils {
+namespace {
+
+std::atomic<bool> g_loggingShutDown{false};
+// Lines dropped since the last line that was written.
+std::atomic<unsigned long long> g_droppedLines{0};
+
+void dropLine(const char* reason) {
+    if (g_droppedLines.fetch_add(1, std::memory_order_relaxed) == 0)
+        std::fprintf(stderr, "log lines are being dropped: %s\n", reason);
+}
+
+void reportDroppedLines() {
+    const unsigned long long dropped = g_droppedLines.exchange(0, std::memory_order_relaxed);
+    if (dropped != 0) std::fprintf(stderr, "the log is written again; %llu log line(s) were dropped\n", dropped);
+}
+
+}  // namespace
 
 log4cxx::LoggerPtr getLogger(const std::string& name) { return log4cxx::Logger::getLogger(name); }
 
 bool isEnabled(const log4cxx::LoggerPtr& logger, int level) {
-    return logger && logger->isEnabledFor(log4cxx::Level::toLevel(level));
+    // The flag comes first: a thread left running after the shutdown touches no logger.
+    return !g_loggingShutDown.load(std::memory_order_relaxed) && logger &&
+           logger->isEnabledFor(log4cxx::Level::toLevel(level));
 }
 
 bool initLogging(const std::string& propertiesPath) {
@@ -61,10 +82,32 @@ void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& te
     if (center->isEncrypt()) {
         std::string line = text;
         encryptLog(line);
-        logger->forcedLog(log4cxx::Level::toLevel(level), line, location);
+        appendLine(logger, level, line, location);
         return;
     }
-    logger->forcedLog(log4cxx::Level::toLevel(level), text, location);
+    appendLine(logger, level, text, location);
+}
+
+void appendLine(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
+                const log4cxx::spi::LocationInfo& location) {
+    if (g_loggingShutDown.load(std::memory_order_acquire) || !logger) return;
+    // log4cxx raises a failed write of any appender into the caller.
+    try {
+        logger->forcedLog(log4cxx::Level::toLevel(level), text, location);
+    } catch (const std::exception& error) {
+        dropLine(error.what());
+        return;
+    } catch (...) {
+        dropLine("an unknown error");
+        return;
+    }
+    if (g_droppedLines.load(std::memory_order_relaxed) != 0) reportDroppedLines();
+}
+
+void shutdownLogging() {
+    CSingletonT<CLogCenter>::instance()->setAsyncLog(false);
+    if (g_loggingShutDown.exchange(true, std::memory_order_acq_rel)) return;
+    log4cxx::LogManager::shutdown();
 }
 
 }  // namespace utils

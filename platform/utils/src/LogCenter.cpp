@@ -44,7 +44,7 @@ void CLogCenter::asyncLog(const log4cxx::LoggerPtr& logger, int level, const std
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_writer.joinable()) {
             // Not running: write at once rather than lose the line.
-            logger->forcedLog(log4cxx::Level::toLevel(level), line);
+            appendLine(logger, level, line);
             return;
         }
         m_queue.push_back(QueuedLine{logger, level, line});
@@ -66,7 +66,7 @@ void CLogCenter::run() {
         m_queue.pop_front();
         m_bWriting = true;
         lock.unlock();
-        item.logger->forcedLog(log4cxx::Level::toLevel(item.level), item.text);
+        appendLine(item.logger, item.level, item.text);
         lock.lock();
         m_bWriting = false;
         if (m_queue.empty()) m_drained.notify_all();

@@ -9,9 +9,12 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/fileappender.h>
+#include <log4cxx/helpers/pool.h>
 #include <log4cxx/logmanager.h>
 
 #include <clocale>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -143,6 +146,47 @@ TEST(InitLogging, AppenderThresholdIsSetByName) {
     std::string text;
     EXPECT_TRUE(utils::FileHelper::open(sink, text));
     EXPECT_EQ(text, "WARN written\nINFO written too\n");
+    log4cxx::LogManager::resetConfiguration();
+}
+
+// A log file that cannot be written (here a link to /dev/full: "no space left on device") throws
+// nothing at the code that logs, on either path; standard error says so once, and counts the
+// dropped lines once a line is written again.
+TEST(InitLogging, ALineThatCannotBeWrittenIsDroppedAndCounted) {
+    TempFolder folder;
+    const std::string full = folder.path("full.log");
+    std::filesystem::create_symlink("/dev/full", full);
+    const std::string properties = folder.write("log4cxx.properties",
+                                                "log4j.rootLogger=INFO, sink\n"
+                                                "log4j.appender.sink=org.apache.log4j.FileAppender\n"
+                                                "log4j.appender.sink.File=" + full + "\n"
+                                                "log4j.appender.sink.layout=org.apache.log4j.PatternLayout\n"
+                                                "log4j.appender.sink.layout.ConversionPattern=%m%n\n");
+    ASSERT_TRUE(utils::initLogging(properties));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(KD_LOG_INFO(g_KDStdLogger, "dropped {0}", 1));
+    EXPECT_NO_THROW(kdStdLogNew(g_KDStdLogger, utils::LOG_WARN, "dropped %d", 2));
+    center().setAsyncLog(true);
+    KD_LOG_ERROR(g_KDStdLogger, "dropped {0}", 3);
+    center().setAsyncLog(false);
+    const std::string whileFull = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(whileFull, std::regex("log lines are being dropped: .*No space left on device.*\n")))
+        << whileFull;
+
+    const std::string good = folder.path("good.log");
+    const auto sink = log4cxx::cast<log4cxx::FileAppender>(log4cxx::Logger::getRootLogger()->getAppender(LOG4CXX_STR("sink")));
+    ASSERT_TRUE(sink);
+    LOG4CXX_DECODE_CHAR(goodPath, good);
+    sink->setFile(goodPath);
+    log4cxx::helpers::Pool pool;
+    sink->activateOptions(pool);
+    ::testing::internal::CaptureStderr();
+    KD_LOG_INFO(g_KDStdLogger, "written");
+    KD_LOG_INFO(g_KDStdLogger, "written too");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the log is written again; 3 log line(s) were dropped\n");
+    std::string text;
+    EXPECT_TRUE(utils::FileHelper::open(good, text));
+    EXPECT_EQ(text, "written\nwritten too\n");
     log4cxx::LogManager::resetConfiguration();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The relay's own log lines: written to the log4cxx logger "KDStdFile", formatted with
-// boost.format ("%1%", "%s" ...), and handed straight to the logger with the writer's location,
-// outside the log centre. A line is formatted only when the logger is enabled for its level.
+// boost.format ("%1%", "%s" ...), and handed to the logger with the writer's location, outside
+// the log centre. A line is formatted only when the logger is enabled for its level.
 #include "utils/Log.h"
 
 #include <boost/format.hpp>
@@ -28,8 +28,7 @@ std::string relayText(const std::string& format, const Args&... args) {
     do {                                                                                                        \
         const log4cxx::LoggerPtr relayLogger_ = ::broker::relayLogger();                                        \
         if (::utils::isEnabled(relayLogger_, (level)))                                                          \
-            relayLogger_->forcedLog(::log4cxx::Level::toLevel(level), ::broker::relayText(__VA_ARGS__),         \
-                                    LOG4CXX_LOCATION);                                                          \
+            ::utils::appendLine(relayLogger_, (level), ::broker::relayText(__VA_ARGS__), LOG4CXX_LOCATION);     \
     } while (0)
 
 #define RELAY_LOG_INFO(...) RELAY_LOG(::utils::LOG_INFO, __VA_ARGS__)

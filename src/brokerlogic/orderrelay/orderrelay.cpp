@@ -52,5 +52,6 @@ int main() {
     settings.reset();
     script.reset();
     KD_LOG_INFO(g_KDStdLogger, "orderrelay stopped");
+    utils::shutdownLogging();
     return status;
 }

@@ -51,5 +51,6 @@ int main() {
     settings.reset();
     script.reset();
     KD_LOG_INFO(g_KDStdLogger, "tradegate stopped");
+    utils::shutdownLogging();
     return status;
 }

@@ -8,7 +8,7 @@ namespace se {
 const log4cxx::LoggerPtr& engineLogger();
 
 // The logger of strategy output, "KDFormulaOutputFile". Its lines go straight to log4cxx with
-// their source location (LOG4CXX_* macros), never through the log centre, never enciphered.
+// their source location (utils::appendLine), never through the log centre, never enciphered.
 const log4cxx::LoggerPtr& outputLogger();
 
 }  // namespace se

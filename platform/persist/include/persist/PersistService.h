@@ -6,7 +6,8 @@
 // transaction; a later write of a key replaces the earlier one, whether still queued or stored.
 // A commit that fails is logged at ERROR and its records stay queued (unless written again in the
 // meantime) for the next try: after the settings' retry interval, or at once for a flush or a
-// read. Nothing is dropped without an ERROR line. Every operation is thread-safe.
+// read. A program stops the service (stop()) before it ends: the writer tries once more and says
+// what it could not write. Every operation is thread-safe.
 #include "persist/PersistSettings.h"
 
 #include <bson/BSONObj.h>
@@ -27,15 +28,21 @@ class RecordTable;
 
 class CPersistService {
 public:
+    // What the writer could not write when it stopped.
+    struct Unsaved {
+        std::size_t records = 0;
+        std::string reason;  // the last failed commit's
+    };
+
     // The process-wide service over the database of the settings file (kPersistSettingsFile),
-    // made on first use; at exit it commits what is queued and closes.
+    // made on first use. A program stops it before it returns from main, while logging still works.
     static CPersistService* instance();
 
     // Opens the database on first need, so a file that cannot be opened yet is tried again at
     // every commit and read.
     explicit CPersistService(const PersistSettings& settings);
-    // Commits what is queued (one last try; an ERROR line counts what it could not write) and
-    // closes the database.
+    // Stops the writer when stop() has not; what it could not write is said on standard error (no
+    // log line: at exit the logging library may be gone). Closes the database.
     ~CPersistService();
     CPersistService(const CPersistService&) = delete;
     CPersistService& operator=(const CPersistService&) = delete;
@@ -58,13 +65,18 @@ public:
     // has failed since the call (those records stay queued for the next try).
     bool flush();
 
+    // Commits what is queued (one more try after a failed commit), stops the writer thread and
+    // joins it; what could not be written. The same answer to every later call. Later writes are
+    // only queued (a flush of them fails at once) and reads still work.
+    Unsaved stop();
+
 private:
     using Batch = std::map<std::pair<std::string, std::string>, bson::BSONObj>;
 
     void writerLoop();
-    // Writes the batch in one transaction, opening the database when it is not open; false, with
-    // an ERROR line, when that fails.
-    bool commit(const Batch& batch, bool lastTry);
+    // Writes the batch in one transaction, opening the database when it is not open; the reason
+    // when that fails, empty when it succeeds.
+    std::string commit(const Batch& batch);
     // Adds the queued and in-flight records of the store that match to out. Called holding
     // m_tableMutex, so that no commit ends between the caller's scan and this.
     void addUncommitted(const std::string& store, const KeyPattern& pattern, std::map<std::string, bson::BSONObj>& out);
@@ -87,6 +99,9 @@ private:
     std::uint64_t m_nFailedUpTo = 0;       // the write count the last failed commit covered
     bool m_bRetryNow = false;              // a flush waits: no retry delay
     bool m_bStopping = false;
+    bool m_bWriterEnded = false;
+    Unsaved m_unsaved;                     // set when the writer ends
+    std::mutex m_stopMutex;                // serialises stop()
     std::thread m_writer;
 };
 

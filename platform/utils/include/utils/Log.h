@@ -6,6 +6,10 @@
 // goes straight to the logger with the caller's location. When the centre says so, the finished
 // text is enciphered first. The KD_LOG_* macros format with fmt ("{0}" placeholders) and only when
 // the logger is enabled for the level, so a disabled level costs one check.
+//
+// Logging never throws at the code that logs: a line log4cxx cannot write (no space, an I/O error,
+// a file size limit) is dropped, standard error says so once, and says how many lines were dropped
+// when a line is written again. After shutdownLogging() no line reaches log4cxx.
 #include <fmt/format.h>
 #include <log4cxx/logger.h>
 
@@ -39,6 +43,25 @@ bool setAppenderThreshold(const std::string& appender, int level);
 // The common log path: see the file comment. The text is written as given (no formatting).
 void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
               const log4cxx::spi::LocationInfo& location = log4cxx::spi::LocationInfo::getLocationUnavailable());
+
+// Hands one finished line to the logger, outside the log centre; a line that cannot be written is
+// dropped as the file comment says. Every line of the system reaches log4cxx through here.
+void appendLine(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
+                const log4cxx::spi::LocationInfo& location = log4cxx::spi::LocationInfo::getLocationUnavailable());
+
+// Program end, once every thread that logs has stopped: writes out the log centre's queue, turns
+// it synchronous and shuts log4cxx down (its files are closed). Later lines are dropped silently.
+void shutdownLogging();
+
+// Calls shutdownLogging() when it goes out of scope: a program's main holds one from initLogging
+// on, declared before anything whose threads log, so that it ends last.
+class ScopedLogging {
+public:
+    ScopedLogging() = default;
+    ~ScopedLogging() { shutdownLogging(); }
+    ScopedLogging(const ScopedLogging&) = delete;
+    ScopedLogging& operator=(const ScopedLogging&) = delete;
+};
 
 }  // namespace utils
 

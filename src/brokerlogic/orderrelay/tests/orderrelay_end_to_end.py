@@ -60,12 +60,20 @@ def prepare(tree):
     write_status(tree, '{"SH": 2, "SZ": 2, "SHFE": 6}')
 
 
+def login(client):
+    answer = client.trade("login", {"platformId": 7, "brokerId": "9999", "userName": ACCOUNT,
+                                    "password": PASSWORD})
+    check(answer["status"] == 0 and answer["params"]["success"], "demo login: %r" % answer)
+
+
+def login_only(tree):
+    login(Relay(listen_port(tree, "broker")))
+
+
 def drive(tree):
     port = listen_port(tree, "broker")
     client = Relay(port)
-    login = client.trade("login", {"platformId": 7, "brokerId": "9999", "userName": ACCOUNT,
-                                   "password": PASSWORD})
-    check(login["status"] == 0 and login["params"]["success"], "demo login: %r" % login)
+    login(client)
 
     order = dict(account(ACCOUNT), InstrumentID="rb2410", ExchangeID="SHFE", Direction=48, Price=10.0,
                  Volume=Int64(1), OrderRef="1")
@@ -97,6 +105,7 @@ def drive(tree):
 
 def main(runtime):
     run_in_copy(runtime, "orderrelay", drive, prepare)
+    run_in_copy(runtime, "orderrelay", login_only, prepare, full_logs=True)
 
 
 if __name__ == "__main__":

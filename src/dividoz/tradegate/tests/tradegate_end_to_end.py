@@ -82,30 +82,65 @@ def listen_port(tree, section="tradegate"):
     raise AssertionError("no [%s] port was written into %s" % (section, ini))
 
 
-def run_in_copy(runtime, program, drive, prepare=None):
+def fill_log_folder(tree, program):
+    """Makes every write to the program's log files fail with "no space left on device": they are
+    links to /dev/full. Returns a prepare step for run_in_copy."""
+    logs = os.path.join(tree, "logs")
+    shutil.rmtree(logs, ignore_errors=True)
+    os.makedirs(logs)
+    for name in ("terminal.log", program + ".log"):
+        os.symlink("/dev/full", os.path.join(logs, name))
+
+
+DROPPING = "log lines are being dropped"
+
+
+def run_in_copy(runtime, program, drive, prepare=None, full_logs=False):
     """Runs bin/<program> from a temporary copy of the runtime tree (prepare(tree) may change the copy
-    first), lets drive(tree) talk to it, then SIGTERM must end it with 0."""
+    first), lets drive(tree) talk to it, then SIGTERM must end it with 0. With full_logs its log files
+    cannot be written: it must run as well and say so once on standard error."""
     work = tempfile.mkdtemp(prefix=program + "_e2e_")
     tree = os.path.join(work, "runtime")
     shutil.copytree(runtime, tree, symlinks=True)
     if prepare:
         prepare(tree)
-    process = subprocess.Popen([os.path.join(tree, "bin", program)], cwd=os.path.join(tree, "bin"))
-    try:
-        drive(tree)
-    finally:
-        process.send_signal(signal.SIGTERM)
-        code = process.wait(timeout=30)
+    if full_logs:
+        fill_log_folder(tree, program)
+    errors_path = os.path.join(work, "stderr.txt")
+    with open(errors_path, "w") as errors:
+        process = subprocess.Popen([os.path.join(tree, "bin", program)], cwd=os.path.join(tree, "bin"),
+                                   stderr=errors)
+        try:
+            drive(tree)
+        finally:
+            process.send_signal(signal.SIGTERM)
+            code = process.wait(timeout=30)
+    with open(errors_path, errors="replace") as errors:
+        written = errors.read()
+    sys.stderr.write(written)
     check(code == 0, "%s ended with %r after SIGTERM" % (program, code))
+    check(written.count(DROPPING) == (1 if full_logs else 0),
+          "%s says %r %s on standard error:\n%s" % (program, DROPPING, "once" if full_logs else "never", written))
     shutil.rmtree(work)
-    print("%s end to end: ok" % program)
+    print("%s end to end%s: ok" % (program, " with its log folder full" if full_logs else ""))
+
+
+def login(client):
+    answer = client.call("login", {"m_nPlatformID": 7, "m_strBrokerID": "9999", "m_strAccountID": ACCOUNT,
+                                   "m_strPassword": PASSWORD})
+    check(answer["status"] == 0 and answer["params"]["success"], "demo login: %r" % answer)
+
+
+def login_and_order(tree):
+    client = Client(listen_port(tree))
+    login(client)
+    accepted = client.call("orderV2", order(ACCOUNT, 1))
+    check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
 
 
 def drive(tree):
     client = Client(listen_port(tree))
-    login = client.call("login", {"m_nPlatformID": 7, "m_strBrokerID": "9999", "m_strAccountID": ACCOUNT,
-                                  "m_strPassword": PASSWORD})
-    check(login["status"] == 0 and login["params"]["success"], "demo login: %r" % login)
+    login(client)
 
     accepted = client.call("orderV2", order(ACCOUNT, 1))
     check(accepted["status"] == 0 and accepted["params"]["OrderSysID"], "order within funds: %r" % accepted)
@@ -139,6 +174,7 @@ def drive(tree):
 
 def main(runtime):
     run_in_copy(runtime, "tradegate", drive, slow_fills)
+    run_in_copy(runtime, "tradegate", login_and_order, full_logs=True)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,22 @@
 #include "enginelog.h"
 #include "python/strategon.h"
 
-#include <log4cxx/logger.h>
+#include "utils/Log.h"
 
 namespace se {
+namespace {
+
+void logOutput(const std::string& requestId, const std::string& text) {
+    if (utils::isEnabled(outputLogger(), utils::LOG_INFO))
+        utils::appendLine(outputLogger(), utils::LOG_INFO, "reqid = " + requestId + ", output = " + text,
+                          LOG4CXX_LOCATION);
+}
+
+}  // namespace
 
 void Strategon::forwardOutput(const std::string& requestId, const std::string& filePath, const StdIOCallback& host,
                               const std::string& text, EStdDataInfoLevel level) {
-    LOG4CXX_INFO(outputLogger(), "reqid = " << requestId << ", output = " << text);
+    logOutput(requestId, text);
     if (!host) return;
     host(std::make_shared<RPCStdOutPutData>(RPCStdOutPutData{filePath, requestId, text, level}));
 }
@@ -36,7 +45,7 @@ void Strategon::sendOutputInfo(const std::string& text, EStdDataInfoLevel level)
     }
     if (!host) return;
     auto record = std::make_shared<RPCStdOutPutData>(RPCStdOutPutData{m_strFilePath, m_strRequestId, text, level});
-    LOG4CXX_INFO(outputLogger(), "reqid = " << m_strRequestId << ", output = " << text);
+    logOutput(m_strRequestId, text);
     host(std::move(record));
 }
 
