@@ -40,3 +40,8 @@ std::string nativeModuleOf(const std::string& python, const std::string& name) {
     return std::string();
 }
 
+
+std::string policyCaseName(const std::tuple<const char*, int>& buildAndPolicy) {
+    const std::string python = std::get<0>(buildAndPolicy) == std::string("3.12") ? "312" : "36";
+    return "Python" + python + "_Mode" + std::to_string(std::get<1>(buildAndPolicy));
+}

@@ -287,8 +287,7 @@ TEST_P(HostsimPathRace, NoCallReachesAFileItsCheckDidNotSeeWhileAnotherThreadSwi
 INSTANTIATE_TEST_SUITE_P(Policies, HostsimPathRace,
                          ::testing::Combine(::testing::Values("3.12", "3.6"), ::testing::Values(1, 2, 3)),
                          [](const ::testing::TestParamInfo<HostsimPathRace::ParamType>& info) {
-                             const std::string python = std::get<0>(info.param) == std::string("3.12") ? "312" : "36";
-                             return "Python" + python + "_Mode" + std::to_string(std::get<1>(info.param));
+                             return policyCaseName(info.param);
                          });
 
 }  // namespace
