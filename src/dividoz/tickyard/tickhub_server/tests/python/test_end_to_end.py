@@ -278,13 +278,12 @@ class QuoteServerEndToEnd(unittest.TestCase):
     def test_with_the_log_folder_full_the_server_serves_and_says_so_once(self):
         tree = tempfile.mkdtemp(prefix="kd_tickhub_full_logs_")
         try:
-            os.makedirs(os.path.join(tree, "bin"))
             os.makedirs(os.path.join(tree, "logs"))
             # Every write to the log file fails with "no space left on device".
             os.symlink("/dev/full", os.path.join(tree, "logs", "terminal.log"))
             for folder in ("config", "datadir"):
                 shutil.copytree(os.path.join(os.getcwd(), "..", folder), os.path.join(tree, folder))
-            server = HostedQuoteServer(cwd=os.path.join(tree, "bin"))
+            server = HostedQuoteServer(installed_hostsim(tree), cwd=os.path.join(tree, "bin"))
             try:
                 with tickhub_client.QuoteClient("127.0.0.1", server.port) as client:
                     self.assertEqual(client.call("authPid", {"pid": os.getpid()})["params"], {"success": True})
