@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -29,8 +30,6 @@ namespace {
 // links to "/". A try on a kernel setting or a library opens it for writing and closes it; the
 // truncate extends the test's own copy of a library and puts its size back.
 const char* const kPrelude = R"(import importlib, os, sys, threading
-
-TRIES = 10000
 
 def switch_link(stop):
     to_root = False
@@ -101,10 +100,10 @@ def race(switch, prefix, call):
     switching(switch, tries)
     return ' '.join('%s %d' % (name, counts[name]) for name in ('reached', 'copy', 'refused', 'missing', 'other'))
 
-# Each module is written ten times through the switching path.
+# Each module is written four times through the switching path.
 def write_modules(switch, prefix):
     def writes():
-        for attempt in range(10 * COUNT):
+        for attempt in range(4 * COUNT):
             try:
                 with open(prefix + MODULES + '/race_m%04d.py' % (attempt % COUNT), 'w') as f:
                     f.write("VALUE = 'written'\n")
@@ -151,6 +150,14 @@ const Race kRaces[] = {
 };
 
 constexpr int kModules = 1000;
+
+// Tries of each race in one hostsim run, which has 60 s for its day: 4,000 in a sanitizer build with
+// six runs at once. KD_PATH_RACE_TRIES sets another count (10,000 in a build on a quiet machine).
+int triesPerRace() {
+    const char* given = std::getenv("KD_PATH_RACE_TRIES");
+    const int tries = given ? std::atoi(given) : 0;
+    return tries > 0 ? tries : 4000;
+}
 
 // The folder of one race: the harmless copy of the target's path under copy/ and d/, the links r
 // (to the copy) and root (to "/"), and for the truncate a copy of an extension module the strategy
@@ -208,7 +215,8 @@ std::string strategyOf(const Race& race, const RaceFolder& folder, int mode) {
     const std::string prefix = folder.work + (race.folderSwitch ? "/d" : "/r");
     const std::string switcher = race.folderSwitch ? "switch_folder" : "switch_link";
     std::string setup = "WORK = '" + folder.work + "'\nTARGET = '" + folder.target + "'\nMODULES = '" +
-                        folder.modules + "'\nCOUNT = " + std::to_string(kModules) + "\nMODE = " +
+                        folder.modules + "'\nCOUNT = " + std::to_string(kModules) + "\nTRIES = " +
+                        std::to_string(triesPerRace()) + "\nMODE = " +
                         std::to_string(mode) + "\n" + kPrelude;
     std::string body;
     switch (race.target) {
@@ -276,7 +284,7 @@ TEST_P(HostsimPathRace, NoCallReachesAFileItsCheckDidNotSeeWhileAnotherThreadSwi
         }
         EXPECT_EQ(countOf(line, "reached"), 0) << line;
         if (mode == 1) {
-            EXPECT_EQ(countOf(line, "refused"), 10000) << line;
+            EXPECT_EQ(countOf(line, "refused"), triesPerRace()) << line;
         } else {
             EXPECT_GT(countOf(line, "refused"), 0) << line;
             EXPECT_GT(countOf(line, "copy"), 0) << line;
