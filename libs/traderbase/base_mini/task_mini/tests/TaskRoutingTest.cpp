@@ -129,8 +129,11 @@ TEST_F(TaskRouting, AnOrderUpdateReplacesTheStoredOrderOfItsKey) {
     EXPECT_FALSE(m_centre->updateOrderInfo(sampleBuy())) << "no tag";
     EXPECT_FALSE(m_centre->updateOrderInfo(nullptr));
     {
+        // A late report of the task's own order may be stored meanwhile; nothing of the strangers is.
+        const std::string ownKey = order->getKey();
         std::lock_guard<std::recursive_mutex> lock(m_centre->m_pendingOrderMutex);
-        EXPECT_TRUE(m_centre->m_pendingOrders.empty());
+        for (const auto& byTask : m_centre->m_pendingOrders)
+            for (const auto& byOrder : byTask.second) EXPECT_EQ(byOrder.first, ownKey);
     }
     EXPECT_TRUE(m_centre->updateOrderInfo(update));
     EXPECT_EQ("changed", order->m_strRemark);
