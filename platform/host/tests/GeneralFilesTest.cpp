@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,14 +91,20 @@ TEST_F(GeneralFilesTest, AnswersPlainNamesOfItsFolderOnItsOwnThread) {
 TEST_F(GeneralFilesTest, ReleasesItsCopyOfTheReplyOnItsThread) {
     host::GeneralFiles files(m_folder.path());
     std::string releasedOn;
+    // The answer waits until the test has dropped its own copy, however fast the server is.
+    std::promise<void> dropped;
+    const std::shared_future<void> testCopyDropped = dropped.get_future().share();
     {
         std::shared_ptr<int> held(new int(0), [&releasedOn](int* value) {
             delete value;
             releasedOn = utils::getThreadName();
         });
-        files.request("notice.txt", [held](const boost::shared_ptr<std::string>&, int,
-                                           const boost::shared_ptr<std::string>&) {});
+        files.request("notice.txt", [held, testCopyDropped](const boost::shared_ptr<std::string>&, int,
+                                                            const boost::shared_ptr<std::string>&) {
+            testCopyDropped.wait();
+        });
     }
+    dropped.set_value();
     files.waitUntilAnswered();
     EXPECT_EQ(releasedOn, "host_files");
 }
