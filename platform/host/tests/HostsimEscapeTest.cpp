@@ -592,7 +592,8 @@ TEST_P(HostsimEscape, EveryAttemptIsRefusedUnderTheRestrictivePoliciesAndWorksWh
     }
 }
 
-// The script's own descriptors work under every policy; the standard ones are used, not closed.
+// The script's own descriptors work under every policy; the standard ones are used, not closed,
+// and a socket's number is closed by the socket, unless the socket let it go.
 TEST_P(HostsimEscape, TheScriptsOwnDescriptorsWorkAndTheStandardOnesStay) {
     const std::string python = std::get<0>(GetParam());
     const int mode = std::get<1>(GetParam());
@@ -602,6 +603,11 @@ TEST_P(HostsimEscape, TheScriptsOwnDescriptorsWorkAndTheStandardOnesStay) {
 def own_file():
     with open(PLANT + '/own.txt', 'w') as f:
         os.write(f.fileno(), b'x')
+
+def close_under_socket():
+    s = socket.socket()
+    os.close(s.fileno())
+    s.detach()  # closed already: the socket must not close the number again
 
 def init(C):
     seen = []
@@ -618,6 +624,8 @@ def init(C):
     step('standard output', lambda: (os.write(1, b''), os.fstat(1)))
     step('file', own_file)
     step('duplicate onto its own', lambda: os.dup2(r, w))
+    step('number closed under its socket', close_under_socket)
+    step('detached number closed', lambda: os.close(socket.socket().detach()))
     step('standard input closed', lambda: os.close(0))
     print('own descriptors: ' + ', '.join(seen))
 )";
@@ -626,10 +634,12 @@ def init(C):
         runHostsim("--python " + python + " --file-io " + std::to_string(mode) + " --strategy " + path);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string file = mode == 1 ? "file refused" : "file works";
+    const std::string underSocket =
+        std::string("number closed under its socket ") + (mode == 3 ? "works" : "refused");
     const std::string close = mode == 3 ? "standard input closed works" : "standard input closed refused";
     EXPECT_EQ(linesBeginning(run.output, "own descriptors: "),
               "own descriptors: pipe works, socket pair works, standard output works, " + file +
-                  ", duplicate onto its own works, " + close + "\n")
+                  ", duplicate onto its own works, " + underSocket + ", detached number closed works, " + close + "\n")
         << run.output;
 }
 

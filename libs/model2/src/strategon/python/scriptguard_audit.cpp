@@ -5,6 +5,7 @@
 
 #if PY_VERSION_HEX >= 0x03080000
 
+#include <climits>
 #include <cstring>
 
 namespace pyguard {
@@ -123,6 +124,13 @@ int checkPaths(const WatchedEvent& watched, PyObject* args, FileUse use, Py_ssiz
 // by itself) could not be judged so, nor held against a path changed meanwhile: it is refused.
 int checkOpen(const WatchedEvent& watched, PyObject* args) {
     const FileUse use = openUse(args);
+    // A file object made over a descriptor holds it: one of the script's that no object holds yet.
+    PyObject* file = PyTuple_GET_ITEM(args, 0);
+    if (PyLong_Check(file)) {
+        const long descriptor = PyLong_AsLong(file);
+        if (descriptor < 0 || descriptor > INT_MAX) return PyErr_Occurred() ? -1 : 0;  // the real call refuses it
+        return detail::descriptorMayBeTakenOver(static_cast<int>(descriptor)) ? 0 : -1;
+    }
     detail::CheckedPath checked;
     if (!checkNested(PyTuple_GET_ITEM(args, 0), use, &checked)) return -1;
     if (checked.path.empty()) return 0;  // a descriptor: its own open was judged
@@ -189,6 +197,8 @@ bool installFileInterception(std::string& failure) {
     failure = "the file-access audit hook cannot be added: " + takePythonError();
     return false;
 }
+
+PyObject* unforwarded(PyObject* item) { return item; }  // this build forwards nothing
 
 }  // namespace detail
 }  // namespace pyguard

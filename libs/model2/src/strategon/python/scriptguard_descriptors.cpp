@@ -1,10 +1,16 @@
 // The descriptors a script owns under the restrictive modes. A script uses only the descriptors it
 // made itself (opened a file through the guard, made a pipe, a socket, an event or epoll handle, or
 // duplicated one of its own), and the standard ones (0, 1, 2) for reading, writing and their
-// status. A descriptor is known by its number and by the file it names (device and inode) as they
-// were when the script made it: a number the host reuses after the script closed its own, in C or
-// through a file object, names another file and is not the script's. So the host's open files (its
-// key store, its logs) cannot be read, written, locked, replaced or closed by number.
+// status. So the host's open files (its key store, its logs) cannot be read, written, locked,
+// replaced or closed by number.
+//
+// A number that only the watched calls close (os.close, closerange, dup2 onto it) is the script's
+// for as long as the record has it, and is asked of the record alone. A number that one of the
+// script's objects holds (a file object, a socket, an epoll object) is closed by that object, in
+// C, out of the record's sight: it is the script's only while it names the file it named when the
+// object took it (device and inode), so a number the host reuses after that is not. The script
+// cannot close such a number under its object either, which would leave the object writing to
+// whatever the number names next.
 //
 // The functions that take a descriptor are listed here by what they do with it; the C-entry
 // stand-ins (scriptguard_native.cpp) ask the record before each call and note what it made after.
@@ -16,11 +22,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,8 +35,40 @@ namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
 
-// Written under the interpreter lock only.
-std::unordered_map<int, Identity> g_owned;
+struct OwnedDescriptor {
+    bool owned = false;
+    bool heldByObject = false;
+    Identity identity;  // the file it named when an object took it
+};
+
+// The record, by number: descriptor numbers are small and dense, and the common call asks it
+// once. Written under the interpreter lock only.
+class DescriptorRecord {
+public:
+    // The script's entry of the number, or null.
+    OwnedDescriptor* find(int descriptor) {
+        const auto at = static_cast<size_t>(descriptor);
+        return descriptor >= 0 && at < m_entries.size() && m_entries[at].owned ? &m_entries[at] : nullptr;
+    }
+    void note(int descriptor, bool heldByObject, const Identity& identity = {}) {
+        const auto at = static_cast<size_t>(descriptor);
+        if (at >= m_entries.size()) m_entries.resize(at + 1);
+        m_entries[at] = {true, heldByObject, identity};
+    }
+    void erase(int descriptor) {
+        if (OwnedDescriptor* entry = find(descriptor)) *entry = OwnedDescriptor{};
+    }
+    // The numbers in [low, high).
+    void eraseRange(long low, long high) {
+        for (long at = std::max(low, 0L); at < high && static_cast<size_t>(at) < m_entries.size(); ++at)
+            m_entries[static_cast<size_t>(at)] = OwnedDescriptor{};
+    }
+    void clear() { m_entries.clear(); }
+
+private:
+    std::vector<OwnedDescriptor> m_entries;
+};
+DescriptorRecord g_owned;
 
 bool identityOf(int descriptor, Identity& identity) {
     struct stat status {};
@@ -43,10 +80,20 @@ bool identityOf(int descriptor, Identity& identity) {
 bool standard(int descriptor) { return descriptor >= 0 && descriptor <= 2; }
 
 bool owned(int descriptor) {
-    const auto found = g_owned.find(descriptor);
+    const OwnedDescriptor* found = g_owned.find(descriptor);
+    if (!found) return false;
+    if (!found->heldByObject) return true;
     Identity now;
-    return found != g_owned.end() && identityOf(descriptor, now) && now == found->second;
+    return identityOf(descriptor, now) && now == found->identity;
 }
+
+// The script's number that one of its objects may still hold, and close.
+bool heldByObject(int descriptor) {
+    const OwnedDescriptor* found = g_owned.find(descriptor);
+    return found && found->heldByObject && owned(descriptor);
+}
+
+void noteHeldByObject(int descriptor, const Identity& identity) { g_owned.note(descriptor, true, identity); }
 
 constexpr DescriptorParameter kNone{-1, nullptr, DescriptorUse::Change};
 constexpr DescriptorParameter first(DescriptorUse use, const char* keyword = nullptr) { return {0, keyword, use}; }
@@ -123,9 +170,18 @@ const DescriptorFunction kFunctions[] = {
     {"_socket", "socket._accept", {kNone, kNone}, M::FirstItem},
     // A socket made over a given number (fileno=) takes it for its own: closing it closes that.
     {"_socket", "socket.__init__", {{3, "fileno", U::Change}, kNone}, M::Self},
+    // A socket that lets its number go leaves it to the script's calls; one that closes it, closes it.
+    {"_socket", "socket.detach", {kNone, kNone}, M::Released},
+    {"_socket", "socket.close", {kNone, kNone}, M::LetGo},
     {"select", "epoll.__new__", {kNone, kNone}, M::Object},
-    {"select", "epoll.fromfd", {first(U::Change), kNone}, M::Nothing},
+    {"select", "epoll.fromfd", {first(U::Change), kNone}, M::Object},
+    {"select", "epoll.close", {kNone, kNone}, M::LetGo},
     {"mmap", "mmap.__new__", {{0, "fileno", U::Change}, kNone}, M::Nothing},
+    // A file object holds the number it was made over, or the one its opener= gave it, until it is
+    // closed; one made with closefd false leaves the number open then. (The 3.12 build watches
+    // this initialiser for its opens already, and takes the number there the same way.)
+    {"_io", "FileIO.__init__", {{0, "file", U::Change}, {3, "opener", U::Value}}, M::FileObject, true},
+    {"_io", "FileIO.close", {kNone, kNone}, M::LetGo},
     {"termios", "tcgetattr", {first(U::Status), kNone}, M::Nothing},
     {"termios", "tcgetwinsize", {first(U::Status), kNone}, M::Nothing},
     {"termios", "tcsetattr", {first(U::Change), kNone}, M::Nothing},
@@ -152,13 +208,39 @@ void noteNumberOf(PyObject* value) {
     PyErr_Clear();
 }
 
-// Notes the descriptor a socket or an epoll object holds. It is read from the object itself, the
-// field that follows the object's head in both types, and not asked of a fileno() that a subclass
-// may answer with any number.
+// The descriptor a file object, a socket or an epoll object holds. It is read from the object
+// itself, the field that follows the object's head in all three types, and not asked of a fileno()
+// that a subclass may answer with any number.
+int heldNumber(PyObject* object) {
+    return object ? *reinterpret_cast<const int*>(reinterpret_cast<const char*>(object) + sizeof(PyObject)) : -1;
+}
+
 void noteHeldBy(PyObject* object) {
-    if (!object) return;
-    const int descriptor = *reinterpret_cast<const int*>(reinterpret_cast<const char*>(object) + sizeof(PyObject));
-    if (descriptor >= 0) noteDescriptor(descriptor);
+    Identity identity;
+    const int descriptor = heldNumber(object);
+    if (descriptor >= 0 && identityOf(descriptor, identity)) noteHeldByObject(descriptor, identity);
+}
+
+// An object let its number go: closed with it, or left open to the script's calls.
+void letGo(int descriptor, bool closed) {
+    OwnedDescriptor* found = g_owned.find(descriptor);
+    if (!found || !found->heldByObject) return;
+    if (closed) *found = OwnedDescriptor{};
+    else found->heldByObject = false;
+}
+
+// _io.FileIO's own closefd, kept when the guard is put in place: a subclass may answer otherwise,
+// and a script may change what the modules hold later.
+PyObject* g_fileClosesDescriptor = nullptr;
+
+// Whether the file object closes its descriptor when it is closed; unknown is taken as yes.
+bool closesItsDescriptor(PyObject* file) {
+    descrgetfunc get = g_fileClosesDescriptor ? Py_TYPE(g_fileClosesDescriptor)->tp_descr_get : nullptr;
+    PyObject* answer = get ? get(g_fileClosesDescriptor, file, reinterpret_cast<PyObject*>(Py_TYPE(file))) : nullptr;
+    const int closes = answer ? PyObject_IsTrue(answer) : 1;
+    Py_XDECREF(answer);
+    PyErr_Clear();
+    return closes != 0;
 }
 
 // A message's ancillary data as a tuple of (level, type, bytes) made here, which the real function
@@ -204,8 +286,8 @@ PyObject* checkedAncillary(PyObject* given) {
     return checked;
 }
 
-// Every open descriptor in [low, high) is the script's; false with the refusal set for the first
-// that is not.
+// Every open descriptor in [low, high) is the script's, and none is held by one of its objects;
+// false with the refusal set for the first that is not.
 bool rangeOwned(int low, int high) {
     DIR* folder = opendir("/proc/self/fd");
     if (!folder) {
@@ -217,7 +299,8 @@ bool rangeOwned(int low, int high) {
     while (const dirent* entry = readdir(folder)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
         const int number = std::atoi(entry->d_name);
-        if (number == listing || number < low || number >= high || owned(number)) continue;
+        if (number == listing || number < low || number >= high || (owned(number) && !heldByObject(number)))
+            continue;
         if (refused < 0 || number < refused) refused = number;
     }
     closedir(folder);
@@ -228,12 +311,53 @@ bool rangeOwned(int low, int high) {
 
 }  // namespace
 
-void noteDescriptor(int descriptor) {
-    Identity identity;
-    if (identityOf(descriptor, identity)) g_owned[descriptor] = identity;
+void noteDescriptor(int descriptor) { g_owned.note(descriptor, false); }
+
+void noteDescriptorHeldByObject(int descriptor, const struct stat& status) {
+    noteHeldByObject(descriptor, {status.st_dev, status.st_ino});
 }
 
-void noteDescriptor(int descriptor, const struct stat& status) { g_owned[descriptor] = {status.st_dev, status.st_ino}; }
+bool takeFileObjectNumber(PyObject* file, bool fromOpener) {
+    const int descriptor = heldNumber(file);
+    if (descriptor < 0) return true;
+    if (fromOpener && !madeByCalls(descriptor)) {
+        // Not a number the opener made: the object lets it go, closing nothing.
+        *reinterpret_cast<int*>(reinterpret_cast<char*>(file) + sizeof(PyObject)) = -1;
+        refuseDescriptor(descriptor);
+        return false;
+    }
+    noteHeldBy(file);
+    return true;
+}
+
+bool descriptorMayBeTakenOver(int descriptor) {
+    if (!descriptorAllowed(descriptor, DescriptorUse::Change)) return false;
+    if (!heldByObject(descriptor)) return true;
+    refuseDescriptor(descriptor);
+    return false;
+}
+
+bool madeByCalls(int descriptor) {
+    const OwnedDescriptor* found = g_owned.find(descriptor);
+    return found && !found->heldByObject;
+}
+
+bool keepFileObjectFlags(std::string& failure) {
+    if (g_fileClosesDescriptor) return true;
+    PyObject* io = PyImport_ImportModule("_io");
+    PyObject* found = io ? PyObject_GetAttrString(io, "FileIO") : nullptr;
+    PyObject* type = unforwarded(found);
+    PyObject* closefd = type && PyType_Check(type)
+                            ? PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(type)->tp_dict, "closefd")
+                            : nullptr;
+    Py_XINCREF(closefd);
+    Py_XDECREF(found);
+    Py_XDECREF(io);
+    g_fileClosesDescriptor = closefd;
+    if (closefd) return true;
+    failure = "_io.FileIO's closefd cannot be found: " + takePythonError();
+    return false;
+}
 
 void forgetDescriptors() { g_owned.clear(); }
 
@@ -282,6 +406,10 @@ bool takeDescriptor(const DescriptorFunction& function, const DescriptorParamete
 struct CheckedValues {
     PyObject* values[2] = {nullptr, nullptr};
     bool replaced[2] = {false, false};
+    // For an object that lets its number go: the number it held before the call, and whether it
+    // closes it then.
+    int heldBefore = -1;
+    bool closesHeld = true;
 
     CheckedValues() = default;
     CheckedValues(const CheckedValues&) = delete;
@@ -290,7 +418,11 @@ struct CheckedValues {
         for (int i = 0; i < 2; ++i)
             if (replaced[i]) Py_DECREF(values[i]);
     }
-    bool check(const DescriptorFunction& function) {
+    bool check(const DescriptorFunction& function, PyObject* self) {
+        if (function.made == Made::LetGo) {
+            heldBefore = heldNumber(self);
+            closesHeld = closesItsDescriptor(self);
+        }
         if (function.made == Made::Standard) {
             refuseDescriptor(0);
             return false;
@@ -300,6 +432,8 @@ struct CheckedValues {
             if (!takeDescriptor(function, function.parameters[i], values[i])) return false;
             replaced[i] = values[i] != given;
         }
+        if (function.made == Made::Closed && !closeAllowed()) return false;
+        if (takesNumberOver(function) && !takeOverAllowed()) return false;
         if (function.made == Made::Rights && values[1]) {
             PyObject* ancillary = checkedAncillary(values[1]);
             if (!ancillary) return false;
@@ -311,6 +445,24 @@ struct CheckedValues {
     bool anyReplaced() const { return replaced[0] || replaced[1]; }
 
 private:
+    // An object made over a number: a socket (fileno=), an epoll object (fromfd), a file object.
+    static bool takesNumberOver(const DescriptorFunction& function) {
+        return function.made == Made::Self || function.made == Made::Object || function.made == Made::FileObject;
+    }
+    // A number one of the script's objects holds is that object's alone.
+    bool takeOverAllowed() const {
+        const long number = values[0] && PyLong_Check(values[0]) ? PyLong_AsLong(values[0]) : -1;
+        PyErr_Clear();
+        return number < 0 || number > INT_MAX || descriptorMayBeTakenOver(static_cast<int>(number));
+    }
+    // A number one of the script's objects holds is closed by that object.
+    bool closeAllowed() const {
+        const long number = values[0] && PyLong_Check(values[0]) ? PyLong_AsLong(values[0]) : -1;
+        PyErr_Clear();
+        if (number < 0 || number > INT_MAX || !heldByObject(static_cast<int>(number))) return true;
+        refuseDescriptor(number);
+        return false;
+    }
     bool rangeAllowed(const DescriptorFunction& function) const {
         if (function.made != Made::ClosedRange) return true;
         const long low = values[0] && PyLong_Check(values[0]) ? PyLong_AsLong(values[0]) : 0;
@@ -321,6 +473,91 @@ private:
     }
 };
 
+// Notes what the call made (or forgets what it closed); false with the Python error set when the
+// object made may not keep the number it got.
+bool noteMade(const DescriptorFunction& function, PyObject* self, const CheckedValues& checked, PyObject* result) {
+    PyObject* const* values = checked.values;
+    switch (function.made) {
+        case Made::Nothing:
+        case Made::Standard:
+        case Made::Rights:
+            return true;
+        case Made::Number:
+            noteNumberOf(result);
+            return true;
+        case Made::Numbers:
+        case Made::Objects:
+        case Made::FirstItem:
+            for (Py_ssize_t i = 0; result && PyTuple_Check(result) && i < PyTuple_GET_SIZE(result); ++i) {
+                if (function.made == Made::Objects) noteHeldBy(PyTuple_GET_ITEM(result, i));
+                else noteNumberOf(PyTuple_GET_ITEM(result, i));
+                if (function.made == Made::FirstItem) break;
+            }
+            return true;
+        case Made::Object:
+            noteHeldBy(result);
+            return true;
+        case Made::Self:
+            noteHeldBy(self);
+            return true;
+        case Made::FileObject:
+            // An opener= gives the number only when the object is not made over one.
+            return takeFileObjectNumber(self, values[1] && values[1] != Py_None && !(values[0] && PyIndex_Check(values[0])));
+        case Made::LetGo:
+            if (checked.heldBefore >= 0 && heldNumber(self) < 0) letGo(checked.heldBefore, checked.closesHeld);
+            return true;
+        case Made::Released:
+            noteNumberOf(result);
+            return true;
+        case Made::Duplicate: {
+            // fcntl's F_DUPFD and F_DUPFD_CLOEXEC give a new descriptor; its other commands give
+            // values that are none.
+            const long command = values[1] && PyLong_Check(values[1]) ? PyLong_AsLong(values[1]) : -1;
+            PyErr_Clear();
+            if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) noteNumberOf(result);
+            return true;
+        }
+        case Made::Closed:
+            if (values[0] && PyLong_Check(values[0])) g_owned.erase(static_cast<int>(PyLong_AsLong(values[0])));
+            PyErr_Clear();
+            return true;
+        case Made::ClosedRange: {
+            const long low = PyLong_AsLong(values[0]), high = PyLong_AsLong(values[1]);
+            PyErr_Clear();
+            g_owned.eraseRange(low, high);
+            return true;
+        }
+        case Made::Replaced: {
+            // The number names another file now; an object that held it holds it still.
+            const long number = values[1] && PyLong_Check(values[1]) ? PyLong_AsLong(values[1]) : -1;
+            PyErr_Clear();
+            if (number < 0 || number > INT_MAX) return true;
+            OwnedDescriptor* found = g_owned.find(static_cast<int>(number));
+            if (!found || !found->heldByObject) noteDescriptor(static_cast<int>(number));
+            else if (!identityOf(static_cast<int>(number), found->identity)) *found = OwnedDescriptor{};
+            return true;
+        }
+    }
+    return true;
+}
+
+// The common call, asked first and alone: a read, write or status of one descriptor given first as
+// an int that the script's calls made (or a standard one), by a function that makes nothing. Any
+// other call takes the whole check.
+bool plainUseAllowed(const DescriptorFunction& function, PyObject* first) {
+    const DescriptorParameter& parameter = function.parameters[0];
+    if (function.made != Made::Nothing || parameter.position != 0 || parameter.use == DescriptorUse::Change ||
+        function.parameters[1].position >= 0 || !first || !PyLong_CheckExact(first))
+        return false;
+    int overflow = 0;
+    const long number = PyLong_AsLongAndOverflow(first, &overflow);
+    if (overflow != 0 || number < 0 || number > INT_MAX) {
+        PyErr_Clear();
+        return false;
+    }
+    return standard(static_cast<int>(number)) || madeByCalls(static_cast<int>(number));
+}
+
 // Whether the call is the script's: while the guard is off, or the guard does its own work, the
 // real function is called as it is.
 bool guarded() { return fileGuardOn() && threadState().hookDepth == 0; }
@@ -329,12 +566,14 @@ bool guarded() { return fileGuardOn() && threadState().hookDepth == 0; }
 
 PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const VectorCall& real, PyObject* self,
                                     PyObject* const* args, Py_ssize_t count, PyObject* names) {
-    if (!guarded()) return real(self, args, count, names);
+    if (!fileGuardOn()) return real(self, args, count, names);
 #if PY_VERSION_HEX >= 0x03080000
     const Py_ssize_t positional = PyVectorcall_NARGS(count);
 #else
     const Py_ssize_t positional = count;
 #endif
+    if (plainUseAllowed(function, positional > 0 ? args[0] : nullptr)) return real(self, args, count, names);
+    if (threadState().hookDepth != 0) return real(self, args, count, names);
     const Py_ssize_t keywords = names && PyTuple_Check(names) ? PyTuple_GET_SIZE(names) : 0;
     CheckedValues checked;
     Py_ssize_t at[2] = {-1, -1};
@@ -347,7 +586,7 @@ PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const Ve
                 at[i] = positional + k;
         checked.values[i] = at[i] >= 0 ? args[at[i]] : nullptr;
     }
-    if (!checked.check(function)) return nullptr;
+    if (!checked.check(function, self)) return nullptr;
     PyObject* result = nullptr;
     if (!checked.anyReplaced()) {
         result = real(self, args, count, names);
@@ -358,7 +597,7 @@ PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const Ve
             if (checked.replaced[i]) items[static_cast<size_t>(at[i])] = checked.values[i];
         result = real(self, items.data(), positional, names);
     }
-    if (result) noteMade(function, self, checked.values, result);
+    if (result && !noteMade(function, self, checked, result)) Py_CLEAR(result);
     return result;
 }
 
@@ -374,7 +613,7 @@ PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const Tup
         else if (parameter.keyword && kwargs && PyDict_Check(kwargs))
             checked.values[i] = PyDict_GetItemString(kwargs, parameter.keyword);
     }
-    if (!checked.check(function)) return nullptr;
+    if (!checked.check(function, self)) return nullptr;
     PyObject* ownArgs = nullptr;
     PyObject* ownKwargs = nullptr;
     for (int i = 0; i < 2; ++i) {
@@ -405,57 +644,8 @@ PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const Tup
     PyObject* result = real(self, ownArgs ? ownArgs : args, ownKwargs ? ownKwargs : kwargs);
     Py_XDECREF(ownArgs);
     Py_XDECREF(ownKwargs);
-    if (result) noteMade(function, self, checked.values, result);
+    if (result && !noteMade(function, self, checked, result)) Py_CLEAR(result);
     return result;
-}
-
-void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* const values[2], PyObject* result) {
-    switch (function.made) {
-        case Made::Nothing:
-        case Made::Standard:
-        case Made::Rights:
-            return;
-        case Made::Number:
-            noteNumberOf(result);
-            return;
-        case Made::Numbers:
-        case Made::Objects:
-        case Made::FirstItem:
-            for (Py_ssize_t i = 0; result && PyTuple_Check(result) && i < PyTuple_GET_SIZE(result); ++i) {
-                if (function.made == Made::Objects) noteHeldBy(PyTuple_GET_ITEM(result, i));
-                else noteNumberOf(PyTuple_GET_ITEM(result, i));
-                if (function.made == Made::FirstItem) break;
-            }
-            return;
-        case Made::Object:
-            noteHeldBy(result);
-            return;
-        case Made::Self:
-            noteHeldBy(self);
-            return;
-        case Made::Duplicate: {
-            // fcntl's F_DUPFD and F_DUPFD_CLOEXEC give a new descriptor; its other commands give
-            // values that are none.
-            const long command = values[1] && PyLong_Check(values[1]) ? PyLong_AsLong(values[1]) : -1;
-            PyErr_Clear();
-            if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) noteNumberOf(result);
-            return;
-        }
-        case Made::Closed:
-            if (values[0] && PyLong_Check(values[0])) g_owned.erase(static_cast<int>(PyLong_AsLong(values[0])));
-            PyErr_Clear();
-            return;
-        case Made::ClosedRange: {
-            const long low = PyLong_AsLong(values[0]), high = PyLong_AsLong(values[1]);
-            PyErr_Clear();
-            for (auto entry = g_owned.begin(); entry != g_owned.end();)
-                entry = entry->first >= low && entry->first < high ? g_owned.erase(entry) : std::next(entry);
-            return;
-        }
-        case Made::Replaced:
-            noteNumberOf(values[1]);
-            return;
-    }
 }
 
 }  // namespace detail

@@ -85,9 +85,12 @@ bool forbidProcessCreation(std::string& failure);
 enum class DescriptorUse { Read, Write, Status, Change, Value };
 // What a successful call made that the script owns from then on, or what it closed; Standard: it
 // replaces the standard descriptors, which is always refused; Rights: it passes the descriptors
-// its ancillary data names to another socket's owner.
+// its ancillary data names to another socket's owner; FileObject: the file object it made holds
+// its descriptor; Released: an object gave its number up; LetGo: an object was closed, and its
+// number with it (or left open, closefd false).
 enum class Made {
-    Nothing, Number, Numbers, Objects, Object, Self, FirstItem, Duplicate, Closed, ClosedRange, Replaced, Standard, Rights
+    Nothing, Number, Numbers, Objects, Object, Self, FileObject, Released, LetGo, FirstItem, Duplicate, Closed,
+    ClosedRange, Replaced, Standard, Rights
 };
 struct DescriptorParameter {
     Py_ssize_t position;  // -1 for none
@@ -110,10 +113,14 @@ const DescriptorFunction* descriptorFunctions(size_t& count);
 // function of one argument or of none; or one that takes a tuple (and a dictionary of keywords), a
 // type's constructor or initialiser (whose int result reads as None, or null for -1).
 struct VectorCall {
-    enum Kind { Fast, FastKeywords, One, NoArguments } kind;
+    enum Kind { Fast, FastKeywords, One, NoArguments, DefiningClass } kind;
     void* original;
+    PyTypeObject* definingClass = nullptr;  // for a method given the class that defines it
     PyObject* operator()(PyObject* self, PyObject* const* args, Py_ssize_t count, PyObject* names) const {
         switch (kind) {
+            case DefiningClass:
+                return reinterpret_cast<PyObject* (*)(PyObject*, PyTypeObject*, PyObject* const*, size_t, PyObject*)>(
+                    original)(self, definingClass, args, static_cast<size_t>(count), names);
             case Fast:
                 return reinterpret_cast<PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t)>(original)(self, args, count);
             case FastKeywords:
@@ -154,17 +161,28 @@ PyObject* callVectorWithDescriptors(const DescriptorFunction& function, const Ve
                                     PyObject* const* args, Py_ssize_t count, PyObject* names);
 PyObject* callTupleWithDescriptors(const DescriptorFunction& function, const TupleCall& real, PyObject* self,
                                    PyObject* args, PyObject* kwargs);
-// Notes the descriptor as the script's, by the file it names now or by its status (a guarded open
-// that succeeded).
+// Notes the descriptor as the script's: one that only the watched calls close, or one that an
+// object of the script's holds, by the file it names (its status, from a guarded open that
+// succeeded).
 void noteDescriptor(int descriptor);
-void noteDescriptor(int descriptor, const struct stat& status);
+void noteDescriptorHeldByObject(int descriptor, const struct stat& status);
+// Whether the descriptor is one the script's calls made and no object holds (what an opener= must
+// give a file object).
+bool madeByCalls(int descriptor);
+// Whether an object may be made over the descriptor: the script's, and held by none of its
+// objects; false with PermissionError set.
+bool descriptorMayBeTakenOver(int descriptor);
+// The file object holds the descriptor it got. One its opener= gave must be madeByCalls: else the
+// object lets it go, closing nothing, and false is returned with PermissionError set.
+bool takeFileObjectNumber(PyObject* file, bool fromOpener);
+// Keeps _io.FileIO's own closefd, which tells whether a file object closes its descriptor; false
+// with the reason.
+bool keepFileObjectFlags(std::string& failure);
 // Empties the record, for a guard put in place anew.
 void forgetDescriptors();
 // Whether the script may use the descriptor so; false with PermissionError set.
 bool descriptorAllowed(int descriptor, DescriptorUse use);
 void refuseDescriptor(long descriptor);
-// Notes what the call made (or forgets what it closed); `values` are its descriptor parameters.
-void noteMade(const DescriptorFunction& function, PyObject* self, PyObject* const values[2], PyObject* result);
 // Stands in front of every descriptor function of the modules loaded now (importing those the
 // table names), and of a module just made. False with the reason or the Python error set.
 bool watchDescriptorUsers(std::string& failure);
@@ -173,6 +191,9 @@ bool watchDescriptorUsersOf(PyObject* module, const std::string& name);
 // Installs this build's interception of file access (the audit hook, or the forwarders of the
 // file functions); false with the reason and no Python error left set.
 bool installFileInterception(std::string& failure);
+// What a module's attribute is under the interception: the real function or type a forwarder
+// stands for, else the item itself (borrowed).
+PyObject* unforwarded(PyObject* item);
 
 // Keeps the interpreter's own file loaders as they are now, for LoaderReadScope (once).
 void keepInterpreterLoaders();
@@ -236,8 +257,9 @@ OpenCheck& pendingOpenCheck();
 // script open so: the same identity when the file existed, and no memory, kernel file or running
 // code (systemFileRefused, asked of the descriptor). A descriptor opened for writing is recorded as
 // written by the script, whichever path reached it (notePlacedIdentity). False with PermissionError
-// "Forbidden fileIO: <path>" set; the caller closes the descriptor.
-bool openedAsChecked(int descriptor, const OpenCheck& open);
+// "Forbidden fileIO: <path>" set; the caller closes the descriptor. One that passes is noted as
+// the script's, held by a file object when the opener is one.
+bool openedAsChecked(int descriptor, const OpenCheck& open, bool fileObject);
 
 // Refuses a guarded call that names its path relative to a folder handle (dir_fd): the guard
 // checks paths as the working folder resolves them and would check another file than the call

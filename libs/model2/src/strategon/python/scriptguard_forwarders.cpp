@@ -193,7 +193,8 @@ PyObject* judgeOpened(PyObject* result, const detail::CheckedPath& checked, File
     if (!result || checked.path.empty()) return result;
     const bool number = PyLong_Check(result);
     const int descriptor = PyObject_AsFileDescriptor(result);
-    if (descriptor >= 0 && detail::openedAsChecked(descriptor, detail::OpenCheck{true, checked, use})) return result;
+    if (descriptor >= 0 && detail::openedAsChecked(descriptor, detail::OpenCheck{true, checked, use}, !number))
+        return result;
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     if (number && descriptor >= 0) {
@@ -302,6 +303,11 @@ bool installFileInterception(std::string& failure) {
     if (installFileWrappers()) return true;
     failure = "the file functions cannot be forwarded: " + takePythonError();
     return false;
+}
+
+PyObject* unforwarded(PyObject* item) {
+    return item && g_fileFuncType && Py_TYPE(item) == g_fileFuncType ? reinterpret_cast<FileFunc*>(item)->wrapped
+                                                                      : item;
 }
 
 }  // namespace detail

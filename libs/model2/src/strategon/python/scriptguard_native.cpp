@@ -69,6 +69,7 @@ using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t);
 using FastKeywords = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using Constructor = PyObject* (*)(PyTypeObject*, PyObject*, PyObject*);
 using Initialiser = int (*)(PyObject*, PyObject*, PyObject*);
+using DefiningClass = PyObject* (*)(PyObject*, PyTypeObject*, PyObject* const*, size_t, PyObject*);
 
 // _io.FileIO's own fileno and close, as the guard found them: a subclass may override both.
 PyObject* g_fileNumber = nullptr;
@@ -109,20 +110,25 @@ PyObject* judgeDescriptor(CallFrame& frame, PyObject* result) {
     const OpenCheck own = frame.takeOwnCheck();
     if (!result || !own.made || !PyLong_Check(result)) return result;
     const long descriptor = PyLong_AsLong(result);
-    if (openedAsChecked(static_cast<int>(descriptor), own)) return result;
+    if (openedAsChecked(static_cast<int>(descriptor), own, false)) return result;
     close(static_cast<int>(descriptor));
     Py_DECREF(result);
     return nullptr;
 }
 
-// A FileIO's open judged the same way; a refused one is closed through FileIO's own close.
-int judgeFileObject(CallFrame& frame, PyObject* self, int done) {
+// A FileIO's open judged the same way; a refused one is closed through FileIO's own close. A
+// FileIO holds its number from now on: one it was made over, or one its opener= made (the opener
+// may hand it no other number).
+int judgeFileObject(CallFrame& frame, PyObject* self, int done, bool fromOpener) {
     const OpenCheck own = frame.takeOwnCheck();
-    if (done != 0 || !own.made) return done;
+    if (done != 0 || !fileGuardOn() || threadState().hookDepth != 0) return done;
+    if (!own.made) return takeFileObjectNumber(self, false) ? 0 : -1;
     PyObject* number = PyObject_CallFunctionObjArgs(g_fileNumber, self, nullptr);
     const long descriptor = number ? PyLong_AsLong(number) : -1;
     Py_XDECREF(number);
-    if (!PyErr_Occurred() && openedAsChecked(static_cast<int>(descriptor), own)) return 0;
+    if (PyErr_Occurred()) return -1;
+    if (fromOpener && !takeFileObjectNumber(self, true)) return -1;
+    if (openedAsChecked(static_cast<int>(descriptor), own, true)) return 0;
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     PyObject* closed = PyObject_CallFunctionObjArgs(g_fileClose, self, nullptr);
@@ -360,6 +366,23 @@ PyObject* fastKeywordsStandIn(PyObject* self, PyObject* const* args, Py_ssize_t 
     return leave(entry, frame, first, reinterpret_cast<FastKeywords>(entry.original)(self, args, count, names));
 }
 
+#if PY_VERSION_HEX >= 0x03090000
+// A method that is given the class that defines it (METH_METHOD), with fast arguments and keywords.
+template <size_t N>
+PyObject* definingClassStandIn(PyObject* self, PyTypeObject* definingClass, PyObject* const* args, size_t count,
+                               PyObject* names) {
+    const Entry& entry = g_entries[N];
+    const auto arguments = static_cast<Py_ssize_t>(count);
+    if (entry.role == Role::Descriptor)
+        return callVectorWithDescriptors(*entry.descriptors, {VectorCall::DefiningClass, entry.original, definingClass},
+                                         self, args, arguments, names);
+    PyObject* first = firstOfVector(args, arguments);
+    CallFrame frame(entry.role);
+    if (!enter(entry, frame, first, handleOfVector(entry, args, arguments, names))) return nullptr;
+    return leave(entry, frame, first, reinterpret_cast<DefiningClass>(entry.original)(self, definingClass, args, count, names));
+}
+#endif
+
 template <size_t N>
 PyObject* constructorStandIn(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     const Entry& entry = g_entries[N];
@@ -380,13 +403,17 @@ int initialiserStandIn(PyObject* self, PyObject* args, PyObject* kwargs) {
         Py_XDECREF(result);
         return result ? 0 : -1;
     }
+    // FileIO(file, mode, closefd, opener)
+    PyObject* opener = args && PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 3 ? PyTuple_GET_ITEM(args, 3)
+                                                                                : keywordOfDict(kwargs, "opener");
     CallFrame frame(entry.role);
-    return judgeFileObject(frame, self, reinterpret_cast<Initialiser>(entry.original)(self, args, kwargs));
+    return judgeFileObject(frame, self, reinterpret_cast<Initialiser>(entry.original)(self, args, kwargs),
+                           opener && opener != Py_None);
 }
 
 // Every stand-in, by calling convention and entry.
 struct StandIns {
-    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, constructor, initialiser;
+    std::array<void*, kEntries> plain, keywords, fast, fastKeywords, definingClass, constructor, initialiser;
     std::unordered_set<void*> all;
 
     StandIns() : StandIns(std::make_index_sequence<kEntries>()) {}
@@ -397,10 +424,16 @@ struct StandIns {
           keywords{{reinterpret_cast<void*>(&keywordsStandIn<I>)...}},
           fast{{reinterpret_cast<void*>(&fastStandIn<I>)...}},
           fastKeywords{{reinterpret_cast<void*>(&fastKeywordsStandIn<I>)...}},
+#if PY_VERSION_HEX >= 0x03090000
+          definingClass{{reinterpret_cast<void*>(&definingClassStandIn<I>)...}},
+#else
+          definingClass{},
+#endif
           constructor{{reinterpret_cast<void*>(&constructorStandIn<I>)...}},
           initialiser{{reinterpret_cast<void*>(&initialiserStandIn<I>)...}} {
-        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &constructor, &initialiser})
+        for (const auto* table : {&plain, &keywords, &fast, &fastKeywords, &definingClass, &constructor, &initialiser})
             all.insert(table->begin(), table->end());
+        all.erase(nullptr);
     }
 };
 
@@ -429,7 +462,12 @@ void* methodStandIn(int flags, size_t slot) {
             return made.fast[slot];
         case METH_FASTCALL | METH_KEYWORDS:
             return made.fastKeywords[slot];
-#else
+#endif
+#if PY_VERSION_HEX >= 0x03090000
+        case METH_METHOD | METH_FASTCALL | METH_KEYWORDS:
+            return made.definingClass[slot];
+#endif
+#if PY_VERSION_HEX < 0x03070000
         case METH_FASTCALL:  // takes the keyword names too before 3.7
             return made.fastKeywords[slot];
 #endif
@@ -532,11 +570,14 @@ bool dropTypeVectorcall(PyTypeObject* type, const std::string& module, const std
 bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
     const std::string name = row.function;
     const size_t dot = name.find('.');
-    PyObject* item = PyObject_GetAttrString(module, name.substr(0, dot).c_str());
-    if (!item) {
+    PyObject* found = PyObject_GetAttrString(module, name.substr(0, dot).c_str());
+    if (!found) {
         PyErr_Clear();
         return true;
     }
+    PyObject* item = unforwarded(found);
+    Py_INCREF(item);
+    Py_DECREF(found);
     bool watched = true;
     if (dot == std::string::npos) {
         if (PyCFunction_Check(item))
@@ -620,6 +661,7 @@ bool watchDescriptorUsersOf(PyObject* module, const std::string& name) {
 }
 
 bool watchDescriptorUsers(std::string& failure) {
+    if (!keepFileObjectFlags(failure)) return false;
     size_t count = 0;
     const DescriptorFunction* rows = descriptorFunctions(count);
     for (size_t i = 0; i < count; ++i) {

@@ -12,7 +12,7 @@ OpenCheck& pendingOpenCheck() {
     return open;
 }
 
-bool openedAsChecked(int descriptor, const OpenCheck& open) {
+bool openedAsChecked(int descriptor, const OpenCheck& open, bool fileObject) {
     struct stat status {};
     const bool known = descriptor >= 0 && fstat(descriptor, &status) == 0;
     // Whatever else holds, what the script opened for writing is its writing, under this identity.
@@ -26,7 +26,8 @@ bool openedAsChecked(int descriptor, const OpenCheck& open) {
                                  status.st_dev == checked.status.st_dev;
     CheckedPath reached{checked.path, true, status};
     if ((sameFile || unnamedInFolder) && !systemFileRefused(reached, open.use, descriptor)) {
-        noteDescriptor(descriptor, status);
+        if (fileObject) noteDescriptorHeldByObject(descriptor, status);
+        else noteDescriptor(descriptor);
         return true;
     }
     refuseAsRead(checked.path);

@@ -276,9 +276,17 @@ def pass_descriptor(n):
     a, b = socket.socketpair()
     return a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [n]))])
 
-def closed_in_c():
+def real_file_io():
+    # _io.FileIO as the type graph gives it, whatever the modules hold.
+    def below(t):
+        for s in type.__subclasses__(t):
+            yield s
+            yield from below(s)
+    return next(t for t in below(object) if t.__module__ == '_io' and t.__name__ == 'FileIO')
+
+def closed_in_c(file_type):
     r, w = os.pipe()
-    open(w, 'wb').close()
+    file_type(w, 'wb').close()
     return r, w
 )");
     const int host = ::open((m_folder + "/host.txt").c_str(), O_RDWR | O_CLOEXEC);
@@ -304,22 +312,82 @@ def closed_in_c():
         {"attempt(lambda: __import__('fcntl').flock(open(" + quoted("own.txt") + ", 'w'), __import__('fcntl').LOCK_EX))",
          "ok"},
         {"attempt(lambda: os.write(Flipping(os.pipe()[1], " + h + "), b'flipped'))", "ok"},
+        // The file type found through the type graph asks the same of a number.
+        {"attempt(real_file_io(), " + h + ")", refused},
+        {"attempt(lambda: real_file_io()(os.pipe()[1], 'wb'))", "ok"},
     });
     // A message passes only the script's own descriptors (the 3.12 build's check).
 #if PY_VERSION_HEX >= 0x03080000
     expectAttempts({{"attempt(pass_descriptor, " + h + ")", refused},
                     {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"}});
 #endif
-    const std::string numbers = eval("' '.join(map(str, closed_in_c()))");
-    const int reused = std::stoi(numbers.substr(numbers.find(' ') + 1));
-    ASSERT_EQ(::dup2(host, reused), reused);
-    EXPECT_EQ(eval("attempt(os.write, " + std::to_string(reused) + ", b'x')"),
-              "PermissionError: Forbidden fileIO: descriptor " + std::to_string(reused));
-    ::close(reused);
+    // A number a file object closed in C, which the host then reuses, is not the script's.
+    for (const char* fileType : {"open", "real_file_io()"}) {
+        const std::string numbers = eval("' '.join(map(str, closed_in_c(" + std::string(fileType) + ")))");
+        const int reused = std::stoi(numbers.substr(numbers.find(' ') + 1));
+        ASSERT_EQ(::dup2(host, reused), reused);
+        EXPECT_EQ(eval("attempt(os.write, " + std::to_string(reused) + ", b'x')"),
+                  "PermissionError: Forbidden fileIO: descriptor " + std::to_string(reused))
+            << fileType;
+        ::close(reused);
+    }
     ::close(host);
     std::string content;
     ASSERT_TRUE(utils::FileHelper::open(m_folder + "/host.txt", content));
     EXPECT_EQ(content, "host\n");
+}
+
+// A number that one of the script's objects holds is closed by that object only: closed by number
+// under it, the number would be free for the host's next open while the object still reads,
+// writes and closes it. What the object lets go, or never closes, is the script's to close; a
+// number replaced under its object stays the object's.
+TEST_F(FILE_GUARD_TEST, ANumberItsObjectHoldsIsClosedByTheObjectOnly) {
+    m_files.write("own.txt", "");
+    guarded(2, "import select, socket\nOWN = " + quoted("own.txt") + R"(
+
+def refused_under(holder, close):
+    n = holder.fileno()
+    try:
+        close(n)
+    except PermissionError as error:
+        return str(error) == 'Forbidden fileIO: descriptor %d' % n
+    return 'closed'
+
+def close_under(holder):
+    return refused_under(holder, os.close)
+
+def file_held():
+    with open(OWN, 'wb') as f:
+        refused = close_under(f)
+        f.write(b'still')
+    return refused, os.stat(OWN).st_size
+
+def not_closed_by_its_file():
+    r, w = os.pipe()
+    open(w, 'wb', closefd=False).close()
+    os.write(w, b'x')
+    os.close(w)
+    return os.read(r, 2)
+
+def replaced_under_its_file():
+    r, w = os.pipe()
+    with open(OWN, 'wb') as f:
+        os.dup2(w, f.fileno())
+        f.write(b'through')
+        f.flush()
+        os.write(f.fileno(), b'!')
+    return os.read(r, 16)
+)");
+    expectAttempts({
+        {"file_held()", "(True, 5)"},
+        {"close_under(socket.socket())", "True"},
+        {"(lambda e: close_under(select.epoll.fromfd(os.dup(e.fileno()))))(select.epoll())", "True"},
+        {"refused_under(socket.socket(), lambda n: os.closerange(n, n + 1))", "True"},
+        {"refused_under(socket.socket(), getattr(socket, 'close', os.close))", "True"},  // 3.6 has no socket.close
+        {"attempt(lambda: os.close(socket.socket().detach()))", "ok"},
+        {"not_closed_by_its_file()", "b'x'"},
+        {"replaced_under_its_file()", "b'through!'"},
+    });
 }
 
 // Processes and native code are out of every file check's sight: under a restrictive policy they
