@@ -315,7 +315,11 @@ def closed_in_c(file_type):
         // The file type found through the type graph asks the same of a number.
         {"attempt(real_file_io(), " + h + ")", refused},
         {"attempt(lambda: real_file_io()(os.pipe()[1], 'wb'))", "ok"},
+        // An opener may hand the file object only a number it made.
+        {"attempt(open, " + quoted("own.txt") + ", 'w', opener=lambda path, flags: " + h + ")", refused},
+        {"attempt(open, " + quoted("own.txt") + ", 'w', opener=os.open)", "ok"},
     });
+    EXPECT_NE(::fcntl(host, F_GETFD), -1) << "the refused opener's number was closed";
     // A message passes only the script's own descriptors (the 3.12 build's check).
 #if PY_VERSION_HEX >= 0x03080000
     expectAttempts({{"attempt(pass_descriptor, " + h + ")", refused},
@@ -338,9 +342,9 @@ def closed_in_c(file_type):
 }
 
 // A number that one of the script's objects holds is closed by that object only: closed by number
-// under it, the number would be free for the host's next open while the object still reads,
-// writes and closes it. What the object lets go, or never closes, is the script's to close; a
-// number replaced under its object stays the object's.
+// under it, or by a second object made over it, the number would be free for the host's next open
+// while the object still reads, writes and closes it. What the object lets go, or never closes, is
+// the script's to close; a number replaced under its object stays the object's.
 TEST_F(FILE_GUARD_TEST, ANumberItsObjectHoldsIsClosedByTheObjectOnly) {
     m_files.write("own.txt", "");
     guarded(2, "import select, socket\nOWN = " + quoted("own.txt") + R"(
@@ -385,6 +389,10 @@ def replaced_under_its_file():
         {"refused_under(socket.socket(), lambda n: os.closerange(n, n + 1))", "True"},
         {"refused_under(socket.socket(), getattr(socket, 'close', os.close))", "True"},  // 3.6 has no socket.close
         {"attempt(lambda: os.close(socket.socket().detach()))", "ok"},
+        // No second object is made over it, by number or through an opener.
+        {"refused_under(open(OWN, 'ab'), lambda n: open(n, 'ab'))", "True"},
+        {"refused_under(socket.socket(), lambda n: socket.socket(fileno=n))", "True"},
+        {"refused_under(open(OWN, 'ab'), lambda n: open(OWN, 'ab', opener=lambda path, flags: n))", "True"},
         {"not_closed_by_its_file()", "b'x'"},
         {"replaced_under_its_file()", "b'through!'"},
     });
