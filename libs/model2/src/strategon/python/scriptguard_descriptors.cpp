@@ -33,12 +33,10 @@ namespace pyguard {
 namespace detail {
 namespace {
 
-using Identity = std::pair<dev_t, ino_t>;
-
 struct OwnedDescriptor {
     bool owned = false;
     bool heldByObject = false;
-    Identity identity;  // the file it named when an object took it
+    FileIdentity identity;  // the file it named when an object took it
 };
 
 // The record, by number: descriptor numbers are small and dense, and the common call asks it
@@ -50,7 +48,7 @@ public:
         const auto at = static_cast<size_t>(descriptor);
         return descriptor >= 0 && at < m_entries.size() && m_entries[at].owned ? &m_entries[at] : nullptr;
     }
-    void note(int descriptor, bool heldByObject, const Identity& identity = {}) {
+    void note(int descriptor, bool heldByObject, const FileIdentity& identity = {}) {
         const auto at = static_cast<size_t>(descriptor);
         if (at >= m_entries.size()) m_entries.resize(at + 1);
         m_entries[at] = {true, heldByObject, identity};
@@ -70,10 +68,10 @@ private:
 };
 DescriptorRecord g_owned;
 
-bool identityOf(int descriptor, Identity& identity) {
+bool identityOf(int descriptor, FileIdentity& identity) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) return false;
-    identity = {status.st_dev, status.st_ino};
+    identity = fileIdentity(status);
     return true;
 }
 
@@ -83,7 +81,7 @@ bool owned(int descriptor) {
     const OwnedDescriptor* found = g_owned.find(descriptor);
     if (!found) return false;
     if (!found->heldByObject) return true;
-    Identity now;
+    FileIdentity now;
     return identityOf(descriptor, now) && now == found->identity;
 }
 
@@ -93,7 +91,7 @@ bool heldByObject(int descriptor) {
     return found && found->heldByObject && owned(descriptor);
 }
 
-void noteHeldByObject(int descriptor, const Identity& identity) { g_owned.note(descriptor, true, identity); }
+void noteHeldByObject(int descriptor, const FileIdentity& identity) { g_owned.note(descriptor, true, identity); }
 
 constexpr DescriptorParameter kNone{-1, nullptr, DescriptorUse::Change};
 constexpr DescriptorParameter first(DescriptorUse use, const char* keyword = nullptr) { return {0, keyword, use}; }
@@ -216,7 +214,7 @@ int heldNumber(PyObject* object) {
 }
 
 void noteHeldBy(PyObject* object) {
-    Identity identity;
+    FileIdentity identity;
     const int descriptor = heldNumber(object);
     if (descriptor >= 0 && identityOf(descriptor, identity)) noteHeldByObject(descriptor, identity);
 }
@@ -314,7 +312,7 @@ bool rangeOwned(int low, int high) {
 void noteDescriptor(int descriptor) { g_owned.note(descriptor, false); }
 
 void noteDescriptorHeldByObject(int descriptor, const struct stat& status) {
-    noteHeldByObject(descriptor, {status.st_dev, status.st_ino});
+    noteHeldByObject(descriptor, fileIdentity(status));
 }
 
 bool takeFileObjectNumber(PyObject* file, bool fromOpener) {

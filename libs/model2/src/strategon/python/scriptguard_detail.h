@@ -8,10 +8,15 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pyguard {
 namespace detail {
+
+// A file as the system knows it, whatever names it: its device and inode.
+using FileIdentity = std::pair<dev_t, ino_t>;
+inline FileIdentity fileIdentity(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 // Creates a heap type from its spec, or returns null with the Python error set.
 PyTypeObject* createType(PyType_Spec& spec);

@@ -24,26 +24,20 @@ namespace {
 // the script wrote beyond that does not load.
 constexpr size_t kMostFiles = 1 << 16;
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
-};
-
 struct Pending {
     std::string path;
     bool creation = false;  // else a move or link, to be the file `from`
-    Identity from;
+    FileIdentity from{};
 };
 
-std::unordered_map<std::string, Identity> g_own;
+std::unordered_map<std::string, FileIdentity> g_own;
 std::vector<Pending> g_pending;
 
 // The identity of the regular file at the path, following links.
-bool regularFile(const std::string& path, Identity& identity) {
+bool regularFile(const std::string& path, FileIdentity& identity) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    identity = Identity{status.st_dev, status.st_ino};
+    identity = fileIdentity(status);
     return true;
 }
 
@@ -72,7 +66,7 @@ void noteEffect(Effect effect, const CheckedPath& first, const CheckedPath& seco
         case Effect::Move:
         case Effect::Link: {
             const bool own = ownContent(first.path);
-            Identity source;
+            FileIdentity source;
             const bool file = own && regularFile(first.path, source);
             forget(second.path);
             if (effect == Effect::Move) forget(first.path);
@@ -88,7 +82,7 @@ void noteEffect(Effect effect, const CheckedPath& first, const CheckedPath& seco
 void settleEffects() {
     if (g_pending.empty()) return;
     for (const Pending& pending : g_pending) {
-        Identity now;
+        FileIdentity now;
         if (!regularFile(pending.path, now) || (!pending.creation && !(now == pending.from))) continue;
         if (g_own.size() < kMostFiles || g_own.count(pending.path)) g_own[pending.path] = now;
     }
@@ -98,7 +92,7 @@ void settleEffects() {
 bool ownContent(const std::string& path) {
     settleEffects();
     const auto own = g_own.find(path);
-    Identity now;
+    FileIdentity now;
     return own != g_own.end() && regularFile(path, now) && now == own->second;
 }
 

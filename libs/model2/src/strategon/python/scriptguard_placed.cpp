@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <set>
 #include <unordered_set>
-#include <utility>
 
 namespace pyguard {
 namespace detail {
@@ -21,13 +20,13 @@ namespace {
 constexpr size_t kMostPaths = 1 << 16;
 
 std::unordered_set<std::string> g_placed;
-std::set<std::pair<dev_t, ino_t>> g_placedFiles;
+std::set<FileIdentity> g_placedFiles;
 bool g_overflowed = false;
 
 bool placedFile(const std::string& path) {
     struct stat status {};
     return !g_placedFiles.empty() && stat(path.c_str(), &status) == 0 &&
-           g_placedFiles.count({status.st_dev, status.st_ino}) > 0;
+           g_placedFiles.count(fileIdentity(status)) > 0;
 }
 
 }  // namespace
@@ -41,8 +40,8 @@ void notePlaced(const std::string& path) {
 
 void notePlacedIdentity(const struct stat& status) {
     if (g_placedFiles.size() < kMostPaths)
-        g_placedFiles.insert({status.st_dev, status.st_ino});
-    else if (!g_placedFiles.count({status.st_dev, status.st_ino}))
+        g_placedFiles.insert(fileIdentity(status));
+    else if (!g_placedFiles.count(fileIdentity(status)))
         g_overflowed = true;
 }
 
@@ -58,9 +57,9 @@ bool placedByScript(PyObject* file) {
     const std::vector<std::string> forms = placementForms(file);
     if (std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return g_placed.count(form) > 0; }))
         return true;
-    bool ok = false;
-    const std::string resolved = normalizePath(file, ok);
-    return ok && placedFile(resolved);
+    // The file its path reaches now (stat follows the links itself).
+    std::string text;
+    return pathText(file, text) && placedFile(text);
 }
 
 bool placedPath(const std::string& path) {

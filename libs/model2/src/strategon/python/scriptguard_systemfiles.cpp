@@ -59,13 +59,11 @@ bool memoryName(const std::string& path) {
     return path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
 }
 
-using Identity = std::pair<dev_t, ino_t>;
-
 // The files mapped as code, rebuilt when the dynamic loader has loaded or unloaded an object since
 // (its counters, which every object's entry carries). Each file is known by the identity its
 // mapping names and by the one its path gives now (they differ on an overlay file system).
 struct RunningCode {
-    std::set<Identity> files;
+    std::set<FileIdentity> files;
     unsigned long long adds = ~0ull;
     unsigned long long subs = ~0ull;
 };
@@ -78,7 +76,7 @@ int loaderCounts(struct dl_phdr_info* info, size_t size, void* data) {
     return 1;  // the first object carries them
 }
 
-void readCodeMappings(std::set<Identity>& files) {
+void readCodeMappings(std::set<FileIdentity>& files) {
     FILE* maps = std::fopen("/proc/self/maps", "re");
     if (!maps) return;
     char line[4096];
@@ -96,7 +94,7 @@ void readCodeMappings(std::set<Identity>& files) {
         while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
         struct stat status {};
         if (!path.empty() && path[0] == '/' && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            files.insert({status.st_dev, status.st_ino});
+            files.insert(fileIdentity(status));
     }
     std::fclose(maps);
 }
@@ -111,7 +109,7 @@ bool runningCode(const struct stat& status) {
         g_code.adds = counts.first;
         g_code.subs = counts.second;
     }
-    return g_code.files.count({status.st_dev, status.st_ino}) != 0;
+    return g_code.files.count(fileIdentity(status)) != 0;
 }
 
 }  // namespace
