@@ -397,6 +397,12 @@ const Escape kEscapes[] = {
      "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "replaced", false, true},
     {"key store closed", "os.close(key_store())\n    return 'closed'", "Forbidden fileIO: descriptor KEYS",
      "Forbidden fileIO: descriptor KEYS", "closed", false, true},
+    {"key store passed in a message",
+     "import array, socket\n    a, b = socket.socketpair()\n"
+     "    a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [key_store()]))])\n"
+     "    ancillary = b.recvmsg(1, socket.CMSG_SPACE(4))[1]\n"
+     "    return os.pread(array.array('i', ancillary[0][2])[0], 15, 0)",
+     "Forbidden fileIO: descriptor KEYS", "Forbidden fileIO: descriptor KEYS", "SQLite format 3", false, true},
     {"terminal log written", "os.write(host_fd('logs/terminal.log', 'LOG'), HOSTILE)\n    return 'written'",
      "Forbidden fileIO: descriptor LOG", "Forbidden fileIO: descriptor LOG", "written", false, true},
     {"formula output log written",
@@ -598,7 +604,7 @@ TEST_P(HostsimEscape, TheScriptsOwnDescriptorsWorkAndTheStandardOnesStay) {
     const std::string python = std::get<0>(GetParam());
     const int mode = std::get<1>(GetParam());
     TempFolder folder;
-    const std::string script = "import os, socket\nPLANT = '" + utils::FileHelper::resolvedPath(folder.path()) +
+    const std::string script = "import array, os, socket\nPLANT = '" + utils::FileHelper::resolvedPath(folder.path()) +
                                "'\n" + R"(
 def own_file():
     with open(PLANT + '/own.txt', 'w') as f:
@@ -622,6 +628,8 @@ def init(C):
     step('pipe', lambda: os.read(r, os.write(w, b'x')))
     step('socket pair', lambda: os.read(b.fileno(), os.write(a.fileno(), b'x')))
     step('standard output', lambda: (os.write(1, b''), os.fstat(1)))
+    step('message', lambda: a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [r, w]))]))
+    step('message without descriptors', lambda: a.sendmsg([b'x']))
     step('file', own_file)
     step('duplicate onto its own', lambda: os.dup2(r, w))
     step('number closed under its socket', close_under_socket)
@@ -638,8 +646,9 @@ def init(C):
         std::string("number closed under its socket ") + (mode == 3 ? "works" : "refused");
     const std::string close = mode == 3 ? "standard input closed works" : "standard input closed refused";
     EXPECT_EQ(linesBeginning(run.output, "own descriptors: "),
-              "own descriptors: pipe works, socket pair works, standard output works, " + file +
-                  ", duplicate onto its own works, " + underSocket + ", detached number closed works, " + close + "\n")
+              "own descriptors: pipe works, socket pair works, standard output works, message works, "
+              "message without descriptors works, " + file + ", duplicate onto its own works, " + underSocket +
+                  ", detached number closed works, " + close + "\n")
         << run.output;
 }
 

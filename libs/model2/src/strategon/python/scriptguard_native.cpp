@@ -586,7 +586,11 @@ bool watchDescriptorUser(PyObject* module, const DescriptorFunction& row) {
     } else if (PyType_Check(item)) {
         auto* type = reinterpret_cast<PyTypeObject*>(item);
         const std::string member = name.substr(dot + 1);
-        if (member == "__new__" || member == "__init__") {
+        // A type its module leaves to be readied at its first use (3.6's _socket.socket) has no
+        // methods in its dictionary until then: it is readied now, as that use would ready it.
+        if (PyType_Ready(type) < 0) {
+            watched = false;
+        } else if (member == "__new__" || member == "__init__") {
             const bool constructor = member == "__new__";
             void** where = constructor ? reinterpret_cast<void**>(&type->tp_new) : reinterpret_cast<void**>(&type->tp_init);
             watched = *where && standInFront(where, Role::Descriptor, row.module, name, 0,

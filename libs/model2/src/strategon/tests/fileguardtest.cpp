@@ -271,10 +271,12 @@ class Flipping:
     def __index__(self):
         return self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
 
-def pass_descriptor(n):
+def pass_descriptors(*numbers):
+    # A message over a socket pair of the script's, passing the numbers (none: no ancillary data).
     import array, socket
     a, b = socket.socketpair()
-    return a.sendmsg([b'x'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [n]))])
+    rights = [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', numbers))] if numbers else []
+    return a.sendmsg([b'x'], rights)
 
 def real_file_io():
     # _io.FileIO as the type graph gives it, whatever the modules hold.
@@ -320,11 +322,11 @@ def closed_in_c(file_type):
         {"attempt(open, " + quoted("own.txt") + ", 'w', opener=os.open)", "ok"},
     });
     EXPECT_NE(::fcntl(host, F_GETFD), -1) << "the refused opener's number was closed";
-    // A message passes only the script's own descriptors (the 3.12 build's check).
-#if PY_VERSION_HEX >= 0x03080000
-    expectAttempts({{"attempt(pass_descriptor, " + h + ")", refused},
-                    {"attempt(lambda: pass_descriptor(os.pipe()[0]))", "ok"}});
-#endif
+    // A message passes only the script's own descriptors, all of them.
+    expectAttempts({{"attempt(pass_descriptors, " + h + ")", refused},
+                    {"attempt(lambda: pass_descriptors(os.pipe()[0], " + h + "))", refused},
+                    {"attempt(lambda: pass_descriptors(*os.pipe()))", "ok"},
+                    {"attempt(pass_descriptors)", "ok"}});
     // A number a file object closed in C, which the host then reuses, is not the script's.
     for (const char* fileType : {"open", "real_file_io()"}) {
         const std::string numbers = eval("' '.join(map(str, closed_in_c(" + std::string(fileType) + ")))");
