@@ -59,6 +59,9 @@ void startEngineThreads() {
     threads.startLoop(g_tradeLoop, "python_trade_thread");
     threads.startLoop(g_callbackLoop, "python_callback_thread");
     threads.startLoop(g_outputLoop, "python_output_thread");
+    // A loop runs its first task once its thread carries its name.
+    for (boost::asio::io_service* loop : {&g_tradeLoop, &g_callbackLoop, &g_outputLoop})
+        runOnLoop<bool>(*loop, [] { return true; });
     // The ident that PyThreadState_SetAsyncExc matches, read on the work thread itself.
     g_workThreadId = runOnLoop<unsigned long>(g_workLoop, [] { return static_cast<unsigned long>(PyThread_get_thread_ident()); });
 }

@@ -62,22 +62,16 @@ void LoopThreads::startTask(const char* name, std::function<void()> task) {
 }
 
 void LoopThreads::start(boost::asio::io_service* loop, const char* name, std::function<void()> body) {
-    auto named = std::make_shared<std::promise<void>>();
     auto ended = std::make_shared<std::promise<void>>();
-    std::future<void> ready = named->get_future();
     Started started{loop, name, ended->get_future(), {}};
-    started.thread = boost::thread([name, named, ended, body = std::move(body)] {
+    started.thread = boost::thread([name, ended, body = std::move(body)] {
         utils::setThreadName(name);
-        named->set_value();
         body();
         dropAlternateSignalStack();
         ended->set_value();
     });
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_threads.push_back(std::move(started));
-    }
-    ready.get();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_threads.push_back(std::move(started));
 }
 
 LoopThreads::~LoopThreads() {

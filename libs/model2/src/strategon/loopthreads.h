@@ -24,8 +24,9 @@ public:
     LoopThreads& operator=(const LoopThreads&) = delete;
 
     // Starts a thread that names itself `name`, then runs the loop until it stops
-    // (se::runLoopKeepingOn), and returns once the thread carries its name. The loop must outlive
-    // this object; what is still queued on it at exit is never run. Throws
+    // (se::runLoopKeepingOn); a task posted to the loop runs after the naming. It returns at once,
+    // as the library's load calls it under the loader's lock, which the naming takes too. The loop
+    // must outlive this object; what is still queued on it at exit is never run. Throws
     // boost::thread_resource_error when the thread cannot be started.
     void startLoop(boost::asio::io_service& loop, const char* name);
 
