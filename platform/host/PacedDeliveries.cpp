@@ -1,5 +1,6 @@
 #include "PacedDeliveries.h"
 
+#include "utils/LeftThreads.h"
 #include "utils/Log.h"
 #include "utils/ThreadName.h"
 
@@ -101,7 +102,7 @@ bool PacedDeliveries::cancel(int64_t sequence) {
     }
     delivery->wake.notify_all();
     if (delivery->thread.get_id() == std::this_thread::get_id())
-        delivery->thread.detach();  // a send cancelling its own delivery: the thread ends after it
+        utils::joinLater(std::move(delivery->thread));  // a send cancelling its own delivery: the thread ends after it
     else
         delivery->thread.join();
     return true;

@@ -32,7 +32,8 @@ public:
                   std::chrono::milliseconds interval);
     // No send of the delivery runs after the call returns: it waits for a send in progress, so the
     // caller must not hold a lock that the send takes. Called from within a send of the delivery
-    // itself, the delivery ends when that send returns. False for an unknown sequence.
+    // itself, the delivery ends when that send returns, and its thread is joined by
+    // utils::joinLeftThreads (LeftThreads.h). False for an unknown sequence.
     bool cancel(int64_t sequence);
     // The deliveries started and not yet cancelled (all sends made or not).
     size_t count() const;
@@ -43,7 +44,7 @@ public:
 
 private:
     struct Delivery;
-    struct Progress;  // shared with the threads, which may outlive this object when detached
+    struct Progress;  // shared with the threads, which may outlive this object when handed over
     static void run(const std::shared_ptr<Delivery>& delivery, const std::shared_ptr<Progress>& progress,
                     const std::string& loggerName);
     static void markSent(Delivery& delivery, Progress& progress);

@@ -8,6 +8,7 @@
 #include "SampleSeries.h"
 #include "datadirs.h"
 #include "feedwell/FeedBackend.h"
+#include "feedwell/HistoryDataDownloader.h"
 #include "feedwell/HistorySource.h"
 #include "feedwell/QuoteSource.h"
 #include "feedwell/ReferenceData.h"
@@ -18,6 +19,7 @@
 #include "serversettings.h"
 #include "utils/Configuration.h"
 #include "utils/KDError.h"
+#include "utils/Singleton.h"
 
 #include <boost/make_shared.hpp>
 
@@ -78,6 +80,8 @@ int runQuoteServer(const std::string& samplesFolder) {
     rpcServer->stop();
     rpcServer->waitForConnectionsLost();
     quoteServer.reset();
+    // The server's downloads end with it: the downloader's thread finishes them and is joined.
+    utils::CSingletonT<se::HistoryDataDownloader>::instance()->stop();
     kolm::setQuoteSubscriber(nullptr);
     kolm::installFeedBackend(nullptr);
     kolm::installSectorBackend(nullptr);

@@ -1,5 +1,6 @@
 #include "WorkThread.h"
 
+#include "utils/LeftThreads.h"
 #include "utils/ThreadName.h"
 
 #include <condition_variable>
@@ -45,7 +46,7 @@ WorkThread::~WorkThread() {
     }
     m_queue->wake.notify_one();
     if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
+        utils::joinLater(std::move(m_thread));  // it ends after this job
     else
         m_thread.join();
 }

@@ -12,7 +12,8 @@ class WorkThread {
 public:
     explicit WorkThread(const std::string& name);
     // Jobs not yet started are dropped; a running one is waited for, except when the thread
-    // destroys its own WorkThread (from inside a job), which then ends after that job.
+    // destroys its own WorkThread (from inside a job): the thread then ends after that job and is
+    // joined by utils::joinLeftThreads (LeftThreads.h).
     ~WorkThread();
     WorkThread(const WorkThread&) = delete;
     WorkThread& operator=(const WorkThread&) = delete;

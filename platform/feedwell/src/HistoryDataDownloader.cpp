@@ -41,8 +41,31 @@ long long HistoryDataDownloader::getHistoryDataAsync(const RPCHistoryDataParamD&
     return handle;
 }
 
+HistoryDataDownloader::~HistoryDataDownloader() { stop(); }
+
+void HistoryDataDownloader::stop() {
+    std::lock_guard<std::mutex> stopping(m_stopLock);
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_thread.joinable()) return;
+        stopAllLocked();
+        m_bStopping = true;
+        thread = std::move(m_thread);
+    }
+    m_queued.notify_one();
+    thread.join();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStopping = false;
+    if (!m_jobs.empty()) m_thread = std::thread([this] { run(); });  // queued while it ended
+}
+
 void HistoryDataDownloader::stopDownload() {
     std::lock_guard<std::mutex> lock(m_lock);
+    stopAllLocked();
+}
+
+void HistoryDataDownloader::stopAllLocked() {
     for (const auto& job : m_jobs)
         if (job->m_nHandle != 0) job->m_bStopped = true;
     if (m_running && m_running->m_nHandle != 0) m_running->m_bStopped = true;
@@ -65,11 +88,8 @@ void HistoryDataDownloader::queue(std::function<void()> body) {
 void HistoryDataDownloader::post(std::shared_ptr<Job> job) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_jobs.push_back(std::move(job));
-    if (!m_bStarted) {
-        m_bStarted = true;
-        // The downloader lives until exit, so its thread is never joined.
-        std::thread([this] { run(); }).detach();
-    }
+    // While a stop is under way its thread runs this job too, or the stop starts a new one for it.
+    if (!m_thread.joinable() && !m_bStopping) m_thread = std::thread([this] { run(); });
     m_queued.notify_one();
 }
 
@@ -84,7 +104,8 @@ void HistoryDataDownloader::run() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_queued.wait(lock, [this] { return !m_jobs.empty(); });
+            m_queued.wait(lock, [this] { return !m_jobs.empty() || m_bStopping; });
+            if (m_jobs.empty()) return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
             m_running = job;

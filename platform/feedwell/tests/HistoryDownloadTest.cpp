@@ -1,5 +1,6 @@
 // The history downloader and the downloads of the data-source library over a fake source.
 #include "FakeHistorySource.h"
+#include "ThreadEndMark.h"
 #include "feedwell/HistoryData.h"
 #include "feedwell/HistoryDataDownloader.h"
 #include "ledgerwire/RPCFinanceDataParam.h"
@@ -126,6 +127,29 @@ TEST_F(HistoryDownloadTest, StoppingAllEndsQueuedHistoryJobsButNotOtherDownloads
     EXPECT_EQ(history.waitFor(2), (std::vector<std::string>{"2 1 600000.SH,done", "2 1 stopped"}));
     EXPECT_EQ(finance.waitFor(1), (std::vector<std::string>{"1 1 000001.SZ,done"}));
     EXPECT_EQ(m_source->fetches().back(), "SZ 000001 24501 0 0");
+}
+
+// The owner's stop: what is queued is finished (a stopped history job reports so), the thread has
+// ended when the call returns, and a later job starts it anew.
+TEST_F(HistoryDownloadTest, StopFinishesTheQueueAndJoinsTheThreadWhichALaterJobStartsAgain) {
+    m_source->hold("600000");
+    Reports stopped, later;
+    ThreadEndMark mark;
+    bool queuedRan = false;
+    downloader().getHistoryDataAsync(daily({"SH"}, {{"600000", "600001"}}), stopped.history());
+    downloader().queue([&] {
+        mark.mark();
+        queuedRan = true;
+    });
+    m_source->waitFor(1);
+    downloader().stopDownload();
+    m_source->release();
+    downloader().stop();
+    EXPECT_TRUE(mark.ended());
+    EXPECT_TRUE(queuedRan);
+    EXPECT_EQ(stopped.waitFor(0), (std::vector<std::string>{"2 1 600000.SH,done", "2 1 stopped"}));
+    downloader().getHistoryDataAsync(daily({"SZ"}, {{"000001"}}), later.history());
+    EXPECT_EQ(later.waitFor(1), (std::vector<std::string>{"1 1 000001.SZ,done"}));
 }
 
 TEST_F(HistoryDownloadTest, WithoutSourceEveryInstrumentFails) {

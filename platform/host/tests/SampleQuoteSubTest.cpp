@@ -1,9 +1,12 @@
 #include "SampleQuoteSub.h"
 
+#include "ThreadEndMark.h"
+
 #include "corerecs/InstrumentDetail.h"
 #include "quoter/KLineData.h"
 #include "quoter/QuoterAllData.h"
 #include "quoter/TSMRequest.h"
+#include "utils/LeftThreads.h"
 #include "utils/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -196,14 +199,20 @@ TEST(SampleQuoteSub, ACallbackMayCancelItsOwnSubscription) {
     std::shared_future<int64_t> known = sequence.get_future().share();
     Arrivals arrivals;
     auto record = arrivals.callback();
+    ThreadEndMark mark;
     sequence.set_value(subscriber.subscribe(
         0, wholeSeries(kDaily),
-        [&subscriber, record, known, released](int historyArrived, int backType, const quoter::QuoterRecords& records) {
+        [&subscriber, &mark, record, known, released](int historyArrived, int backType,
+                                                      const quoter::QuoterRecords& records) {
+            mark.mark();
             record(historyArrived, backType, records);
             subscriber.unsubscribe(0, known.get());
         }));
     released.reset();
     ASSERT_EQ(threadEnded.wait_for(kDeliveryLimit), std::future_status::ready);
+    // The delivery's thread could not join itself: it was handed over, and is joined there.
+    utils::joinLeftThreads();
+    EXPECT_TRUE(mark.ended());
     EXPECT_EQ(subscriber.subscriptionCount(), 0u);
     const auto received = arrivals.waitFor(1);
     ASSERT_EQ(received.size(), 1u);  // the realtime bars that were due at once never came

@@ -1,5 +1,8 @@
 #include "WorkThread.h"
 
+#include "ThreadEndMark.h"
+#include "utils/LeftThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -23,18 +26,34 @@ TEST(WorkThread, WaitingFromOneOfItsOwnJobsIsRefused) {
     EXPECT_TRUE(refused.get_future().get());
 }
 
-// A job that lets go of the last owner of its own thread: the thread ends after the job, and
-// nothing it touches afterwards has been freed (the sanitizer build would say so).
+// A job that lets go of the last owner of its own thread: the thread ends after the job, nothing
+// it touches afterwards has been freed (the sanitizer build would say so), and it is joined among
+// the left threads.
 TEST(WorkThread, AJobMayDestroyItsOwnThread) {
     auto thread = std::make_unique<WorkThread>("work_test");
     auto destroyed = std::make_shared<std::promise<void>>();  // the job outlives this test's wait
     std::future<void> done = destroyed->get_future();
-    thread->post([&thread, destroyed] {
+    ThreadEndMark mark;
+    thread->post([&thread, &mark, destroyed] {
+        mark.mark();
         thread.reset();
         destroyed->set_value();
     });
     done.wait();
     EXPECT_FALSE(thread);
+    utils::joinLeftThreads();
+    EXPECT_TRUE(mark.ended());
+}
+
+// Destroyed from another thread, it has joined its thread when the destructor returns.
+TEST(WorkThread, DestructionJoinsTheThread) {
+    ThreadEndMark mark;
+    {
+        WorkThread thread("work_test");
+        thread.post([&mark] { mark.mark(); });
+        thread.waitUntilIdle();
+    }
+    EXPECT_TRUE(mark.ended());
 }
 
 // The count is of the jobs its users posted: a wait posts none of its own, so waiting on an idle

@@ -1,5 +1,6 @@
 #include "utils/Log.h"
 
+#include "utils/LeftThreads.h"
 #include "utils/LogCenter.h"
 #include "utils/Singleton.h"
 #include "utils/ThreadName.h"
@@ -105,6 +106,7 @@ void appendLine(const log4cxx::LoggerPtr& logger, int level, const std::string& 
 }
 
 void shutdownLogging() {
+    joinLeftThreads();  // they may still log
     CSingletonT<CLogCenter>::instance()->setAsyncLog(false);
     if (g_loggingShutDown.exchange(true, std::memory_order_acq_rel)) return;
     log4cxx::LogManager::shutdown();

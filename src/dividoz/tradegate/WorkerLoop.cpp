@@ -1,6 +1,7 @@
 #include "WorkerLoop.h"
 
 #include "utils/KDError.h"
+#include "utils/LeftThreads.h"
 #include "utils/Log.h"
 #include "utils/ThreadName.h"
 
@@ -26,7 +27,7 @@ void WorkerLoop::stop() {
     for (std::thread& thread : m_threads) {
         if (!thread.joinable()) continue;
         if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
+            utils::joinLater(std::move(thread));  // it leaves the stopped loop after this handler
         else
             thread.join();
     }

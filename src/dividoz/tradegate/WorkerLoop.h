@@ -26,7 +26,8 @@ public:
     boost::asio::io_service& loop() { return m_loop; }
 
     // Idempotent. Handlers already due then run once on the calling thread; work not yet due is
-    // destroyed with the loop. From a worker of the loop itself the thread is left to end on its own.
+    // destroyed with the loop. From a worker of the loop itself that worker ends after its handler
+    // and is joined by utils::joinLeftThreads (LeftThreads.h).
     void stop();
 
 private:

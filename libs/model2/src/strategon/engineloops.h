@@ -7,8 +7,8 @@
 //   g_outputLoop   "python_output_thread"   the flush timers of script output
 // With one thread per loop, the work posted to a loop runs one item at a time in posting order.
 // The loops exist from the library's load on and keep running (a work guard each) until the
-// process exits: then they stop, their threads end after the task each is running, and what is
-// still queued is never run.
+// process exits: then they stop, their threads end after the task each is running and are joined
+// (LoopThreads, loopthreads.h), and what is still queued is never run.
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/post.hpp>
 
@@ -32,10 +32,15 @@ namespace se {
 // utils::setThreadName before it runs its loop, and the call returns only when all four carry their
 // names and g_workThreadId is set. A thread that cannot be started ends the call with
 // boost::thread_resource_error; the threads started before keep running. The threads run until the
-// process exits; the exit stops the loops and waits up to 2 seconds for the tasks they are running
-// before it destroys the static objects made before this call (log4cxx's among them). Call once per
-// process.
+// process exits; the exit stops the loops and joins their threads, waiting up to 2 seconds for the
+// tasks they are running, before it destroys the static objects made before this call (log4cxx's
+// among them). Call once per process.
 void startEngineThreads();
+
+// Runs task on a new thread named `name`, one of the engine's threads that the exit joins as it
+// joins the loops' (with the same bounded wait); a task thread that has ended is joined at a later
+// call. Any thread. Throws boost::thread_resource_error when the thread cannot be started.
+void startEngineTask(const char* name, std::function<void()> task);
 
 // Runs the loop on the calling thread until it stops. A handler that throws does not end the
 // thread: its exception is logged at ERROR with the thread's name and the next handler runs.

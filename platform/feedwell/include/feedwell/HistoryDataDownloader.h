@@ -39,6 +39,7 @@ class HistoryDataDownloader {
 public:
     // The thread starts with the first job.
     HistoryDataDownloader() = default;
+    ~HistoryDataDownloader();  // stop()
     HistoryDataDownloader(const HistoryDataDownloader&) = delete;
     HistoryDataDownloader& operator=(const HistoryDataDownloader&) = delete;
 
@@ -54,6 +55,11 @@ public:
     // released there once run; stopDownload does not concern it.
     void queue(std::function<void()> body);
 
+    // The owner's stop (the quote server's end): stops every history job as stopDownload does, lets
+    // the thread finish what is queued (each stopped job reports "stopped"), then ends and joins
+    // it. A job queued later starts the thread anew. Not from the downloader's thread.
+    void stop();
+
 private:
     struct Job {
         long long m_nHandle = 0;  // 0: not a history job
@@ -62,6 +68,7 @@ private:
     };
 
     void post(std::shared_ptr<Job> job);
+    void stopAllLocked();  // stopDownload's marking, under m_lock
     bool stopped(const Job& job);
     void run();
 
@@ -70,7 +77,10 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
     std::shared_ptr<Job> m_running;
     long long m_nLastHandle = 0;
-    bool m_bStarted = false;
+    bool m_bStopping = false;  // the thread ends once the queue is empty
+    std::thread m_thread;      // joinable while started; started and joined under m_stopLock too
+
+    std::mutex m_stopLock;  // one stop at a time, taken before m_lock
 };
 
 }  // namespace se

@@ -49,8 +49,9 @@ void writeLog(const log4cxx::LoggerPtr& logger, int level, const std::string& te
 void appendLine(const log4cxx::LoggerPtr& logger, int level, const std::string& text,
                 const log4cxx::spi::LocationInfo& location = log4cxx::spi::LocationInfo::getLocationUnavailable());
 
-// Program end, once every thread that logs has stopped: writes out the log centre's queue, turns
-// it synchronous and shuts log4cxx down (its files are closed). Later lines are dropped silently.
+// Program end, once every thread that logs has stopped: joins the threads handed to joinLater
+// (LeftThreads.h), writes out the log centre's queue, turns it synchronous and shuts log4cxx down
+// (its files are closed). Later lines are dropped silently. Not from a thread handed to joinLater.
 void shutdownLogging();
 
 // Calls shutdownLogging() when it goes out of scope: a program's main holds one from initLogging

@@ -5,6 +5,7 @@ what luaScripts/status.json holds, so the test changes the markets' status throu
 Usage: orderrelay_end_to_end.py <build runtime folder>
 """
 import os
+import signal
 import sys
 import time
 
@@ -105,7 +106,7 @@ def drive(tree):
 
 def main(runtime):
     run_in_copy(runtime, "orderrelay", drive, prepare)
-    run_in_copy(runtime, "orderrelay", login_only, prepare, full_logs=True)
+    run_in_copy(runtime, "orderrelay", login_only, prepare, full_logs=True, stop_signal=signal.SIGINT)
 
 
 if __name__ == "__main__":

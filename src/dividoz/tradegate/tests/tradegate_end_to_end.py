@@ -95,10 +95,10 @@ def fill_log_folder(tree, program):
 DROPPING = "log lines are being dropped"
 
 
-def run_in_copy(runtime, program, drive, prepare=None, full_logs=False):
+def run_in_copy(runtime, program, drive, prepare=None, full_logs=False, stop_signal=signal.SIGTERM):
     """Runs bin/<program> from a temporary copy of the runtime tree (prepare(tree) may change the copy
-    first), lets drive(tree) talk to it, then SIGTERM must end it with 0. With full_logs its log files
-    cannot be written: it must run as well and say so once on standard error."""
+    first), lets drive(tree) talk to it, then stop_signal (SIGTERM or SIGINT) must end it with 0. With
+    full_logs its log files cannot be written: it must run as well and say so once on standard error."""
     work = tempfile.mkdtemp(prefix=program + "_e2e_")
     tree = os.path.join(work, "runtime")
     shutil.copytree(runtime, tree, symlinks=True)
@@ -113,12 +113,12 @@ def run_in_copy(runtime, program, drive, prepare=None, full_logs=False):
         try:
             drive(tree)
         finally:
-            process.send_signal(signal.SIGTERM)
+            process.send_signal(stop_signal)
             code = process.wait(timeout=30)
     with open(errors_path, errors="replace") as errors:
         written = errors.read()
     sys.stderr.write(written)
-    check(code == 0, "%s ended with %r after SIGTERM" % (program, code))
+    check(code == 0, "%s ended with %r after %s" % (program, code, signal.Signals(stop_signal).name))
     check(written.count(DROPPING) == (1 if full_logs else 0),
           "%s says %r %s on standard error:\n%s" % (program, DROPPING, "once" if full_logs else "never", written))
     shutil.rmtree(work)
@@ -174,7 +174,7 @@ def drive(tree):
 
 def main(runtime):
     run_in_copy(runtime, "tradegate", drive, slow_fills)
-    run_in_copy(runtime, "tradegate", login_and_order, full_logs=True)
+    run_in_copy(runtime, "tradegate", login_and_order, full_logs=True, stop_signal=signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "enginelog.h"
 #include "engineloops.h"
+#include "loopthreads.h"
 #include "motorlib/DebugDataList.h"
 #include "python/syncwaiter.h"
 #include "quoter/KLineData.h"
@@ -10,12 +11,10 @@
 #include "quoter/TSMRequest.h"
 #include "utils/DateTime.h"
 #include "utils/Log.h"
-#include "utils/ThreadName.h"
 #include "utils/Uuid.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
-#include <boost/thread/thread.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -111,15 +110,14 @@ namespace {
 }  // namespace
 
 PythonCacheData::PythonCacheData() : m_work(boost::make_shared<boost::asio::io_service::work>(m_ioService)) {
-    for (int i = 0; i < kWorkerCount; ++i) {
-        // Each worker names itself, so that the system shows the name of the worker.
-        boost::thread worker([this, i] {
-            const std::string name = fmt::format("python_cache_thread{:02d}", i);
-            utils::setThreadName(name);
-            runLoopKeepingOn(m_ioService, name);
-        });
-        worker.detach();
-    }
+    // The workers' owner: the exit stops the workers' loop and joins them before the static
+    // objects made before the cache go. The names live as long as the owner.
+    static const char* const kNames[kWorkerCount] = {
+        "python_cache_thread00", "python_cache_thread01", "python_cache_thread02", "python_cache_thread03",
+        "python_cache_thread04", "python_cache_thread05", "python_cache_thread06", "python_cache_thread07",
+        "python_cache_thread08", "python_cache_thread09"};
+    static LoopThreads workers;
+    for (const char* name : kNames) workers.startLoop(m_ioService, name);
 }
 
 void PythonCacheData::clearCache() {

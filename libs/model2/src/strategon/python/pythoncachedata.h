@@ -162,7 +162,8 @@ private:
         std::map<int64_t, int64_t> times;  // period (ms) -> latest record time (ms)
     };
 
-    // Starts the ten workers; a worker that cannot be started throws boost::thread_resource_error.
+    // Starts the ten workers, which the process's exit stops and joins (LoopThreads, loopthreads.h);
+    // a worker that cannot be started throws boost::thread_resource_error.
     PythonCacheData();
 
     // The subscription task of a series' first registration seq, on a cache worker.

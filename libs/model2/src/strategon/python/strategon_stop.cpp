@@ -13,7 +13,6 @@
 #include <boost/thread/locks.hpp>
 
 #include <memory>
-#include <thread>
 
 namespace se {
 namespace {
@@ -83,7 +82,10 @@ void Strategon::interruptRunningScript() {
     } else {
         // __main__ is kept from the first strategy's construction on and never released.
         const ProcessModules* modules = processModules();
-        std::thread(interruptPython, self, phase, modules ? modules->main.ptr() : nullptr, g_workThreadId).detach();
+        PyObject* mainModule = modules ? modules->main.ptr() : nullptr;
+        const unsigned long workThreadId = g_workThreadId;
+        startEngineTask("python_interrupt",
+                        [self, phase, mainModule, workThreadId] { interruptPython(self, phase, mainModule, workThreadId); });
     }
 #else
     auto* argument = new InterruptRequest{self, phase};
