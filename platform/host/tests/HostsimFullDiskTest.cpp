@@ -107,7 +107,8 @@ TEST(HostsimFullDisk, ATaskStoreThatFillsEndsTheRoadWithStatusOneAndRestoreGoesO
     const HostsimRun restored = runHostsim("--task --restore");
     EXPECT_EQ(restored.status, 0) << restored.output;
     EXPECT_NE(restored.output.find("task road: 2 task(s) of 20251219 restored\n"), std::string::npos) << restored.output;
-    for (const char* completed : {"task 1 final status completed, dealt 10000 of 10000", "task 2 final status completed, dealt 3000 of 3000"})
+    for (const char* completed :
+         {"task 1 final status completed, dealt 10000 of 10000", "task 2 final status completed, dealt 3000 of 3000"})
         EXPECT_TRUE(std::regex_search(restored.output,
                                       std::regex("\ntask road: " + std::string(completed) + " in [1-9][0-9]* order\\(s\\)\n")))
             << completed << "\n" << restored.output;

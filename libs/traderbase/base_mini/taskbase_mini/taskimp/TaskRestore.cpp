@@ -135,14 +135,13 @@ void TaskImp::onAccountInited(boost::shared_ptr<CAccountData> accountData,
         // are lost. Like the finished orders, the set is only written on the strand.
         const auto account = accountData->getAccountInfo();
         const uint64_t accountKey = account ? account->getHashKey(0) : 0;
+        const auto ofAccount = [accountKey](const COrderInfo& order) {
+            IData::Lock orderLock(order);
+            return order.m_accountInfo && order.m_accountInfo->getHashKey(0) == accountKey;
+        };
         for (auto number = m_setUnreconciled.begin(); number != m_setUnreconciled.end();) {
             const auto found = m_mapOrders.find(*number);
-            bool ofAccount = false;
-            if (found != m_mapOrders.end()) {
-                IData::Lock orderLock(*found->second);
-                ofAccount = found->second->m_accountInfo && found->second->m_accountInfo->getHashKey(0) == accountKey;
-            }
-            if (found != m_mapOrders.end() && !ofAccount) {
+            if (found != m_mapOrders.end() && !ofAccount(*found->second)) {
                 ++number;
                 continue;
             }
@@ -168,8 +167,7 @@ void TaskImp::dropLostOrder(const boost::shared_ptr<COrderInfo>& order) {
         m_setFinished.insert(hashKey);
     }
     KD_TASK_LOG(utils::LOG_WARN, "kdservice::TaskImp::onAccountInited", m_strLogTag,
-                "restored order not at the host, final: {0}",
-                COrderDetailHelper::getLogString(order));
+                "restored order not at the host, final: {0}", COrderDetailHelper::getLogString(order));
     if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(self(), order);
 }
 

@@ -214,8 +214,8 @@ TEST_F(TaskRestore, AccountInitedEndsTheRestoredOrdersTheHostDoesNotHold) {
     const auto task = restored(TASK_STATUS_RUNNING, true, {working, lost, elsewhere}, 300);
     onStrand([&] { task->load(); });
     const auto ordersOf = [&] {
-        OrderMap orders;
-        for (const auto& order : task->getOrders()) orders[order->getHashKey(0)] = order;
+        OrderMap orders;  // the stored orders share a hash key: keyed by their place
+        for (const auto& order : task->getOrders()) orders[orders.size()] = order;
         return orders;
     };
     EXPECT_EQ(300, CCommonTradeFunc::getOrderedVolume(ordersOf())) << "before: every stored order counts whole";
