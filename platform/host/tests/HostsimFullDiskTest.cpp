@@ -83,7 +83,8 @@ TEST(HostsimFullDisk, EveryRoadRunsToItsEndWithTheLogFolderFull) {
 
 // A store folder that fills during the task road: the road ends with status 1 and the store's
 // reason, by itself and cleanly; with space again, --restore goes on with the day from what was
-// saved, to the road's end.
+// saved and completes every task. The counter's book fills first and refuses slices: neither they
+// nor a slice the task store kept and the counter did not count as ordered then.
 TEST(HostsimFullDisk, ATaskStoreThatFillsEndsTheRoadWithStatusOneAndRestoreGoesOnWithTheDay) {
     std::error_code ignored;
     for (const char* file : {"persist.db", "persist.db-wal", "persist.db-shm", "counter_book.db",
@@ -102,10 +103,15 @@ TEST(HostsimFullDisk, ATaskStoreThatFillsEndsTheRoadWithStatusOneAndRestoreGoesO
     EXPECT_EQ(filled.output.find("final status completed"), std::string::npos) << filled.output;
     EXPECT_FALSE(sanitizerReport(filled.output)) << filled.output;
 
-    // The day goes on from what was saved, to the road's end.
+    // The day goes on from what was saved and completes: each task orders the rest of its volume.
     const HostsimRun restored = runHostsim("--task --restore");
-    EXPECT_TRUE(restored.status == 0 || restored.status == 1) << restored.output;
+    EXPECT_EQ(restored.status, 0) << restored.output;
     EXPECT_NE(restored.output.find("task road: 2 task(s) of 20251219 restored\n"), std::string::npos) << restored.output;
+    for (const char* completed :
+         {"task 1 final status completed, dealt 10000 of 10000", "task 2 final status completed, dealt 3000 of 3000"})
+        EXPECT_TRUE(std::regex_search(restored.output,
+                                      std::regex("\ntask road: " + std::string(completed) + " in [1-9][0-9]* order\\(s\\)\n")))
+            << completed << "\n" << restored.output;
     EXPECT_NE(restored.output.find("task road: 2 task(s) of 20251219 saved in "), std::string::npos) << restored.output;
     EXPECT_FALSE(sanitizerReport(restored.output)) << restored.output;
 }

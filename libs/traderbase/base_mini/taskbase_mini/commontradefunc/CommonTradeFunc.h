@@ -46,6 +46,16 @@ public:
     static std::map<int, std::map<int, std::string>> s_mTradeFatalErrors;
     // Error id -> error text of the errors that mean an order was not sent.
     static std::map<int, std::string> s_mZuNotSentOrderErrors;
+    // The error id of a restored order that the host's records of its account do not hold: it never
+    // reached the broker, or the broker lost it.
+    static constexpr int ERROR_ORDER_NOT_AT_HOST = 100012;
+    // Whether an order refused with the error was never sent: a task's own not-sent id (see
+    // g_zu_not_sent_order_errors) or an id of the not-sent table. Such an order is final at once.
+    static bool isNeverSentError(int errorId);
+    // Whether the order was never sent: it carries a never-sent error and no reference of the
+    // broker's (a later cancel's refusal of an order the broker took leaves its error on it). It
+    // counts as no order sent (getOrderCount, getTWapOrderCount).
+    static bool wasNeverSent(const COrderInfo& order);
 
     // Fills a new order from the parameter it is sent for: the identifying and business fields,
     // the entrust and broker price types, the covered flag, the carried text extra parameter and
@@ -98,7 +108,7 @@ public:
     static bool isTradingStatus(const boost::shared_ptr<CAccountInfoV2>& account, const std::string& market,
                                 const std::string& code, EOperationType operation);
 
-    // Orders sent: every order but those carrying a not-sent error id.
+    // Orders sent: every order but those never sent (wasNeverSent).
     static int getOrderCount(const OrderMap& orders);
     static int64_t getOrderedTime2(const OrderMap& orders);
     // The volume that counts as ordered: the dealt volume of a finished order (its whole volume
@@ -216,8 +226,8 @@ private:
     // subscriptions, repayments, combination orders and the like).
     static bool needAdjustPrice(EOperationType operation);
 
-    // The fixed test of the order counters: false for the ids of orders the task never sent
-    // (100000, 100001, 100002, 100009, 100011), true for every other id.
+    // The fixed part of isNeverSentError: false for the ids of orders the task never sent
+    // (100000, 100001, 100002, 100009, 100011, ERROR_ORDER_NOT_AT_HOST), true for every other id.
     static bool g_zu_not_sent_order_errors(int errorId);
 
     // Appends the operations of the parameter with their orderable volumes, in the order they are

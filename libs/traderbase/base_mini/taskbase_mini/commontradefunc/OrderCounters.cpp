@@ -14,7 +14,7 @@ constexpr int ERROR_COUNTS_WHOLE_VOLUME = 200003;
 int CCommonTradeFunc::getOrderCount(const OrderMap& orders) {
     int count = 0;
     for (const auto& entry : orders)
-        if (g_zu_not_sent_order_errors(entry.second->m_nErrorId)) ++count;
+        if (!wasNeverSent(*entry.second)) ++count;
     return count;
 }
 

@@ -115,9 +115,20 @@ bool CCommonTradeFunc::g_zu_not_sent_order_errors(int errorId) {
         case 100001:
         case 100002:
         case 100009:
-        case 100011: return false;
+        case 100011:
+        case ERROR_ORDER_NOT_AT_HOST: return false;
         default: return true;
     }
+}
+
+bool CCommonTradeFunc::isNeverSentError(int errorId) {
+    return !g_zu_not_sent_order_errors(errorId) || s_mZuNotSentOrderErrors.count(errorId) != 0;
+}
+
+bool CCommonTradeFunc::wasNeverSent(const COrderInfo& order) {
+    const bool referenced = order.m_orderTag && (!order.m_orderTag->m_strOrderRef.empty() ||
+                                                 !order.m_orderTag->m_strOrderSysID.empty());
+    return isNeverSentError(order.m_nErrorId) && !referenced;
 }
 
 }  // namespace kdservice

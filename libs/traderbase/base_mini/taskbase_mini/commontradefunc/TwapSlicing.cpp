@@ -31,7 +31,7 @@ int64_t shareDeviation(int64_t share, double rate, int randomValue) {
 
 int CCommonTradeFunc::getTWapOrderCount(const OrderMap& orders) {
     return static_cast<int>(std::count_if(orders.begin(), orders.end(), [](const auto& entry) {
-        return g_zu_not_sent_order_errors(entry.second->m_nErrorId) && !entry.second->m_bUndealtDispatched;
+        return !wasNeverSent(*entry.second) && !entry.second->m_bUndealtDispatched;
     }));
 }
 

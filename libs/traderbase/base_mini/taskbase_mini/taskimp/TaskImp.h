@@ -124,7 +124,11 @@ public:
     // whose dealt volume covers its orders and parameters completes) and reports.
     void load() override;
     // Once the host has initialised the account: brings every restored order up to date with the
-    // account's current record of it. On the strand, which alone changes the dealt volumes.
+    // account's current record of it. A restored order of the account that the host's records do
+    // not hold is not live: it becomes final with its dealt volume and the error
+    // ERROR_ORDER_NOT_AT_HOST, so that its undealt volume is ordered again. Each restored order is
+    // reconciled so once, at the first initialisation of its account; orders sent since the
+    // restore never are. On the strand, which alone changes the dealt volumes.
     void onAccountInited(boost::shared_ptr<CAccountInfo> account);
     // Queues the task at the task centre for its next save.
     void save() override;
@@ -181,6 +185,8 @@ protected:
                          const std::map<uint64_t, boost::shared_ptr<COrderDetailV2>>& details);
     void resumeOrder(boost::shared_ptr<COrderInfo> order, boost::shared_ptr<COrderDetailV2> detail,
                      boost::shared_ptr<CAccountData> accountData);
+    // Makes the restored order that the host does not hold final (see onAccountInited).
+    void dropLostOrder(const boost::shared_ptr<COrderInfo>& order);
     // Instruments whose order records count as wholly dealt unless junk (kinds 1062, 1117, 1173).
     static bool isSpecialKind(int marketType, const std::string& code);
 
@@ -237,6 +243,8 @@ protected:
     std::map<std::string, int> m_mapParamIndex;
 
     std::set<uint64_t> m_setFinished;  // hash keys of the finished orders
+    // Numbers of the restored orders that were not final, until their account's records are read.
+    std::set<uint64_t> m_setUnreconciled;
 
     boost::shared_ptr<IDataCenter> m_pDataCenter;
     boost::shared_ptr<IPrimitive> m_pPrimitive;

@@ -1,6 +1,7 @@
 #include "taskimp/TaskImp.h"
 
 #include "basetask/TaskLog.h"
+#include "commontradefunc/CommonTradeFunc.h"
 #include "taskimp/OrderNumber.h"
 
 #include "corerecs/OrderResp.h"
@@ -46,8 +47,10 @@ constexpr int CANCELS_SLOWED = 10;
 constexpr double SLOWED_WAIT_SECONDS = 30;
 constexpr double MAX_WAIT_SECONDS = INT_MAX / 1000;
 
-// Host errors that make the order final at reply.
-bool isFinalHostError(int id) { return id == 100009 || id == 100014 || id == 200007; }
+// Host errors that make the order final at reply: these, and those of an order never sent.
+bool isFinalHostError(int id) {
+    return id == 100009 || id == 100014 || id == 200007 || CCommonTradeFunc::isNeverSentError(id);
+}
 
 bool isZero(double value) { return std::fabs(value) <= 1e-5; }
 

@@ -199,14 +199,24 @@ void TaskImp::onOrderError(const boost::shared_ptr<IData>& push) {
 
 void TaskImp::onOrderError(const boost::shared_ptr<COrderInfo>& order, int64_t,
                            const boost::shared_ptr<COrderError>& push) {
+    bool finished = false;
+    uint64_t hashKey = 0;
     {
         IData::Lock lock(*order);
         order->m_nErrorId = push->m_nErrorId;
         order->m_strErrorMsg = push->m_strErrorMsg;
         order->m_zuTag->m_strLocalInfo = push->m_zuTag->m_strLocalInfo;
-        if (!COrderDetailHelper::completed(order) && order->m_accountInfo &&
-            isTradeFatal(order->m_accountInfo->m_nPlatformID, order->m_nErrorId))
+        // An order refused with a fatal error, or one that was never sent, is over.
+        if (!COrderDetailHelper::completed(order) &&
+            ((order->m_accountInfo && isTradeFatal(order->m_accountInfo->m_nPlatformID, order->m_nErrorId)) ||
+             CCommonTradeFunc::isNeverSentError(order->m_nErrorId)))
             order->m_dCompleteTime = double(m_pPrimitive->getCurrentTime());
+        finished = COrderDetailHelper::completed(order);
+        hashKey = order->getHashKey(0);
+    }
+    if (finished) {
+        std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
+        m_setFinished.insert(hashKey);
     }
     pushData(order);
     saveOrder(self(), order);

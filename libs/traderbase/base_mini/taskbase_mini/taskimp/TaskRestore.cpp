@@ -2,12 +2,14 @@
 
 #include "basetask/BusinessNum.h"
 #include "basetask/TaskLog.h"
+#include "commontradefunc/CommonTradeFunc.h"
 #include "taskimp/OrderNumber.h"
 
 #include "recordhub/AccountData.h"
 #include "recordhub/DataHelper.h"
 #include "recordhub/OrderDetailHelper.h"
 #include "recordhub/TradeRules.h"
+#include "tbfunc/TraderCenter.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/bind/bind.hpp>
@@ -16,8 +18,15 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <vector>
 
 namespace kdservice {
+
+namespace {
+
+const char* const TEXT_ORDER_NOT_AT_HOST = "柜台无此委托";
+
+}  // namespace
 
 void TaskImp::load() {
     int64_t ordered = 0;
@@ -37,7 +46,10 @@ void TaskImp::load() {
             m_mapDealtVolume.update(number, order->m_nDealtVolume);
             // A stored order that was already final counts as finished again, so that a restored
             // task can tell that all its orders are over.
-            if (COrderDetailHelper::completed(order)) m_setFinished.insert(order->getHashKey(0));
+            if (COrderDetailHelper::completed(order))
+                m_setFinished.insert(order->getHashKey(0));
+            else
+                m_setUnreconciled.insert(number);
             ordered += order->m_nVolume;
         }
         if (!m_taskDetail->m_bTaskIdFromTag) {
@@ -103,21 +115,60 @@ void TaskImp::onAccountInited(boost::shared_ptr<CAccountInfo> account) {
 
 void TaskImp::onAccountInited(boost::shared_ptr<CAccountData> accountData,
                               const std::map<uint64_t, boost::shared_ptr<COrderDetailV2>>& details) {
-    boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
-    auto order = m_mapOrders.begin();
-    auto detail = details.begin();
-    while (order != m_mapOrders.end() && detail != details.end()) {
-        if (order->first < detail->first) {
-            ++order;
-        } else if (detail->first < order->first) {
-            ++detail;
-        } else {
-            resumeOrder(order->second, detail->second, accountData);
-            ++order;
-            ++detail;
+    std::vector<boost::shared_ptr<COrderInfo>> lost;
+    {
+        boost::shared_lock<boost::shared_mutex> lock(m_mutexOrders);
+        auto order = m_mapOrders.begin();
+        auto detail = details.begin();
+        while (order != m_mapOrders.end() && detail != details.end()) {
+            if (order->first < detail->first) {
+                ++order;
+            } else if (detail->first < order->first) {
+                ++detail;
+            } else {
+                resumeOrder(order->second, detail->second, accountData);
+                ++order;
+                ++detail;
+            }
+        }
+        // The restored orders of this account are reconciled now; those the host does not hold
+        // are lost. Like the finished orders, the set is only written on the strand.
+        const auto account = accountData->getAccountInfo();
+        const uint64_t accountKey = account ? account->getHashKey(0) : 0;
+        const auto ofAccount = [accountKey](const COrderInfo& order) {
+            IData::Lock orderLock(order);
+            return order.m_accountInfo && order.m_accountInfo->getHashKey(0) == accountKey;
+        };
+        for (auto number = m_setUnreconciled.begin(); number != m_setUnreconciled.end();) {
+            const auto found = m_mapOrders.find(*number);
+            if (found != m_mapOrders.end() && !ofAccount(*found->second)) {
+                ++number;
+                continue;
+            }
+            if (found != m_mapOrders.end() && !details.count(*number)) lost.push_back(found->second);
+            number = m_setUnreconciled.erase(number);
         }
     }
+    for (const auto& order : lost) dropLostOrder(order);
     report();
+}
+
+void TaskImp::dropLostOrder(const boost::shared_ptr<COrderInfo>& order) {
+    uint64_t hashKey = 0;
+    {
+        IData::Lock lock(*order);
+        order->m_nErrorId = CCommonTradeFunc::ERROR_ORDER_NOT_AT_HOST;
+        order->m_strErrorMsg = TEXT_ORDER_NOT_AT_HOST;
+        order->m_dCompleteTime = double(m_pPrimitive->getCurrentTime());
+        hashKey = order->getHashKey(0);
+    }
+    {
+        std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
+        m_setFinished.insert(hashKey);
+    }
+    KD_TASK_LOG(utils::LOG_WARN, "kdservice::TaskImp::onAccountInited", m_strLogTag,
+                "restored order not at the host, final: {0}", COrderDetailHelper::getLogString(order));
+    if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(self(), order);
 }
 
 void TaskImp::resumeOrder(boost::shared_ptr<COrderInfo> order, boost::shared_ptr<COrderDetailV2> detail,

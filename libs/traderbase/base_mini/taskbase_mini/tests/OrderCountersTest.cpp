@@ -51,6 +51,37 @@ TEST(OrderCounters, OrdersRefusedBeforeSendingAreNotCounted) {
     }
 }
 
+// An order refused with an error of the not-sent table was never sent, unless the broker had taken
+// it (a reference of its own on the order: the error is a later cancel's refusal); a time-weighted
+// split does not count it among its slices either.
+TEST(OrderCounters, OrdersOfTheNotSentTableCountOnlyWhenTheBrokerTookThem) {
+    const auto notSent = CCommonTradeFunc::s_mZuNotSentOrderErrors;
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = {{300008, "the counter's book could not be written"}};
+    const struct {
+        const char* name;
+        int errorId;
+        std::string orderRef;
+        std::string orderSysId;
+        int sent;
+    } cases[] = {
+        {"refused", 300008, "", "", 0},
+        {"taken, then its cancel refused", 300008, "7", "", 1},
+        {"known by its exchange id", 300008, "", "7", 1},
+        {"another error", 300007, "", "", 1},
+    };
+    for (const auto& c : cases) {
+        OrderMap orders = orderMap({{c.errorId, 100, 0, true, 0}});
+        auto& order = orders.begin()->second;
+        order->m_orderTag = boost::make_shared<COrderTag>();
+        order->m_orderTag->m_strOrderRef = c.orderRef;
+        order->m_orderTag->m_strOrderSysID = c.orderSysId;
+        EXPECT_EQ(c.sent, CCommonTradeFunc::getOrderCount(orders)) << c.name;
+        EXPECT_EQ(c.sent, CCommonTradeFunc::getTWapOrderCount(orders)) << c.name;
+        EXPECT_EQ(0, CCommonTradeFunc::getOrderedVolume(orders)) << c.name << ": finished, nothing dealt";
+    }
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = notSent;
+}
+
 TEST(OrderCounters, OrderedVolumeOfFinishedAndWorkingOrders) {
     const struct {
         OrderState order;

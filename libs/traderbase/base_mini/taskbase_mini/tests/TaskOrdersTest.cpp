@@ -1,5 +1,6 @@
 #include "TaskFixture.h"
 
+#include "commontradefunc/CommonTradeFunc.h"
 #include "corerecs/OrderResp.h"
 #include "corerecs/TradePushes.h"
 #include "recordhub/DataCenter.h"
@@ -119,6 +120,7 @@ TEST_F(TaskOrders, RepliesSetTheErrorTheDealtFiguresAndTheCompleteTime) {
         {"not accepted", {}, resp(nullptr, false), OPT_BUY, 0, {100005, "委托数据响应异常"}, false, 0, 0},
         {"host error 100009", {100009, "closed"}, nullptr, OPT_BUY, 0, {100009, "closed"}, true, 0, 0},
         {"host error 12345", {12345, "busy"}, nullptr, OPT_BUY, 0, {12345, "busy"}, false, 0, 0},
+        {"host error of the not-sent table", {300008, "book"}, nullptr, OPT_BUY, 0, {300008, "book"}, true, 0, 0},
         {"repay 0.5", {}, repay(true), 25, 0.5, {}, true, 1, 0.5},
         {"repay 0.005", {}, repay(true), 25, 0.005, {}, true, 0, 0.005},
         {"repay 3.7", {}, repay(true), 25, 3.7, {}, true, 3, 3.7},
@@ -126,6 +128,8 @@ TEST_F(TaskOrders, RepliesSetTheErrorTheDealtFiguresAndTheCompleteTime) {
         {"specific shares", {}, resp(specific), 1175, 0, {}, true, 300, 3150},
         {"quotation buy 1032", {}, resp(nullptr), 1032, 0, {}, false, 0, 0},
     };
+    const auto notSent = CCommonTradeFunc::s_mZuNotSentOrderErrors;
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = {{300008, "the counter's book could not be written"}};
     for (const auto& c : cases) {
         const auto order = sampleBuy(300, 10.5, c.op);
         order->m_dRepayAmount = c.repayAmount;
@@ -139,6 +143,7 @@ TEST_F(TaskOrders, RepliesSetTheErrorTheDealtFiguresAndTheCompleteTime) {
         EXPECT_EQ(c.dealtVolume, order->m_nDealtVolume) << c.name;
         EXPECT_DOUBLE_EQ(c.dealtAmount, order->m_dDealtAmount) << c.name;
     }
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = notSent;
     EXPECT_TRUE(m_counter->orders("sample_account").empty()) << "scripted replies stand for the counter";
 }
 

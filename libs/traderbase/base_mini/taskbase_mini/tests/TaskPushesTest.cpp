@@ -217,27 +217,39 @@ TEST_F(TaskPushes, PausedTaskEndsOnACancelledOrderOnlyWithoutSubscribers) {
     }
 }
 
-// An order error stamps the order's finish time when its id is fatal for the account's platform;
-// either way the order takes the pushed id, text and local information, is published and saved.
-TEST_F(TaskPushes, OrderErrorsStampFatalOnes) {
+// An order error stamps the order's finish time when its id is fatal for the account's platform or
+// means that the order was never sent, and the task goes on (its driver decides whether to end it);
+// either way the order takes the pushed id, text and local information, is published and saved. The
+// counter took these orders: they count as sent whatever error they carry.
+TEST_F(TaskPushes, OrderErrorsStampFatalAndNeverSentOnes) {
     const auto fatal = CCommonTradeFunc::s_mTradeFatalErrors;
+    const auto notSent = CCommonTradeFunc::s_mZuNotSentOrderErrors;
     CCommonTradeFunc::s_mTradeFatalErrors = {{0, {{300005, "not enough funds"}}}, {1, {{300004, "bad price"}}}};
-    for (const int id : {300005, 300004}) {
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = {{300008, "the counter's book could not be written"}};
+    const struct {
+        int id;
+        bool final;
+        int sent;
+    } cases[] = {{300005, true, 1}, {300004, false, 1}, {300008, true, 1}};
+    for (const auto& c : cases) {
         const auto task = runningTask();
         const auto order = place(task, 300);
         Published published;
         task->subscribe(539, published.callback());
         const size_t saved = savedCount(order);
-        onStrand([&] { task->onOrderError(errorPush<COrderError>(order, id, "refused")); });
-        EXPECT_EQ(id, order->m_nErrorId);
+        onStrand([&] { task->onOrderError(errorPush<COrderError>(order, c.id, "refused")); });
+        EXPECT_EQ(c.id, order->m_nErrorId);
         EXPECT_EQ("refused", order->m_strErrorMsg);
         EXPECT_EQ("pushed local info", order->m_zuTag->m_strLocalInfo);
-        EXPECT_EQ(id == 300005, order->m_dCompleteTime != 0) << id << " on platform 0";
+        EXPECT_EQ(c.final, order->m_dCompleteTime != 0) << c.id << " on platform 0";
+        EXPECT_EQ(c.sent, CCommonTradeFunc::getOrderCount({{order->getHashKey(0), order}})) << c.id;
+        EXPECT_EQ(TASK_STATUS_RUNNING, task->status()) << c.id;
         ASSERT_EQ(1u, published.records.size());
         EXPECT_EQ(order, published.records[0]);
         EXPECT_EQ(saved + 1, savedCount(order));
     }
     CCommonTradeFunc::s_mTradeFatalErrors = fatal;
+    CCommonTradeFunc::s_mZuNotSentOrderErrors = notSent;
 }
 
 // A cancel error publishes the error itself and reports the task, without saving the order.

@@ -1,5 +1,6 @@
 #include "TaskFixture.h"
 
+#include "commontradefunc/CommonTradeFunc.h"
 #include "corerecs/TradePushes.h"
 #include "recordhub/DataCenter.h"
 
@@ -199,6 +200,48 @@ TEST_F(TaskRestore, AccountInitedCompletesAFinishedTask) {
     onStrand([&] { task->onAccountInited(sampleAccount()); });
     EXPECT_EQ(40, order->m_nDealtVolume);
     EXPECT_FALSE(task->getTaskLogic()) << "complete() released the logic";
+}
+
+// A restored order that the host's records of its account do not hold (a slice the counter refused
+// or lost before the restart) is not live: it becomes final with its dealt volume, counts neither as
+// ordered beyond that nor as sent, and is saved, so that the task orders its volume again. Orders
+// the host holds catch up with it, and those of another account wait for that account.
+TEST_F(TaskRestore, AccountInitedEndsTheRestoredOrdersTheHostDoesNotHold) {
+    const auto working = storedOrder("101", 100, 20);
+    const auto lost = storedOrder("102", 100, 0);
+    const auto elsewhere = storedOrder("103", 100, 0);
+    elsewhere->m_accountInfo = sampleAccount("other_account");
+    const auto task = restored(TASK_STATUS_RUNNING, true, {working, lost, elsewhere}, 300);
+    onStrand([&] { task->load(); });
+    const auto ordersOf = [&] {
+        OrderMap orders;  // the stored orders share a hash key: keyed by their place
+        for (const auto& order : task->getOrders()) orders[orders.size()] = order;
+        return orders;
+    };
+    EXPECT_EQ(300, CCommonTradeFunc::getOrderedVolume(ordersOf())) << "before: every stored order counts whole";
+    sampleData()->putData(currentRecord(101, ENTRUST_STATUS_55, 50, "S1"));
+    const size_t saved = m_taskCenter->savedOrders().size();
+    utils::ScopedLogCapture log;
+    onStrand([&] { task->onAccountInited(sampleAccount()); });
+
+    EXPECT_EQ(50, working->m_nDealtVolume);
+    EXPECT_DOUBLE_EQ(0, working->m_dCompleteTime);
+    EXPECT_EQ(CCommonTradeFunc::ERROR_ORDER_NOT_AT_HOST, lost->m_nErrorId);
+    EXPECT_EQ("柜台无此委托", lost->m_strErrorMsg);
+    EXPECT_NE(0, lost->m_dCompleteTime);
+    EXPECT_EQ(0, lost->m_nDealtVolume);
+    EXPECT_DOUBLE_EQ(0, elsewhere->m_dCompleteTime) << "its account's records were not read";
+    EXPECT_EQ(0, elsewhere->m_nErrorId);
+    EXPECT_EQ(200, CCommonTradeFunc::getOrderedVolume(ordersOf())) << "the working and the other account's";
+    EXPECT_EQ(2, CCommonTradeFunc::getOrderCount(ordersOf())) << "the lost order was never sent";
+    const auto orders = m_taskCenter->savedOrders();
+    ASSERT_EQ(saved + 1, orders.size());
+    EXPECT_EQ(lost, orders.back().second);
+    EXPECT_EQ(1u, log.matching("restored order not at the host, final").size());
+
+    // The restored orders are reconciled once: a later initialisation leaves the lost order as it is.
+    onStrand([&] { task->onAccountInited(sampleAccount()); });
+    EXPECT_EQ(saved + 1, m_taskCenter->savedOrders().size());
 }
 
 }  // namespace

@@ -216,16 +216,19 @@ void readsTheShippedScript() {
     CCommonTradeFunc::initErrors();
     const Errors counter = {{300001, "unknown account"}, {300002, "unknown instrument"}, {300003, "bad volume"},
                             {300004, "bad price"},       {300005, "not enough funds"},  {300006, "not enough position"}};
-    finish(compare({{0, counter}}, counter));
+    Errors notSent = counter;
+    notSent.emplace(300008, "the counter's book could not be written");
+    finish(compare({{0, counter}}, notSent));
 }
 
-// The runtime tree's script: the counter's refusals, fatal on platform 0 and never sent.
+// The runtime tree's script: the counter's refusals, fatal on platform 0 and never sent, and its
+// book's failure, never sent and not fatal.
 TEST_F(TradeErrors, ShippedScriptHoldsTheCountersErrors) {
     EXPECT_EXIT(readsTheShippedScript(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TradeErrorIds, NotSentIdsAreTheTasksOwn) {
-    for (const int id : {100000, 100001, 100002, 100009, 100011}) EXPECT_FALSE(CCommonTradeFuncTestAccess::notSent(id)) << id;
+    for (const int id : {100000, 100001, 100002, 100009, 100011, 100012}) EXPECT_FALSE(CCommonTradeFuncTestAccess::notSent(id)) << id;
     for (const int id : {100010, 0, 100003, 300005, -1}) EXPECT_TRUE(CCommonTradeFuncTestAccess::notSent(id)) << id;
 }
 
