@@ -209,9 +209,9 @@ void noteNumberOf(PyObject* value) {
 // The descriptor a file object, a socket or an epoll object holds. It is read from the object
 // itself, the field that follows the object's head in all three types, and not asked of a fileno()
 // that a subclass may answer with any number.
-int heldNumber(PyObject* object) {
-    return object ? *reinterpret_cast<const int*>(reinterpret_cast<const char*>(object) + sizeof(PyObject)) : -1;
-}
+int* heldField(PyObject* object) { return reinterpret_cast<int*>(reinterpret_cast<char*>(object) + sizeof(PyObject)); }
+
+int heldNumber(PyObject* object) { return object ? *heldField(object) : -1; }
 
 void noteHeldBy(PyObject* object) {
     FileIdentity identity;
@@ -320,7 +320,7 @@ bool takeFileObjectNumber(PyObject* file, bool fromOpener) {
     if (descriptor < 0) return true;
     if (fromOpener && !madeByCalls(descriptor)) {
         // Not a number the opener made: the object lets it go, closing nothing.
-        *reinterpret_cast<int*>(reinterpret_cast<char*>(file) + sizeof(PyObject)) = -1;
+        *heldField(file) = -1;
         refuseDescriptor(descriptor);
         return false;
     }

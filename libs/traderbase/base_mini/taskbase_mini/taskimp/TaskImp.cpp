@@ -171,4 +171,13 @@ void TaskImp::save() {
     if (center) center->saveTask(self());
 }
 
+void TaskImp::saveOrder(const boost::shared_ptr<COrderInfo>& order) {
+    if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(self(), order);
+}
+
+void TaskImp::noteFinished(uint64_t hashKey) {
+    std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
+    m_setFinished.insert(hashKey);
+}
+
 }  // namespace kdservice

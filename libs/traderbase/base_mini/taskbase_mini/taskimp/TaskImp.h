@@ -260,6 +260,10 @@ private:
                            const utils::KDError& error);
     // Files a sent order in the book under its number and logs an order the book cannot hold.
     void registerOrder(const boost::shared_ptr<COrderInfo>& order);
+    // Queues the order at the task centre for its next save.
+    void saveOrder(const boost::shared_ptr<COrderInfo>& order);
+    // Counts the order of the hash key among the finished ones. On the strand.
+    void noteFinished(uint64_t hashKey);
     // Notes that the order's reply has come, then takes the order's waiting cancel out and sends
     // it, or tells its callback that there is no working order to cancel.
     void releaseWaitingCancel(uint64_t number, bool accepted);

@@ -8,7 +8,6 @@
 #include "recordhub/DataHelper.h"
 #include "recordhub/OrderDetailHelper.h"
 #include "recordhub/PriceDataHelper.h"
-#include "tbfunc/TraderCenter.h"
 
 #include "utils/Hash.h"
 
@@ -210,7 +209,7 @@ void TaskImp::order_async(const boost::shared_ptr<COrderInfo>& order, OrderCallb
         IData::Lock lock(*m_taskDetail);
         m_taskDetail->m_vOrders.push_back(order);
     }
-    if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(self(), order);
+    saveOrder(order);
 }
 
 void TaskImp::registerOrder(const boost::shared_ptr<COrderInfo>& order) {

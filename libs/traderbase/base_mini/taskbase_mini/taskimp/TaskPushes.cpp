@@ -10,7 +10,6 @@
 #include "recordhub/TaskHelper.h"
 #include "recordhub/TradeRules.h"
 #include "tbfunc/InstrumentClassification.h"
-#include "tbfunc/TraderCenter.h"
 
 #include "utils/StockKey.h"
 
@@ -38,10 +37,6 @@ bool isTradeFatal(int platform, int errorId) {
     const auto& fatal = CCommonTradeFunc::s_mTradeFatalErrors;
     const auto found = fatal.find(platform);
     return found != fatal.end() && found->second.count(errorId) != 0;
-}
-
-void saveOrder(const boost::shared_ptr<TaskImp>& task, const boost::shared_ptr<COrderInfo>& order) {
-    if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(task, order);
 }
 
 }  // namespace
@@ -147,7 +142,7 @@ void TaskImp::onOrder(const boost::shared_ptr<COrderInfo>& order, int64_t,
     }
     pushData(order);
     report();
-    saveOrder(self(), order);
+    saveOrder(order);
     if (taskTag && taskTag->m_nTagKind == 0 && (status == ENTRUST_STATUS_53 || status == ENTRUST_STATUS_54) &&
         this->status() == TASK_STATUS_PAUSED && CTaskHelper::runningOrder(m_taskDetail) == 0) {
         bool subscribed = false;
@@ -172,7 +167,7 @@ void TaskImp::onDeal(const boost::shared_ptr<CDealDetailV2>& push) {
                                      : boost::shared_ptr<CAccountData>();
     if (accountData) {
         DataHelper::updateOrderByDeal(accountData, order);
-        saveOrder(self(), order);
+        saveOrder(order);
         uint64_t number = 0;
         int dealt = 0;
         {
@@ -214,12 +209,9 @@ void TaskImp::onOrderError(const boost::shared_ptr<COrderInfo>& order, int64_t,
         finished = COrderDetailHelper::completed(order);
         hashKey = order->getHashKey(0);
     }
-    if (finished) {
-        std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
-        m_setFinished.insert(hashKey);
-    }
+    if (finished) noteFinished(hashKey);
     pushData(order);
-    saveOrder(self(), order);
+    saveOrder(order);
 }
 
 void TaskImp::onCancelError(const boost::shared_ptr<IData>& push) {

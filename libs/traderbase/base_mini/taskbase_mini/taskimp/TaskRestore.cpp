@@ -9,7 +9,6 @@
 #include "recordhub/DataHelper.h"
 #include "recordhub/OrderDetailHelper.h"
 #include "recordhub/TradeRules.h"
-#include "tbfunc/TraderCenter.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/bind/bind.hpp>
@@ -162,13 +161,10 @@ void TaskImp::dropLostOrder(const boost::shared_ptr<COrderInfo>& order) {
         order->m_dCompleteTime = double(m_pPrimitive->getCurrentTime());
         hashKey = order->getHashKey(0);
     }
-    {
-        std::unique_lock<boost::shared_mutex> lock(m_mutexOrders);
-        m_setFinished.insert(hashKey);
-    }
+    noteFinished(hashKey);
     KD_TASK_LOG(utils::LOG_WARN, "kdservice::TaskImp::onAccountInited", m_strLogTag,
                 "restored order not at the host, final: {0}", COrderDetailHelper::getLogString(order));
-    if (const auto center = TraderCenter::instance()->getTaskCenter()) center->saveTaskOrder(self(), order);
+    saveOrder(order);
 }
 
 void TaskImp::resumeOrder(boost::shared_ptr<COrderInfo> order, boost::shared_ptr<COrderDetailV2> detail,
